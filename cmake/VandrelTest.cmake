@@ -1,0 +1,30 @@
+# vandrel_add_test(NAME src... [BUS] [GUI] [LIBS lib...] [TIMEOUT s])
+#   One GoogleTest executable, one CTest entry.
+#   GUI: runs with the offscreen Qt platform (no display needed).
+#   BUS: runs under its own private session bus (dbus-run-session).
+find_program(DBUS_RUN_SESSION dbus-run-session)
+
+function(vandrel_add_test name)
+  cmake_parse_arguments(T "BUS;GUI" "TIMEOUT" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE VANDREL_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  vandrel_warnings(${name})
+  if(T_BUS)
+    if(NOT DBUS_RUN_SESSION)
+      message(FATAL_ERROR "dbus-run-session not found; run scripts/setup")
+    endif()
+    add_test(NAME ${name} COMMAND ${DBUS_RUN_SESSION} -- $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set(env "LC_ALL=C.UTF-8")
+  if(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,303 @@
+#include "filenames.h"
+
+#include "cp1252.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+QByteArray nativePath(const QString &path)
+{
+    return path.toUtf8();
+}
+
+namespace {
+bool existsExactly(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativePath(path).constData(), &st) == 0;
+}
+
+// The entry of dir whose name equals name without case, or empty.
+QString matchInDir(const QString &dir, const QString &name)
+{
+    QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
+    QStringList entries = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    for (const QString &e : entries)
+        if (equalsIgnoreCase(e, name))
+            return e;
+    return {};
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+FileResult inUse(const QString &path)
+{
+    return {kErrorSharingViolation,
+            QStringLiteral("Die Datei %1 wird von einem anderen Prozess verwendet.").arg(path)};
+}
+
+FileResult notFound(const QString &path)
+{
+    return {kErrorFileNotFound, QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(path)};
+}
+
+FileResult osError(const QString &what, const QString &path, int err)
+{
+    const int code = (err == EACCES || err == EPERM || err == EROFS) ? kErrorAccessDenied : kErrorFileNotFound;
+    return {code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(err)))};
+}
+
+// Opens path and takes the exclusive in-use lock; -1 with errno set when it
+// cannot be opened, -2 when it is in use.
+int openExclusive(const QString &path)
+{
+    int fd = ::open(nativePath(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EISDIR || errno == EROFS)) {
+        // A file we may not write can still be erased from a writable folder;
+        // without a write lock we can only test for other holders.
+        fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        if (rangeIsLocked(path, kInUseLockOffset, 1, true)) {
+            ::close(fd);
+            return -2;
+        }
+        return fd;
+    }
+    if (fd < 0)
+        return -1;
+    if (!holdInUse(fd, true)) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;
+}
+}  // namespace
+
+QString resolvePath(const QString &path)
+{
+    if (path.isEmpty() || existsExactly(path))
+        return path;
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    QString current = absolute ? QStringLiteral("/") : QString();
+    bool matching = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty()) {
+            continue;  // leading "/" or doubled separators
+        }
+        QString next = part;
+        if (matching && part != QLatin1String(".") && part != QLatin1String("..")) {
+            const QString candidate = current + part;
+            if (!existsExactly(candidate)) {
+                const QString found = matchInDir(current, part);
+                if (found.isEmpty())
+                    matching = false;
+                else
+                    next = found;
+            }
+        }
+        current += next;
+        if (i + 1 < parts.size())
+            current += QLatin1Char('/');
+    }
+    return current;
+}
+
+QString resolveIn(const QString &folder, const QString &name)
+{
+    return resolvePath(joinPath(folder, name));
+}
+
+bool fileExists(const QString &path)
+{
+    const QString p = resolvePath(path);
+    struct stat st;
+    return !p.isEmpty() && ::stat(nativePath(p).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dirExists(const QString &path)
+{
+    const QString p = resolvePath(path);
+    struct stat st;
+    return !p.isEmpty() && ::stat(nativePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString findExisting(const QString &path)
+{
+    const QString p = resolvePath(path);
+    return (!p.isEmpty() && existsExactly(p)) ? p : QString();
+}
+
+QString folderValue(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    QString n = name;
+    while (n.startsWith(QLatin1Char('/')))
+        n.remove(0, 1);
+    return folderValue(folder) + n;
+}
+
+QString fileNamePart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString folderPart(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QStringList listFiles(const QString &folder, const QString &pattern)
+{
+    const QString dir = resolvePath(folder);
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    const QStringList entries = QDir(dir.isEmpty() ? QStringLiteral(".") : dir)
+                                    .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &e : entries)
+        if (re.match(e).hasMatch())
+            out << e;
+    return out;
+}
+
+bool holdInUse(int fd, bool exclusive)
+{
+    return lockRange(fd, kInUseLockOffset, 1, exclusive, false);
+}
+
+bool lockRange(int fd, off_t offset, off_t length, bool exclusive, bool wait)
+{
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    int rc;
+    do {
+        rc = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool unlockRange(int fd, off_t offset, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool rangeIsLocked(const QString &path, off_t offset, off_t length, bool exclusive)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FdCloser closer{fd};
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+bool isFileInUse(const QString &path)
+{
+    const QString p = findExisting(path);
+    return !p.isEmpty() && rangeIsLocked(p, kInUseLockOffset, 1, true);
+}
+
+FileResult eraseFile(const QString &path)
+{
+    const QString p = findExisting(path);
+    if (p.isEmpty())
+        return notFound(path);
+    const int fd = openExclusive(p);
+    if (fd == -2)
+        return inUse(p);
+    if (fd == -1)
+        return osError(QStringLiteral("Die Datei kann nicht gelöscht werden:"), p, errno);
+    FdCloser closer{fd};
+    // The lock is held until the name is gone, so nobody can open it in between
+    // through our engine and then lose the file under its feet.
+    if (::unlink(nativePath(p).constData()) != 0)
+        return osError(QStringLiteral("Die Datei kann nicht gelöscht werden:"), p, errno);
+    return {};
+}
+
+FileResult replaceFile(const QString &source, const QString &target)
+{
+    const QString src = findExisting(source);
+    if (src.isEmpty())
+        return notFound(source);
+    const int sfd = openExclusive(src);
+    if (sfd == -2)
+        return inUse(src);
+    if (sfd == -1)
+        return osError(QStringLiteral("Die Datei kann nicht ersetzt werden:"), src, errno);
+    FdCloser sclose{sfd};
+    QString dst = resolvePath(target);
+    int dfd = -1;
+    if (existsExactly(dst)) {
+        dfd = openExclusive(dst);
+        if (dfd == -2)
+            return inUse(dst);
+    }
+    FdCloser dclose{dfd};
+    if (::rename(nativePath(src).constData(), nativePath(dst).constData()) != 0)
+        return osError(QStringLiteral("Die Datei kann nicht ersetzt werden:"), dst, errno);
+    return {};
+}
+
+FileResult copyFile(const QString &source, const QString &target)
+{
+    const QString src = findExisting(source);
+    if (src.isEmpty())
+        return notFound(source);
+    const QString dst = resolvePath(target);
+    const QString tmp = dst + QStringLiteral(".~cp");
+    QFile::remove(tmp);
+    if (!QFile::copy(src, tmp))
+        return {kErrorAccessDenied, QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(src, dst)};
+    FileResult r = replaceFile(tmp, dst);
+    if (!r.ok())
+        QFile::remove(tmp);
+    return r;
+}
+
+}  // namespace platform

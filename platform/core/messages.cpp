@@ -1,0 +1,79 @@
+#include "messages.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+class StderrMessages final : public MessageService {
+public:
+    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        return (kind == MessageKind::QuestionYesNo || kind == MessageKind::QuestionYesNoCancel) ? MessageAnswer::Yes
+                                                                                              : MessageAnswer::Ok;
+    }
+};
+
+StderrMessages &fallback()
+{
+    static StderrMessages s;
+    return s;
+}
+
+MessageService *g_service = nullptr;
+}  // namespace
+
+MessageService &messages()
+{
+    return g_service ? *g_service : fallback();
+}
+
+void setMessageService(MessageService *service)
+{
+    g_service = service;
+}
+
+void infoBox(const QString &caption, const QString &text, QObject *owner)
+{
+    messages().show(MessageKind::Information, caption, text, owner);
+}
+
+void warningBox(const QString &caption, const QString &text, QObject *owner)
+{
+    messages().show(MessageKind::Warning, caption, text, owner);
+}
+
+void errorBox(const QString &caption, const QString &text, QObject *owner)
+{
+    messages().show(MessageKind::Error, caption, text, owner);
+}
+
+bool yesNoBox(const QString &caption, const QString &text, QObject *owner)
+{
+    return messages().show(MessageKind::QuestionYesNo, caption, text, owner) == MessageAnswer::Yes;
+}
+
+RecordingMessages::RecordingMessages() : previous_(g_service)
+{
+    setMessageService(this);
+}
+
+RecordingMessages::~RecordingMessages()
+{
+    setMessageService(previous_);
+}
+
+MessageAnswer RecordingMessages::show(MessageKind kind, const QString &caption, const QString &text, QObject *)
+{
+    entries_.append({kind, caption, text});
+    if (kind != MessageKind::QuestionYesNo && kind != MessageKind::QuestionYesNoCancel)
+        return MessageAnswer::Ok;
+    if (script_.empty())
+        return MessageAnswer::Yes;
+    const MessageAnswer a = script_.front();
+    script_.pop_front();
+    return a;
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+#include "platform/core/filenames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+void touch(const QString &path, const QByteArray &content = "x")
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Files : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString dir() const { return tmp.path(); }
+};
+}  // namespace
+
+TEST_F(Files, ResolverFindsNamesWithoutCase)
+{
+    QDir(dir()).mkpath(QStringLiteral("ZOD/Data"));
+    touch(dir() + QStringLiteral("/ZOD/Plandora.INI"));
+    touch(dir() + QStringLiteral("/ZOD/Data/FL_Plan.DBF"));
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/zod/PLANDORA.ini")), dir() + QStringLiteral("/ZOD/Plandora.INI"));
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/Zod/data/fl_plan.dbf")),
+              dir() + QStringLiteral("/ZOD/Data/FL_Plan.DBF"));
+    EXPECT_EQ(resolveIn(dir() + QStringLiteral("/zod/"), QStringLiteral("plandora.ini")),
+              dir() + QStringLiteral("/ZOD/Plandora.INI"));
+    EXPECT_TRUE(fileExists(dir() + QStringLiteral("/ZOD/PLANDORA.INI")));
+    EXPECT_TRUE(dirExists(dir() + QStringLiteral("/zod/DATA")));
+    EXPECT_FALSE(fileExists(dir() + QStringLiteral("/zod/DATA")));
+    // a missing name keeps its spelling from the first component that is missing
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/zod/New/X.DBF")), dir() + QStringLiteral("/ZOD/New/X.DBF"));
+    EXPECT_TRUE(findExisting(dir() + QStringLiteral("/zod/nothing.dbf")).isEmpty());
+    EXPECT_EQ(resolvePath(QString()), QString());
+}
+
+TEST_F(Files, ExactSpellingWinsAmongCaseVariants)
+{
+    touch(dir() + QStringLiteral("/a.dbf"), "lower");
+    touch(dir() + QStringLiteral("/A.DBF"), "upper");
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/a.dbf")), dir() + QStringLiteral("/a.dbf"));
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/A.DBF")), dir() + QStringLiteral("/A.DBF"));
+    EXPECT_EQ(resolvePath(dir() + QStringLiteral("/a.DBF")), dir() + QStringLiteral("/A.DBF"));  // sorted first
+}
+
+TEST(FileNames, FolderValuesAndParts)
+{
+    EXPECT_EQ(folderValue(QStringLiteral("/data/ZOD")), QStringLiteral("/data/ZOD/"));
+    EXPECT_EQ(folderValue(QStringLiteral("/data/ZOD/")), QStringLiteral("/data/ZOD/"));
+    EXPECT_EQ(folderValue(QString()), QString());
+    EXPECT_EQ(joinPath(QStringLiteral("/a"), QStringLiteral("b.dbf")), QStringLiteral("/a/b.dbf"));
+    EXPECT_EQ(joinPath(QStringLiteral("/a/"), QStringLiteral("/b.dbf")), QStringLiteral("/a/b.dbf"));
+    EXPECT_EQ(joinPath(QString(), QStringLiteral("b.dbf")), QStringLiteral("b.dbf"));
+    EXPECT_EQ(fileNamePart(QStringLiteral("/a/b/c.DBF")), QStringLiteral("c.DBF"));
+    EXPECT_EQ(folderPart(QStringLiteral("/a/b/c.DBF")), QStringLiteral("/a/b/"));
+    EXPECT_EQ(folderPart(QStringLiteral("c.DBF")), QString());
+}
+
+TEST_F(Files, ListFilesMatchesPatternsWithoutCase)
+{
+    touch(dir() + QStringLiteral("/PROJEKTE.NTX"));
+    touch(dir() + QStringLiteral("/zeichn.ntx"));
+    touch(dir() + QStringLiteral("/ZEMT.CDX"));
+    EXPECT_EQ(listFiles(dir(), QStringLiteral("*.NTX")),
+              (QStringList{QStringLiteral("PROJEKTE.NTX"), QStringLiteral("zeichn.ntx")}));
+    EXPECT_EQ(listFiles(dir(), QStringLiteral("zem?.cdx")), QStringList{QStringLiteral("ZEMT.CDX")});
+}
+
+TEST_F(Files, EraseAndReplaceFailWhileAnotherHandleHasTheFile)
+{
+    const QString path = dir() + QStringLiteral("/TABLE.DBF");
+    touch(path, "old");
+    const int fd = ::open(path.toUtf8().constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(holdInUse(fd, false));  // a shared open by our own process
+    EXPECT_TRUE(isFileInUse(QStringLiteral("%1/table.dbf").arg(dir())));
+    FileResult r = eraseFile(dir() + QStringLiteral("/table.dbf"));
+    EXPECT_EQ(r.code, kErrorSharingViolation);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("TABLE.DBF"))) << r.message.toStdString();
+    EXPECT_TRUE(QFile::exists(path));
+
+    const QString fresh = dir() + QStringLiteral("/NEW.DBF");
+    touch(fresh, "new");
+    EXPECT_EQ(replaceFile(fresh, path).code, kErrorSharingViolation);
+    EXPECT_EQ(copyFile(fresh, path).code, kErrorSharingViolation);
+    EXPECT_EQ(readAll(path), QByteArray("old"));
+    EXPECT_TRUE(QFile::exists(fresh));
+
+    ::close(fd);
+    EXPECT_FALSE(isFileInUse(path));
+    EXPECT_TRUE(replaceFile(fresh, dir() + QStringLiteral("/table.DBF")).ok());
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(fresh));
+    EXPECT_TRUE(eraseFile(path).ok());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(eraseFile(path).code, kErrorFileNotFound);
+}
+
+TEST_F(Files, EraseIsRefusedWhileAnotherProcessHoldsTheFile)
+{
+    const QString path = dir() + QStringLiteral("/Shared.DBF");
+    touch(path);
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(path.toUtf8().constData(), O_RDWR);
+        const char ok = (fd >= 0 && holdInUse(fd, true)) ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    EXPECT_EQ(eraseFile(dir() + QStringLiteral("/SHARED.dbf")).code, kErrorSharingViolation);
+    EXPECT_TRUE(QFile::exists(path));
+    // a shared hold is refused too while the other process holds it exclusively
+    const int fd = ::open(path.toUtf8().constData(), O_RDWR);
+    EXPECT_FALSE(holdInUse(fd, false));
+    ::close(fd);
+    (void)!::write(release[1], "x", 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(eraseFile(path).ok());
+    EXPECT_FALSE(QFile::exists(path));
+    for (int f : {ready[0], ready[1], release[0], release[1]})
+        ::close(f);
+}
+
+TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)
+{
+    const QString path = dir() + QStringLiteral("/R.DBF");
+    touch(path);
+    const int a = ::open(path.toUtf8().constData(), O_RDWR);
+    const int b = ::open(path.toUtf8().constData(), O_RDWR);
+    EXPECT_TRUE(lockRange(a, 1000, 1, true));
+    EXPECT_FALSE(lockRange(b, 1000, 1, true));
+    EXPECT_FALSE(lockRange(b, 1000, 1, false));
+    EXPECT_TRUE(lockRange(b, 1001, 1, true));
+    EXPECT_TRUE(rangeIsLocked(path, 1000, 1, false));
+    EXPECT_TRUE(unlockRange(a, 1000, 1));
+    EXPECT_TRUE(lockRange(b, 1000, 1, true));
+    ::close(a);
+    ::close(b);
+}

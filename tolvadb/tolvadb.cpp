@@ -1,0 +1,10 @@
+#include "tolvadb.h"
+
+namespace tolvadb {
+
+const char *libraryName()
+{
+    return "Tolvadb";
+}
+
+}  // namespace tolvadb
