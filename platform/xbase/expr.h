@@ -1,0 +1,79 @@
+#pragma once
+// xBase expressions: index keys, filters, relations and Locate conditions are
+// text compiled once into an evaluator over the current record.
+//
+// Supported: field names, string ("..." '...' [...]), number, date
+// (CTOD(...)), logic (.T. .F.) literals; + - * / (string + concatenates, a
+// string - moves trailing blanks to the end); comparisons = == <> != # < > <=
+// >= $ (string "=" follows SET EXACT OFF); .AND. .OR. .NOT. ! and parentheses;
+// the functions UPPER LOWER STR STRZERO DTOS DTOC CTOD SUBSTR LEFT RIGHT TRIM
+// RTRIM LTRIM ALLTRIM VAL LEN IIF DELETED RECNO. Names ignore case.
+//
+// The compiler gives every expression a static result type and width, which
+// index keys need: UPPER(NAME) is as wide as NAME, STR(NR) as wide as the
+// field NR, STR(P_NR,8,0) is 8 wide, DTOS(..) 8, a concatenation the sum.
+
+#include "platform/core/value.h"
+#include "platform/xbase/field.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace platform::xbase {
+
+// The fields an expression may name (at compile time).
+class ExprSchema {
+public:
+    virtual ~ExprSchema() = default;
+    // Index of the field with this name (any case), or -1.
+    virtual int fieldIndex(const QString &name) const = 0;
+    virtual const FieldDef &field(int index) const = 0;
+};
+
+// The record an expression is evaluated on.
+class ExprRecord {
+public:
+    virtual ~ExprRecord() = default;
+    // The value of field index: C text padded to its width, N a number, D a
+    // Date (empty allowed), L a logic, M the memo text.
+    virtual Value fieldValue(int index) const = 0;
+    virtual bool isDeleted() const = 0;
+    virtual std::int64_t recNo() const = 0;
+};
+
+struct ExprError {
+    QString message;   // German, names the position
+    int position = 0;  // 1-based character position of the fault in the text
+};
+
+class Expression {
+public:
+    enum class Type { Character, Numeric, Date, Logic };
+
+    // nullptr on a syntax error, an unknown field or function, or a type
+    // mismatch that can be seen at compile time; error then says what and where.
+    // schema may be null: then no field names are known.
+    static std::shared_ptr<const Expression> compile(const QString &text, const ExprSchema *schema,
+                                                     ExprError *error = nullptr);
+
+    virtual ~Expression() = default;
+    virtual Value evaluate(const ExprRecord &record) const = 0;
+
+    const QString &text() const { return text_; }
+    Type type() const { return type_; }
+    // Static width: characters of a Character result (the key length of an
+    // index), digits of a Numeric one (with decimals()), 8 for Date, 1 for Logic.
+    int width() const { return width_; }
+    int decimals() const { return decimals_; }
+
+protected:
+    QString text_;
+    Type type_ = Type::Character;
+    int width_ = 0;
+    int decimals_ = 0;
+};
+
+using ExpressionRef = std::shared_ptr<const Expression>;
+
+}  // namespace platform::xbase
