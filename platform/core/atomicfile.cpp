@@ -1,0 +1,81 @@
+#include "atomicfile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+QString FileUpdateLock::lockPathFor(const QString &path)
+{
+    const QFileInfo fi(path);
+    return joinPath(fi.path(), QLatin1Char('.') + fi.fileName() + QStringLiteral(".lock"));
+}
+
+FileUpdateLock::FileUpdateLock(const QString &path)
+{
+    const int fd = ::open(nativePath(lockPathFor(path)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (!lockRange(fd, 0, 1, true, true)) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+FileUpdateLock::~FileUpdateLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // closing the description drops its lock
+}
+
+namespace {
+FileResult writeError(const QString &path, int err)
+{
+    return {kErrorAccessDenied, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(err)))};
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+}  // namespace
+
+FileResult writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    const QFileInfo fi(path);
+    QByteArray tmpl = nativePath(joinPath(fi.path(), QLatin1Char('.') + fi.fileName() + QStringLiteral(".XXXXXX")));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        return writeError(path, errno);
+    struct stat st;
+    const mode_t mode = ::stat(nativePath(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    const int err = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(tmpl.constData(), nativePath(path).constData()) != 0) {
+        const int e = ok ? errno : err;
+        ::unlink(tmpl.constData());
+        return writeError(path, e);
+    }
+    return {};
+}
+
+}  // namespace platform

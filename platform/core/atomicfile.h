@@ -1,0 +1,35 @@
+#pragma once
+// Whole-file updates that other processes never see half done: the new
+// contents go to a temporary file in the same folder, which is then renamed
+// over the old one. A read-modify-write cycle holds an update lock on a hidden
+// companion file (".NAME.lock"), because the file itself changes its inode at
+// every rename and so cannot carry the lock.
+
+#include "filenames.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+class FileUpdateLock {
+public:
+    // Waits for the exclusive lock; locked() tells whether it was granted
+    // (it is not when the lock file cannot be created).
+    explicit FileUpdateLock(const QString &path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock &) = delete;
+    FileUpdateLock &operator=(const FileUpdateLock &) = delete;
+
+    bool locked() const { return fd_ >= 0; }
+    static QString lockPathFor(const QString &path);
+
+private:
+    int fd_ = -1;
+};
+
+// Replaces the file's contents in one step (temporary file, fsync, rename).
+// The new file gets the old one's permissions, or 0644 when there was none.
+FileResult writeFileAtomically(const QString &path, const QByteArray &data);
+
+}  // namespace platform
