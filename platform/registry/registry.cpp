@@ -270,6 +270,23 @@ LONG changeKey(HKEY key, REGSAM need, const std::function<LONG(RegKey &, bool &)
     });
 }
 
+// Type and data of a value into the caller's buffer, Win32 style.
+LONG giveData(const RegValue &v, DWORD *type, unsigned char *data, DWORD *cbData)
+{
+    if (type)
+        *type = v.type;
+    const DWORD size = DWORD(v.data.size());
+    if (data && *cbData < size) {
+        *cbData = size;
+        return ERROR_MORE_DATA;
+    }
+    if (data)
+        std::memcpy(data, v.data.constData(), size);
+    if (cbData)
+        *cbData = size;
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY key, const QString &subKey, DWORD, REGSAM access, HKEY *result)
@@ -348,18 +365,7 @@ LONG RegQueryValueEx(HKEY key, const QString &valueName, DWORD *type, unsigned c
     const RegValue *v = k->value(valueName);
     if (!v)
         return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = v->type;
-    const DWORD size = DWORD(v->data.size());
-    if (data && *cbData < size) {
-        *cbData = size;
-        return ERROR_MORE_DATA;
-    }
-    if (data)
-        std::memcpy(data, v->data.constData(), size);
-    if (cbData)
-        *cbData = size;
-    return ERROR_SUCCESS;
+    return giveData(*v, type, data, cbData);
 }
 
 LONG RegSetValueEx(HKEY key, const QString &valueName, DWORD, DWORD type, const unsigned char *data, DWORD cbData)
@@ -455,18 +461,7 @@ LONG RegEnumValue(HKEY key, DWORD index, QString *name, DWORD *cchName, DWORD *t
     const RegValue &v = k->values[index];
     if (const LONG rc = giveName(v.name, name, cchName))
         return rc;
-    if (type)
-        *type = v.type;
-    const DWORD size = DWORD(v.data.size());
-    if (data && *cbData < size) {
-        *cbData = size;
-        return ERROR_MORE_DATA;
-    }
-    if (data)
-        std::memcpy(data, v.data.constData(), size);
-    if (cbData)
-        *cbData = size;
-    return ERROR_SUCCESS;
+    return giveData(v, type, data, cbData);
 }
 
 LONG RegQueryInfoKey(HKEY key, DWORD *subKeys, DWORD *values)
