@@ -449,8 +449,8 @@ private:
                 left = finish(makeContains(std::move(left), std::move(right)), t.pos);
             } else {
                 if (left->type != right->type)
-                    typeError(t.pos, QStringLiteral("'%1' vergleicht %2 mit %3")
-                                         .arg(t.text, typeWithArticle(left->type), typeWithArticle(right->type)));
+                    typeError(t.pos, QStringLiteral("'%1' kann %2 und %3 nicht vergleichen")
+                                         .arg(t.text, typeName(left->type), typeName(right->type)));
                 left = finish(makeCompare(op, std::move(left), std::move(right)), t.pos);
             }
         }
