@@ -25,6 +25,9 @@ constexpr int kMaxNumIntDigits = 20;
 constexpr int kMaxNumDecimals = 15;
 // The largest static width of a STR result.
 constexpr int kMaxStrWidth = 1024;
+// Longer texts are refused; this keeps compiling (constant folding of long
+// chains) and the widths of the results well within bounds.
+constexpr int kMaxTextLength = 65535;
 
 // ---------------------------------------------------------------------------
 // Errors
@@ -797,6 +800,10 @@ std::shared_ptr<const Expression> Expression::compile(const QString &text, const
                                                       ExprError *error)
 {
     try {
+        if (text.size() > kMaxTextLength)
+            fail(kMaxTextLength + 1, QStringLiteral("Ausdruck zu lang (mehr als %1 Zeichen) an Position %2")
+                                         .arg(kMaxTextLength)
+                                         .arg(kMaxTextLength + 1));
         Parser parser(text, schema);
         NodePtr root = parser.parse();
         if (error)

@@ -4,6 +4,7 @@
 #include "platform/core/xbstring.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -198,18 +199,10 @@ public:
         a_->appendStr(r, out);
         switch (fn_) {
         case Fn::Upper:
-            if (out.size() > start) {
-                QChar *d = out.data();
-                for (qsizetype i = start; i < out.size(); ++i)
-                    d[i] = upperCp1252(d[i]);
-            }
+            recase(out, start, upperTable(), &upperCp1252);
             break;
         case Fn::Lower:
-            if (out.size() > start) {
-                QChar *d = out.data();
-                for (qsizetype i = start; i < out.size(); ++i)
-                    d[i] = lowerCp1252(d[i]);
-            }
+            recase(out, start, lowerTable(), &lowerCp1252);
             break;
         case Fn::Trim:
             rtrim(out, start);
@@ -227,6 +220,37 @@ public:
     }
 
 private:
+    using Table = std::array<char16_t, 256>;
+    // The casing of the first 256 code points, taken once from the platform
+    // rules; a key of 100 characters is cased by table lookups.
+    static Table makeTable(QChar (*recase)(QChar))
+    {
+        Table t{};
+        for (int u = 0; u < 256; ++u)
+            t[size_t(u)] = recase(QChar(char16_t(u))).unicode();
+        return t;
+    }
+    static const Table &upperTable()
+    {
+        static const Table t = makeTable(&upperCp1252);
+        return t;
+    }
+    static const Table &lowerTable()
+    {
+        static const Table t = makeTable(&lowerCp1252);
+        return t;
+    }
+    static void recase(QString &out, qsizetype start, const Table &table, QChar (*recase)(QChar))
+    {
+        const qsizetype end = out.size();
+        if (end <= start)
+            return;
+        QChar *d = out.data();
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t u = d[i].unicode();
+            d[i] = u < 256 ? QChar(table[u]) : recase(d[i]);
+        }
+    }
     static void rtrim(QString &out, qsizetype start)
     {
         qsizetype end = out.size();
@@ -743,17 +767,24 @@ NodePtr makeConcat(NodePtr a, NodePtr b)
 {
     const int width = a->width + b->width;
     const bool constant = a->constant && b->constant;
+    // A chain a + b + c + ... becomes one flat node; the parts of the left
+    // side are taken over as they are, so a long chain costs linear time.
     int height = 0;
     std::vector<NodePtr> parts;
-    for (NodePtr *p : {&a, &b}) {
-        if (auto *c = dynamic_cast<Concat *>(p->get())) {
-            height = std::max(height, c->height);
-            for (NodePtr &q : c->takeParts())
-                parts.push_back(std::move(q));
-        } else {
-            height = std::max(height, (*p)->height + 1);
-            parts.push_back(std::move(*p));
-        }
+    if (auto *c = dynamic_cast<Concat *>(a.get())) {
+        height = c->height;
+        parts = c->takeParts();
+    } else {
+        height = a->height + 1;
+        parts.push_back(std::move(a));
+    }
+    if (auto *c = dynamic_cast<Concat *>(b.get())) {
+        height = std::max(height, c->height);
+        for (NodePtr &q : c->takeParts())
+            parts.push_back(std::move(q));
+    } else {
+        height = std::max(height, b->height + 1);
+        parts.push_back(std::move(b));
     }
     return std::make_unique<Concat>(std::move(parts), width, height, constant);
 }

@@ -584,7 +584,7 @@ TEST_F(ExprTest, NestingIsBounded)
     };
     EXPECT_TRUE(Expression::compile(nested(100), &schema));
     ExprError e;
-    EXPECT_FALSE(Expression::compile(nested(100000), &schema, &e));
+    EXPECT_FALSE(Expression::compile(nested(1000), &schema, &e));
     EXPECT_TRUE(e.message.startsWith(QStringLiteral("Ausdruck zu tief verschachtelt an Position ")))
         << e.message.toStdString();
     EXPECT_FALSE(Expression::compile(QString(5000, QLatin1Char('-')) + QStringLiteral("NR"), &schema, &e));
@@ -603,6 +603,12 @@ TEST_F(ExprTest, NestingIsBounded)
     ExpressionRef sum = compile(QStringLiteral("1+").repeated(20000) + QStringLiteral("1"));
     ASSERT_TRUE(sum);
     EXPECT_EQ(sum->evaluate(record), Value(20001));
+    ExpressionRef text = compile(QStringLiteral("'ab'+").repeated(10000) + QStringLiteral("''"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->evaluate(record).toString().size(), 20000);
+    // Beyond 65535 characters a text is refused outright.
+    EXPECT_FALSE(Expression::compile(QString(70000, QLatin1Char(' ')) + QStringLiteral("NR"), &schema, &e));
+    EXPECT_EQ(e.message, QStringLiteral("Ausdruck zu lang (mehr als 65535 Zeichen) an Position 65536"));
 }
 
 TEST_F(ExprTest, CompiledExpressionIsIndependentOfTheText)
