@@ -1,0 +1,156 @@
+// Bulk build of NTX files: sort the entries, then fill the tree bottom-up,
+// level by level, with the pages of a level evenly filled.
+
+#include "platform/xbase/ntx.h"
+#include "platform/xbase/ntx_page.h"
+
+#include <algorithm>
+
+namespace platform::xbase::ntx {
+
+namespace {
+
+int compareAt(const NtxKeys &e, qsizetype a, qsizetype b)
+{
+    const int c = std::memcmp(e.key(a), e.key(b), size_t(e.keyWidth()));
+    if (c != 0)
+        return c;
+    return e.recNo(a) < e.recNo(b) ? -1 : (e.recNo(a) > e.recNo(b) ? 1 : 0);
+}
+
+// Entry indexes in (key, record number) order, without repeated entries and,
+// for a unique index, with the first record of each key only.
+std::vector<std::uint32_t> sortedOrder(const NtxKeys &e, bool unique)
+{
+    const qsizetype n = e.size();
+    const int width = e.keyWidth();
+    std::vector<std::uint32_t> order;
+    order.reserve(size_t(n));
+    bool sorted = true;
+    for (qsizetype i = 1; i < n && sorted; ++i)
+        sorted = compareAt(e, i - 1, i) < 0;
+    if (sorted) {
+        for (qsizetype i = 0; i < n; ++i)
+            order.push_back(std::uint32_t(i));
+    } else {
+        // The first eight key bytes as a big-endian number settle most
+        // comparisons without touching the keys.
+        struct Item {
+            std::uint64_t prefix;
+            std::uint32_t recNo;
+            std::uint32_t index;
+        };
+        std::vector<Item> items(static_cast<size_t>(n));
+        const int head = std::min(width, 8);
+        for (qsizetype i = 0; i < n; ++i) {
+            const auto *k = reinterpret_cast<const std::uint8_t *>(e.key(i));
+            std::uint64_t v = 0;
+            for (int b = 0; b < 8; ++b)
+                v = (v << 8) | (b < head ? k[b] : 0);
+            items[size_t(i)] = {v, e.recNo(i), std::uint32_t(i)};
+        }
+        const size_t rest = size_t(width - head);
+        std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            if (rest > 0) {
+                const int c = std::memcmp(e.key(a.index) + 8, e.key(b.index) + 8, rest);
+                if (c != 0)
+                    return c < 0;
+            }
+            return a.recNo < b.recNo;
+        });
+        for (const Item &it : items)
+            order.push_back(it.index);
+    }
+    // Drop repeats (and, when unique, later records of a key) in place.
+    size_t kept = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (kept > 0) {
+            const std::uint32_t before = order[kept - 1];
+            const bool sameKey = std::memcmp(e.key(before), e.key(order[i]), size_t(width)) == 0;
+            if (sameKey && (unique || e.recNo(before) == e.recNo(order[i])))
+                continue;
+        }
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+    return order;
+}
+
+}  // namespace
+
+BuildResult buildImage(const NtxKeys &entries, const QByteArray &expression, bool unique, int decimals)
+{
+    const PageLayout layout = PageLayout::forKeyWidth(entries.keyWidth());
+    const size_t width = size_t(layout.keyWidth);
+    BuildResult result;
+    std::vector<std::uint32_t> items = sortedOrder(entries, unique);
+    result.count = qint64(items.size());
+
+    std::vector<std::uint8_t> &img = result.image;
+    const size_t estimate = items.size() / size_t(std::max(1, layout.maxItems - 1)) + 2;
+    img.reserve((estimate + 1) * kPageSize);
+    img.resize(kPageSize);
+
+    // Each level: n items over p pages with p - 1 of them moving up as
+    // separators; p is the least that fits, and the pages share the rest evenly,
+    // so every page but a lone root holds at least half a page.
+    std::vector<std::uint32_t> children;  // page offsets of the level below
+    std::vector<std::uint32_t> upper;
+    std::vector<std::uint32_t> offsets;
+    Page page;
+    std::uint32_t root = 0;
+    for (;;) {
+        const size_t n = items.size();
+        const size_t cap = size_t(layout.maxItems);
+        const size_t pages = (n + 1 + cap) / (cap + 1);
+        const size_t share = n - (pages - 1);
+        const bool leaf = children.empty();
+        size_t at = 0;
+        size_t childAt = 0;
+        upper.clear();
+        offsets.clear();
+        for (size_t j = 0; j < pages; ++j) {
+            const size_t count = share / pages + (j < share % pages ? 1 : 0);
+            page.count = std::uint16_t(count);
+            for (size_t t = 0; t <= count; ++t) {
+                std::uint8_t *s = layout.slot(page, int(t));
+                put32(s, leaf ? 0 : children[childAt++]);
+                if (t == count)
+                    break;
+                const std::uint32_t e = items[at++];
+                put32(s + 4, entries.recNo(e));
+                std::memcpy(s + 8, entries.key(e), width);
+            }
+            const size_t off = img.size();
+            img.resize(off + kPageSize);
+            layout.encode(page, img.data() + off);
+            offsets.push_back(std::uint32_t(off));
+            if (j + 1 < pages)
+                upper.push_back(items[at++]);
+        }
+        if (pages == 1) {
+            root = offsets.front();
+            break;
+        }
+        items.swap(upper);
+        children.swap(offsets);
+    }
+
+    std::uint8_t *h = img.data();
+    put16(h + kHdrSignature, kSignature);
+    put16(h + kHdrVersion, 1);
+    put32(h + kHdrRoot, root);
+    put32(h + kHdrFree, 0);
+    put16(h + kHdrItemSize, std::uint16_t(layout.itemSize));
+    put16(h + kHdrKeyWidth, std::uint16_t(layout.keyWidth));
+    put16(h + kHdrDecimals, std::uint16_t(std::max(0, decimals)));
+    put16(h + kHdrMaxItems, std::uint16_t(layout.maxItems));
+    put16(h + kHdrHalfPage, std::uint16_t(layout.halfPage));
+    std::memcpy(h + kHdrExpr, expression.constData(), size_t(std::min<qsizetype>(expression.size(), kExprField - 1)));
+    h[kHdrUnique] = unique ? 1 : 0;
+    return result;
+}
+
+}  // namespace platform::xbase::ntx
