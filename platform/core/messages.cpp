@@ -5,13 +5,19 @@
 namespace platform {
 
 namespace {
+bool isQuestion(MessageKind kind)
+{
+    return kind == MessageKind::QuestionYesNo || kind == MessageKind::QuestionYesNoCancel ||
+           kind == MessageKind::WarningYesNo;
+}
+
 class StderrMessages final : public MessageService {
 public:
-    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *) override
+    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *,
+                       MessageAnswer) override
     {
         std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-        return (kind == MessageKind::QuestionYesNo || kind == MessageKind::QuestionYesNoCancel) ? MessageAnswer::Yes
-                                                                                              : MessageAnswer::Ok;
+        return isQuestion(kind) ? MessageAnswer::Yes : MessageAnswer::Ok;
     }
 };
 
@@ -49,9 +55,20 @@ void errorBox(const QString &caption, const QString &text, QObject *owner)
     messages().show(MessageKind::Error, caption, text, owner);
 }
 
-bool yesNoBox(const QString &caption, const QString &text, QObject *owner)
+bool yesNoBox(const QString &caption, const QString &text, QObject *owner, MessageAnswer defaultButton)
 {
-    return messages().show(MessageKind::QuestionYesNo, caption, text, owner) == MessageAnswer::Yes;
+    return messages().show(MessageKind::QuestionYesNo, caption, text, owner, defaultButton) == MessageAnswer::Yes;
+}
+
+MessageAnswer yesNoCancelBox(const QString &caption, const QString &text, QObject *owner,
+                             MessageAnswer defaultButton)
+{
+    return messages().show(MessageKind::QuestionYesNoCancel, caption, text, owner, defaultButton);
+}
+
+void beep()
+{
+    messages().beep();
 }
 
 RecordingMessages::RecordingMessages() : previous_(g_service)
@@ -64,10 +81,11 @@ RecordingMessages::~RecordingMessages()
     setMessageService(previous_);
 }
 
-MessageAnswer RecordingMessages::show(MessageKind kind, const QString &caption, const QString &text, QObject *)
+MessageAnswer RecordingMessages::show(MessageKind kind, const QString &caption, const QString &text, QObject *,
+                                     MessageAnswer defaultButton)
 {
-    entries_.append({kind, caption, text});
-    if (kind != MessageKind::QuestionYesNo && kind != MessageKind::QuestionYesNoCancel)
+    entries_.append({kind, caption, text, defaultButton});
+    if (!isQuestion(kind))
         return MessageAnswer::Ok;
     if (script_.empty())
         return MessageAnswer::Yes;

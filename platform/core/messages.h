@@ -10,14 +10,19 @@
 
 namespace platform {
 
-enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel };
+// WarningYesNo is a Yes/No question shown with the exclamation icon.
+enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel, WarningYesNo };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageService {
 public:
     virtual ~MessageService() = default;
+    // defaultButton names the button that has the focus when a question
+    // opens; Ok means the box's first button.
     virtual MessageAnswer show(MessageKind kind, const QString &caption, const QString &text,
-                               QObject *owner = nullptr) = 0;
+                               QObject *owner = nullptr, MessageAnswer defaultButton = MessageAnswer::Ok) = 0;
+    // The system beep.
+    virtual void beep() {}
 };
 
 // The current service. Until the GUI installs its own, messages go to stderr
@@ -29,7 +34,11 @@ void setMessageService(MessageService *service);  // nullptr restores the defaul
 void infoBox(const QString &caption, const QString &text, QObject *owner = nullptr);
 void warningBox(const QString &caption, const QString &text, QObject *owner = nullptr);
 void errorBox(const QString &caption, const QString &text, QObject *owner = nullptr);
-bool yesNoBox(const QString &caption, const QString &text, QObject *owner = nullptr);
+bool yesNoBox(const QString &caption, const QString &text, QObject *owner = nullptr,
+              MessageAnswer defaultButton = MessageAnswer::Ok);
+MessageAnswer yesNoCancelBox(const QString &caption, const QString &text, QObject *owner = nullptr,
+                             MessageAnswer defaultButton = MessageAnswer::Ok);
+void beep();
 
 // Records every message and answers questions from a script (Yes when the
 // script is empty). Installs itself for its lifetime.
@@ -39,17 +48,26 @@ public:
         MessageKind kind;
         QString caption;
         QString text;
+        MessageAnswer defaultButton = MessageAnswer::Ok;
     };
     RecordingMessages();
     ~RecordingMessages() override;
-    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *owner) override;
+    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,
+                       MessageAnswer defaultButton) override;
+    void beep() override { ++beeps_; }
 
     void answer(MessageAnswer a) { script_.push_back(a); }
     const QList<Entry> &entries() const { return entries_; }
-    void clear() { entries_.clear(); }
+    int beeps() const { return beeps_; }
+    void clear()
+    {
+        entries_.clear();
+        beeps_ = 0;
+    }
 
 private:
     QList<Entry> entries_;
+    int beeps_ = 0;
     std::deque<MessageAnswer> script_;
     MessageService *previous_;
 };
