@@ -1,0 +1,107 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace platform::gui {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vandrel";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+namespace {
+QWidget *ownerWidget(QObject *owner)
+{
+    if (auto *w = qobject_cast<QWidget *>(owner))
+        return w;
+    return nullptr;
+}
+}  // namespace
+
+MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,
+                               MessageAnswer defaultButton)
+{
+    QMessageBox box(ownerWidget(owner));
+    box.setWindowTitle(caption);
+    box.setText(text);
+    struct Choice {
+        MessageAnswer answer;
+        QMessageBox::ButtonRole role;
+        const char *label;
+    };
+    std::vector<Choice> choices;
+    switch (kind) {
+    case MessageKind::Information:
+        box.setIcon(QMessageBox::Information);
+        choices = {{MessageAnswer::Ok, QMessageBox::AcceptRole, "OK"}};
+        break;
+    case MessageKind::Warning:
+        box.setIcon(QMessageBox::Warning);
+        choices = {{MessageAnswer::Ok, QMessageBox::AcceptRole, "OK"}};
+        break;
+    case MessageKind::Error:
+        box.setIcon(QMessageBox::Critical);
+        choices = {{MessageAnswer::Ok, QMessageBox::AcceptRole, "OK"}};
+        break;
+    case MessageKind::QuestionYesNo:
+    case MessageKind::WarningYesNo:
+        box.setIcon(kind == MessageKind::WarningYesNo ? QMessageBox::Warning : QMessageBox::Question);
+        choices = {{MessageAnswer::Yes, QMessageBox::YesRole, "&Ja"}, {MessageAnswer::No, QMessageBox::NoRole, "&Nein"}};
+        break;
+    case MessageKind::QuestionYesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        choices = {{MessageAnswer::Yes, QMessageBox::YesRole, "&Ja"},
+                   {MessageAnswer::No, QMessageBox::NoRole, "&Nein"},
+                   {MessageAnswer::Cancel, QMessageBox::RejectRole, "Abbrechen"}};
+        break;
+    }
+    std::vector<QPushButton *> buttons;
+    for (const Choice &c : choices)
+        buttons.push_back(box.addButton(QString::fromUtf8(c.label), c.role));
+    QPushButton *preferred = buttons.front();
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].answer == defaultButton)
+            preferred = buttons[i];
+    box.setDefaultButton(preferred);
+    // Esc answers No (or Cancel) in questions, as the close box does.
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i])
+            return choices[i].answer;
+    return choices.back().answer;
+}
+
+void QtMessages::beep()
+{
+    QApplication::beep();
+}
+
+void installMessageBoxes()
+{
+    static QtMessages service;
+    setMessageService(&service);
+}
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,34 @@
+#pragma once
+// Program-wide GUI services: the application object for programs and tests,
+// the message boxes, the wait pointer.
+
+#include "platform/core/messages.h"
+
+#include <QWidget>
+
+namespace platform::gui {
+
+// Creates the QApplication when there is none yet (tests and tools); without
+// a display the offscreen platform is used.
+void ensureApplication();
+
+// Message boxes shown with Qt: the real MessageService of the program.
+class QtMessages final : public MessageService {
+public:
+    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,
+                       MessageAnswer defaultButton) override;
+    void beep() override;
+};
+// Installs the Qt message boxes as the program's message service.
+void installMessageBoxes();
+
+// The wait pointer over the whole program for the guard's lifetime.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+}  // namespace platform::gui

@@ -1,0 +1,51 @@
+#include "dataserver.h"
+
+#include <algorithm>
+
+namespace platform::gui {
+
+DataServer::~DataServer()
+{
+    const std::vector<DataClient *> clients = std::move(clients_);
+    for (DataClient *c : clients)
+        c->ServerGone(this);
+}
+
+int DataServer::FieldIndex(Symbol field) const
+{
+    const FieldList &fields = Fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (Symbol(fields[i].name) == field)
+            return int(i);
+    return -1;
+}
+
+void DataServer::RegisterClient(DataClient *client)
+{
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+        clients_.push_back(client);
+}
+
+void DataServer::UnRegisterClient(DataClient *client)
+{
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void DataServer::ResetNotification()
+{
+    if (suspended_ > 0)
+        --suspended_;
+}
+
+void DataServer::NotifyClients(int code, const Value &description)
+{
+    if (suspended_)
+        return;
+    // A client may unregister (or another) while it is told.
+    const std::vector<DataClient *> clients = clients_;
+    for (DataClient *c : clients)
+        if (std::find(clients_.begin(), clients_.end(), c) != clients_.end())
+            c->Notify(code, description);
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,319 @@
+#include "datawindow.h"
+
+#include "binding.h"
+#include "browsemodel.h"
+#include "controls.h"
+#include "menu.h"
+
+#include <QCloseEvent>
+#include <algorithm>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace platform::gui {
+
+namespace {
+// The form keeps the size its layout was designed with as its preferred size.
+class FormSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return design.isValid() ? design : QWidget::sizeHint(); }
+    QSize design;
+};
+}  // namespace
+
+DataWindow::DataWindow(Window *owner, Placement placement)
+    : QWidget(nullptr), Window(owner), layout_(new QVBoxLayout(this)), views_(new QStackedWidget(this)),
+      form_(new FormSurface(views_)), browser_(new QTableView(views_)), model_(new BrowseModel(this))
+{
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->addWidget(views_);
+    views_->addWidget(form_);
+    views_->addWidget(browser_);
+    browser_->setModel(model_);
+    browser_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    browser_->setSelectionMode(QAbstractItemView::SingleSelection);
+    browser_->verticalHeader()->setDefaultSectionSize(browser_->fontMetrics().height() + 6);
+    connect(browser_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (following_ || !server_ || !current.isValid())
+                    return;
+                const long record = model_->recordAt(current.row());
+                if (record && record != server_->RecNo())
+                    server_->GoTo(record);
+            });
+    place(placement);
+}
+
+DataWindow::~DataWindow()
+{
+    if (server_)
+        server_->UnRegisterClient(this);
+}
+
+QWidget *DataWindow::Surface()
+{
+    return form_;
+}
+
+const Handlers &DataWindow::handlers() const
+{
+    static const Handlers table(Window::handlers(), {
+                                                        VANDREL_HANDLER(DataWindow, ViewForm),
+                                                        VANDREL_HANDLER(DataWindow, ViewTable),
+                                                        VANDREL_HANDLER(DataWindow, GoTop),
+                                                        VANDREL_HANDLER(DataWindow, GoBottom),
+                                                        VANDREL_HANDLER(DataWindow, SkipNext),
+                                                        VANDREL_HANDLER(DataWindow, SkipPrevious),
+                                                        VANDREL_HANDLER(DataWindow, EndWindow),
+                                                    });
+    return table;
+}
+
+bool DataWindow::Use(DataServer *server)
+{
+    if (server == server_)
+        return server != nullptr;
+    __Unlink();
+    if (!server)
+        return false;
+    server_ = server;
+    server_->RegisterClient(this);
+    bind();
+    model_->setServer(server_);
+    FillControls();
+    followServer();
+    return true;
+}
+
+bool DataWindow::__Unlink()
+{
+    if (!server_)
+        return false;
+    server_->UnRegisterClient(this);
+    unbind();
+    server_ = nullptr;
+    model_->setServer(nullptr);
+    return true;
+}
+
+void DataWindow::ServerGone(DataServer *server)
+{
+    if (server != server_)
+        return;
+    unbind();
+    server_ = nullptr;
+    model_->setServer(nullptr);
+}
+
+Value DataWindow::FieldGet(Symbol field) const
+{
+    return server_ ? server_->FieldGet(field) : Value();
+}
+
+bool DataWindow::FieldPut(Symbol field, const Value &value)
+{
+    return server_ && server_->FieldPut(field, value);
+}
+
+Symbol DataWindow::BoundField(const QWidget *control) const
+{
+    auto it = bindings_.find(control);
+    return it == bindings_.end() ? Symbol() : it->field;
+}
+
+void DataWindow::bind()
+{
+    unbind();
+    if (!server_)
+        return;
+    const FieldList &fields = server_->Fields();
+    for (QWidget *c : Controls()) {
+        const Symbol name(c->objectName());
+        const int i = server_->FieldIndex(name);
+        if (i < 0)
+            continue;
+        bindings_.insert(c, {name, fields[size_t(i)]});
+        if (auto *edit = qobject_cast<SingleLineEdit *>(c))
+            edit->SetFieldSpec(fields[size_t(i)]);
+    }
+}
+
+void DataWindow::unbind()
+{
+    for (QWidget *c : Controls())
+        if (auto *edit = qobject_cast<SingleLineEdit *>(c); edit && bindings_.contains(c))
+            edit->ClearFieldSpec();
+    bindings_.clear();
+}
+
+void DataWindow::FillControls()
+{
+    if (!server_)
+        return;
+    FillGuard quiet(*this);
+    for (QWidget *c : Controls()) {
+        auto it = bindings_.find(c);
+        if (it != bindings_.end())
+            showValue(c, it->def, server_->FieldGet(it->field));
+    }
+}
+
+void DataWindow::controlEdited(QWidget *control)
+{
+    auto it = bindings_.find(control);
+    if (it == bindings_.end() || !server_)
+        return;
+    if (const std::optional<Value> v = controlValue(control, it->def))
+        if (server_->FieldPut(it->field, *v))
+            model_->refreshRows();
+}
+
+void DataWindow::Notify(int code, const Value &)
+{
+    switch (code) {
+    case kNotifyFileChange:
+        model_->reload();
+        [[fallthrough]];
+    case kNotifyRecordChange:
+        FillControls();
+        model_->refreshRows();
+        followServer();
+        break;
+    default:
+        break;
+    }
+}
+
+void DataWindow::followServer()
+{
+    if (!server_)
+        return;
+    following_ = true;
+    const int row = model_->rowOf(server_->RecNo());
+    if (row < 0) {
+        browser_->selectionModel()->clearSelection();
+    } else {
+        const int column = std::max(0, browser_->currentIndex().column());
+        browser_->selectionModel()->setCurrentIndex(model_->index(row, column),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    following_ = false;
+}
+
+Symbol DataWindow::FormView()
+{
+    static const Symbol s("FORMVIEW");
+    return s;
+}
+
+Symbol DataWindow::BrowseView()
+{
+    static const Symbol s("BROWSEVIEW");
+    return s;
+}
+
+void DataWindow::ViewAs(Symbol view)
+{
+    if (view == BrowseView()) {
+        views_->setCurrentWidget(browser_);
+        followServer();
+    } else if (view == FormView()) {
+        views_->setCurrentWidget(form_);
+        FillControls();
+    }
+}
+
+Symbol DataWindow::CurrentView() const
+{
+    return views_->currentWidget() == browser_ ? BrowseView() : FormView();
+}
+
+void DataWindow::GoTop()
+{
+    if (server_)
+        server_->GoTop();
+}
+
+void DataWindow::GoBottom()
+{
+    if (server_)
+        server_->GoBottom();
+}
+
+void DataWindow::SkipNext()
+{
+    if (!server_)
+        return;
+    server_->Skip(1);
+    if (server_->EoF())
+        server_->GoBottom();
+}
+
+void DataWindow::SkipPrevious()
+{
+    if (!server_)
+        return;
+    server_->Skip(-1);
+    if (server_->BoF())
+        server_->GoTop();
+}
+
+int DataWindow::ToolBarHeight() const
+{
+    return toolBar_ ? toolBar_->sizeHint().height() : 0;
+}
+
+bool DataWindow::event(QEvent *event)
+{
+    if (handleEvent(event))
+        return true;
+    return QWidget::event(event);
+}
+
+void DataWindow::closeEvent(QCloseEvent *event)
+{
+    handleClose(event);
+}
+
+void DataWindow::Destroy()
+{
+    __Unlink();
+    Window::Destroy();
+}
+
+void DataWindow::controlsChanged()
+{
+    if (!designSized_ && !form_->size().isEmpty()) {
+        designSized_ = true;
+        static_cast<FormSurface *>(form_)->design = form_->size();
+        adjustSize();
+        if (mdiFrame())
+            mdiFrame()->adjustSize();
+    }
+    if (Caption().isEmpty())
+        SetCaption(form_->windowTitle());
+    if (server_) {
+        bind();
+        FillControls();
+    }
+}
+
+void DataWindow::installMenu(Menu *menu)
+{
+    delete layout_->menuBar();
+    delete toolBar_;
+    layout_->setMenuBar(menu->CreateMenuBar(this));
+    if (menu->HasToolBar()) {
+        toolBar_ = menu->CreateToolBar(this);
+        layout_->insertWidget(0, toolBar_);
+    }
+}
+
+}  // namespace platform::gui

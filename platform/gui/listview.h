@@ -1,0 +1,148 @@
+#pragma once
+// List view: items with a typed value per named column, shown in report,
+// icon, small icon or list mode. The sort routine compares two items; the
+// two sort style bits make new items go in by their text, as the desktop's
+// list control does.
+
+#include "platform/core/value.h"
+#include "platform/gui/controls.h"
+
+#include <QHash>
+#include <QStackedWidget>
+#include <QStandardItem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QListView;
+class QStandardItemModel;
+class QTreeView;
+
+namespace platform::gui {
+
+class ListView;
+
+class ListViewItem : public QStandardItem {
+public:
+    ListViewItem() = default;
+    int type() const override { return QStandardItem::UserType + 1; }
+
+    // The value shown in a column; text is what the cell shows (the value's
+    // own text form when empty).
+    void SetValue(Symbol column, const Value &value, const QString &text = {});
+    Value GetValue(Symbol column) const;
+    QString GetText(Symbol column) const;
+    int ImageIndex() const { return image_; }
+    void SetImageIndex(int image);
+
+private:
+    friend class ListView;
+    struct Cell {
+        Value value;
+        QString text;
+    };
+    ListView *listView() const;
+    QHash<Symbol, Cell> cells_;
+    int image_ = 0;
+};
+
+class ListViewColumn {
+public:
+    Symbol NameSym() const { return name_; }
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString &caption);
+    int Width() const;  // pixels
+    void SetWidth(int pixels);
+    Qt::Alignment Alignment() const { return align_; }
+
+private:
+    friend class ListView;
+    ListView *view_ = nullptr;
+    Symbol name_;
+    QString caption_;
+    Qt::Alignment align_ = Qt::AlignLeft;
+};
+
+class ListView : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class Mode { Icon, SmallIcon, List, Report };
+    // The two sort style bits.
+    static constexpr int kSortAscending = 0x0010;
+    static constexpr int kSortDescending = 0x0020;
+    using SortRoutine = std::function<int(const ListViewItem &, const ListViewItem &)>;
+
+    explicit ListView(QWidget *parent = nullptr);
+    ~ListView() override;
+
+    // Columns. The width is given in average characters.
+    ListViewColumn *AddColumn(Symbol name, const QString &caption, int widthChars = 20,
+                              Qt::Alignment align = Qt::AlignLeft);
+    void DeleteAllColumns();
+    int ColumnCount() const { return int(columns_.size()); }
+    ListViewColumn *GetColumn(int number) const;  // 1-based
+    ListViewColumn *GetColumn(Symbol name) const;
+    int ColumnIndex(Symbol name) const;  // 1-based, 0 when unknown
+    // Fits a column (1-based) to the wider of its header and its widest item;
+    // the last column also fills what is left of the list's width.
+    void AutoSizeColumn(int number);
+
+    // Items. The list takes ownership.
+    ListViewItem *AddItem(ListViewItem *item);
+    void DeleteItem(ListViewItem *item);
+    void DeleteAll();
+    int ItemCount() const;
+    ListViewItem *GetItem(int number) const;  // 1-based, in display order
+    ListViewItem *SelectedItem() const;
+    void SelectItem(ListViewItem *item);
+    ListViewItem *ItemAt(QPoint position) const;  // in the current view's coordinates
+
+    // Sorting.
+    void EnableSort(SortRoutine routine) { sortRoutine_ = std::move(routine); }
+    // Sorts all items with the sort routine (a stable sort).
+    virtual void SortItems();
+    int SortStyle() const { return sortStyle_; }
+    void SetSortStyle(int bits) { sortStyle_ = bits & (kSortAscending | kSortDescending); }
+
+    // Views and images.
+    void ViewAs(Mode mode);
+    Mode CurrentView() const { return mode_; }
+    void SetLargeImageList(ImageListRef images);
+    void SetSmallImageList(ImageListRef images);
+
+    QTreeView *reportView() const { return report_; }
+    QListView *iconView() const { return icons_; }
+    QStandardItemModel *model() const { return model_; }
+
+signals:
+    void columnClicked(int number);  // 1-based
+    void mouseButtonDown(ListViewItem *item, Qt::MouseButton button, QPoint position);
+    void mouseButtonDoubleClick(ListViewItem *item, Qt::MouseButton button, QPoint position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class ListViewItem;
+    friend class ListViewColumn;
+    void cellChanged(ListViewItem *item, Symbol column);
+    void fillRow(ListViewItem *item);
+    void applyImage(ListViewItem *item);
+    void refreshHeader();
+    int insertPosition(const ListViewItem *item) const;
+    QWidget *currentView() const;
+
+    QStandardItemModel *model_;
+    QTreeView *report_;
+    QListView *icons_;
+    std::vector<std::unique_ptr<ListViewColumn>> columns_;
+    SortRoutine sortRoutine_;
+    int sortStyle_ = 0;
+    Mode mode_ = Mode::Report;
+    ImageListRef large_, small_;
+};
+
+// The text form in which a cell or a fixed text shows a value.
+QString displayText(const Value &value);
+
+}  // namespace platform::gui

@@ -1,0 +1,61 @@
+#pragma once
+// The MDI shell: a main window whose canvas is an MDI area. Windows owned by
+// the shell open as MDI children; the window menu of its menu lists them.
+// The shell's status bar is an object (see StatusBar).
+
+#include "platform/gui/window.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+class QMdiArea;
+
+namespace platform::gui {
+
+class StatusBar;
+
+class ShellWindow : public QMainWindow, public Window {
+    Q_OBJECT
+public:
+    explicit ShellWindow(Window *owner = nullptr);
+    ~ShellWindow() override;
+
+    QWidget *widget() override { return this; }
+    QWidget *Surface() override;
+    const Handlers &handlers() const override;
+
+    QMdiArea *MdiArea() const { return mdi_; }
+    // The window of the active MDI child, nullptr when none.
+    Window *ActiveChild() const;
+    QList<Window *> Children() const;
+
+    // Window arrangement (also menu handlers of these names).
+    void WindowTile();
+    void WindowCascade();
+    void WindowIcon();  // lines up the minimised children along the bottom
+
+    std::shared_ptr<StatusBar> GetStatusBar();
+
+    // Files dropped on the shell reach Drop when this is on.
+    void SetAcceptFiles(bool on) { setAcceptDrops(on); }
+    virtual void Drop(const QStringList &files);
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    QWidget *mdiArea() override;
+    QWidget *canvasWidget() override;
+    void installMenu(Menu *menu) override;
+
+private:
+    void listChildren(QMenu *windowMenu);
+
+    QMdiArea *mdi_;
+    std::shared_ptr<StatusBar> statusBar_;
+    QToolBar *toolBar_ = nullptr;
+};
+
+}  // namespace platform::gui

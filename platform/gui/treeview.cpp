@@ -1,0 +1,214 @@
+#include "treeview.h"
+
+#include "menu.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace platform::gui {
+
+TreeViewItem::TreeViewItem(Symbol name, const QString &text, const Value &value, int image, int selectedImage,
+                           bool bold)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), name_(name), value_(value), image_(image),
+      selectedImage_(selectedImage)
+{
+    setText(0, text);
+    if (bold)
+        SetBold(true);
+}
+
+void TreeViewItem::SetImages(int image, int selectedImage)
+{
+    image_ = image;
+    selectedImage_ = selectedImage;
+    applyImages();
+}
+
+void TreeViewItem::SetBold(bool bold)
+{
+    QFont f = font(0);
+    f.setBold(bold);
+    setFont(0, f);
+}
+
+void TreeViewItem::applyImages()
+{
+    auto *tree = qobject_cast<TreeView *>(treeWidget());
+    const ImageListRef images = tree ? tree->GetImageList() : nullptr;
+    if (!images) {
+        setIcon(0, QIcon());
+        return;
+    }
+    QIcon icon;
+    const QSize size = images->ImageSize();
+    const QIcon normal = images->Image(image_);
+    const QIcon selected = images->Image(selectedImage_ ? selectedImage_ : image_);
+    if (!normal.isNull())
+        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+    if (!selected.isNull())
+        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+    setIcon(0, icon);
+}
+
+TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    viewport()->installEventFilter(this);
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
+        emit selectionChangedItems(itemOf(now), itemOf(before));
+    });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        if (menu_)
+            menu_->PopupAt(viewport()->mapToGlobal(pos));
+    });
+}
+
+bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
+{
+    if (parent.isEmpty()) {
+        addTopLevelItem(item);
+    } else if (TreeViewItem *p = GetItem(parent)) {
+        p->addChild(item);
+    } else {
+        delete item;
+        return false;
+    }
+    // The first item of a name keeps it.
+    if (!GetItem(item->name_))
+        byName_.insert(item->name_, QPersistentModelIndex(indexFromItem(item)));
+    item->applyImages();
+    return true;
+}
+
+TreeViewItem *TreeView::GetItem(Symbol name) const
+{
+    auto it = byName_.find(name);
+    if (it == byName_.end() || !it->isValid())
+        return nullptr;
+    return itemOf(itemFromIndex(*it));
+}
+
+bool TreeView::DeleteItem(Symbol name)
+{
+    TreeViewItem *item = GetItem(name);
+    if (!item)
+        return false;
+    delete item;
+    return true;
+}
+
+void TreeView::DeleteAll()
+{
+    clear();
+    byName_.clear();
+}
+
+bool TreeView::SelectItem(Symbol name)
+{
+    TreeViewItem *item = GetItem(name);
+    if (item)
+        SelectItem(item);
+    return item != nullptr;
+}
+
+void TreeView::SelectItem(TreeViewItem *item)
+{
+    setCurrentItem(item);
+}
+
+TreeViewItem *TreeView::GetSelectedItem() const
+{
+    return itemOf(currentItem());
+}
+
+bool TreeView::Expand(Symbol name)
+{
+    TreeViewItem *item = GetItem(name);
+    if (item)
+        item->setExpanded(true);
+    return item != nullptr;
+}
+
+bool TreeView::Collapse(Symbol name)
+{
+    TreeViewItem *item = GetItem(name);
+    if (item)
+        item->setExpanded(false);
+    return item != nullptr;
+}
+
+TreeViewItem *TreeView::GetFirstChildItem(TreeViewItem *item) const
+{
+    if (!item)
+        return itemOf(topLevelItem(0));
+    return itemOf(item->child(0));
+}
+
+TreeViewItem *TreeView::GetNextSiblingItem(TreeViewItem *item) const
+{
+    if (!item)
+        return nullptr;
+    QTreeWidgetItem *parent = item->parent();
+    if (!parent)
+        return itemOf(topLevelItem(indexOfTopLevelItem(item) + 1));
+    return itemOf(parent->child(parent->indexOfChild(item) + 1));
+}
+
+TreeViewItem *TreeView::GetParentItem(TreeViewItem *item) const
+{
+    return item ? itemOf(item->parent()) : nullptr;
+}
+
+TreeViewItem *TreeView::GetPreviousVisibleItem(TreeViewItem *item) const
+{
+    return item ? itemOf(itemAbove(item)) : nullptr;
+}
+
+TreeViewItem *TreeView::ItemAt(QPoint position) const
+{
+    return itemOf(itemAt(position));
+}
+
+void TreeView::SetImageList(ImageListRef images)
+{
+    images_ = std::move(images);
+    if (images_)
+        setIconSize(images_->ImageSize());
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if (TreeViewItem *t = itemOf(*it))
+            t->applyImages();
+}
+
+void TreeView::SetContextMenu(Menu *menu)
+{
+    menu_ = menu;
+}
+
+void TreeView::SetLabelEditing(bool on)
+{
+    setEditTriggers(on ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                       : QAbstractItemView::NoEditTriggers);
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        (*it)->setFlags(on ? (*it)->flags() | Qt::ItemIsEditable : (*it)->flags() & ~Qt::ItemIsEditable);
+}
+
+bool TreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        const QPoint pos = me->position().toPoint();
+        TreeViewItem *item = ItemAt(pos);
+        if (event->type() == QEvent::MouseButtonPress)
+            emit mouseButtonDown(item, me->button(), pos);
+        else
+            emit mouseButtonDoubleClick(item, me->button(), pos);
+    }
+    return QTreeWidget::eventFilter(watched, event);
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,88 @@
+#pragma once
+// Tree view whose items are found by their name symbol. Each item has a
+// text, a value, an image and a selected image (numbers in the tree's image
+// list) and a bold flag. Selection changes are reported whether the user or
+// the program made them.
+
+#include "platform/core/value.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/menu.h"
+
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTreeWidget>
+
+namespace platform::gui {
+
+class TreeViewItem : public QTreeWidgetItem {
+public:
+    TreeViewItem(Symbol name, const QString &text, const Value &value = {}, int image = 0, int selectedImage = 0,
+                 bool bold = false);
+    Symbol NameSym() const { return name_; }
+    QString TextValue() const { return text(0); }
+    void SetTextValue(const QString &text) { setText(0, text); }
+    Value GetValue() const { return value_; }
+    void SetValue(const Value &v) { value_ = v; }
+    int ImageIndex() const { return image_; }
+    int SelectedImageIndex() const { return selectedImage_; }
+    void SetImages(int image, int selectedImage);
+    bool Bold() const { return font(0).bold(); }
+    void SetBold(bool bold);
+
+private:
+    friend class TreeView;
+    void applyImages();
+    Symbol name_;
+    Value value_;
+    int image_ = 0;
+    int selectedImage_ = 0;
+};
+
+class TreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TreeView(QWidget *parent = nullptr);
+
+    // Adds under the item named parent (empty: at the top level). The tree
+    // takes ownership; an unknown parent refuses (and deletes) the item.
+    bool AddItem(Symbol parent, TreeViewItem *item);
+    TreeViewItem *GetItem(Symbol name) const;
+    bool DeleteItem(Symbol name);
+    void DeleteAll();
+    bool SelectItem(Symbol name);
+    void SelectItem(TreeViewItem *item);
+    TreeViewItem *GetSelectedItem() const;
+    bool Expand(Symbol name);
+    bool Collapse(Symbol name);
+    TreeViewItem *GetFirstChildItem(TreeViewItem *item) const;  // nullptr: first top-level item
+    TreeViewItem *GetNextSiblingItem(TreeViewItem *item) const;
+    TreeViewItem *GetParentItem(TreeViewItem *item) const;
+    TreeViewItem *GetPreviousVisibleItem(TreeViewItem *item) const;
+    TreeViewItem *ItemAt(QPoint position) const;  // in viewport coordinates
+
+    void SetImageList(ImageListRef images);
+    const ImageListRef &GetImageList() const { return images_; }
+    // The menu shown on a right click; the tree does not own it.
+    void SetContextMenu(Menu *menu);
+    Menu *ContextMenu() const { return menu_; }
+    void SetLabelEditing(bool on);
+
+signals:
+    void selectionChangedItems(TreeViewItem *newItem, TreeViewItem *oldItem);
+    void mouseButtonDown(TreeViewItem *item, Qt::MouseButton button, QPoint position);
+    void mouseButtonDoubleClick(TreeViewItem *item, Qt::MouseButton button, QPoint position);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TreeViewItem;
+    TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
+
+    QHash<Symbol, QPersistentModelIndex> byName_;
+    ImageListRef images_;
+    QPointer<Menu> menu_;
+};
+
+}  // namespace platform::gui

@@ -1,0 +1,678 @@
+#include "window.h"
+
+#include "controls.h"
+#include "listview.h"
+#include "menu.h"
+#include "treeview.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
+
+namespace platform::gui {
+
+// ---- Handlers ----
+
+Handlers::Handlers(const Handlers &base, std::initializer_list<Entry> entries) : base_(&base)
+{
+    for (const Entry &e : entries)
+        own_.emplace(Symbol(e.name), e.fn);
+}
+
+const Handlers::Fn *Handlers::find(Symbol name) const
+{
+    for (const Handlers *h = this; h; h = h->base_) {
+        auto it = h->own_.find(name);
+        if (it != h->own_.end())
+            return &it->second;
+    }
+    return nullptr;
+}
+
+QEvent::Type CommandEvent::eventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+// ---- Window classes by name ----
+
+namespace {
+QHash<Symbol, WindowClasses::Factory> &classTable()
+{
+    static QHash<Symbol, WindowClasses::Factory> table;
+    return table;
+}
+
+const char *const kWiredProperty = "vandrelWired";
+
+bool isNamedControl(const QWidget *w)
+{
+    const QString name = w->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
+// Controls below root in creation order, without the subtrees of nested windows.
+void collectControls(QWidget *root, QList<QWidget *> &out)
+{
+    for (QObject *o : root->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w->isWindow() || dynamic_cast<Window *>(w))
+            continue;
+        if (isNamedControl(w))
+            out.append(w);
+        collectControls(w, out);
+    }
+}
+
+// A mouse event of a list or tree view for the item under the mouse.
+template <class E, class Item>
+E mouseEvent(const ControlEvent &base, Item *item, Qt::MouseButton button, QPoint position)
+{
+    E e;
+    static_cast<ControlEvent &>(e) = base;
+    e.item = item;
+    e.button = button;
+    e.position = position;
+    return e;
+}
+
+// Makes the frame a sibling of what it frames. Radio buttons keep their
+// choice through a button group, since exclusivity otherwise goes by parent.
+bool flattenFrame(QGroupBox *frame)
+{
+    QWidget *parent = frame->parentWidget();
+    if (frame->layout() || !parent || parent->layout())
+        return false;
+    if (!qobject_cast<RadioButtonGroup *>(frame)) {
+        QButtonGroup *choice = nullptr;
+        for (QObject *o : frame->children()) {
+            auto *radio = qobject_cast<QRadioButton *>(o);
+            if (!radio || radio->group())
+                continue;
+            if (!choice)
+                choice = new QButtonGroup(frame);
+            choice->addButton(radio);
+        }
+    }
+    for (QObject *o : frame->children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (!child || child->isWindow())
+            continue;
+        const bool hidden = child->isHidden();
+        const QPoint at = frame->pos() + child->pos();
+        child->setParent(parent);
+        child->move(at);
+        if (!hidden)
+            child->show();
+    }
+    return true;
+}
+}  // namespace
+
+void WindowClasses::Register(Symbol name, Factory factory)
+{
+    classTable().insert(name, std::move(factory));
+}
+
+bool WindowClasses::Has(Symbol name)
+{
+    return classTable().contains(name);
+}
+
+Window *WindowClasses::Create(Symbol name, Window *owner)
+{
+    auto it = classTable().find(name);
+    return it == classTable().end() ? nullptr : (*it)(owner);
+}
+
+// ---- Event filter for focus changes of edits and painting of the surface ----
+
+class WindowEventFilter : public QObject {
+public:
+    WindowEventFilter(Window &w, QObject *parent) : QObject(parent), w_(w) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut: {
+            auto *control = qobject_cast<QWidget *>(watched);
+            if (control && control != w_.Surface()) {
+                FocusChangeEvent e;
+                e.window = &w_;
+                e.control = control;
+                e.name = Symbol(control->objectName());
+                e.gotFocus = event->type() == QEvent::FocusIn;
+                w_.EditFocusChange(e);
+            }
+            break;
+        }
+        case QEvent::Paint:
+            if (watched == w_.Surface()) {
+                QPainter painter(w_.Surface());
+                w_.Expose({&painter, static_cast<QPaintEvent *>(event)->rect()});
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    Window &w_;
+};
+
+// ---- Window ----
+
+Window::Window(Window *owner) : owner_(owner)
+{
+    if (owner_)
+        owner_->owned_.append(this);
+}
+
+Window::~Window()
+{
+    for (Window *w : owned_)
+        w->owner_ = nullptr;
+    if (owner_)
+        owner_->owned_.removeOne(this);
+}
+
+QWidget *Window::frame()
+{
+    return mdiFrame_ ? static_cast<QWidget *>(mdiFrame_) : widget();
+}
+
+Window *Window::of(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent())
+        if (auto *w = dynamic_cast<Window *>(const_cast<QObject *>(o)))
+            return w;
+    return nullptr;
+}
+
+const Handlers &Window::handlers() const
+{
+    static const Handlers none;
+    return none;
+}
+
+bool Window::hasMethod(Symbol name) const
+{
+    return handlers().find(name) != nullptr;
+}
+
+bool Window::callMethod(Symbol name)
+{
+    const Handlers::Fn *fn = handlers().find(name);
+    if (!fn)
+        return false;
+    (*fn)(*this);
+    return true;
+}
+
+bool Window::Dispatch(QEvent *)
+{
+    return false;
+}
+
+void Window::ButtonClick(const ControlEvent &) {}
+void Window::EditChange(const ControlEvent &) {}
+void Window::EditFocusChange(const FocusChangeEvent &) {}
+void Window::ListBoxSelect(const ControlEvent &) {}
+void Window::ListBoxClick(const ControlEvent &) {}
+void Window::ListViewColumnClick(const ListViewColumnClickEvent &) {}
+void Window::ListViewMouseButtonDown(const ListViewMouseEvent &) {}
+void Window::ListViewMouseButtonDoubleClick(const ListViewMouseEvent &) {}
+void Window::TreeViewSelectionChanged(const TreeViewSelectionEvent &) {}
+void Window::TreeViewMouseButtonDown(const TreeViewMouseEvent &) {}
+void Window::TreeViewMouseButtonDoubleClick(const TreeViewMouseEvent &) {}
+void Window::TabSelect(const TabSelectEvent &) {}
+void Window::Expose(const ExposeEvent &) {}
+
+void Window::MenuCommand(const MenuCommandEvent &e)
+{
+    DispatchCommand(e.name);
+}
+
+bool Window::DispatchCommand(Symbol name)
+{
+    if (callMethod(name))
+        return true;
+    Window *w = WindowClasses::Create(name, this);
+    if (!w)
+        return false;
+    w->Show();
+    if (w->isModalDialog()) {
+        w->destroyWindow();
+        delete w;
+    }
+    return true;
+}
+
+bool Window::QueryClose()
+{
+    return true;
+}
+
+void Window::Close() {}
+
+void Window::Destroy()
+{
+    const QList<Window *> owned = owned_;
+    for (Window *w : owned)
+        w->destroyWindow();
+}
+
+void Window::Show(ShowState state)
+{
+    QWidget *f = frame();
+    switch (state) {
+    case ShowState::Normal:
+        f->showNormal();
+        break;
+    case ShowState::Minimized:
+        f->showMinimized();
+        break;
+    case ShowState::Maximized:
+        f->showMaximized();
+        break;
+    }
+}
+
+void Window::Hide()
+{
+    frame()->hide();
+}
+
+bool Window::EndWindow()
+{
+    if (!destroyed_)
+        frame()->close();
+    return destroyed_;
+}
+
+QString Window::Caption() const
+{
+    return widget()->windowTitle();
+}
+
+void Window::SetCaption(const QString &caption)
+{
+    widget()->setWindowTitle(caption);
+}
+
+void Window::SetIcon(const QIcon &icon)
+{
+    widget()->setWindowIcon(icon);
+}
+
+QPoint Window::Origin() const
+{
+    const QWidget *f = frame();
+    if (!f->isWindow())
+        return f->pos();
+    QPoint p = f->frameGeometry().topLeft();
+    if (owner_)
+        p -= owner_->canvasWidget()->mapToGlobal(QPoint(0, 0));
+    return p;
+}
+
+void Window::SetOrigin(QPoint origin)
+{
+    QWidget *f = frame();
+    if (f->isWindow() && owner_)
+        origin += owner_->canvasWidget()->mapToGlobal(QPoint(0, 0));
+    f->move(origin);
+}
+
+QSize Window::Size() const
+{
+    return frame()->frameGeometry().size();
+}
+
+void Window::SetSize(QSize size)
+{
+    frame()->resize(size);
+}
+
+QSize Window::CanvasSize() const
+{
+    return const_cast<Window *>(this)->canvasWidget()->size();
+}
+
+bool Window::IsMinimized() const
+{
+    return frame()->isMinimized();
+}
+
+void Window::ShowNormal()
+{
+    frame()->showNormal();
+}
+
+void Window::SetTopMost(bool on)
+{
+    QWidget *f = frame();
+    if (!f->isWindow())
+        return;
+    const bool visible = f->isVisible();
+    f->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        f->show();
+}
+
+bool Window::IsTopMost() const
+{
+    return frame()->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+QCursor Window::Pointer() const
+{
+    return widget()->cursor();
+}
+
+void Window::SetPointer(const QCursor &cursor)
+{
+    widget()->setCursor(cursor);
+}
+
+void Window::SetMenu(Menu *menu)
+{
+    if (menu_ == menu)
+        return;
+    delete menu_;
+    menu_ = menu;
+    if (!menu)
+        return;
+    menu->setParent(widget());
+    menu->SetOwner(this);
+    // Accelerators work wherever the focus is in the window.
+    for (const MenuItem &item : menu->Items())
+        if (!item.action->shortcut().isEmpty())
+            widget()->addAction(item.action);
+    installMenu(menu);
+}
+
+QWidget *Window::GetControl(Symbol name) const
+{
+    return byName_.value(name);
+}
+
+void Window::place(Placement placement)
+{
+    QWidget *w = widget();
+    if (placement == Placement::Auto)
+        placement = !owner_ ? Placement::TopLevel : owner_->mdiArea() ? Placement::Mdi : Placement::Embedded;
+    switch (placement) {
+    case Placement::Mdi:
+        if (auto *area = qobject_cast<QMdiArea *>(owner_ ? owner_->mdiArea() : nullptr)) {
+            mdiFrame_ = area->addSubWindow(w);
+            mdiFrame_->hide();
+            break;
+        }
+        [[fallthrough]];
+    case Placement::TopLevel:
+    case Placement::Auto:
+        w->setParent(owner_ ? owner_->widget() : nullptr, Qt::Window);
+        break;
+    case Placement::Embedded:
+        w->setParent(owner_ ? owner_->Surface() : nullptr);
+        w->hide();
+        break;
+    case Placement::Tool:
+        w->setParent(owner_ ? owner_->widget() : nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+        break;
+    }
+}
+
+void Window::CenterOnOwner(bool withoutOwnerToolBar)
+{
+    auto area = [&] {
+        QSize s = owner_->CanvasSize();
+        if (withoutOwnerToolBar)
+            s.rheight() -= owner_->ToolBarHeight();
+        return s;
+    };
+    const QSize own = Size();
+    QSize room;
+    if (owner_) {
+        room = area();
+        if (room.width() < own.width() || room.height() < own.height() || owner_->IsMinimized()) {
+            owner_->ShowNormal();
+            room = area();
+        }
+    } else {
+        room = primaryScreenSize();
+    }
+    SetOrigin(QPoint((room.width() - own.width()) / 2, (room.height() - own.height()) / 2));
+}
+
+QSize primaryScreenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+bool Window::handleEvent(QEvent *event)
+{
+    return Dispatch(event);
+}
+
+void Window::handleClose(QCloseEvent *event)
+{
+    if (destroyed_) {
+        event->accept();
+        return;
+    }
+    if (closing_) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const bool ok = QueryClose();
+    if (ok)
+        Close();
+    closing_ = false;
+    if (!ok) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    destroyWindow();
+}
+
+void Window::destroyWindow()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    Destroy();
+    const QList<Window *> owned = owned_;
+    for (Window *w : owned)
+        w->destroyWindow();
+    if (deleteOnDestroy_)
+        frame()->deleteLater();
+}
+
+void Window::ControlsCreated()
+{
+    QWidget *surface = Surface();
+    QList<QWidget *> found;
+    collectControls(surface, found);
+
+    for (QWidget *w : found)
+        if (auto *g = qobject_cast<RadioButtonGroup *>(w))
+            g->CollectButtons();
+
+    // Frames become siblings; the tab order stays as the layout gave it.
+    QList<QWidget *> tabOrder;
+    int guard = 0;
+    for (QWidget *w = surface->nextInFocusChain(); w && w != surface && guard < 100000;
+         w = w->nextInFocusChain(), ++guard)
+        if (found.contains(w))
+            tabOrder.append(w);
+    bool flattened = false;
+    for (QWidget *w : found)
+        if (auto *frame = qobject_cast<QGroupBox *>(w))
+            flattened |= flattenFrame(frame);
+    if (flattened)
+        for (int i = 0; i + 1 < tabOrder.size(); ++i)
+            QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    if (!eventFilter_)
+        eventFilter_ = new WindowEventFilter(*this, widget());
+    surface->installEventFilter(eventFilter_);
+
+    for (QWidget *w : found) {
+        if (w->property(kWiredProperty).toBool())
+            continue;
+        w->setProperty(kWiredProperty, true);
+        controls_.append(w);
+        const Symbol name(w->objectName());
+        if (!byName_.value(name))
+            byName_.insert(name, w);
+        wire(w);
+    }
+    controlsChanged();
+}
+
+QList<QWidget *> Window::Controls() const
+{
+    QList<QWidget *> alive;
+    for (const QPointer<QWidget> &w : controls_)
+        if (w)
+            alive.append(w);
+    return alive;
+}
+
+ControlEvent Window::eventFor(QWidget *control)
+{
+    return {this, control, Symbol(control->objectName())};
+}
+
+void Window::pushButtonClicked(QAbstractButton *button)
+{
+    if (!callMethod(Symbol(button->objectName())))
+        ButtonClick(eventFor(button));
+}
+
+void Window::wire(QWidget *control)
+{
+    QWidget *ctx = widget();
+    auto edited = [this](QWidget *c) {
+        if (filling())
+            return;
+        controlEdited(c);
+        EditChange(eventFor(c));
+    };
+
+    if (auto *group = qobject_cast<RadioButtonGroup *>(control)) {
+        QObject::connect(group, &RadioButtonGroup::buttonClicked, ctx, [this, group](QAbstractButton *b) {
+            controlEdited(group);
+            ButtonClick(eventFor(b));
+        });
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        const bool inChoice = button->group() && qobject_cast<RadioButtonGroup *>(button->group()->parent());
+        if (inChoice)
+            return;
+        if (qobject_cast<QPushButton *>(button) && !button->isCheckable()) {
+            QObject::connect(button, &QAbstractButton::clicked, ctx, [this, button] { pushButtonClicked(button); });
+        } else {
+            QObject::connect(button, &QAbstractButton::clicked, ctx, [this, button] {
+                controlEdited(button);
+                ButtonClick(eventFor(button));
+            });
+        }
+    } else if (auto *line = qobject_cast<QLineEdit *>(control)) {
+        QObject::connect(line, &QLineEdit::textChanged, ctx, [edited, line] { edited(line); });
+        line->installEventFilter(eventFilter_);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(control)) {
+        QObject::connect(plain, &QPlainTextEdit::textChanged, ctx, [edited, plain] { edited(plain); });
+        plain->installEventFilter(eventFilter_);
+    } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+        QObject::connect(rich, &QTextEdit::textChanged, ctx, [edited, rich] { edited(rich); });
+        rich->installEventFilter(eventFilter_);
+    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        QObject::connect(combo, &QComboBox::activated, ctx, [this, combo] {
+            controlEdited(combo);
+            ListBoxSelect(eventFor(combo));
+        });
+        if (combo->isEditable())
+            QObject::connect(combo, &QComboBox::editTextChanged, ctx, [edited, combo] { edited(combo); });
+    } else if (auto *box = qobject_cast<ListBox *>(control)) {
+        QObject::connect(box, &ListBox::userSelected, ctx, [this, box] {
+            controlEdited(box);
+            ListBoxSelect(eventFor(box));
+        });
+        QObject::connect(box, &QListWidget::itemDoubleClicked, ctx, [this, box] { ListBoxClick(eventFor(box)); });
+    } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+        QObject::connect(list, &QListWidget::currentRowChanged, ctx, [this, list] {
+            if (!filling())
+                ListBoxSelect(eventFor(list));
+        });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, ctx, [this, list] { ListBoxClick(eventFor(list)); });
+    } else if (auto *lv = qobject_cast<ListView *>(control)) {
+        QObject::connect(lv, &ListView::columnClicked, ctx, [this, lv](int number) {
+            ListViewColumnClickEvent e;
+            static_cast<ControlEvent &>(e) = eventFor(lv);
+            e.columnIndex = number;
+            if (ListViewColumn *c = lv->GetColumn(number))
+                e.column = c->NameSym();
+            ListViewColumnClick(e);
+        });
+        QObject::connect(lv, &ListView::mouseButtonDown, ctx, [this, lv](ListViewItem *i, Qt::MouseButton b, QPoint p) {
+            ListViewMouseButtonDown(mouseEvent<ListViewMouseEvent>(eventFor(lv), i, b, p));
+        });
+        QObject::connect(lv, &ListView::mouseButtonDoubleClick, ctx,
+                         [this, lv](ListViewItem *i, Qt::MouseButton b, QPoint p) {
+                             ListViewMouseButtonDoubleClick(mouseEvent<ListViewMouseEvent>(eventFor(lv), i, b, p));
+                         });
+    } else if (auto *tv = qobject_cast<TreeView *>(control)) {
+        QObject::connect(tv, &TreeView::selectionChangedItems, ctx, [this, tv](TreeViewItem *now, TreeViewItem *before) {
+            TreeViewSelectionEvent e;
+            static_cast<ControlEvent &>(e) = eventFor(tv);
+            e.newItem = now;
+            e.oldItem = before;
+            TreeViewSelectionChanged(e);
+        });
+        QObject::connect(tv, &TreeView::mouseButtonDown, ctx, [this, tv](TreeViewItem *i, Qt::MouseButton b, QPoint p) {
+            TreeViewMouseButtonDown(mouseEvent<TreeViewMouseEvent>(eventFor(tv), i, b, p));
+        });
+        QObject::connect(tv, &TreeView::mouseButtonDoubleClick, ctx,
+                         [this, tv](TreeViewItem *i, Qt::MouseButton b, QPoint p) {
+                             TreeViewMouseButtonDoubleClick(mouseEvent<TreeViewMouseEvent>(eventFor(tv), i, b, p));
+                         });
+    } else if (auto *tabs = qobject_cast<TabControl *>(control)) {
+        QObject::connect(tabs, &TabControl::userSelected, ctx, [this, tabs](int index) {
+            TabSelectEvent e;
+            static_cast<ControlEvent &>(e) = eventFor(tabs);
+            e.index = index;
+            e.tab = tabs->GetTabName(index);
+            TabSelect(e);
+        });
+    } else if (auto *plainTabs = qobject_cast<QTabWidget *>(control)) {
+        QObject::connect(plainTabs, &QTabWidget::currentChanged, ctx, [this, plainTabs](int index) {
+            TabSelectEvent e;
+            static_cast<ControlEvent &>(e) = eventFor(plainTabs);
+            e.index = index;
+            e.tab = Symbol(plainTabs->widget(index) ? plainTabs->widget(index)->objectName() : QString());
+            TabSelect(e);
+        });
+    }
+}
+
+}  // namespace platform::gui
