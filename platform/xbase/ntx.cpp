@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -118,10 +119,25 @@ struct NtxIndex::Impl {
 
     QString error;
 
+    // The header page mapped read-only: the change counter is checked on every
+    // operation of a shared handle, and a mapping costs no system call. The
+    // engine never shortens an index file in place (a new one is renamed over
+    // it), so the mapped page stays backed by the file.
+    const std::uint8_t *mapped = nullptr;
+
     ~Impl()
     {
+        if (mapped)
+            ::munmap(const_cast<std::uint8_t *>(mapped), kPageSize);
         if (fd >= 0)
             ::close(fd);
+    }
+
+    void mapHeader()
+    {
+        void *m = ::mmap(nullptr, kPageSize, PROT_READ, MAP_SHARED, fd, 0);
+        if (m != MAP_FAILED)
+            mapped = static_cast<const std::uint8_t *>(m);
     }
 
     // --- messages -----------------------------------------------------------
@@ -156,6 +172,10 @@ struct NtxIndex::Impl {
 
     void readHeader(std::uint8_t *h) const
     {
+        if (mapped) {
+            std::memcpy(h, mapped, kPageSize);
+            return;
+        }
         if (!readFull(fd, h, kPageSize, 0))
             throw errno ? ioFault(errno) : damage(QStringLiteral("Kopf unvollständig"));
     }
@@ -1089,6 +1109,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
         d->fileSize = fileSizeOf(fd);
         if (d->fileSize < 2 * kPageSize)
             throw d->damage(QStringLiteral("Datei zu kurz"));
+        d->mapHeader();
         std::uint8_t h[kPageSize];
         d->readHeader(h);
         HeaderInfo info;
@@ -1169,6 +1190,7 @@ std::unique_ptr<NtxIndex> NtxIndex::create(const QString &path, const QString &k
     if (!holdInUse(fd, options.exclusive))
         return fail(QStringLiteral("Die Indexdatei %1 wird von einem anderen Prozess verwendet.").arg(target));
     d->exclusive = options.exclusive;
+    d->mapHeader();
     HeaderInfo info;
     QString why;
     parseHeader(built.image.data(), info, why);
