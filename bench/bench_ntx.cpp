@@ -74,16 +74,8 @@ void seeks(benchmark::State &state, bool exclusive)
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-void BM_NtxSeekExclusive(benchmark::State &state)
-{
-    seeks(state, true);
-}
-void BM_NtxSeekShared(benchmark::State &state)
-{
-    seeks(state, false);
-}
-BENCHMARK(BM_NtxSeekExclusive)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NtxSeekShared)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seeks, Exclusive, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seeks, Shared, false)->Unit(benchmark::kMillisecond);
 
 // mode 0: exclusive handle, 1: shared handle inside a read section,
 // 2: shared handle, every step on its own
@@ -102,21 +94,9 @@ void walk(benchmark::State &state, int mode)
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-void BM_NtxWalkExclusive(benchmark::State &state)
-{
-    walk(state, 0);
-}
-void BM_NtxWalkSharedSection(benchmark::State &state)
-{
-    walk(state, 1);
-}
-void BM_NtxWalkShared(benchmark::State &state)
-{
-    walk(state, 2);
-}
-BENCHMARK(BM_NtxWalkExclusive)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NtxWalkSharedSection)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NtxWalkShared)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(walk, Exclusive, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(walk, SharedSection, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(walk, Shared, 2)->Unit(benchmark::kMillisecond);
 
 // 100,000 inserts one by one into an empty index; each reaches the file,
 // unless all run in one write section (mode 2, shared handle).
@@ -139,20 +119,8 @@ void inserts(benchmark::State &state, int mode)
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
-void BM_NtxInsertExclusive(benchmark::State &state)
-{
-    inserts(state, 0);
-}
-void BM_NtxInsertShared(benchmark::State &state)
-{
-    inserts(state, 1);
-}
-void BM_NtxInsertSharedSection(benchmark::State &state)
-{
-    inserts(state, 2);
-}
-BENCHMARK(BM_NtxInsertExclusive)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NtxInsertShared)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_NtxInsertSharedSection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(inserts, Exclusive, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(inserts, Shared, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(inserts, SharedSection, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
