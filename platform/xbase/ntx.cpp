@@ -716,11 +716,7 @@ struct NtxIndex::Impl {
         }
         if (reposition() == Found::Gone)
             return last();
-        const Step s = cur.path.back();
-        Page &p = page(s.page);
-        if (!p.leaf)
-            descendRight(child(p, s.index));
-        return settleBackward();
+        return prevFromHere();
     }
 
     const char *padKey(QByteArrayView key)

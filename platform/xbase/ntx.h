@@ -12,7 +12,7 @@
 // write bumps the change counter in the header, and pages stay cached only
 // while that counter is unchanged. An exclusive open needs no range locks.
 //
-// Failures never throw: operations return false / -1 / Seek::Eof and leave a
+// A handle serves one thread at a time. Failures never throw: operations return false / -1 / Seek::Eof and leave a
 // German message naming the file in errorString(). A file that fails the
 // checks on open is damaged or foreign; the caller rebuilds it.
 
