@@ -194,8 +194,12 @@ LONG readTree(HKEY root, std::shared_ptr<const RegKey> &out)
         std::unique_ptr<RegKey> tree;
         if (const LONG rc = readLocked(root, tree))
             return rc;
-        out = std::move(tree);
-        cached = {};
+        // What is on disk now: the readable part, or the damaged file itself
+        // when it could not be set aside (then it is reported only once).
+        if (const LONG rc = readFile(file, bytes))
+            return rc;
+        cached = {bytes, std::shared_ptr<const RegKey>(std::move(tree))};
+        out = cached.tree;
         return ERROR_SUCCESS;
     }
     cached = {bytes, std::shared_ptr<const RegKey>(std::move(parsed.root))};
