@@ -1,0 +1,261 @@
+#include "automationclient.h"
+
+#include "buscall.h"
+#include "classes.h"
+#include "names.h"
+#include "platform/core/clock.h"
+#include "platform/core/filenames.h"
+#include "wire.h"
+
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+
+namespace platform::bus {
+
+// What the RemoteObjects of one attachment share: where the server is and
+// which of its objects this client holds.
+class ClientSession : public std::enable_shared_from_this<ClientSession> {
+public:
+    ClientSession(QDBusConnection connection, const ClassId &clsid, std::chrono::milliseconds timeout)
+        : connection_(std::move(connection)), busName_(clsid.busName()), prefix_(clsid.objectPath() + '/'),
+          timeout_(timeout)
+    {
+        registerWireTypes();
+    }
+
+    const QString &busName() const { return busName_; }
+
+    QDBusMessage call(const QString &path, const QString &method, const QVariantList &args) const
+    {
+        QDBusMessage msg =
+            QDBusMessage::createMethodCall(busName_, path, QString::fromLatin1(kAutomationInterface), method);
+        msg.setAutoStartService(false);
+        msg.setArguments(args);
+        return callAndWait(connection_, msg, timeout_);
+    }
+
+    void release(const QString &path, quint32 count)
+    {
+        const auto it = cache_.find(path);
+        if (it != cache_.end() && it->expired())
+            cache_.erase(it);
+        if (count == 0 || !connection_.isConnected())
+            return;
+        QDBusMessage msg = QDBusMessage::createMethodCall(busName_, path, QString::fromLatin1(kAutomationInterface),
+                                                          QStringLiteral("Release"));
+        msg.setAutoStartService(false);
+        msg << count;
+        connection_.send(msg);
+    }
+
+    // The object for a path the server handed out, counting the reference
+    // the server counted for us.
+    Value objectAt(const QString &path)
+    {
+        if (!path.startsWith(prefix_))
+            throw WireError(QStringLiteral("The server handed out a foreign object %1").arg(path));
+        const auto it = cache_.constFind(path);
+        if (it != cache_.constEnd()) {
+            if (const auto known = it->lock()) {
+                known->addReference();
+                return Value(known);
+            }
+        }
+        auto object = std::make_shared<RemoteObject>(shared_from_this(), path);
+        cache_.insert(path, object);
+        return Value(object);
+    }
+
+    AutomationError errorFrom(const QDBusMessage &reply) const
+    {
+        const QString name = reply.errorName();
+        if (name == QLatin1String(errors::kException)) {
+            const QVariantList args = reply.arguments();
+            const QString source = args.value(1).toString();
+            return AutomationError::server(source.isEmpty() ? busName_ : source, args.value(0).toString());
+        }
+        const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+        return AutomationError::client(text);
+    }
+
+private:
+    QDBusConnection connection_;
+    QString busName_;
+    QString prefix_;
+    std::chrono::milliseconds timeout_;
+    QHash<QString, std::weak_ptr<RemoteObject>> cache_;
+};
+
+RemoteObject::RemoteObject(std::shared_ptr<ClientSession> session, QString path)
+    : session_(std::move(session)), path_(std::move(path))
+{
+}
+
+RemoteObject::~RemoteObject()
+{
+    releaseReferences();
+}
+
+Symbol RemoteObject::className() const
+{
+    static const Symbol name("REMOTEOBJECT");
+    return name;
+}
+
+QString RemoteObject::busName() const
+{
+    return session_->busName();
+}
+
+void RemoteObject::releaseReferences()
+{
+    const quint32 count = references_;
+    references_ = 0;
+    session_->release(path_, count);
+}
+
+void RemoteObject::onDestroy()
+{
+    releaseReferences();
+}
+
+Value RemoteObject::invoke(InvokeKind kind, const QString &member, const std::vector<Value> &args)
+{
+    if (references_ == 0)
+        throw AutomationError::client(QStringLiteral("The object has been released"));
+    QVariant wireArgs;
+    try {
+        wireArgs = toWireList(args, [this](const ObjectRef &o) {
+            const auto remote = std::dynamic_pointer_cast<RemoteObject>(o);
+            if (!remote || remote->session_ != session_)
+                throw WireError(QStringLiteral("Only objects of the same server can be passed to it"));
+            return remote->path_;
+        });
+    } catch (const WireError &e) {
+        throw AutomationError::client(e.text);
+    }
+    // Keep the session (and so this object's server) alive across the wait.
+    const std::shared_ptr<ClientSession> session = session_;
+    const QDBusMessage reply = session->call(path_, QStringLiteral("Invoke"), {uint(kind), member, wireArgs});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw session->errorFrom(reply);
+    try {
+        return fromWireArgument(reply.arguments().value(0),
+                                [&session](const QString &path) { return session->objectAt(path); });
+    } catch (const WireError &e) {
+        throw AutomationError::client(e.text);
+    }
+}
+
+QStringList RemoteObject::memberNames() const
+{
+    const QDBusMessage reply = session_->call(path_, QStringLiteral("Members"), {});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw session_->errorFrom(reply);
+    return reply.arguments().value(0).toStringList();
+}
+
+RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
+{
+    if (clsid.isNull())
+        throw AutomationError::client(QStringLiteral("No class id"));
+    if (!hasOwner(options.connection, clsid.busName()))
+        throw AutomationError::client(
+            QStringLiteral("Operation unavailable: no server of the class %1 is running").arg(clsid.toString()));
+    auto session = std::make_shared<ClientSession>(options.connection, clsid, options.callTimeout);
+    const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw session->errorFrom(reply);
+    const QVariant path = reply.arguments().value(0);
+    if (path.metaType() != QMetaType::fromType<QDBusObjectPath>())
+        throw AutomationError::client(QStringLiteral("The server gave no object"));
+    try {
+        return session->objectAt(path.value<QDBusObjectPath>().path()).objectAs<RemoteObject>();
+    } catch (const WireError &e) {
+        throw AutomationError::client(e.text);
+    }
+}
+
+namespace {
+ClassId classOf(const QString &progId)
+{
+    const ClassId clsid = clsidFromProgId(progId);
+    if (clsid.isNull())
+        throw AutomationError::client(QStringLiteral("Invalid class string %1").arg(progId));
+    return clsid;
+}
+
+// Whether a process has ended (a zombie counts as ended).
+bool processEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line.at(close + 2) == 'Z';
+}
+
+void startServer(const ClassId &clsid, const ClientOptions &options)
+{
+    const QString command = localServerCommand(clsid);
+    if (command.isEmpty())
+        throw AutomationError::client(QStringLiteral("Class not registered: %1").arg(clsid.toString()));
+    const ServerCommand server = parseServerCommand(command);
+    const QString found = findExisting(server.program);
+    const QString program = found.isEmpty() ? server.program : found;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, server.arguments, QString(), &pid))
+        throw AutomationError::client(QStringLiteral("Server execution failed: %1 cannot be started").arg(program));
+
+    const QString busName = clsid.busName();
+    QDBusServiceWatcher watcher(busName, options.connection, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+    tick.start();
+    const Stopwatch watch;
+    while (!hasOwner(options.connection, busName)) {
+        if (watch.elapsed() >= options.startTimeout)
+            throw AutomationError::client(
+                QStringLiteral("Server execution failed: %1 did not serve the class in time").arg(program));
+        if (processEnded(pid))
+            throw AutomationError::client(
+                QStringLiteral("Server execution failed: %1 ended without serving the class").arg(program));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+}  // namespace
+
+RemoteObjectRef GetActiveObject(const QString &progId, const ClientOptions &options)
+{
+    return attachClass(classOf(progId), options);
+}
+
+RemoteObjectRef CreateObject(const QString &progId, const ClientOptions &options)
+{
+    return createClass(classOf(progId), options);
+}
+
+RemoteObjectRef createClass(const ClassId &clsid, const ClientOptions &options)
+{
+    if (clsid.isNull())
+        throw AutomationError::client(QStringLiteral("No class id"));
+    if (!hasOwner(options.connection, clsid.busName()))
+        startServer(clsid, options);
+    return attachClass(clsid, options);
+}
+
+}  // namespace platform::bus

@@ -1,0 +1,129 @@
+#include "buscall.h"
+#include "dde.h"
+#include "names.h"
+
+#include <QDBusError>
+
+namespace platform::bus {
+
+namespace {
+DdeError errorFor(const QString &name)
+{
+    static const struct {
+        const char *name;
+        DdeError error;
+    } table[] = {
+        {errors::kTopicNotFound, DdeError::TopicNotFound},
+        {errors::kItemNotFound, DdeError::ItemNotFound},
+        {errors::kNotProcessed, DdeError::NotProcessed},
+        {errors::kAccessDenied, DdeError::AccessDenied},
+        {"org.freedesktop.DBus.Error.AccessDenied", DdeError::AccessDenied},
+        {"org.freedesktop.DBus.Error.ServiceUnknown", DdeError::ServerNotFound},
+        {"org.freedesktop.DBus.Error.NameHasNoOwner", DdeError::ServerNotFound},
+        {"org.freedesktop.DBus.Error.UnknownObject", DdeError::ServerNotFound},
+        {"org.freedesktop.DBus.Error.UnknownMethod", DdeError::ServerNotFound},
+        {"org.freedesktop.DBus.Error.Disconnected", DdeError::ServerNotFound},
+        {"org.freedesktop.DBus.Error.NoMemory", DdeError::OutOfMemory},
+        {"org.freedesktop.DBus.Error.NoReply", DdeError::Timeout},
+        {"org.freedesktop.DBus.Error.Timeout", DdeError::Timeout},
+    };
+    for (const auto &row : table)
+        if (name == QLatin1String(row.name))
+            return row.error;
+    return DdeError::NotProcessed;
+}
+}  // namespace
+
+DdeClient::DdeClient(const QString &service, QDBusConnection connection)
+    : service_(service), connection_(std::move(connection))
+{
+}
+
+bool DdeClient::clientError(DdeError)
+{
+    return false;
+}
+
+void DdeClient::fail(DdeError error, const QString &text)
+{
+    lastError_ = error;
+    lastErrorText_ = text.isEmpty() ? ddeErrorText(error) : text;
+    clientError(error);
+}
+
+bool DdeClient::probe()
+{
+    if (hasOwner(connection_, ddeBusName(service_)))
+        return true;
+    fail(DdeError::ServerNotFound, QStringLiteral("The DDE service %1 is not running").arg(service_));
+    return false;
+}
+
+std::optional<QVariantList> DdeClient::transact(const QString &method, const QVariantList &arguments)
+{
+    lastError_ = DdeError::None;
+    lastErrorText_.clear();
+    const QString busName = ddeBusName(service_);
+    if (busName.isEmpty()) {
+        fail(DdeError::ServerNotFound, QStringLiteral("A DDE service needs a name"));
+        return std::nullopt;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busName, ddeObjectPath(service_), QString::fromLatin1(kDdeInterface), method);
+    call.setAutoStartService(false);
+    call.setArguments(arguments);
+    const QDBusMessage reply = callAndWait(connection_, call, timeout_);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return reply.arguments();
+    fail(errorFor(reply.errorName()), reply.errorMessage());
+    return std::nullopt;
+}
+
+bool DdeClient::connectTopic(const QString &topic)
+{
+    topic_.clear();
+    const auto reply = transact(QStringLiteral("Connect"), {topic});
+    if (!reply)
+        return false;
+    topic_ = reply->value(0).toString();
+    if (topic_.isEmpty())
+        topic_ = topic;
+    return true;
+}
+
+void DdeClient::disconnect()
+{
+    topic_.clear();
+}
+
+bool DdeClient::execute(const QString &command)
+{
+    if (!isConnected()) {
+        fail(DdeError::NotConnected, {});
+        return false;
+    }
+    return transact(QStringLiteral("Execute"), {topic_, command}).has_value();
+}
+
+std::optional<QString> DdeClient::request(const QString &item)
+{
+    if (!isConnected()) {
+        fail(DdeError::NotConnected, {});
+        return std::nullopt;
+    }
+    const auto reply = transact(QStringLiteral("Request"), {topic_, item});
+    if (!reply)
+        return std::nullopt;
+    return reply->value(0).toString();
+}
+
+bool DdeClient::poke(const QString &item, const QString &data)
+{
+    if (!isConnected()) {
+        fail(DdeError::NotConnected, {});
+        return false;
+    }
+    return transact(QStringLiteral("Poke"), {topic_, item, data}).has_value();
+}
+
+}  // namespace platform::bus

@@ -1,0 +1,250 @@
+#pragma once
+// Compound index bags (.CDX): several named tags in one file, each a B+ tree
+// of (key, record number) entries with compressed leaves, in the compact
+// compound layout that other xBase tools read and write.
+//
+// A tag is a sorted set of entries. Keys are fixed-width byte strings (cp1252,
+// built by the caller from the key expression and padded with blanks), ordered
+// byte-wise; equal keys are kept in record-number order. This file level knows
+// nothing of tables or expressions: the table's orders sit on top of it.
+//
+// File layout (512-byte pages, little-endian unless noted):
+//   0     bag header (1024 bytes): the header of the tag directory, a compact
+//         index whose keys are the tag names (10 bytes, upper case, blank
+//         padded) and whose record numbers are the offsets of the tag headers.
+//         0 root page, 4 head of the free page list (-1 none),
+//         8 change counter (see below), 12 key length, 14 options, 15 signature.
+//   tag header (1024 bytes): 0 root page, 4 free list (-1), 12 key length,
+//         14 options (1 unique, 8 FOR, 32 compact, 64 compound), 15 signature,
+//         502 descending flag, 504 pool length, 506 FOR pool length,
+//         510 key pool length, 512 key expression NUL FOR expression NUL.
+//   interior node: 0 attributes (1 root, 2 leaf), 2 key count, 4 left and
+//         8 right sibling (-1 none), 12.. entries of key, record number and
+//         child page, both numbers big-endian. An entry's key is the largest
+//         key of its child.
+//   leaf node: 0..11 as above, 12 free bytes, 14 record number mask,
+//         18 duplicate and 19 trailing count masks, 20..22 their bit widths,
+//         23 bytes per entry; 24.. packed entries (record number in the low
+//         bits, then duplicate count, then trailing blank count), the key
+//         remainders packed backwards from the end of the page.
+//   free page: 0 next free page (-1 none), the rest zero.
+//
+// Sharing: several handles (processes or not) may open a bag shared. Each
+// operation holds an open-file-description lock on byte kCdxLockOffset,
+// shared to read and exclusive to write, unless the caller holds one through
+// lock(). A writer increments the change counter at offset 8 when it releases
+// its lock, after its pages are written; readers keep decoded pages only while
+// the counter is unchanged, so another handle's change shows on the next
+// operation. A reader whose pages are all cached checks the counter without
+// locking (the cache is a committed state). An exclusive handle takes no locks
+// and writes its pages on flush(), when its cache grows large, and on close.
+//
+// Damage: every page is checked when it is read (sizes, offsets, counts, bit
+// widths, key order); walks are bounded. A damaged or foreign file gives a
+// CdxFailure::Damaged error naming the file, and the bag refuses all further
+// work, so the caller rebuilds it.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform::xbase {
+
+namespace cdx_detail {
+class BagImpl;
+struct Tree;
+struct Node;
+}  // namespace cdx_detail
+
+// Byte of the bag's read/write lock, far beyond any page.
+constexpr off_t kCdxLockOffset = off_t(0x7FFE000000000000LL);
+// Longest key the layout allows (two entries must fit an interior page).
+constexpr int kCdxMaxKeyWidth = 240;
+// Longest tag name.
+constexpr int kCdxMaxTagName = 10;
+
+enum class CdxShare { Shared, Exclusive };
+
+// Ok: done, or positioned on a matching entry. NotFound: no such entry (a
+// seek is then positioned on the next greater entry or past the end).
+// Failed: see CdxBag::error().
+enum class CdxStatus { Ok, NotFound, Failed };
+
+enum class CdxFailure {
+    None,
+    NotFound,  // the file does not exist
+    InUse,     // another handle has it open exclusively (or shared, for exclusive/create)
+    Damaged,   // not a valid bag: rebuild it
+    Io,        // the system refused a read, write or lock
+    Refused,   // the call is not possible here (read-only, a tag we cannot maintain, bad arguments)
+};
+
+struct CdxError {
+    CdxFailure kind = CdxFailure::None;
+    QString message;  // German, names the file
+    bool ok() const { return kind == CdxFailure::None; }
+};
+
+// Entries for a bulk build: fixed-width keys and their record numbers, in any
+// order.
+class CdxKeyList {
+public:
+    explicit CdxKeyList(int keyWidth);
+    int keyWidth() const { return width_; }
+    std::size_t size() const { return recnos_.size(); }
+    void reserve(std::size_t n);
+    // Cut or padded with blanks to the key width.
+    void add(QByteArrayView key, std::uint32_t recno);
+    QByteArrayView key(std::size_t i) const;
+    std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
+
+private:
+    int width_;
+    std::vector<char> keys_;
+    std::vector<std::uint32_t> recnos_;
+};
+
+class CdxBag;
+class CdxCursor;
+
+// One tag of a bag. Owned by its bag and valid as long as the bag is; a tag
+// that another handle removed answers Failed.
+class CdxTag {
+public:
+    CdxTag(const CdxTag &) = delete;
+    CdxTag &operator=(const CdxTag &) = delete;
+    ~CdxTag();
+
+    QString name() const;  // upper case
+    QString keyExpression() const;
+    QString forExpression() const;
+    int keyWidth() const;
+    bool isUnique() const;
+    bool isDescending() const;
+    // Ascending, not unique, without FOR: the tags this engine maintains.
+    // Others can be read (and, when ascending, searched) but not changed.
+    bool isMaintainable() const;
+    // False once the tag was removed (adding a tag of that name revives it).
+    bool exists() const;
+
+    // Keys are cut or padded with blanks to the key width. Inserting an entry
+    // that is already there changes nothing; removing a missing one gives
+    // NotFound.
+    CdxStatus insert(QByteArrayView key, std::uint32_t recno);
+    CdxStatus remove(QByteArrayView key, std::uint32_t recno);
+    // Number of entries (walks the leaves).
+    CdxStatus count(std::int64_t *result);
+
+    CdxBag &bag() const;
+
+private:
+    friend class cdx_detail::BagImpl;
+    friend class CdxCursor;
+    friend class CdxBag;
+    explicit CdxTag(cdx_detail::BagImpl *bag);
+    cdx_detail::BagImpl *bag_;
+    std::unique_ptr<cdx_detail::Tree> tree_;
+};
+
+// A position in a tag. Cheap to copy; survives changes to the tag (by this or
+// another handle): it then finds its entry again by key and record number,
+// and moves on from there when the entry is gone.
+class CdxCursor {
+public:
+    CdxCursor() = default;
+    explicit CdxCursor(CdxTag *tag);
+
+    // The first entry whose key begins with prefix (a prefix longer than the
+    // key width is cut). NotFound: positioned on the first greater key, or
+    // past the end.
+    CdxStatus seek(QByteArrayView prefix);
+    // The entry (key, recno) itself, else NotFound and positioned on its
+    // successor (or past the end): where a record continues after its key
+    // changed.
+    CdxStatus seekEntry(QByteArrayView key, std::uint32_t recno);
+    CdxStatus first();
+    CdxStatus last();
+    // NotFound when there is no further entry: the cursor is then past the
+    // end (next) or before the beginning (prev). next() from before the
+    // beginning gives the first entry, prev() from past the end the last.
+    CdxStatus next();
+    CdxStatus prev();
+
+    bool isValid() const { return state_ == State::On; }  // on an entry
+    bool atEnd() const { return state_ == State::After; }
+    bool atBegin() const { return state_ == State::Before; }
+    // The current entry (only while isValid()).
+    QByteArrayView key() const { return QByteArrayView(key_.data(), qsizetype(key_.size())); }
+    std::uint32_t recno() const { return recno_; }
+    CdxTag *tag() const { return tag_; }
+
+private:
+    friend class cdx_detail::BagImpl;
+    enum class State { Unset, On, Before, After };
+    CdxTag *tag_ = nullptr;
+    State state_ = State::Unset;
+    std::string key_;
+    std::uint32_t recno_ = 0;
+    // Where the entry was, valid while the tag's generation is unchanged.
+    std::uint32_t page_ = 0;
+    int index_ = 0;
+    std::uint64_t generation_ = 0;
+    std::int64_t hops_ = 0;  // leaves crossed in one direction since the last positioning
+};
+
+class CdxBag {
+public:
+    ~CdxBag();  // flushes
+    CdxBag(const CdxBag &) = delete;
+    CdxBag &operator=(const CdxBag &) = delete;
+
+    // Opens an existing bag; the path is resolved without regard to case.
+    static std::unique_ptr<CdxBag> open(const QString &path, CdxShare share, CdxError *error = nullptr,
+                                        bool readOnly = false);
+    // Creates an empty bag (replacing a file of that name that nobody has open).
+    static std::unique_ptr<CdxBag> create(const QString &path, CdxShare share = CdxShare::Exclusive,
+                                          CdxError *error = nullptr);
+
+    const QString &path() const;
+    bool isExclusive() const;
+    bool isReadOnly() const;
+
+    // Existing tags in the order they were created; empty on failure.
+    std::vector<CdxTag *> tags();
+    // Tag names ignore case; nullptr when there is no such tag (or on failure).
+    CdxTag *tag(const QString &name);
+    // Builds a tag from entries (a bulk build from the bottom up), replacing a
+    // tag of the same name. The key width is the list's.
+    CdxStatus addTag(const QString &name, const QString &keyExpression, const CdxKeyList &entries,
+                     CdxTag **created = nullptr);
+    CdxStatus removeTag(const QString &name);
+
+    // Holds the bag's lock over several operations (a record's keys in every
+    // tag), so that others see them together. Nests; a read lock cannot be
+    // raised to a write lock. Exclusive handles need none.
+    CdxStatus lock(bool write);
+    void unlock();
+
+    // Writes pending pages (exclusive handles keep them until then).
+    CdxStatus flush();
+    // Checks every tag completely: order, separators, levels, sibling links,
+    // pages used twice. Damaged on any fault.
+    CdxStatus verify();
+
+    const CdxError &error() const;
+    bool isDamaged() const;
+
+private:
+    friend class CdxTag;
+    friend class CdxCursor;
+    friend class cdx_detail::BagImpl;
+    CdxBag();
+    std::unique_ptr<cdx_detail::BagImpl> d;
+};
+
+}  // namespace platform::xbase

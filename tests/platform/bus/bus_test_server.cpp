@@ -1,0 +1,70 @@
+// A small automation server for the tests: serves one class id given on the
+// command line and ends when its last client has left.
+//   bus_test_server --clsid GUID [--no-serve] [/Automation]
+// --no-serve starts but never serves (a server that hangs); it ends by itself.
+//   bus_test_server --hold-child GUID
+// is a client instead: it gets a child object from the running class, says
+// "holding" and waits to be killed, as a client program that crashes.
+
+#include "platform/bus/automationclient.h"
+#include "platform/bus/comcomponent.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+using platform::Value;
+namespace bus = platform::bus;
+
+class Root final : public bus::AutomationObject {
+public:
+    explicit Root(const QStringList &arguments)
+    {
+        addProperty(QStringLiteral("ProcessId"), [] { return Value(qint64(QCoreApplication::applicationPid())); });
+        addProperty(QStringLiteral("Automation"),
+                    [arguments] { return Value(bus::ComComponent::isAutomationStart(arguments)); });
+        addMethod(QStringLiteral("Echo"), [](const std::vector<Value> &a) { return a.empty() ? Value() : a[0]; });
+    }
+    platform::Symbol className() const override { return platform::Symbol("TESTROOT"); }
+};
+
+class Definition final : public bus::ComObjectDefinition {
+public:
+    explicit Definition(platform::ObjectRef root) : root_(std::move(root)) {}
+    platform::ObjectRef dispatchObject() override { return root_; }
+
+private:
+    platform::ObjectRef root_;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // A safety net: a test that failed half-way must not leave us running.
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    if (args.value(1) == QLatin1String("--hold-child")) {
+        const auto root = bus::attachClass(bus::ClassId::fromString(args.value(2)));
+        const Value child = root->call(QStringLiteral("MakeChild"), {"held"});
+        std::printf("holding\n");
+        std::fflush(stdout);
+        return app.exec();
+    }
+    const bus::ClassId clsid = bus::ClassId::fromString(args.value(args.indexOf(QStringLiteral("--clsid")) + 1));
+    if (clsid.isNull())
+        return 2;
+    if (args.contains(QStringLiteral("--no-serve"))) {
+        QTimer::singleShot(3000, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    bus::ComComponent component(args);
+    component.addObjectDefinition(std::make_shared<Definition>(std::make_shared<Root>(args)), clsid);
+    component.setIdleHandler([] { QCoreApplication::quit(); });
+    if (!component.Startup(true, false))
+        return 3;
+    return app.exec();
+}

@@ -1,0 +1,139 @@
+// The command-line clients against servers that the test runs itself.
+
+#include "bustest.h"
+#include "platform/bus/automationserver.h"
+#include "platform/bus/dde.h"
+#include "sampleobject.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace bus = platform::bus;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a tool while this process keeps serving its bus calls.
+Outcome run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "tool did not finish";
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class Server : public bus::DdeServer {
+public:
+    using DdeServer::DdeServer;
+    QString last;
+    QString value;
+
+protected:
+    bool executeRequest(const bus::DdeEvent &e) override
+    {
+        last = e.data;
+        return true;
+    }
+    std::optional<QString> dataRequest(const bus::DdeEvent &e) override
+    {
+        if (e.item.compare(QLatin1String("LAST"), Qt::CaseInsensitive) == 0)
+            return last;
+        if (e.item.compare(QLatin1String("WERT"), Qt::CaseInsensitive) == 0)
+            return value;
+        return std::nullopt;
+    }
+    bool dataUpdate(const bus::DdeEvent &e) override
+    {
+        value = e.data;
+        return true;
+    }
+};
+
+TEST(Cli, VandrelDde)
+{
+    Server server(QStringLiteral("Grünzug Süd"), bustest::connection(QStringLiteral("cli-dde")));
+    ASSERT_TRUE(server.isRunning());
+    server.addTopic(bus::DdeTopic(QStringLiteral("FLAECHEN")));
+    const QString tool = QStringLiteral(VANDREL_DDE_TOOL);
+
+    const Outcome ok = run(tool, {QStringLiteral("grünzug süd"), QStringLiteral("flaechen"), QStringLiteral("execute"),
+                              QStringLiteral("INIT|Plan 1|2|FL"), QStringLiteral("poke"), QStringLiteral("wert"),
+                              QStringLiteral("1234.50"), QStringLiteral("request"), QStringLiteral("WERT"),
+                              QStringLiteral("request"), QStringLiteral("last")});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, QStringLiteral("1234.50\nINIT|Plan 1|2|FL\n"));
+
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char *out;
+    } failures[] = {
+        {{QStringLiteral("Nobody"), QStringLiteral("SYSTEM"), QStringLiteral("request"), QStringLiteral("X")}, 2, ""},
+        {{QStringLiteral("Grünzug Süd"), QStringLiteral("LINK"), QStringLiteral("execute"), QStringLiteral("X")}, 3,
+         ""},
+        {{QStringLiteral("Grünzug Süd"), QStringLiteral("FLAECHEN"), QStringLiteral("request"),
+          QStringLiteral("LAST"), QStringLiteral("request"), QStringLiteral("SATZ")},
+         4, "INIT|Plan 1|2|FL\n"},
+        {{QStringLiteral("Grünzug Süd"), QStringLiteral("FLAECHEN"), QStringLiteral("poke"), QStringLiteral("X")}, 1,
+         ""},
+        {{QStringLiteral("Grünzug Süd")}, 1, ""},
+    };
+    for (const auto &f : failures) {
+        const Outcome r = run(tool, f.args);
+        EXPECT_EQ(r.exitCode, f.exitCode) << f.args.join(' ').toStdString();
+        EXPECT_EQ(r.out, QString::fromUtf8(f.out)) << f.args.join(' ').toStdString();
+    }
+}
+
+TEST(Cli, VandrelAutomation)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{2DAE3F40-5162-4374-A586-97A8B9CADBEC}"));
+    bustest::TemporaryRegistry registry;
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Cli\\CLSID"), clsid.toString()));
+    bus::AutomationServer server(clsid, std::make_shared<bustest::Sample>(),
+                                 bustest::connection(QStringLiteral("cli-automation")));
+    ASSERT_TRUE(server.start());
+    const QString tool = QStringLiteral(VANDREL_AUTOMATION_TOOL);
+    const QString child = server.classId().objectPath() + QStringLiteral("/1");
+
+    const struct {
+        QStringList args;
+        int exitCode;
+        QString out;
+        const char *err;
+    } cases[] = {
+        {{"--active", "BusTest.Cli", "get", "name", ":", "put", "COUNTER", "int:7", ":", "get", "counter"},
+         0,
+         "Sample\n7\n7\n",
+         ""},
+        {{"BusTest.Cli", "call", "MakeChild", "Kind", ":", "get", "NAME"}, 0, "object " + child + "\nKind\n", ""},
+        {{"--clsid", clsid.toString(), "call", "echo", "date:20240229", ":", "call", "echo", "bool:true", ":", "call",
+          "echo", "nil:", ":", "call", "echo", "str:int:5", ":", "call", "add", "int:2", "num:0.5", ":", "call",
+          "echo", "C:\\a|b"},
+         0,
+         "29.02.2024\n.T.\nNIL\nint:5\n2.5\nC:\\a|b\n",
+         ""},
+        {{"--active", "BusTest.Cli", "members"}, 0, bustest::Sample().memberNames().join('\n') + '\n', ""},
+        {{"--active", "BusTest.Cli", "call", "Fail", "Kaputt"}, 3, "", "Sample: Kaputt"},
+        {{"--active", "BusTest.Cli", "get", "Unknown"}, 2, "", "OLE Automation Client: Unknown member Unknown"},
+        {{"--active", "BusTest.None", "get", "Name"}, 2, "", "OLE Automation Client: Invalid class string"},
+        {{"--active", "BusTest.Cli", "call", "Echo", "int:x"}, 1, "", "not a valid argument: int:x"},
+        {{"--active", "BusTest.Cli", "put", "Counter"}, 1, "", "usage"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = run(tool, c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+    // Every client has gone: nothing stays held.
+    EXPECT_TRUE(bustest::waitFor([&] { return server.clientCount() == 0 && server.heldObjectCount() == 0; }));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// DDE over a private session bus: a server and clients on connections of their
+// own, as two programs would be.
+
+#include "bustest.h"
+#include "platform/bus/dde.h"
+
+#include <QHash>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace bus = platform::bus;
+using bus::DdeError;
+
+namespace {
+
+// A server that records what it receives; its state is one table of items for
+// every conversation.
+class RecordingServer : public bus::DdeServer {
+public:
+    using DdeServer::DdeServer;
+    QStringList log;
+    QHash<QString, QString> values;  // by upper-cased item
+    std::function<void()> onExecute;
+
+protected:
+    bool executeRequest(const bus::DdeEvent &e) override
+    {
+        log.append(e.topic + QLatin1Char(':') + e.data);
+        if (onExecute)
+            onExecute();
+        return e.data != QLatin1String("REFUSE");
+    }
+    std::optional<QString> dataRequest(const bus::DdeEvent &e) override
+    {
+        const auto it = values.constFind(e.item.toUpper());
+        if (it == values.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    bool dataUpdate(const bus::DdeEvent &e) override
+    {
+        values.insert(e.item.toUpper(), e.data);
+        return true;
+    }
+};
+
+// A client that counts the errors it is told about.
+class CountingClient : public bus::DdeClient {
+public:
+    using DdeClient::DdeClient;
+    QList<DdeError> reported;
+
+protected:
+    bool clientError(DdeError error) override
+    {
+        reported.append(error);
+        return false;
+    }
+};
+
+class DdeTest : public ::testing::Test {
+protected:
+    QDBusConnection serverBus = bustest::connection(QStringLiteral("dde-server"));
+    QDBusConnection clientBus = bustest::connection(QStringLiteral("dde-client"));
+
+    std::unique_ptr<RecordingServer> serve(const QString &service)
+    {
+        auto server = std::make_unique<RecordingServer>(service, serverBus);
+        server->addTopic(bus::DdeTopic(QStringLiteral("FLAECHEN"), {QStringLiteral("CODE_NR")}));
+        server->addTopic(bus::DdeTopic(QStringLiteral("SYSTEM")));
+        return server;
+    }
+};
+
+TEST_F(DdeTest, ExecuteRequestAndPokeUnderAnyServiceName)
+{
+    const char *services[][2] = {
+        {"ZEMT", "zemt"},
+        {"Grünzug Süd", "GRÜNZUG SÜD"},
+        {"1 Plan Nord", "1 plan nord"},
+        {"autocad.r14.dde", "AutoCAD.R14.DDE"},
+    };
+    for (const auto &names : services) {
+        auto server = serve(QString::fromUtf8(names[0]));
+        ASSERT_TRUE(server->isRunning()) << server->errorString().toStdString();
+        CountingClient client(QString::fromUtf8(names[1]), clientBus);
+        ASSERT_TRUE(client.probe());
+        ASSERT_TRUE(client.connectTopic(QStringLiteral("flaechen"))) << client.lastErrorText().toStdString();
+        EXPECT_EQ(client.topic(), QStringLiteral("FLAECHEN"));
+        EXPECT_TRUE(client.execute(QStringLiteral("INIT|Plan 1|2|FL")));
+        EXPECT_TRUE(client.poke(QStringLiteral("code_nr"), QStringLiteral("01100")));
+        EXPECT_EQ(client.request(QStringLiteral("CODE_NR")), QStringLiteral("01100"));
+        EXPECT_EQ(server->log, QStringList{QStringLiteral("FLAECHEN:INIT|Plan 1|2|FL")});
+        EXPECT_TRUE(client.reported.isEmpty());
+    }
+}
+
+TEST_F(DdeTest, ServerStateIsSharedByAllConversations)
+{
+    auto server = serve(QStringLiteral("Am Bach"));
+    bus::DdeClient first(QStringLiteral("Am Bach"), clientBus);
+    bus::DdeClient second(QStringLiteral("AM BACH"), serverBus);
+    ASSERT_TRUE(first.connectTopic(QStringLiteral("FLAECHEN")));
+    ASSERT_TRUE(second.connectTopic(QStringLiteral("SYSTEM")));
+    ASSERT_TRUE(first.poke(QStringLiteral("SATZ"), QStringLiteral("a|b|1.50|2F")));
+    EXPECT_EQ(second.request(QStringLiteral("satz")), QStringLiteral("a|b|1.50|2F"));
+}
+
+TEST_F(DdeTest, UnknownTopicItemAndServiceAreReported)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    CountingClient client(QStringLiteral("ZEMT"), clientBus);
+
+    EXPECT_FALSE(client.connectTopic(QStringLiteral("GESETZE")));
+    EXPECT_EQ(client.lastError(), DdeError::TopicNotFound);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.execute(QStringLiteral("X")));
+    EXPECT_EQ(client.lastError(), DdeError::NotConnected);
+
+    ASSERT_TRUE(client.connectTopic(QStringLiteral("FLAECHEN")));
+    EXPECT_EQ(client.request(QStringLiteral("NOTHING")), std::nullopt);
+    EXPECT_EQ(client.lastError(), DdeError::ItemNotFound);
+    EXPECT_FALSE(client.execute(QStringLiteral("REFUSE")));
+    EXPECT_EQ(client.lastError(), DdeError::NotProcessed);
+    EXPECT_TRUE(client.execute(QStringLiteral("OK")));
+    EXPECT_EQ(client.lastError(), DdeError::None);
+
+    // A topic removed while the conversation is open.
+    server->removeTopic(QStringLiteral("flaechen"));
+    EXPECT_FALSE(client.execute(QStringLiteral("OK")));
+    EXPECT_EQ(client.lastError(), DdeError::TopicNotFound);
+
+    CountingClient nobody(QStringLiteral("Nobody"), clientBus);
+    EXPECT_FALSE(nobody.probe());
+    EXPECT_FALSE(nobody.connectTopic(QStringLiteral("SYSTEM")));
+    EXPECT_EQ(nobody.lastError(), DdeError::ServerNotFound);
+
+    server.reset();  // the server ends while the client still talks to it
+    EXPECT_FALSE(client.connectTopic(QStringLiteral("SYSTEM")));
+    EXPECT_EQ(client.lastError(), DdeError::ServerNotFound);
+
+    const QList<DdeError> expected{DdeError::TopicNotFound, DdeError::NotConnected, DdeError::ItemNotFound,
+                                   DdeError::NotProcessed,  DdeError::TopicNotFound, DdeError::ServerNotFound};
+    EXPECT_EQ(client.reported, expected);
+}
+
+TEST_F(DdeTest, OneServerPerService)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    RecordingServer again(QStringLiteral("zemt"), clientBus);
+    EXPECT_FALSE(again.isRunning());
+    RecordingServer unnamed(QString(), clientBus);
+    EXPECT_FALSE(unnamed.isRunning());
+}
+
+TEST_F(DdeTest, AModalBoxInACallbackDoesNotBlockOtherConversations)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    server->values.insert(QStringLiteral("STATE"), QStringLiteral("waiting"));
+    bus::DdeClient caller(QStringLiteral("ZEMT"), clientBus);
+    bus::DdeClient other(QStringLiteral("ZEMT"), serverBus);
+    ASSERT_TRUE(caller.connectTopic(QStringLiteral("FLAECHEN")));
+    ASSERT_TRUE(other.connectTopic(QStringLiteral("FLAECHEN")));
+
+    // The execute callback shows a "modal box": a nested loop that ends when
+    // the other client's request has been answered meanwhile.
+    std::optional<QString> seenMeanwhile;
+    server->onExecute = [&] {
+        QTimer::singleShot(0, [&] { seenMeanwhile = other.request(QStringLiteral("STATE")); });
+        EXPECT_TRUE(bustest::waitFor([&] { return seenMeanwhile.has_value(); }));
+    };
+    EXPECT_TRUE(caller.execute(QStringLiteral("MESSAGES")));
+    EXPECT_EQ(seenMeanwhile, QStringLiteral("waiting"));
+}
+
+TEST_F(DdeTest, CallersOfAnotherUserAreRefused)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    const uint me = uint(::geteuid());
+    server->setCallerGuard(bus::CallerGuard(&bus::CallerGuard::busLookup, me + 1));
+    CountingClient client(QStringLiteral("ZEMT"), clientBus);
+    EXPECT_FALSE(client.connectTopic(QStringLiteral("SYSTEM")));
+    EXPECT_EQ(client.lastError(), DdeError::AccessDenied);
+
+    server->setCallerGuard(bus::CallerGuard());
+    EXPECT_TRUE(client.connectTopic(QStringLiteral("SYSTEM")));
+}
+
+}  // namespace
