@@ -1,0 +1,212 @@
+#include "guitest.h"
+
+#include "platform/gui/controls.h"
+#include "platform/gui/listview.h"
+#include "platform/gui/treeview.h"
+
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeView>
+
+using namespace platform;
+using namespace platform::gui;
+
+namespace {
+class ControlsTest : public GuiTest {};
+
+ListViewItem *row(const QString &name, const Value &size)
+{
+    auto *item = new ListViewItem;
+    item->SetValue(Symbol("Name"), name);
+    item->SetValue(Symbol("Groesse"), size);
+    return item;
+}
+
+QStringList names(const ListView &lv)
+{
+    QStringList out;
+    for (int i = 1; i <= lv.ItemCount(); ++i)
+        out << lv.GetItem(i)->GetText(Symbol("Name"));
+    return out;
+}
+}  // namespace
+
+TEST_F(ControlsTest, ListViewColumnsAndTypedCells)
+{
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name", 25);
+    ListViewColumn *size = lv.AddColumn(Symbol("Groesse"), "Größe", 10, Qt::AlignRight);
+    EXPECT_EQ(lv.ColumnCount(), 2);
+    EXPECT_EQ(lv.GetColumn(2), size);
+    EXPECT_EQ(lv.GetColumn(Symbol("groesse")), size);
+    EXPECT_EQ(lv.GetColumn(3), nullptr);
+    size->SetCaption("Größe >");
+    EXPECT_EQ(lv.model()->headerData(1, Qt::Horizontal).toString(), "Größe >");
+
+    ListViewItem *a = lv.AddItem(row("b.dwg", 2048));
+    EXPECT_EQ(a->GetValue(Symbol("Groesse")), Value(2048));
+    EXPECT_EQ(lv.model()->item(0, 1)->text(), "2048");
+    a->SetValue(Symbol("Groesse"), 1.5, "1,5 KB");
+    EXPECT_EQ(lv.model()->item(0, 1)->text(), "1,5 KB");
+    EXPECT_EQ(a->GetValue(Symbol("Groesse")).toNumber(), 1.5);
+    EXPECT_TRUE(a->GetValue(Symbol("Datum")).isNil());
+}
+
+TEST_F(ControlsTest, ListViewSortsStablyWithItsRoutine)
+{
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name");
+    lv.AddColumn(Symbol("Groesse"), "Größe");
+    for (auto [n, s] : std::vector<std::pair<const char *, int>>{{"a", 3}, {"b", 1}, {"c", 3}, {"d", 2}})
+        lv.AddItem(row(n, s));
+    lv.SelectItem(lv.GetItem(2));
+    lv.EnableSort([](const ListViewItem &x, const ListViewItem &y) {
+        return int(x.GetValue(Symbol("Groesse")).toInteger() - y.GetValue(Symbol("Groesse")).toInteger());
+    });
+    lv.SortItems();
+    EXPECT_EQ(names(lv), (QStringList{"b", "d", "a", "c"}));
+    EXPECT_EQ(lv.SelectedItem()->GetText(Symbol("Name")), "b");  // the selection goes with its item
+}
+
+TEST_F(ControlsTest, ListViewWithASortStyleInsertsByText)
+{
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name");
+    lv.SetSortStyle(ListView::kSortAscending);
+    for (const char *n : {"Plan", "alt", "Zeichnung", "Bestand"})
+        lv.AddItem(row(n, 0));
+    EXPECT_EQ(names(lv), (QStringList{"alt", "Bestand", "Plan", "Zeichnung"}));
+    lv.DeleteAll();
+    lv.SetSortStyle(ListView::kSortDescending | 0x4000);
+    EXPECT_EQ(lv.SortStyle(), ListView::kSortDescending);
+    for (const char *n : {"Plan", "alt", "Zeichnung"})
+        lv.AddItem(row(n, 0));
+    EXPECT_EQ(names(lv), (QStringList{"Zeichnung", "Plan", "alt"}));
+}
+
+TEST_F(ControlsTest, ListViewReportsHeaderClicksAndModes)
+{
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name");
+    lv.AddColumn(Symbol("Groesse"), "Größe");
+    QSignalSpy clicks(&lv, &ListView::columnClicked);
+    emit lv.reportView()->header()->sectionClicked(1);
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks.front().front().toInt(), 2);
+    for (ListView::Mode m : {ListView::Mode::Icon, ListView::Mode::SmallIcon, ListView::Mode::List}) {
+        lv.ViewAs(m);
+        EXPECT_EQ(lv.currentWidget(), static_cast<QWidget *>(lv.iconView()));
+    }
+    lv.ViewAs(ListView::Mode::Report);
+    EXPECT_EQ(lv.currentWidget(), static_cast<QWidget *>(lv.reportView()));
+}
+
+TEST_F(ControlsTest, TreeViewFindsItemsByName)
+{
+    TreeView tv;
+    QSignalSpy changes(&tv, &TreeView::selectionChangedItems);
+    EXPECT_TRUE(tv.AddItem({}, new TreeViewItem(Symbol("PROJEKT"), "Projekte", "Projekte", 0, 0, true)));
+    EXPECT_TRUE(tv.AddItem(Symbol("PROJEKT"), new TreeViewItem(Symbol("P_1000"), "Am Markt", "Am Markt", 2, 1)));
+    EXPECT_TRUE(tv.AddItem(Symbol("P_1000"), new TreeViewItem(Symbol("Zeichnungen17"), "Zeichnungen")));
+    EXPECT_FALSE(tv.AddItem(Symbol("P_9999"), new TreeViewItem(Symbol("X"), "x")));
+    EXPECT_EQ(tv.GetItem(Symbol("x")), nullptr);
+    EXPECT_TRUE(tv.GetItem(Symbol("projekt"))->Bold());
+    EXPECT_EQ(tv.GetFirstChildItem(tv.GetItem(Symbol("PROJEKT")))->NameSym(), Symbol("P_1000"));
+    EXPECT_EQ(tv.GetParentItem(tv.GetItem(Symbol("ZEICHNUNGEN17")))->TextValue(), "Am Markt");
+
+    EXPECT_TRUE(tv.SelectItem(Symbol("P_1000")));  // the program's selection is reported too
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.front().front().value<TreeViewItem *>(), tv.GetItem(Symbol("P_1000")));
+
+    EXPECT_TRUE(tv.DeleteItem(Symbol("P_1000")));
+    EXPECT_EQ(tv.GetItem(Symbol("P_1000")), nullptr);
+    EXPECT_EQ(tv.GetItem(Symbol("Zeichnungen17")), nullptr);
+    tv.DeleteAll();
+    EXPECT_EQ(tv.GetItem(Symbol("PROJEKT")), nullptr);
+}
+
+TEST_F(ControlsTest, TabControlNamesImagesAndUserChoices)
+{
+    TabControl tabs;
+    auto images = std::make_shared<ImageList>(QSize(8, 8));
+    QPixmap red(8, 8), green(8, 8);
+    red.fill(Qt::red);
+    green.fill(Qt::green);
+    images->Add(red);
+    images->Add(green);
+    tabs.SetImageList(images);
+    QSignalSpy chosen(&tabs, &TabControl::userSelected);
+    QWidget a, b;
+    EXPECT_TRUE(tabs.AppendTab(Symbol("TAB_INFO"), "&Projektinformationen", &a));
+    EXPECT_TRUE(tabs.AppendTab(Symbol("ZEICHNUNGEN"), "&Zeichnungen", &b, 2));
+    EXPECT_FALSE(tabs.AppendTab(Symbol("tab_info"), "doppelt", new QWidget));
+    EXPECT_FALSE(tabs.AppendTab(Symbol("LEER"), "leer", nullptr));
+    EXPECT_EQ(tabs.TabCount(), 2);
+    EXPECT_EQ(tabs.TabImage(Symbol("ZEICHNUNGEN")), 2);
+    EXPECT_TRUE(tabs.SetTabImage(Symbol("ZEICHNUNGEN"), 1));
+    EXPECT_TRUE(tabs.AddTipText(Symbol("ZEICHNUNGEN"), "Liste der Zeichnungen"));
+    EXPECT_EQ(tabs.tabToolTip(1), "Liste der Zeichnungen");
+    EXPECT_TRUE(tabs.SelectTab(Symbol("zeichnungen")));
+    EXPECT_EQ(tabs.CurrentTab(), Symbol("ZEICHNUNGEN"));
+    EXPECT_EQ(chosen.size(), 0);  // the program's choices are not the user's
+
+    tabs.resize(400, 200);
+    tabs.show();
+    QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(0).center());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(tabs.CurrentPage(), &a);
+}
+
+TEST_F(ControlsTest, ListAndComboBoxes)
+{
+    ListBox box;
+    QSignalSpy user(&box, &ListBox::userSelected);
+    box.FillUsing({{"Beta", 2}, {"alpha", 1}, {"Gamma", {}}});
+    EXPECT_EQ(box.FindItem("GA"), 3);
+    EXPECT_EQ(box.FindItem("b", 2), 0);
+    EXPECT_EQ(box.GetItemValue(3), Value("Gamma"));  // without a value the text serves
+    box.SetValue(1);
+    EXPECT_EQ(box.CurrentItem(), "alpha");
+    EXPECT_EQ(user.size(), 0);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(user.size(), 1);
+    EXPECT_EQ(box.CurrentValue(), Value("Gamma"));
+
+    ComboBox combo;
+    combo.SetSorted(true);
+    for (const char *t : {"Mitte", "nord", "Ost", "Ahrweiler"})
+        combo.AddItem(t);
+    QStringList order;
+    for (int i = 0; i < combo.count(); ++i)
+        order << combo.itemText(i);
+    EXPECT_EQ(order, (QStringList{"Ahrweiler", "Mitte", "nord", "Ost"}));
+    combo.SetValue("nord");
+    EXPECT_EQ(combo.CurrentItemNo(), 3);
+    combo.setEditable(true);
+    combo.SetValue("Neustadt  ");
+    EXPECT_EQ(combo.currentText(), "Neustadt");
+    EXPECT_EQ(combo.CurrentValue(), Value("Neustadt"));
+}
+
+TEST_F(ControlsTest, RadioButtonGroupAllowsNonePressed)
+{
+    RadioButtonGroup group;
+    auto *a = new QRadioButton("flächenhaft", &group);
+    a->setObjectName("RDBFLAECHE");
+    auto *b = new QRadioButton("linear", &group);
+    b->setObjectName("RDBLINIE");
+    group.CollectButtons();
+    EXPECT_EQ(group.ButtonValue(a), Value("RDBFLAECHE"));  // the name until a value is given
+    group.SetButtonValue(a, 1);
+    group.SetButtonValue(b, 2);
+    group.SetValue(2.0);
+    EXPECT_TRUE(b->isChecked());
+    EXPECT_EQ(group.GetValue(), Value(2));
+    group.SetValue(0);
+    EXPECT_FALSE(a->isChecked());
+    EXPECT_FALSE(b->isChecked());
+    EXPECT_TRUE(group.GetValue().isNil());
+}

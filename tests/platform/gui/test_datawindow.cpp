@@ -1,0 +1,216 @@
+#include "beispiel.h"
+#include "guitest.h"
+
+#include "platform/gui/memoryserver.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+
+using namespace platform;
+using namespace platform::gui;
+
+namespace {
+std::unique_ptr<MemoryServer> projects()
+{
+    auto s = std::make_unique<MemoryServer>(FieldList{{"NAME", 'C', 30, 0},
+                                                      {"P_NR", 'N', 6, 0},
+                                                      {"DATUM", 'D', 8, 0},
+                                                      {"ART", 'N', 1, 0},
+                                                      {"KREIS", 'C', 2, 0},
+                                                      {"AKTIV", 'L', 1, 0},
+                                                      {"INFO", 'M', 10, 0}});
+    s->Append({"Am Markt", 1001, QDate(2024, 3, 5), 1, "LN", true, "Innenstadt"});
+    s->Append({"Südhang   ", 1002, Date{}, 2, "XX", false, ""});
+    s->Append({"Gewerbe Ost", 1003.0, QDate(2023, 12, 31), 7, "LS", false, "Zeile 1\nZeile 2"});
+    s->GoTop();
+    return s;
+}
+
+// Records the notifications that reach the window.
+class Listening : public wdtaBeispiel {
+public:
+    using wdtaBeispiel::wdtaBeispiel;
+    void Notify(int code, const Value &description) override
+    {
+        codes.push_back(code);
+        wdtaBeispiel::Notify(code, description);
+    }
+    std::vector<int> codes;
+};
+
+class DataWindowTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        server = projects();
+        w = new Listening(nullptr, server.get());
+    }
+    void TearDown() override
+    {
+        delete w.data();
+        settle();
+    }
+    std::unique_ptr<MemoryServer> server;
+    QPointer<Listening> w;
+};
+}  // namespace
+
+TEST_F(DataWindowTest, ControlsNamedLikeFieldsShowTheCurrentRecord)
+{
+    EXPECT_EQ(w->ui.NAME->text(), "Am Markt");
+    EXPECT_EQ(w->ui.P_NR->text(), "1001");
+    EXPECT_EQ(w->ui.DATUM->text(), "05.03.2024");
+    EXPECT_TRUE(w->ui.RDBBPLAN->isChecked());
+    EXPECT_EQ(w->ui.KREIS->currentText(), "Landkreis Nord");
+    EXPECT_TRUE(w->ui.AKTIV->isChecked());
+    EXPECT_EQ(w->ui.INFO->toPlainText(), "Innenstadt");
+    EXPECT_EQ(w->ui.FTNAME->text(), "&Name:");  // no field of that name
+    EXPECT_EQ(w->ui.NAME->FieldType(), 'C');
+    EXPECT_EQ(w->ui.P_NR->FieldType(), 'N');
+    EXPECT_EQ(w->Caption(), "Projekt bearbeiten");
+}
+
+TEST_F(DataWindowTest, LoadingRecordsNeverMarksThemChanged)
+{
+    server->Skip(1);
+    EXPECT_EQ(w->ui.NAME->text(), "Südhang");  // trailing blanks are not shown
+    EXPECT_EQ(w->ui.DATUM->text(), "");         // empty date
+    EXPECT_TRUE(w->ui.RDBFNP->isChecked());
+    EXPECT_EQ(w->ui.KREIS->currentIndex(), -1);  // a value the list lacks
+    EXPECT_FALSE(w->ui.AKTIV->isChecked());
+
+    server->Skip(1);
+    EXPECT_EQ(w->ui.P_NR->text(), "1003");
+    EXPECT_EQ(w->ui.ART->GetValue(), Value());  // 7: no button has it, none is pressed
+    for (QAbstractButton *b : w->ui.ART->Buttons())
+        EXPECT_FALSE(b->isChecked());
+
+    server->GoTop();
+    w->ViewTable();
+    w->ViewForm();
+    EXPECT_EQ(server->PutCount(), 0);
+    EXPECT_FALSE(server->Changed());
+    EXPECT_TRUE(w->events.isEmpty()) << w->events.join(", ").toStdString();
+}
+
+TEST_F(DataWindowTest, UserEditsWriteTheirFieldsAndAreReported)
+{
+    QTest::keyClicks(w->ui.NAME, " 2");
+    EXPECT_EQ(server->FieldGet(Symbol("NAME")), Value("Am Markt 2"));
+    EXPECT_TRUE(server->Changed());
+
+    w->ui.P_NR->selectAll();
+    QTest::keyClicks(w->ui.P_NR, "77");
+    EXPECT_EQ(server->FieldGet(Symbol("P_NR")).toNumber(), 77.0);
+
+    QTest::mouseClick(w->ui.AKTIV, Qt::LeftButton);
+    EXPECT_EQ(server->FieldGet(Symbol("AKTIV")), Value(false));
+
+    QTest::mouseClick(w->ui.RDBSONST, Qt::LeftButton);
+    EXPECT_EQ(server->FieldGet(Symbol("ART")).toNumber(), 3.0);
+
+    QTest::keyClick(w->ui.KREIS, Qt::Key_Down);
+    EXPECT_EQ(server->FieldGet(Symbol("KREIS")), Value("LS"));
+
+    QTest::keyClicks(w->ui.INFO, "!");
+    EXPECT_EQ(server->FieldGet(Symbol("INFO")), Value("!Innenstadt"));
+
+    EXPECT_TRUE(w->events.contains("EditChange NAME"));
+    EXPECT_TRUE(w->events.contains("ButtonClick AKTIV"));
+    // A radio button's click names the button, the group holds the field.
+    EXPECT_TRUE(w->events.contains("ButtonClick RDBSONST"));
+}
+
+TEST_F(DataWindowTest, AHalfTypedDateIsNotWritten)
+{
+    w->ui.DATUM->selectAll();
+    QTest::keyClicks(w->ui.DATUM, "31.02.2024");
+    EXPECT_EQ(server->FieldGet(Symbol("DATUM")), Value(QDate(2024, 3, 5)));
+    w->ui.DATUM->selectAll();
+    QTest::keyClicks(w->ui.DATUM, "01.04.2024");
+    EXPECT_EQ(server->FieldGet(Symbol("DATUM")), Value(QDate(2024, 4, 1)));
+    w->ui.DATUM->clear();
+    EXPECT_TRUE(server->FieldGet(Symbol("DATUM")).toDate().isEmpty());
+}
+
+TEST_F(DataWindowTest, TheServersNotificationsReachNotify)
+{
+    w->codes.clear();
+    server->GoTo(2);
+    server->Append({"Neu"});
+    server->NotifyClients(9999);
+    EXPECT_EQ(w->codes, (std::vector<int>{kNotifyRecordChange, kNotifyFileChange, kNotifyRecordChange, 9999}));
+    EXPECT_EQ(w->ui.NAME->text(), "Neu");
+    {
+        SuspendedNotification quiet(*server);
+        server->GoTop();
+    }
+    EXPECT_EQ(w->codes.size(), 4u);
+    EXPECT_EQ(w->ui.NAME->text(), "Neu");  // nothing told, nothing refilled
+}
+
+TEST_F(DataWindowTest, BrowseViewShowsAndMovesTheSameServer)
+{
+    w->ViewTable();
+    EXPECT_EQ(w->CurrentView(), DataWindow::BrowseView());
+    QAbstractItemModel *m = w->Browser()->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->columnCount(), 7);
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "NAME");
+    EXPECT_EQ(m->data(m->index(1, 0)).toString(), "Südhang");
+    EXPECT_EQ(m->data(m->index(2, 2)).toString(), "31.12.2023");
+    EXPECT_EQ(server->RecNo(), 1);  // reading other rows leaves the server where it was
+    EXPECT_EQ(w->Browser()->currentIndex().row(), 0);
+
+    w->Browser()->setCurrentIndex(m->index(2, 0));
+    EXPECT_EQ(server->RecNo(), 3);
+    server->GoTo(2);
+    EXPECT_EQ(w->Browser()->currentIndex().row(), 1);
+
+    EXPECT_TRUE(m->setData(m->index(1, 1), "4711", Qt::EditRole));
+    EXPECT_EQ(server->FieldGet(Symbol("P_NR")).toNumber(), 4711.0);
+
+    w->ViewForm();
+    EXPECT_EQ(w->CurrentView(), DataWindow::FormView());
+    EXPECT_EQ(w->ui.P_NR->text(), "4711");
+}
+
+TEST_F(DataWindowTest, UnlinkedControlsNeitherFollowNorWrite)
+{
+    EXPECT_TRUE(w->__Unlink());
+    EXPECT_FALSE(w->__Unlink());
+    server->Skip(1);
+    EXPECT_EQ(w->ui.NAME->text(), "Am Markt");
+    QTest::keyClicks(w->ui.NAME, "x");
+    EXPECT_EQ(server->PutCount(), 0);
+    EXPECT_EQ(w->ui.NAME->FieldType(), 0);
+
+    EXPECT_TRUE(w->Use(server.get()));
+    EXPECT_EQ(w->ui.NAME->text(), "Südhang");
+
+    server.reset();  // the server goes away while the window uses it
+    EXPECT_EQ(w->Server(), nullptr);
+    QTest::keyClicks(w->ui.NAME, "y");
+    EXPECT_TRUE(w->FieldGet(Symbol("NAME")).isNil());
+}
+
+TEST_F(DataWindowTest, RecordCommandsAndPushButtonsGoByName)
+{
+    EXPECT_TRUE(w->DispatchCommand(Symbol("SkipNext")));
+    EXPECT_EQ(server->RecNo(), 2);
+    EXPECT_TRUE(w->DispatchCommand(Symbol("GOBOTTOM")));
+    QTest::mouseClick(w->ui.PBVOR, Qt::LeftButton);  // PBVOR: the window's method of that name
+    EXPECT_EQ(server->RecNo(), 3);                    // stays on the last record, not at end of file
+    QTest::mouseClick(w->ui.PBZURUECK, Qt::LeftButton);
+    EXPECT_EQ(server->RecNo(), 2);
+    EXPECT_TRUE(w->DispatchCommand(Symbol("viewtable")));
+    EXPECT_EQ(w->CurrentView(), DataWindow::BrowseView());
+    EXPECT_FALSE(w->DispatchCommand(Symbol("NOSUCHCOMMAND")));
+    EXPECT_TRUE(w->events.filter("ButtonClick PB").isEmpty());
+
+    QTest::mouseClick(w->ui.PBOK, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(server->PutCount(), 0);
+}

@@ -1,0 +1,89 @@
+#include "guitest.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace platform;
+using namespace platform::gui;
+
+namespace {
+class MessagesTest : public GuiTest {};
+
+struct Seen {
+    QString caption, text, defaultButton;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Answers the next message box by the button with that text, noting what it showed.
+void answerNextBox(const QString &button, Seen &seen)
+{
+    QTimer::singleShot(0, [button, &seen] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.caption = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (QAbstractButton *b : box->buttons())
+            seen.buttons << b->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == button)
+                b->click();
+    });
+}
+}  // namespace
+
+TEST_F(MessagesTest, RecorderAnswersFromItsScriptAndCountsBeeps)
+{
+    RecordingMessages rec;
+    rec.answer(MessageAnswer::No);
+    rec.answer(MessageAnswer::Cancel);
+    EXPECT_FALSE(yesNoBox("Programmende", "Soll ich auch AutoCAD Map beenden?", nullptr, MessageAnswer::No));
+    EXPECT_EQ(yesNoCancelBox("Speichern", "Änderungen speichern?"), MessageAnswer::Cancel);
+    EXPECT_EQ(messages().show(MessageKind::WarningYesNo, "Projekt löschen", "Wirklich?"), MessageAnswer::Yes);
+    warningBox("Listen-Sortierung", "Sortierung nicht möglich, 'symLVClicked' fehlt!");
+    beep();
+    ASSERT_EQ(rec.entries().size(), 4);
+    EXPECT_EQ(rec.entries()[0].defaultButton, MessageAnswer::No);
+    EXPECT_EQ(rec.entries()[1].kind, MessageKind::QuestionYesNoCancel);
+    EXPECT_EQ(rec.entries()[3].caption, "Listen-Sortierung");
+    EXPECT_EQ(rec.beeps(), 1);
+}
+
+TEST_F(MessagesTest, QtBoxesShowGermanButtonsAndTheDefault)
+{
+    QtMessages boxes;
+    Seen seen;
+    answerNextBox("&Nein", seen);
+    EXPECT_EQ(boxes.show(MessageKind::QuestionYesNo, "Programmende", "Soll ich auch AutoCAD Map beenden?", nullptr,
+                         MessageAnswer::No),
+              MessageAnswer::No);
+    EXPECT_EQ(seen.caption, "Programmende");
+    EXPECT_EQ(seen.text, "Soll ich auch AutoCAD Map beenden?");
+    EXPECT_EQ(seen.defaultButton, "&Nein");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+
+    Seen cancel;
+    answerNextBox("Abbrechen", cancel);
+    EXPECT_EQ(boxes.show(MessageKind::QuestionYesNoCancel, "Speichern", "?", nullptr, MessageAnswer::Ok),
+              MessageAnswer::Cancel);
+    EXPECT_EQ(cancel.defaultButton, "&Ja");
+    EXPECT_EQ(cancel.buttons.size(), 3);
+
+    Seen warning;
+    answerNextBox("&Ja", warning);
+    EXPECT_EQ(boxes.show(MessageKind::WarningYesNo, "Projektinformation", "Löschen?", nullptr, MessageAnswer::Ok),
+              MessageAnswer::Yes);
+    EXPECT_EQ(warning.icon, QMessageBox::Warning);
+
+    Seen stop;
+    answerNextBox("OK", stop);
+    EXPECT_EQ(boxes.show(MessageKind::Error, "Fehler", "Stop", nullptr, MessageAnswer::Ok), MessageAnswer::Ok);
+    EXPECT_EQ(stop.icon, QMessageBox::Critical);
+    EXPECT_EQ(stop.buttons, QStringList{"OK"});
+}

@@ -1,0 +1,263 @@
+#include "beispiel.h"
+#include "guitest.h"
+
+#include "platform/gui/dialogwindow.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/shellwindow.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace platform;
+using namespace platform::gui;
+
+namespace {
+QStringList journal;
+
+class Base : public DataWindow {
+public:
+    using DataWindow::DataWindow;
+    const Handlers &handlers() const override
+    {
+        static const Handlers table(DataWindow::handlers(), {
+                                                                VANDREL_HANDLER(Base, Foo),
+                                                                VANDREL_HANDLER(Base, Bar),
+                                                            });
+        return table;
+    }
+    void Foo() { journal << "Base::Foo"; }
+    void Bar() { journal << "Base::Bar"; }
+};
+
+class Derived : public Base {
+public:
+    using Base::Base;
+    const Handlers &handlers() const override
+    {
+        static const Handlers table(Base::handlers(), {VANDREL_HANDLER(Derived, Foo)});
+        return table;
+    }
+    void Foo() { journal << "Derived::Foo"; }
+};
+
+// Logs its close sequence; refuses to close while keepOpen is set.
+class Logged : public DataWindow {
+public:
+    Logged(Window *owner, QString name) : DataWindow(owner), name_(std::move(name)) {}
+    bool QueryClose() override
+    {
+        journal << name_ + " QueryClose";
+        return !keepOpen;
+    }
+    void Close() override { journal << name_ + " Close"; }
+    void Destroy() override
+    {
+        journal << name_ + " Destroy";
+        DataWindow::Destroy();
+    }
+    bool keepOpen = false;
+
+private:
+    QString name_;
+};
+
+class WindowTest : public GuiTest {
+protected:
+    void SetUp() override { journal.clear(); }
+    void TearDown() override { settle(); }
+};
+}  // namespace
+
+TEST_F(WindowTest, MethodsAreFoundByNameThroughTheClassChain)
+{
+    auto *w = new Derived(nullptr);
+    EXPECT_TRUE(w->callMethod(Symbol("foo")));
+    EXPECT_TRUE(w->callMethod(Symbol("BAR")));
+    EXPECT_TRUE(w->hasMethod(Symbol("ViewTable")));  // from DataWindow
+    EXPECT_FALSE(w->callMethod(Symbol("Baz")));
+    EXPECT_EQ(journal, (QStringList{"Derived::Foo", "Base::Bar"}));
+    delete w;
+}
+
+TEST_F(WindowTest, MenuCommandRunsTheMethodElseCreatesTheClassOfThatName)
+{
+    static QPointer<DataWindow> created;
+    static Window *createdOwner = nullptr;
+    static const WindowClass reg("WDTATESTFENSTER", [](Window *owner) {
+        createdOwner = owner;
+        auto *w = new DataWindow(owner);
+        created = w;
+        return w;
+    });
+
+    auto *w = new Base(nullptr);
+    w->Show();
+    auto *menu = new Menu;
+    QMenu *popup = menu->AddPopup(100, "&Datei");
+    menu->AddItem(popup, 101, "&Foo", "FOO");
+    menu->AddItem(popup, 102, "&Fenster", "wdtaTestFenster");
+    menu->AddItem(popup, 103, "&Nichts", "NICHTS");
+    w->SetMenu(menu);
+
+    menu->GetItem(101)->trigger();
+    EXPECT_EQ(journal, QStringList{"Base::Foo"});
+    menu->GetItem(102)->trigger();
+    ASSERT_TRUE(created);
+    EXPECT_EQ(createdOwner, w);
+    EXPECT_EQ(created->Owner(), w);
+    EXPECT_TRUE(created->isVisible());
+    menu->GetItem(103)->trigger();  // neither method nor class: nothing happens
+    EXPECT_EQ(journal, QStringList{"Base::Foo"});
+    delete w;
+    EXPECT_TRUE(created.isNull());  // owned windows go with their owner
+}
+
+TEST_F(WindowTest, CloseAsksQueryCloseThenClosesAndDestroysOwnedWindows)
+{
+    auto *owner = new Logged(nullptr, "owner");
+    auto *child = new Logged(owner, "child");
+    QPointer<Logged> o(owner), c(child);
+    owner->Show();
+    owner->keepOpen = true;
+    EXPECT_FALSE(owner->EndWindow());
+    EXPECT_EQ(journal, QStringList{"owner QueryClose"});
+    settle();
+    ASSERT_TRUE(o);
+
+    journal.clear();
+    owner->keepOpen = false;
+    EXPECT_TRUE(owner->EndWindow());
+    // The owner's own Destroy runs first; the base part destroys what it owns.
+    EXPECT_EQ(journal, (QStringList{"owner QueryClose", "owner Close", "owner Destroy", "child Destroy"}));
+    settle();
+    EXPECT_TRUE(o.isNull());
+    EXPECT_TRUE(c.isNull());
+}
+
+TEST_F(WindowTest, PlacementFollowsTheOwner)
+{
+    auto *shell = new ShellWindow;
+    auto *mdiChild = new Logged(shell, "mdi");
+    auto *page = new DataWindow(mdiChild);
+    auto *free = new DataWindow(nullptr);
+    auto *tool = new DataWindow(mdiChild, Placement::Tool);
+
+    ASSERT_NE(mdiChild->mdiFrame(), nullptr);
+    EXPECT_TRUE(shell->MdiArea()->subWindowList().contains(mdiChild->mdiFrame()));
+    EXPECT_EQ(page->parentWidget(), mdiChild->Surface());
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_TRUE(free->isWindow());
+    EXPECT_TRUE(tool->isWindow());
+    EXPECT_TRUE(tool->IsTopMost());
+
+    shell->Show();
+    mdiChild->SetCaption("Projekt A");
+    mdiChild->Show();
+    EXPECT_EQ(shell->Children(), QList<Window *>{mdiChild});
+
+    // The window menu lists the children below its own items.
+    auto *menu = new Menu;
+    QMenu *fenster = menu->AddPopup(26508, "&Fenster");
+    menu->AddItem(fenster, 26509, "&Überlappend", "WINDOWCASCADE");
+    menu->SetWindowMenu(fenster);
+    shell->SetMenu(menu);
+    emit fenster->aboutToShow();
+    emit fenster->aboutToShow();  // listed once, however often it opens
+    QStringList texts;
+    for (QAction *a : fenster->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&Überlappend", "", "&1 Projekt A"}));
+
+    EXPECT_TRUE(shell->DispatchCommand(Symbol("WINDOWTILE")));
+    shell->EndWindow();
+    EXPECT_EQ(journal, (QStringList{"mdi Destroy"}));  // the shell's children are destroyed, not asked
+    delete free;
+}
+
+TEST_F(WindowTest, FramesAreSiblingsOfWhatTheyFrame)
+{
+    // Two frames with two radio buttons each, built as a layout would.
+    auto *w = new DataWindow(nullptr);
+    QWidget *form = w->Surface();
+    auto *edit = new QLineEdit(form);
+    edit->setObjectName("EINGABE");
+    QRadioButton *radios[4];
+    QGroupBox *frames[2];
+    for (int g = 0; g < 2; ++g) {
+        frames[g] = new QGroupBox(form);
+        frames[g]->setObjectName(QString("RAHMEN%1").arg(g));
+        frames[g]->setGeometry(10, 40 + 80 * g, 200, 70);
+        for (int r = 0; r < 2; ++r) {
+            auto *b = new QRadioButton(frames[g]);
+            b->setObjectName(QString("RDB%1%2").arg(g).arg(r));
+            b->move(10, 20 + 24 * r);
+            radios[2 * g + r] = b;
+        }
+    }
+    w->ControlsCreated();
+
+    EXPECT_EQ(radios[1]->parentWidget(), form);
+    EXPECT_EQ(radios[3]->pos(), QPoint(20, 40 + 80 + 44));
+    frames[0]->setEnabled(false);
+    EXPECT_TRUE(radios[0]->isEnabled());
+    // Each frame's buttons still form one choice.
+    radios[0]->click();
+    radios[2]->click();
+    EXPECT_TRUE(radios[0]->isChecked());
+    radios[1]->click();
+    EXPECT_FALSE(radios[0]->isChecked());
+    EXPECT_TRUE(radios[2]->isChecked());
+    // Tab order stays as created.
+    EXPECT_EQ(edit->nextInFocusChain(), frames[0]);
+    EXPECT_EQ(w->Controls().size(), 7);
+    EXPECT_EQ(w->Controls().front(), edit);
+    EXPECT_EQ(w->GetControl(Symbol("rdb11")), radios[3]);
+    delete w;
+}
+
+TEST_F(WindowTest, EscInADialogIsTheCancelCommandAndEndsNothingByItself)
+{
+    class Dlg : public DialogWindow {
+    public:
+        using DialogWindow::DialogWindow;
+        bool Dispatch(QEvent *e) override
+        {
+            if (e->type() == CommandEvent::eventType())
+                commands.push_back(static_cast<CommandEvent *>(e)->id());
+            return DialogWindow::Dispatch(e);
+        }
+        std::vector<int> commands;
+    };
+    Dlg dlg(nullptr, true);
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    dlg.close();  // the close box sends the same command
+    EXPECT_EQ(dlg.commands, (std::vector<int>{kCancelCommand, kCancelCommand}));
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.EndDialog(7);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.Result(), 7);
+}
+
+TEST_F(WindowTest, CentringOnTheOwnerAndTopMost)
+{
+    auto *owner = new DataWindow(nullptr);
+    owner->resize(600, 400);
+    owner->Show();
+    auto *w = new DataWindow(owner, Placement::TopLevel);
+    w->resize(200, 100);
+    w->Show();
+    w->CenterOnOwner();
+    const QSize size = w->Size();  // with the frame, where there is one
+    EXPECT_EQ(w->Origin(), QPoint((600 - size.width()) / 2, (400 - size.height()) / 2));
+    w->SetTopMost(true);
+    EXPECT_TRUE(w->IsTopMost());
+    EXPECT_TRUE(w->isVisible());
+    delete owner;
+}
