@@ -422,6 +422,58 @@ TEST_F(Ntx, FreedPagesAreUsedAgain)
 // ---------------------------------------------------------------------------
 // Damaged and foreign files
 
+// Other writers insert into a page by permuting its offset table rather than
+// moving items, use the older signature 3, and keep free lists we cannot vouch
+// for: such files read the same and stay intact where we do not write.
+TEST_F(Ntx, ReadsAndExtendsFilesOfOtherWriters)
+{
+    Entries input;
+    for (quint32 r = 1; r <= 200; ++r)
+        input.emplace_back(QByteArray::number(r * 13 % 1000).rightJustified(4, '0'), r);
+    ASSERT_TRUE(make("O.NTX", 4, input));
+    QByteArray bytes = readFile(file("O.NTX"));
+    const int maxItems = 71;  // 1020 / 14 - 1
+    const int base = 2 + 2 * (maxItems + 1);
+    put16(bytes, 0, 3);
+    // Store every page's slots in reverse physical order.
+    for (int page = 1024; page < bytes.size(); page += 1024) {
+        const QByteArray old = bytes.mid(page, 1024);
+        for (int j = 0; j <= maxItems; ++j) {
+            const int to = base + (maxItems - j) * 12;
+            put16(bytes, page + 2 + 2 * j, quint16(to));
+            bytes.replace(page + to, 12, old.mid(base + j * 12, 12));
+        }
+    }
+    // A free page in another writer's convention: no marker, so never taken.
+    const int foreignFree = int(bytes.size());
+    bytes += QByteArray(1024, '\0');
+    put32(bytes, foreignFree, 0);
+    put32(bytes, 8, quint32(foreignFree));
+    writeFile(file("O.NTX"), bytes);
+
+    NtxOpenOptions options;
+    options.expectedKeyWidth = 4;
+    QString error;
+    auto index = NtxIndex::open(file("O.NTX"), options, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    std::set<Entry> model;
+    for (const Entry &e : input)
+        model.insert(e);
+    EXPECT_EQ(walkForward(*index), Entries(model.begin(), model.end()));
+    for (quint32 r = 201; r <= 600; ++r) {
+        const QByteArray key = QByteArray::number(r * 13 % 1000).rightJustified(4, '0');
+        ASSERT_TRUE(index->insert(key, r));
+        model.insert({key, r});
+    }
+    EXPECT_TRUE(index->check()) << index->errorString().toStdString();
+    EXPECT_EQ(walkForward(*index), Entries(model.begin(), model.end()));
+    index.reset();
+    const QByteArray after = readFile(file("O.NTX"));
+    EXPECT_EQ(get32(after, 0) & 0xFFFF, 3u);
+    EXPECT_EQ(get32(after, 8), quint32(foreignFree));
+    EXPECT_EQ(after.mid(foreignFree, 1024), QByteArray(1024, '\0'));
+}
+
 TEST_F(Ntx, DamagedFilesAreReportedNotTrusted)
 {
     Entries input;
