@@ -284,7 +284,7 @@ public:
             return false;
         std::uint64_t hops = 0;
         for (;;) {
-            const int r = forward(dir, p, hops);
+            const int r = walk(dir, p, hops, true);
             if (r < 0)
                 return false;
             if (r == 0)
@@ -754,11 +754,12 @@ public:
         return -1;
     }
 
-    // Moves p to the first entry at or after it: 1 on an entry, 0 past the end, -1 on failure.
-    int forward(Tree &t, Pos &p, std::uint64_t &hops)
+    // Moves p ahead to the first entry at or after it, or back to the entry
+    // before it: 1 on an entry, 0 past the end (before the beginning), -1 on failure.
+    int walk(Tree &t, Pos &p, std::uint64_t &hops, bool ahead)
     {
-        while (p.index >= p.leaf->count()) {
-            const std::uint32_t next = p.leaf->right;
+        while (ahead ? p.index >= p.leaf->count() : p.index <= 0) {
+            const std::uint32_t next = ahead ? p.leaf->right : p.leaf->left;
             if (next == kNoPage)
                 return 0;
             if (++hops > maxHops())
@@ -768,28 +769,10 @@ public:
                 return -1;
             if (n->kind != Kind::Leaf)
                 return failStep(QStringLiteral("Blattkette führt zu Seite %1").arg(next));
-            p = {n, 0};
+            p = {n, ahead ? 0 : n->count()};
         }
-        return 1;
-    }
-
-    // Moves p to the entry before it: 1 on an entry, 0 before the beginning, -1 on failure.
-    int backward(Tree &t, Pos &p, std::uint64_t &hops)
-    {
-        while (p.index <= 0) {
-            const std::uint32_t prev = p.leaf->left;
-            if (prev == kNoPage)
-                return 0;
-            if (++hops > maxHops())
-                return failStep(QStringLiteral("Zyklus in der Blattkette"));
-            Node *n = node(t, prev);
-            if (!n)
-                return -1;
-            if (n->kind != Kind::Leaf)
-                return failStep(QStringLiteral("Blattkette führt zu Seite %1").arg(prev));
-            p = {n, n->count()};
-        }
-        --p.index;
+        if (!ahead)
+            --p.index;
         return 1;
     }
 
@@ -1389,34 +1372,18 @@ public:
         return true;
     }
 
-    CdxStatus toFirst(CdxCursor &c, Tree &t)
+    // The first (front) or the last entry.
+    CdxStatus toEnd(CdxCursor &c, Tree &t, bool front)
     {
         Pos p;
-        if (!descend(t, Target{}, nullptr, p))
+        if (!descend(t, Target{front ? Goal::First : Goal::Last}, nullptr, p))
             return CdxStatus::Failed;
         std::uint64_t hops = 0;
-        const int r = forward(t, p, hops);
+        const int r = walk(t, p, hops, front);
         if (r < 0)
             return CdxStatus::Failed;
         if (r == 0) {
-            park(c, CdxCursor::State::After);
-            return CdxStatus::NotFound;
-        }
-        place(c, t, p, 0);
-        return CdxStatus::Ok;
-    }
-
-    CdxStatus toLast(CdxCursor &c, Tree &t)
-    {
-        Pos p;
-        if (!descend(t, Target{Goal::Last}, nullptr, p))
-            return CdxStatus::Failed;
-        std::uint64_t hops = 0;
-        const int r = backward(t, p, hops);
-        if (r < 0)
-            return CdxStatus::Failed;
-        if (r == 0) {
-            park(c, CdxCursor::State::Before);
+            park(c, front ? CdxCursor::State::After : CdxCursor::State::Before);
             return CdxStatus::NotFound;
         }
         place(c, t, p, 0);
@@ -1427,7 +1394,7 @@ public:
     {
         return readOp([&] {
             Tree *t = liveTree(c.tag_);
-            return t ? toFirst(c, *t) : CdxStatus::Failed;
+            return t ? toEnd(c, *t, true) : CdxStatus::Failed;
         });
     }
 
@@ -1435,7 +1402,7 @@ public:
     {
         return readOp([&] {
             Tree *t = liveTree(c.tag_);
-            return t ? toLast(c, *t) : CdxStatus::Failed;
+            return t ? toEnd(c, *t, false) : CdxStatus::Failed;
         });
     }
 
@@ -1458,7 +1425,7 @@ public:
             if (!descend(*t, g, nullptr, p))
                 return CdxStatus::Failed;
             std::uint64_t hops = 0;
-            const int r = forward(*t, p, hops);
+            const int r = walk(*t, p, hops, true);
             if (r < 0)
                 return CdxStatus::Failed;
             if (r == 0) {
@@ -1480,7 +1447,7 @@ public:
                 return CdxStatus::Failed;
             using State = CdxCursor::State;
             if (c.state_ == State::Unset || c.state_ == (ahead ? State::Before : State::After))
-                return ahead ? toFirst(c, *t) : toLast(c, *t);
+                return toEnd(c, *t, ahead);
             if (c.state_ != State::On)
                 return CdxStatus::NotFound;
             Pos p;
@@ -1492,7 +1459,7 @@ public:
                                                      : std::max<std::int64_t>(-c.hops_, 0));
             if (ahead && exact)
                 ++p.index;
-            const int r = ahead ? forward(*t, p, hops) : backward(*t, p, hops);
+            const int r = walk(*t, p, hops, ahead);
             if (r < 0)
                 return CdxStatus::Failed;
             if (r == 0) {
@@ -1544,7 +1511,7 @@ public:
             for (;;) {
                 sum += p.leaf->count();
                 p.index = p.leaf->count();
-                const int r = forward(*t, p, hops);
+                const int r = walk(*t, p, hops, true);
                 if (r < 0)
                     return CdxStatus::Failed;
                 if (r == 0)

@@ -45,6 +45,21 @@ CdxError useBag(const QString &path)
     return bag->error();
 }
 
+// A bag whose tag BIG is a three-level tree with its header at 1536.
+void makeBigBag(const QString &path, bool withSmallTag)
+{
+    auto bag = CdxBag::create(path);
+    CdxKeyList list(10);
+    for (std::uint32_t r = 1; r <= 4000; ++r)
+        list.add(view("K" + std::to_string(100000 + r * 37 % 4000)), r);
+    bag->addTag("BIG", "K", list);
+    if (withSmallTag) {
+        CdxKeyList small(4);
+        small.add(view("A"), 1);
+        bag->addTag("SMALL", "K", small);
+    }
+}
+
 // Offset of the root's first child, and of the leftmost leaf.
 qsizetype firstChild(const QByteArray &f, qsizetype node)
 {
@@ -124,14 +139,7 @@ protected:
     static void SetUpTestSuite()
     {
         base = new QTemporaryDir;
-        auto bag = CdxBag::create(base->filePath("base.cdx"));
-        CdxKeyList list(10);
-        for (std::uint32_t r = 1; r <= 4000; ++r)
-            list.add(view("K" + std::to_string(100000 + r * 37 % 4000)), r);
-        bag->addTag("BIG", "K", list);
-        CdxKeyList small(4);
-        small.add(view("A"), 1);
-        bag->addTag("SMALL", "K", small);
+        makeBigBag(base->filePath("base.cdx"), true);
     }
     static void TearDownTestSuite()
     {
@@ -149,14 +157,8 @@ TEST(CdxDamageBase, TheUndamagedBagIsFine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("fine.cdx");
-    {
-        auto bag = CdxBag::create(path);
-        CdxKeyList list(10);
-        for (std::uint32_t r = 1; r <= 4000; ++r)
-            list.add(view("K" + std::to_string(100000 + r * 37 % 4000)), r);
-        bag->addTag("BIG", "K", list);
-    }
-    // The cases above rely on a two-level tree whose header is at 1536.
+    makeBigBag(path, false);
+    // The cases rely on an interior root.
     const QByteArray f = readFile(path);
     EXPECT_EQ(f[le32(f, kTagHeader)] & 2, 0);
     EXPECT_TRUE(useBag(path).ok()) << useBag(path).message.toStdString();
@@ -181,13 +183,7 @@ TEST(CdxDamageBase, ADamagedBagRefusesFurtherWork)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("broken.cdx");
-    {
-        auto bag = CdxBag::create(path);
-        CdxKeyList list(10);
-        for (std::uint32_t r = 1; r <= 4000; ++r)
-            list.add(view("K" + std::to_string(r)), r);
-        bag->addTag("BIG", "K", list);
-    }
+    makeBigBag(path, false);
     QByteArray f = readFile(path);
     f[leftmostLeaf(f) + 23] = 0;
     ASSERT_TRUE(writeFile(path, f));
@@ -199,6 +195,6 @@ TEST(CdxDamageBase, ADamagedBagRefusesFurtherWork)
     EXPECT_TRUE(bag->isDamaged());
     // Even what would work on an intact part is refused now.
     EXPECT_EQ(c.last(), CdxStatus::Failed);
-    EXPECT_EQ(tag->insert(view("K1"), 5000), CdxStatus::Failed);
+    EXPECT_EQ(tag->insert(view("K100001"), 5000), CdxStatus::Failed);
     EXPECT_EQ(bag->error().kind, CdxFailure::Damaged);
 }
