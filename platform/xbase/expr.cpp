@@ -408,7 +408,7 @@ private:
     void requireLogic(const Node &a, const Node &b, const Token &op)
     {
         if (a.type != Type::Logic || b.type != Type::Logic)
-            typeError(op.pos, QStringLiteral("%1 erwartet logische Werte, nicht %2 und %3")
+            typeError(op.pos, QStringLiteral("%1 erwartet logische Werte, gefunden: %2 und %3")
                                   .arg(upperAscii(op.text), typeName(a.type), typeName(b.type)));
     }
 
@@ -419,8 +419,8 @@ private:
             Nest nest(*this, op.pos);
             NodePtr a = parseNot();
             if (a->type != Type::Logic)
-                typeError(op.pos, QStringLiteral("%1 erwartet einen logischen Wert, nicht %2")
-                                      .arg(upperAscii(op.text), typeWithArticle(a->type)));
+                typeError(op.pos, QStringLiteral("%1 erwartet einen logischen Wert, gefunden: %2")
+                                      .arg(upperAscii(op.text), typeName(a->type)));
             return finish(makeNot(std::move(a)), op.pos);
         }
         return parseRelation();
@@ -447,12 +447,12 @@ private:
             NodePtr right = parseAdditive();
             if (k == Tok::Dollar) {
                 if (left->type != Type::Character || right->type != Type::Character)
-                    typeError(t.pos, QStringLiteral("'$' erwartet Zeichenketten, nicht %1 und %2")
+                    typeError(t.pos, QStringLiteral("'$' erwartet Zeichenketten, gefunden: %1 und %2")
                                          .arg(typeName(left->type), typeName(right->type)));
                 left = finish(makeContains(std::move(left), std::move(right)), t.pos);
             } else {
                 if (left->type != right->type)
-                    typeError(t.pos, QStringLiteral("'%1' kann %2 und %3 nicht vergleichen")
+                    typeError(t.pos, QStringLiteral("'%1' vergleicht nur Werte gleichen Typs, gefunden: %2 und %3")
                                          .arg(t.text, typeName(left->type), typeName(right->type)));
                 left = finish(makeCompare(op, std::move(left), std::move(right)), t.pos);
             }
@@ -461,7 +461,7 @@ private:
 
     [[noreturn]] void binaryTypeError(const Token &op, const Node &a, const Node &b)
     {
-        typeError(op.pos, QStringLiteral("'%1' ist mit %2 und %3 nicht möglich")
+        typeError(op.pos, QStringLiteral("'%1' ist für diese Typen nicht möglich, gefunden: %2 und %3")
                               .arg(op.text, typeName(a.type), typeName(b.type)));
     }
 
@@ -534,11 +534,17 @@ private:
             Nest nest(*this, op.pos);
             NodePtr a = parseUnary();
             if (a->type != Type::Numeric)
-                typeError(op.pos, QStringLiteral("Vorzeichen '%1' erwartet eine Zahl, nicht %2")
-                                      .arg(op.text, typeWithArticle(a->type)));
+                typeError(op.pos, QStringLiteral("Vorzeichen '%1' erwartet eine Zahl, gefunden: %2")
+                                      .arg(op.text, typeName(a->type)));
             if (op.kind == Tok::Plus)
                 return a;
             return finish(makeNegate(std::move(a)), op.pos);
+        }
+        if (peek().kind == Tok::Not) {
+            // A negation where an operand stands ("AKTIV = !DELETED()") reaches
+            // as far as a negation at the start would: over comparisons, up to
+            // the next .AND. or .OR.
+            return parseNot();
         }
         return parsePrimary();
     }
@@ -617,15 +623,16 @@ private:
         default:
             break;
         }
-        typeError(t.pos, QStringLiteral("Feld %1 hat den nicht unterstützten Typ '%2'").arg(name, QChar::fromLatin1(f.type)));
+        typeError(t.pos,
+                  QStringLiteral("Feld %1 hat den nicht unterstützten Typ '%2'").arg(name, QChar::fromLatin1(f.type)));
     }
 
     [[noreturn]] void argTypeError(const char *fn, int index, const Arg &a, Type wanted)
     {
-        typeError(a.pos, QStringLiteral("%1 erwartet als %2. Argument %3, nicht %4")
+        typeError(a.pos, QStringLiteral("%1 erwartet als %2. Argument %3, gefunden: %4")
                              .arg(QLatin1String(fn))
                              .arg(index + 1)
-                             .arg(typeWithArticle(wanted), typeWithArticle(a.node->type)));
+                             .arg(typeWithArticle(wanted), typeName(a.node->type)));
     }
 
     NodePtr parseCall(const Token &nameTok)
@@ -751,8 +758,8 @@ private:
             const Node &a = *args[1].node;
             const Node &b = *args[2].node;
             if (a.type != b.type)
-                typeError(args[2].pos, QStringLiteral("IIF liefert %1 und %2; beide Zweige müssen vom selben Typ sein")
-                                           .arg(typeWithArticle(a.type), typeWithArticle(b.type)));
+                typeError(args[2].pos, QStringLiteral("IIF-Zweige müssen vom selben Typ sein, gefunden: %1 und %2")
+                                           .arg(typeName(a.type), typeName(b.type)));
             int width = std::max(a.width, b.width);
             int decimals = std::max(a.decimals, b.decimals);
             if (a.type == Type::Numeric)

@@ -284,7 +284,9 @@ void appendNumber(QString &out, bool zero, double n, int len, int dec)
         int p = sizeof buf;
         long long v = static_cast<long long>(n);
         const bool negative = v < 0;
-        unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+        unsigned long long u = static_cast<unsigned long long>(v);
+        if (negative)
+            u = 0ULL - u;
         do {
             buf[--p] = char('0' + u % 10);
             u /= 10;

@@ -32,6 +32,8 @@ public:
     Value fieldValue(int index) const override { return values.at(size_t(index)); }
     bool isDeleted() const override { return true; }
     std::int64_t recNo() const override { return 123456789; }
+    // every value nil: a record that breaks its promise must not matter either
+    void clear() { values.assign(values.size(), Value()); }
     std::vector<Value> values{Value(QStringLiteral("Maß ä x   ")), Value(-4711),   Value(-12345.67),
                               Value(QDate(2024, 2, 29)),            Value(true),
                               Value(QStringLiteral("memo text with Ümläuts and more than ten characters")),
@@ -50,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const Schema schema;
     static const Record record;
+    static const Record broken = [] {
+        Record r;
+        r.clear();
+        return r;
+    }();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     ExprError error;
     const ExpressionRef x = Expression::compile(text, &schema, &error);
@@ -58,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(error.position >= 1 && error.position <= text.size() + 1);
         return 0;
     }
+    x->evaluate(broken);
     const Value v = x->evaluate(record);
     switch (x->type()) {
     case Expression::Type::Character:
