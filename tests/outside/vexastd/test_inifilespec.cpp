@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using outside::vexastd::IniFileSpec;
 
 namespace {
@@ -184,4 +187,31 @@ TEST_F(Ini, BareNamesAndCaseOfTheFileName)
     ASSERT_TRUE(ini.WriteString("System", "Profil", "Q"));
     EXPECT_EQ(read(), QByteArray("[System]\r\nProfil=Q\r\n"));  // the existing file, not a second one
     IniFileSpec::SetDefaultFolder({});
+}
+
+TEST_F(Ini, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kEach = 30;
+    auto writeMany = [this](const char *prefix) {
+        IniFileSpec ini(path());
+        for (int i = 0; i < kEach; ++i)
+            if (!ini.WriteInt(prefix, QString("K%1").arg(i), i))
+                return false;
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(writeMany("Kind") ? 0 : 1);
+    const bool parentOk = writeMany("Eltern");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(parentOk);
+    IniFileSpec ini(path());
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(ini.GetInt("Kind", QString("K%1").arg(i), -1), i);
+        EXPECT_EQ(ini.GetInt("Eltern", QString("K%1").arg(i), -1), i);
+    }
 }
