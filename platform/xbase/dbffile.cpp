@@ -1,0 +1,465 @@
+#include "dbffile.h"
+
+#include "platform/xbase/locks.h"
+
+#include <QDate>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::xbase {
+
+namespace {
+constexpr std::int64_t kWindowBytes = 256 * 1024;
+constexpr std::int64_t kPackChunkBytes = 1024 * 1024;
+}  // namespace
+
+bool DbfFile::ioError(QString *error, const QString &what) const
+{
+    if (error)
+        *error = QStringLiteral("%1 (Datei %2): %3").arg(what, path_, osErrorText(errno));
+    return false;
+}
+
+DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error)
+{
+    close(nullptr);
+    path_ = path;
+    QString os;
+    switch (file_.open(path, exclusive, !readOnly, &os)) {
+    case FileHandle::OpenResult::Ok: break;
+    case FileHandle::OpenResult::NotFound:
+        *error = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(path);
+        return OpenResult::NotFound;
+    case FileHandle::OpenResult::InUse:
+        *error = exclusive ? QStringLiteral("Die Datei %1 ist von einem anderen Benutzer geöffnet; sie kann nicht "
+                                            "exklusiv geöffnet werden.")
+                                 .arg(path)
+                           : QStringLiteral("Die Datei %1 wird von einem anderen Benutzer exklusiv verwendet.").arg(path);
+        return OpenResult::InUse;
+    case FileHandle::OpenResult::Failed:
+        *error = QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(path, os);
+        return OpenResult::Failed;
+    }
+    // Under the header lock: an append elsewhere must not fall between
+    // reading the size and reading the count.
+    off_t size;
+    QByteArray head;
+    ssize_t got;
+    {
+        HeaderLock lock(file_.fd(), false);
+        size = file_.size();
+        head.resize(std::min<qint64>(std::max<qint64>(size, 0), 65535 + 1));
+        got = file_.readSome(0, head.data(), size_t(head.size()));
+    }
+    QString reason;
+    DbfHeader h;
+    if (size < 0 || got < 0) {
+        ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
+        file_.close();
+        return OpenResult::Failed;
+    }
+    if (!parseDbfHeader(head.constData(), got, size, &h, &reason)) {
+        *error = QStringLiteral("Die Datei %1 ist beschädigt oder keine dBASE-Tabelle: %2").arg(path, reason);
+        file_.close();
+        return OpenResult::Damaged;
+    }
+    header_ = std::move(h);
+    exclusive_ = openedExclusive_ = exclusive;
+    readOnly_ = readOnly;
+    count_ = diskCount_ = header_.recordCount;
+    headerDirty_ = false;
+    dateWritten_ = false;
+    dropWindow();
+    return OpenResult::Ok;
+}
+
+bool DbfFile::close(QString *error)
+{
+    if (!file_.isOpen())
+        return true;
+    bool ok = true;
+    if (!readOnly_)
+        ok = flush(error);
+    file_.close();
+    dropWindow();
+    locked_.clear();
+    fileLocked_ = false;
+    return ok;
+}
+
+void DbfFile::dropWindow()
+{
+    winFirst_ = winCount_ = 0;
+    dirtyLo_ = dirtyHi_ = 0;
+    if (exclusive_ && header_.recordLength > 0) {
+        winCap_ = std::max<std::int64_t>(1, kWindowBytes / header_.recordLength);
+        win_.resize(size_t(winCap_ * header_.recordLength + 1));
+    } else {
+        winCap_ = 0;
+        win_.clear();
+        win_.shrink_to_fit();
+    }
+}
+
+bool DbfFile::refreshCount(QString *error)
+{
+    if (exclusive_ || !file_.isOpen())
+        return true;
+    char prefix[kDbfPrefixSize];
+    off_t size;
+    {
+        HeaderLock lock(file_.fd(), false);
+        if (!file_.readAt(0, prefix, sizeof prefix))
+            return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
+        size = file_.size();
+    }
+    const std::int64_t n = countFromPrefix(prefix);
+    if (size < 0 || offsetOf(n + 1) > size) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist beschädigt: die Satzanzahl %2 im Kopf reicht über das Dateiende.")
+                         .arg(path_)
+                         .arg(n);
+        return false;
+    }
+    count_ = n;
+    return true;
+}
+
+bool DbfFile::read(std::int64_t recno, char *record, QString *error)
+{
+    if (recno < 1 || recno > count_) {
+        if (error)
+            *error = QStringLiteral("Den Satz %1 gibt es in der Datei %2 nicht.").arg(recno).arg(path_);
+        return false;
+    }
+    const int len = header_.recordLength;
+    if (!exclusive_) {
+        if (!file_.readAt(offsetOf(recno), record, size_t(len)))
+            return ioError(error, QStringLiteral("Der Satz %1 kann nicht gelesen werden").arg(recno));
+        return true;
+    }
+    if (recno < winFirst_ || recno >= winFirst_ + winCount_) {
+        if (!flushWindow(error) || !loadWindow(recno, error))
+            return false;
+    }
+    std::memcpy(record, win_.data() + (recno - winFirst_) * len, size_t(len));
+    return true;
+}
+
+bool DbfFile::loadWindow(std::int64_t recno, QString *error)
+{
+    // Backward reading fills the window toward the start of the file.
+    std::int64_t start = recno;
+    if (winCount_ > 0 && recno == winFirst_ - 1)
+        start = std::max<std::int64_t>(1, recno - winCap_ + 1);
+    const std::int64_t n = std::min(winCap_, count_ - start + 1);
+    winFirst_ = start;
+    winCount_ = 0;
+    if (!file_.readAt(offsetOf(start), win_.data(), size_t(n * header_.recordLength)))
+        return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht gelesen werden").arg(start));
+    winCount_ = n;
+    return true;
+}
+
+bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
+{
+    if (recno < 1 || recno > count_) {
+        if (error)
+            *error = QStringLiteral("Den Satz %1 gibt es in der Datei %2 nicht.").arg(recno).arg(path_);
+        return false;
+    }
+    const int len = header_.recordLength;
+    if (!exclusive_) {
+        if (!file_.writeAt(offsetOf(recno), record, size_t(len)))
+            return ioError(error, QStringLiteral("Der Satz %1 kann nicht geschrieben werden").arg(recno));
+        if (!dateWritten_) {
+            // Only the date: the count belongs to whoever appends under the header lock.
+            char prefix[kDbfPrefixSize] = {};
+            putCountAndDate(prefix, 0, QDate::currentDate());
+            dateWritten_ = file_.writeAt(1, prefix + 1, 3);
+        }
+        return true;
+    }
+    const bool inWindow = recno >= winFirst_ && recno < winFirst_ + winCount_;
+    if (!inWindow) {
+        if (winCount_ > 0 && recno == winFirst_ + winCount_ && winCount_ < winCap_) {
+            ++winCount_;
+        } else {
+            if (!flushWindow(error))
+                return false;
+            winFirst_ = recno;
+            winCount_ = 1;
+        }
+    }
+    std::memcpy(win_.data() + (recno - winFirst_) * len, record, size_t(len));
+    dirtyLo_ = dirtyLo_ == 0 ? recno : std::min(dirtyLo_, recno);
+    dirtyHi_ = std::max(dirtyHi_, recno);
+    headerDirty_ = true;
+    return true;
+}
+
+bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
+{
+    if (readOnly_) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_);
+        return false;
+    }
+    const int len = header_.recordLength;
+    if (exclusive_) {
+        if (count_ >= 0xFFFFFFFFll) {
+            if (error)
+                *error = QStringLiteral("Die Datei %1 ist voll.").arg(path_);
+            return false;
+        }
+        ++count_;
+        if (!write(count_, record, error)) {
+            --count_;
+            return false;
+        }
+        *recno = count_;
+        return true;
+    }
+    HeaderLock lock(file_.fd(), true);
+    if (!lock.held())
+        return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gesperrt werden"));
+    char prefix[kDbfPrefixSize];
+    if (!file_.readAt(0, prefix, sizeof prefix))
+        return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
+    const std::int64_t n = countFromPrefix(prefix);
+    const off_t size = file_.size();
+    if (size < 0 || offsetOf(n + 1) > size) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist beschädigt: die Satzanzahl %2 im Kopf reicht über das Dateiende.")
+                         .arg(path_)
+                         .arg(n);
+        return false;
+    }
+    if (n >= 0xFFFFFFFFll) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 ist voll.").arg(path_);
+        return false;
+    }
+    if (!lockRecord(n + 1)) {
+        if (error)
+            *error = QStringLiteral("In die Datei %1 kann kein Satz angehängt werden: sie ist von einem anderen Benutzer "
+                                    "gesperrt.")
+                         .arg(path_);
+        return false;
+    }
+    std::vector<char> buf(size_t(len) + 1);
+    std::memcpy(buf.data(), record, size_t(len));
+    buf[size_t(len)] = kEofMarker;
+    if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size())) {
+        unlockRecord(n + 1);
+        return ioError(error, QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
+    }
+    putCountAndDate(prefix, std::uint32_t(n + 1), QDate::currentDate());
+    if (!file_.writeAt(1, prefix + 1, 7)) {
+        unlockRecord(n + 1);
+        return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
+    }
+    dateWritten_ = true;
+    count_ = n + 1;
+    *recno = count_;
+    return true;
+}
+
+bool DbfFile::readRange(std::int64_t first, std::int64_t n, char *records, QString *error)
+{
+    if (first < 1 || n < 0 || first + n - 1 > count_) {
+        if (error)
+            *error = QStringLiteral("Die Sätze %1 bis %2 gibt es in der Datei %3 nicht.")
+                         .arg(first)
+                         .arg(first + n - 1)
+                         .arg(path_);
+        return false;
+    }
+    if (exclusive_ && !flushWindow(error))
+        return false;
+    if (!file_.readAt(offsetOf(first), records, size_t(n * header_.recordLength)))
+        return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht gelesen werden").arg(first));
+    return true;
+}
+
+bool DbfFile::writeHeaderCount(std::int64_t count)
+{
+    char prefix[kDbfPrefixSize] = {};
+    putCountAndDate(prefix, std::uint32_t(count), QDate::currentDate());
+    return file_.writeAt(1, prefix + 1, 7);
+}
+
+bool DbfFile::writeEof(std::int64_t count)
+{
+    const char eof = kEofMarker;
+    return file_.writeAt(offsetOf(count + 1), &eof, 1);
+}
+
+bool DbfFile::flushWindow(QString *error)
+{
+    if (dirtyLo_ != 0) {
+        const int len = header_.recordLength;
+        char *from = win_.data() + (dirtyLo_ - winFirst_) * len;
+        size_t bytes = size_t((dirtyHi_ - dirtyLo_ + 1) * len);
+        // The last record of the file carries the end marker in the same write;
+        // the window has one spare byte for it.
+        if (dirtyHi_ == count_)
+            from[bytes++] = kEofMarker;
+        if (!file_.writeAt(offsetOf(dirtyLo_), from, bytes))
+            return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht geschrieben werden").arg(dirtyLo_));
+        diskCount_ = std::max(diskCount_, dirtyHi_);
+        dirtyLo_ = dirtyHi_ = 0;
+    }
+    if (headerDirty_) {
+        if (!writeHeaderCount(count_))
+            return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
+        headerDirty_ = false;
+    }
+    return true;
+}
+
+bool DbfFile::flush(QString *error)
+{
+    if (!file_.isOpen() || readOnly_)
+        return true;
+    return flushWindow(error);
+}
+
+bool DbfFile::commit(QString *error)
+{
+    if (!flush(error))
+        return false;
+    if (!readOnly_ && !file_.sync())
+        return ioError(error, QStringLiteral("Die Datei kann nicht auf die Platte geschrieben werden"));
+    return true;
+}
+
+bool DbfFile::beginExclusiveUse()
+{
+    if (exclusive_)
+        return true;
+    if (readOnly_ || !file_.writable() || !holdInUse(file_.fd(), true))
+        return false;
+    // From now on nobody else can open the file: take the true count once.
+    char prefix[kDbfPrefixSize];
+    if (!file_.readAt(0, prefix, sizeof prefix)) {
+        holdInUse(file_.fd(), false);
+        return false;
+    }
+    const std::int64_t n = countFromPrefix(prefix);
+    const off_t size = file_.size();
+    if (size < 0 || offsetOf(n + 1) > size) {
+        holdInUse(file_.fd(), false);
+        return false;
+    }
+    count_ = diskCount_ = n;
+    exclusive_ = true;
+    dropWindow();
+    return true;
+}
+
+void DbfFile::endExclusiveUse()
+{
+    if (openedExclusive_ || !exclusive_)
+        return;
+    flushWindow(nullptr);
+    exclusive_ = false;
+    dropWindow();
+    holdInUse(file_.fd(), false);
+}
+
+bool DbfFile::pack(std::int64_t *kept, QString *error)
+{
+    if (!exclusive_ || readOnly_) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nur bei exklusivem Zugriff gepackt werden.").arg(path_);
+        return false;
+    }
+    if (!flushWindow(error))
+        return false;
+    dropWindow();
+    const int len = header_.recordLength;
+    const std::int64_t chunk = std::max<std::int64_t>(1, kPackChunkBytes / len);
+    std::vector<char> buf(size_t(chunk * len));
+    std::int64_t out = 1;  // next record number to write
+    for (std::int64_t in = 1; in <= count_; in += chunk) {
+        const std::int64_t n = std::min(chunk, count_ - in + 1);
+        if (!file_.readAt(offsetOf(in), buf.data(), size_t(n * len)))
+            return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht gelesen werden").arg(in));
+        std::int64_t keep = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const char *rec = buf.data() + i * len;
+            if (rec[0] == '*')
+                continue;
+            if (keep != i)
+                std::memcpy(buf.data() + keep * len, rec, size_t(len));
+            ++keep;
+        }
+        // Records before the first deleted one stay where they are.
+        if (keep > 0 && !(out == in && keep == n) &&
+            !file_.writeAt(offsetOf(out), buf.data(), size_t(keep * len)))
+            return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht geschrieben werden").arg(out));
+        out += keep;
+    }
+    const std::int64_t n = out - 1;
+    if (!writeEof(n) || !file_.truncate(offsetOf(n + 1) + 1) || !writeHeaderCount(n))
+        return ioError(error, QStringLiteral("Die gepackte Datei kann nicht abgeschlossen werden"));
+    count_ = diskCount_ = n;
+    headerDirty_ = false;
+    *kept = n;
+    return true;
+}
+
+bool DbfFile::zap(QString *error)
+{
+    if (!exclusive_ || readOnly_) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nur bei exklusivem Zugriff geleert werden.").arg(path_);
+        return false;
+    }
+    dropWindow();
+    if (!file_.truncate(offsetOf(1)) || !writeEof(0) || !writeHeaderCount(0))
+        return ioError(error, QStringLiteral("Die Datei kann nicht geleert werden"));
+    count_ = diskCount_ = 0;
+    headerDirty_ = false;
+    return true;
+}
+
+bool DbfFile::lockRecord(std::int64_t recno)
+{
+    if (exclusive_ || fileLocked_ || locked_.count(recno))
+        return true;
+    if (!lockRange(file_.fd(), kRecordLockBase + recno, 1, true, false))
+        return false;
+    locked_.insert(recno);
+    return true;
+}
+
+void DbfFile::unlockRecord(std::int64_t recno)
+{
+    if (fileLocked_ || !locked_.erase(recno))
+        return;
+    unlockRange(file_.fd(), kRecordLockBase + recno, 1);
+}
+
+bool DbfFile::lockFile()
+{
+    if (fileLocked_)
+        return true;
+    if (!exclusive_ && !lockRange(file_.fd(), kRecordLockBase + 1, kRecordLockSpan - 1, true, false))
+        return false;
+    // Our own record locks are merged into the file lock.
+    locked_.clear();
+    fileLocked_ = true;
+    return true;
+}
+
+void DbfFile::unlockAll()
+{
+    if ((fileLocked_ || !locked_.empty()) && file_.isOpen())
+        unlockRange(file_.fd(), kRecordLockBase, kRecordLockSpan);
+    locked_.clear();
+    fileLocked_ = false;
+}
+
+}  // namespace platform::xbase

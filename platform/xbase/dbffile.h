@@ -1,0 +1,118 @@
+#pragma once
+// The records of one open DBF file: reading, writing and appending them, the
+// header count, and the record and file locks.
+//
+// Shared use: every read goes to the file, so changes of other handles and
+// processes are seen at once; an append takes the header lock, re-reads the
+// count, writes the record and the end marker, then the new count, so two
+// appenders never take the same record. Exclusive use: nobody else can have
+// the file, so records are read ahead and written back in a window of
+// consecutive records, and the header is written when the window is.
+
+#include "platform/xbase/dbf.h"
+#include "platform/xbase/fileio.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace platform::xbase {
+
+class DbfFile {
+public:
+    enum class OpenResult { Ok, NotFound, InUse, Damaged, Failed };
+
+    DbfFile() = default;
+    ~DbfFile() { close(nullptr); }
+    DbfFile(const DbfFile &) = delete;
+    DbfFile &operator=(const DbfFile &) = delete;
+
+    // Opens an existing file. error names the file (German).
+    OpenResult open(const QString &path, bool exclusive, bool readOnly, QString *error);
+    // Writes what is pending and closes; false when the pending writes failed.
+    bool close(QString *error);
+
+    bool isOpen() const { return file_.isOpen(); }
+    const QString &path() const { return path_; }
+    const DbfHeader &header() const { return header_; }
+    int recordLength() const { return header_.recordLength; }
+    bool exclusive() const { return exclusive_; }
+    bool readOnly() const { return readOnly_; }
+
+    // The record count as last seen; refreshCount() re-reads it from the
+    // header in shared use (under the header lock).
+    std::int64_t count() const { return count_; }
+    bool refreshCount(QString *error);
+
+    // Record numbers are 1-based and must lie in 1..count().
+    bool read(std::int64_t recno, char *record, QString *error);
+    bool write(std::int64_t recno, const char *record, QString *error);
+    // Appends a record; in shared use the new record is locked before the
+    // header lock is given back, so nobody else can lock it first.
+    bool append(const char *record, std::int64_t *recno, QString *error);
+    // Reads n consecutive records at once (scans: pack, copy, index build).
+    bool readRange(std::int64_t first, std::int64_t n, char *records, QString *error);
+
+    // Writes pending records and the header; commit also syncs to disk.
+    bool flush(QString *error);
+    bool commit(QString *error);
+
+    // Exclusive use for pack and zap: true when the file is open exclusively,
+    // or when it is open shared and nobody else has it open.
+    bool beginExclusiveUse();
+    void endExclusiveUse();
+    // Removes the records marked deleted; needs exclusive use.
+    bool pack(std::int64_t *kept, QString *error);
+    // Removes every record; needs exclusive use.
+    bool zap(QString *error);
+
+    // Locks. In exclusive use every lock is granted without asking the
+    // system. lockRecord does not wait; it fails when another handle holds
+    // the record or the whole file.
+    bool lockRecord(std::int64_t recno);
+    void unlockRecord(std::int64_t recno);
+    bool lockFile();
+    void unlockAll();
+    bool isLocked(std::int64_t recno) const { return fileLocked_ || locked_.count(recno) > 0; }
+    bool fileLocked() const { return fileLocked_; }
+    std::vector<std::int64_t> lockedRecords() const { return {locked_.begin(), locked_.end()}; }
+
+private:
+    off_t offsetOf(std::int64_t recno) const
+    {
+        return off_t(header_.headerLength) + off_t(recno - 1) * header_.recordLength;
+    }
+    bool ioError(QString *error, const QString &what) const;
+    bool flushWindow(QString *error);
+    bool loadWindow(std::int64_t recno, QString *error);
+    bool writeHeaderCount(std::int64_t count);
+    bool writeEof(std::int64_t count);
+    void dropWindow();
+
+    FileHandle file_;
+    QString path_;
+    DbfHeader header_;
+    bool exclusive_ = false;
+    bool openedExclusive_ = false;
+    bool readOnly_ = true;
+    std::int64_t count_ = 0;
+    // Exclusive use: records on disk, and whether the header must be written.
+    std::int64_t diskCount_ = 0;
+    bool headerDirty_ = false;
+    bool dateWritten_ = false;
+    // Exclusive use: a window of records [winFirst_, winFirst_ + winCount_)
+    // with the dirty ones in [dirtyLo_, dirtyHi_] (dirtyLo_ 0: none).
+    std::vector<char> win_;
+    std::int64_t winCap_ = 0;
+    std::int64_t winFirst_ = 0;
+    std::int64_t winCount_ = 0;
+    std::int64_t dirtyLo_ = 0;
+    std::int64_t dirtyHi_ = 0;
+    // Locks held through this handle.
+    std::set<std::int64_t> locked_;
+    bool fileLocked_ = false;
+};
+
+}  // namespace platform::xbase

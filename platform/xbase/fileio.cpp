@@ -1,0 +1,133 @@
+#include "fileio.h"
+
+#include "platform/core/filenames.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::xbase {
+
+FileHandle &FileHandle::operator=(FileHandle &&o) noexcept
+{
+    if (this != &o) {
+        close();
+        fd_ = o.fd_;
+        writable_ = o.writable_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, bool needWrite, QString *osError)
+{
+    close();
+    const QByteArray native = nativePath(path);
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    bool writable = fd >= 0;
+    if (fd < 0 && !needWrite && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (osError)
+            *osError = osErrorText(err);
+        return err == ENOENT ? OpenResult::NotFound : OpenResult::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (osError)
+            *osError = QStringLiteral("keine gewöhnliche Datei");
+        return OpenResult::Failed;
+    }
+    // A descriptor opened only for reading cannot take a write lock; it can
+    // still see whether someone else holds the file.
+    bool locked;
+    if (writable)
+        locked = holdInUse(fd, exclusive);
+    else
+        locked = !(exclusive && rangeIsLocked(path, kInUseLockOffset, 1, true)) && holdInUse(fd, false);
+    if (!locked) {
+        ::close(fd);
+        return OpenResult::InUse;
+    }
+    fd_ = fd;
+    writable_ = writable;
+    return OpenResult::Ok;
+}
+
+void FileHandle::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // releases every lock of this open file description
+    fd_ = -1;
+    writable_ = false;
+}
+
+ssize_t FileHandle::readSome(off_t offset, void *data, size_t size) const
+{
+    auto *p = static_cast<char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, p + done, size - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool FileHandle::readAt(off_t offset, void *data, size_t size) const
+{
+    return readSome(offset, data, size) == ssize_t(size);
+}
+
+bool FileHandle::writeAt(off_t offset, const void *data, size_t size) const
+{
+    const auto *p = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd_, p + done, size - done, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool FileHandle::truncate(off_t size) const
+{
+    int rc;
+    do {
+        rc = ::ftruncate(fd_, size);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool FileHandle::sync() const
+{
+    return ::fdatasync(fd_) == 0;
+}
+
+off_t FileHandle::size() const
+{
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 ? st.st_size : off_t(-1);
+}
+
+QString osErrorText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+}  // namespace platform::xbase

@@ -1,0 +1,51 @@
+#pragma once
+// Small POSIX helpers for the table and memo files: whole reads and writes at
+// an offset, size, and opening with the in-use lock that marks a file as
+// open for the system.
+
+#include <QString>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace platform::xbase {
+
+// An open table or memo file. Move-only; closes on destruction.
+class FileHandle {
+public:
+    FileHandle() = default;
+    ~FileHandle() { close(); }
+    FileHandle(FileHandle &&o) noexcept : fd_(o.fd_), writable_(o.writable_) { o.fd_ = -1; }
+    FileHandle &operator=(FileHandle &&o) noexcept;
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+
+    enum class OpenResult { Ok, NotFound, InUse, Failed };
+    // Opens an existing file and takes the in-use lock (exclusive or shared).
+    // The descriptor is opened for writing where the file allows it, even for
+    // a read-only table, so that record locks work; writableOnly demands it.
+    OpenResult open(const QString &path, bool exclusive, bool needWrite, QString *osError);
+    void close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool writable() const { return writable_; }
+    int fd() const { return fd_; }
+
+    // False on an error or a short read (end of file).
+    bool readAt(off_t offset, void *data, size_t size) const;
+    // Bytes read, up to size (short at end of file); -1 on an error.
+    ssize_t readSome(off_t offset, void *data, size_t size) const;
+    bool writeAt(off_t offset, const void *data, size_t size) const;
+    bool truncate(off_t size) const;
+    bool sync() const;
+    // -1 on an error.
+    off_t size() const;
+
+private:
+    int fd_ = -1;
+    bool writable_ = false;
+};
+
+// Text of errno for messages.
+QString osErrorText(int err);
+
+}  // namespace platform::xbase

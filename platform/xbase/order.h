@@ -1,0 +1,88 @@
+#pragma once
+// The interface an index order implements so that a table can navigate
+// through it. The table owns the record data; an order owns a sorted list of
+// (key, record number) entries and keeps it up to date through the hooks the
+// table calls on every record write.
+//
+// Entries are ordered by key bytes (unsigned, byte by byte), equal keys by
+// record number. Every key of one order has the same length; a seek key may
+// be shorter and then matches every key that begins with it.
+
+#include "platform/core/value.h"
+#include "platform/xbase/expr.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform::xbase {
+
+// A place in an order; recNo 0 means none (before the first or after the
+// last entry).
+struct OrderPosition {
+    QByteArray key;
+    std::int64_t recNo = 0;
+    bool valid() const { return recNo != 0; }
+};
+
+struct KeyEntry {
+    QByteArray key;
+    std::int64_t recNo = 0;
+};
+
+class Order {
+public:
+    virtual ~Order() = default;
+
+    // The order's name (tag name), upper case.
+    virtual QString name() const = 0;
+    virtual QString keyExpression() const = 0;
+    // The key of a record as this order stores it.
+    virtual QByteArray keyOf(const ExprRecord &record) const = 0;
+    // The key bytes a value stands for in a seek (a text may be shorter than
+    // the key); nullopt when the value's type does not fit the key.
+    virtual std::optional<QByteArray> seekKey(const Value &value) const = 0;
+
+    // Navigation.
+    virtual OrderPosition first() = 0;
+    virtual OrderPosition last() = 0;
+    // The entry after / before (key, recNo) in order. The pair need not be
+    // in the order any more (the record's key changed meanwhile).
+    virtual OrderPosition next(const QByteArray &key, std::int64_t recNo) = 0;
+    virtual OrderPosition prev(const QByteArray &key, std::int64_t recNo) = 0;
+    // last == false: the first entry whose key, over key.size() bytes, is not
+    // below key. last == true: the last entry whose key begins with key, or,
+    // when there is none, the first entry above it.
+    virtual OrderPosition seek(const QByteArray &key, bool last) = 0;
+
+    // Maintenance, called by the table after it wrote the record.
+    virtual bool keyAdded(const QByteArray &key, std::int64_t recNo) = 0;
+    virtual bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) = 0;
+    virtual bool recordDeleted(const QByteArray &key, std::int64_t recNo)
+    {
+        (void)key;
+        (void)recNo;
+        return true;
+    }
+    virtual bool recordRecalled(const QByteArray &key, std::int64_t recNo)
+    {
+        (void)key;
+        (void)recNo;
+        return true;
+    }
+    // Replaces all entries (new order, after pack and zap). entries are in
+    // record order.
+    virtual bool rebuild(std::vector<KeyEntry> entries) = 0;
+
+    // Called before the table navigates through the order in shared use:
+    // re-read whatever another process may have changed.
+    virtual bool refresh() { return true; }
+    // Writes pending changes (commit, close).
+    virtual bool flush() { return true; }
+    // The text of the last failure (German, names the file).
+    virtual QString lastError() const { return {}; }
+};
+
+}  // namespace platform::xbase

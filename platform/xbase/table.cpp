@@ -1,0 +1,1530 @@
+#include "table.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/xbstring.h"
+#include "platform/xbase/dbffile.h"
+#include "platform/xbase/memo.h"
+
+#include <QDate>
+#include <QFile>
+#include <QScopeGuard>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace platform::xbase {
+
+namespace {
+std::mutex &settingsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QString &programDir()
+{
+    static QString dir;
+    return dir;
+}
+
+std::atomic<bool> g_deletedHidden{false};
+std::atomic<bool> g_shared{true};
+
+constexpr std::int64_t kScanChunkBytes = 1024 * 1024;
+
+QString normalizedDriver(const QString &driver)
+{
+    const QString d = driver.trimmed().toUpper();
+    return d.isEmpty() ? QStringLiteral("DBFNTX") : d;
+}
+
+MemoKind driverMemo(const QString &driver)
+{
+    return driver.contains(QLatin1String("CDX")) ? MemoKind::Fpt : MemoKind::Dbt;
+}
+
+// The memo file beside a table: same base name; the extension follows the
+// case of the table's extension.
+QString memoPathFor(const QString &dbfPath, MemoKind kind)
+{
+    const QString name = fileNamePart(dbfPath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? dbfPath : dbfPath.left(dbfPath.size() - (name.size() - dot));
+    const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
+    QString memoExt = kind == MemoKind::Fpt ? QStringLiteral(".FPT") : QStringLiteral(".DBT");
+    if (!ext.isEmpty() && ext == ext.toLower())
+        memoExt = memoExt.toLower();
+    return resolvePath(base + memoExt);
+}
+
+// Which kinds of field take each other's values in AppendDB and CopyDB.
+int fieldFamily(char type)
+{
+    switch (type) {
+    case 'C':
+    case 'M': return 1;
+    case 'N':
+    case 'F': return 2;
+    case 'D': return 3;
+    case 'L': return 4;
+    default: return 0;
+    }
+}
+
+// Writes bytes to a new file next to target and moves it over target, so a
+// target that somebody has open is refused, not damaged.
+bool writeReplacing(const QString &target, const QByteArray &bytes, QString *error)
+{
+    const QString tmp = target + QStringLiteral(".~new");
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        if (error)
+            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(target, f.errorString());
+        f.remove();
+        return false;
+    }
+    f.close();
+    const FileResult r = replaceFile(tmp, target);
+    if (!r.ok()) {
+        QFile::remove(tmp);
+        if (error)
+            *error = r.message;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void setProgramDirectory(const QString &dir)
+{
+    std::lock_guard lock(settingsMutex());
+    programDir() = dir;
+}
+
+QString programDirectory()
+{
+    std::lock_guard lock(settingsMutex());
+    return programDir();
+}
+
+void setDeletedHiddenDefault(bool hidden)
+{
+    g_deletedHidden = hidden;
+}
+
+bool deletedHiddenDefault()
+{
+    return g_deletedHidden;
+}
+
+void setSharedDefault(bool shared)
+{
+    g_shared = shared;
+}
+
+bool sharedDefault()
+{
+    return g_shared;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+Table::Table() = default;
+
+Table::~Table()
+{
+    // Clients may be gone already; they hear nothing of a destruction.
+    ++suspended_;
+    Close();
+}
+
+QString Table::resolveTableName(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    QString path = file;
+    if (!path.startsWith(QLatin1Char('/'))) {
+        const QString dir = programDirectory();
+        if (dir.isEmpty())
+            return {};
+        path = joinPath(dir, path);
+    }
+    if (!fileNamePart(path).contains(QLatin1Char('.')))
+        path += QStringLiteral(".DBF");
+    return resolvePath(path);
+}
+
+bool Table::Create(const QString &file, const FieldList &fields, const QString &driver, QString *error)
+{
+    auto failWith = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QString path = resolveTableName(file);
+    if (path.isEmpty())
+        return failWith(QStringLiteral("Für die Tabelle %1 ist kein Programmverzeichnis gesetzt.").arg(file));
+    const QString drv = normalizedDriver(driver);
+    if (drv != QLatin1String("DBFNTX") && drv != QLatin1String("DBFCDX"))
+        return failWith(QStringLiteral("Der Tabellentreiber %1 ist unbekannt.").arg(driver));
+    FieldList normalized;
+    QString reason;
+    if (!checkFieldList(fields, &normalized, &reason))
+        return failWith(QStringLiteral("Die Tabelle %1 kann nicht angelegt werden: %2").arg(path, reason));
+    const MemoKind memo = driverMemo(drv);
+    DbfHeader h = newHeader(normalized, memo, QDate::currentDate());
+    const QString memoPath = h.hasMemoFields() ? memoPathFor(path, memo) : QString();
+    // Both files are checked before either is touched.
+    for (const QString &p : {path, memoPath})
+        if (!p.isEmpty() && isFileInUse(p))
+            return failWith(QStringLiteral("Die Datei %1 wird von einem anderen Benutzer verwendet.").arg(p));
+    QByteArray bytes = headerBytes(h);
+    bytes.append(kEofMarker);
+    if (!writeReplacing(path, bytes, error))
+        return false;
+    if (!memoPath.isEmpty() && !writeReplacing(memoPath, MemoFile::emptyFile(memo), error))
+        return false;
+    return true;
+}
+
+bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly, const QString &driver)
+{
+    if (Used())
+        Close();
+    const QString drv = normalizedDriver(driver);
+    if (drv != QLatin1String("DBFNTX") && drv != QLatin1String("DBFCDX"))
+        return fail(QStringLiteral("Der Tabellentreiber %1 ist unbekannt.").arg(driver));
+    const QString path = resolveTableName(file);
+    if (path.isEmpty())
+        return fail(QStringLiteral("Für die Tabelle %1 ist kein Programmverzeichnis gesetzt.").arg(file));
+    auto f = std::make_unique<DbfFile>();
+    QString err;
+    if (f->open(path, !shared.value_or(sharedDefault()), readOnly, &err) != DbfFile::OpenResult::Ok)
+        return fail(err);
+    const DbfHeader &h = f->header();
+    std::unique_ptr<MemoFile> memo;
+    if (h.hasMemoFields()) {
+        // The version byte names the memo format; a table that does not say
+        // (or says wrongly) gets the memo file that is there.
+        const MemoKind declared = h.declaredMemo();
+        const MemoKind preferred = declared != MemoKind::None ? declared : driverMemo(drv);
+        const MemoKind other = preferred == MemoKind::Fpt ? MemoKind::Dbt : MemoKind::Fpt;
+        MemoKind kind = MemoKind::None;
+        QString memoPath;
+        for (MemoKind k : {preferred, other}) {
+            const QString p = memoPathFor(path, k);
+            if (fileExists(p)) {
+                kind = k;
+                memoPath = p;
+                break;
+            }
+        }
+        if (kind == MemoKind::None)
+            return fail(QStringLiteral("Die Memodatei zur Tabelle %1 fehlt.").arg(path));
+        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), readOnly, &err);
+        if (!memo)
+            return fail(err);
+    }
+    file_ = std::move(f);
+    memo_ = std::move(memo);
+    driver_ = drv;
+    fields_.clear();
+    fieldIndex_.clear();
+    struct_.clear();
+    for (const FieldLayout &fl : h.fields) {
+        fieldIndex_.insert(fl.def.name, int(fields_.size()));  // the first of equal names wins
+        fields_.push_back({fl.def, fl.offset});
+        struct_.push_back(fl.def);
+    }
+    const size_t len = size_t(h.recordLength);
+    buf_.assign(len, ' ');
+    disk_.assign(len, ' ');
+    dirty_.assign(fields_.size(), 0);
+    memoCache_.assign(fields_.size(), std::nullopt);
+    memoPending_.assign(fields_.size(), 0);
+    changed_ = flagDirty_ = false;
+    found_ = false;
+    current_ = 0;
+    return goTopQuiet();
+}
+
+bool Table::Close()
+{
+    if (!Used())
+        return false;
+    Notify(kNotifyClose);
+    bool ok = flushBuffer();
+    for (const auto &o : orders_)
+        if (!o->flush())
+            ok = fail(o->lastError());
+    QString err;
+    if (memo_ && !memo_->flush(&err))
+        ok = fail(err);
+    if (!file_->close(&err))
+        ok = fail(err);
+    file_.reset();
+    memo_.reset();
+    orders_.clear();
+    current_ = 0;
+    filter_ = nullptr;
+    filterText_.clear();
+    locate_ = nullptr;
+    fields_.clear();
+    fieldIndex_.clear();
+    struct_.clear();
+    buf_.clear();
+    disk_.clear();
+    recNo_ = 0;
+    bof_ = eof_ = true;
+    found_ = changed_ = false;
+    return ok;
+}
+
+bool Table::Used() const
+{
+    return file_ != nullptr;
+}
+
+QString Table::FileSpec() const
+{
+    return file_ ? file_->path() : QString();
+}
+
+QString Table::memoFileSpec() const
+{
+    return memo_ ? memo_->path() : QString();
+}
+
+MemoKind Table::memoKind() const
+{
+    return memo_ ? memo_->kind() : MemoKind::None;
+}
+
+bool Table::isShared() const
+{
+    return file_ && !file_->exclusive();
+}
+
+bool Table::isReadOnly() const
+{
+    return !file_ || file_->readOnly();
+}
+
+bool Table::fail(const QString &message) const
+{
+    error_ = message;
+    return false;
+}
+
+bool Table::failField(int pos, const QString &reason) const
+{
+    return fail(QStringLiteral("Feld %1 der Datei %2: %3").arg(FieldName(pos), FileSpec(), reason));
+}
+
+bool Table::checkField(int pos) const
+{
+    if (!Used())
+        return false;
+    if (pos < 1 || pos > FCount())
+        return fail(QStringLiteral("Das Feld Nr. %1 gibt es in der Datei %2 nicht.").arg(pos).arg(FileSpec()));
+    return true;
+}
+
+bool Table::checkWritable()
+{
+    if (file_->readOnly())
+        return fail(QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(FileSpec()));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Record buffer
+
+bool Table::load(std::int64_t recNo)
+{
+    QString err;
+    if (recNo > file_->count() && !file_->exclusive() && !file_->refreshCount(&err)) {
+        toEof();
+        return fail(err);
+    }
+    if (recNo < 1 || recNo > file_->count()) {
+        toEof();
+        return true;
+    }
+    if (!file_->read(recNo, disk_.data(), &err)) {
+        toEof();
+        return fail(err);
+    }
+    buf_ = disk_;
+    recNo_ = recNo;
+    eof_ = false;
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    flagDirty_ = changed_ = false;
+    curKeyValid_ = false;
+    return true;
+}
+
+void Table::toEof()
+{
+    recNo_ = file_->count() + 1;
+    eof_ = true;
+    std::fill(buf_.begin(), buf_.end(), ' ');
+    disk_ = buf_;
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    flagDirty_ = changed_ = false;
+    curKeyValid_ = false;
+}
+
+bool Table::flushBuffer()
+{
+    if (!changed_)
+        return true;
+    if (writeBuffer())
+        return true;
+    // The move goes on; the change cannot stay behind in a buffer that now
+    // shows another record. lastError() tells why it was not written.
+    buf_ = disk_;
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    flagDirty_ = changed_ = false;
+    return false;
+}
+
+bool Table::writeBuffer()
+{
+    if (!changed_)
+        return true;
+    if (eof_ || file_->readOnly()) {
+        changed_ = false;
+        return true;
+    }
+    const bool shared = !file_->exclusive();
+    bool tempLock = false;
+    if (shared && !file_->isLocked(recNo_)) {
+        if (!file_->lockRecord(recNo_))
+            return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt; die Änderung "
+                                       "wurde nicht gespeichert.")
+                            .arg(recNo_)
+                            .arg(FileSpec()));
+        tempLock = true;
+    }
+    const std::int64_t rec = recNo_;
+    auto unlock = qScopeGuard([&] {
+        if (tempLock)
+            file_->unlockRecord(rec);
+    });
+    // What is in the file now: another process may have written other fields.
+    std::vector<char> fresh = disk_;
+    QString err;
+    if (shared && !file_->read(recNo_, fresh.data(), &err))
+        return fail(err);
+    std::vector<char> merged = fresh;
+    if (flagDirty_)
+        merged[0] = buf_[0];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!dirty_[i])
+            continue;
+        const Field &f = fields_[i];
+        if (memoPending_[i]) {
+            bool ok;
+            const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
+            std::uint32_t block = 0;
+            QString reason;
+            if (!memo_->write(*memoCache_[i], ok ? old : 0, &block, &reason))
+                return fail(QStringLiteral("Das Memo %1 kann nicht in %2 geschrieben werden: %3")
+                                .arg(f.def.name, memo_->path(), reason));
+            putMemoBlock(merged.data() + f.offset, f.def.length, block);
+        } else {
+            std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+        }
+    }
+    if (!file_->write(recNo_, merged.data(), &err))
+        return fail(err);
+    bool ok = true;
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        Order &o = *orders_[i];
+        const QByteArray oldKey = o.keyOf(RecordView(*this, fresh.data(), recNo_));
+        const QByteArray newKey = o.keyOf(RecordView(*this, merged.data(), recNo_));
+        if (oldKey != newKey && !o.keyChanged(oldKey, newKey, recNo_))
+            ok = fail(o.lastError());
+        if (fresh[0] != merged[0]) {
+            const bool done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
+            if (!done)
+                ok = fail(o.lastError());
+        }
+        if (int(i) + 1 == current_) {
+            curKey_ = newKey;
+            curKeyValid_ = true;
+        }
+    }
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].def.type == 'M' && !memoPending_[i])
+            memoCache_[i].reset();  // another process may have replaced it
+    buf_ = merged;
+    disk_ = std::move(merged);
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    flagDirty_ = changed_ = false;
+    return ok;
+}
+
+bool Table::readMemo(const char *fieldBytes, int index, QByteArray *out) const
+{
+    out->clear();
+    const Field &f = fields_[size_t(index)];
+    bool ok;
+    const std::uint32_t block = memoBlock(fieldBytes, f.def.length, &ok);
+    if (!ok)
+        return fail(QStringLiteral("Die Datei %1 ist beschädigt: das Memofeld %2 enthält keinen gültigen Verweis.")
+                        .arg(FileSpec(), f.def.name));
+    QString reason;
+    if (!memo_ || !memo_->read(block, out, &reason))
+        return fail(QStringLiteral("Die Memodatei %1 ist beschädigt: %2 (Feld %3)")
+                        .arg(memoFileSpec(), reason, f.def.name));
+    return true;
+}
+
+Value Table::valueFromBytes(int index, const char *record) const
+{
+    if (index < 0 || index >= int(fields_.size()))
+        return {};
+    const Field &f = fields_[size_t(index)];
+    if (f.def.type == 'M') {
+        QByteArray bytes;
+        readMemo(record + f.offset, index, &bytes);
+        return Value(fromCp1252(bytes));
+    }
+    return decodeField(f.def, record + f.offset);
+}
+
+Value Table::RecordView::fieldValue(int index) const
+{
+    return table_.valueFromBytes(index, bytes_);
+}
+
+int Table::FCount() const
+{
+    return int(fields_.size());
+}
+
+int Table::fieldIndex(const QString &name) const
+{
+    const auto it = fieldIndex_.constFind(upperCp1252(name.trimmed()));
+    return it == fieldIndex_.constEnd() ? -1 : it.value();
+}
+
+const FieldDef &Table::field(int index) const
+{
+    static const FieldDef none;
+    return index >= 0 && index < int(fields_.size()) ? fields_[size_t(index)].def : none;
+}
+
+int Table::FieldPos(const QString &name) const
+{
+    return fieldIndex(name) + 1;
+}
+
+QString Table::FieldName(int pos) const
+{
+    return field(pos - 1).name;
+}
+
+FieldList Table::DbStruct() const
+{
+    return struct_;
+}
+
+Value Table::fieldValue(int index) const
+{
+    return FieldGet(index + 1);
+}
+
+Value Table::FieldGet(int pos) const
+{
+    if (!checkField(pos))
+        return {};
+    const size_t i = size_t(pos - 1);
+    const Field &f = fields_[i];
+    if (f.def.type == 'M') {
+        if (!memoCache_[i]) {
+            QByteArray bytes;
+            readMemo(buf_.data() + f.offset, int(i), &bytes);
+            memoCache_[i] = std::move(bytes);
+        }
+        return Value(fromCp1252(*memoCache_[i]));
+    }
+    return decodeField(f.def, buf_.data() + f.offset);
+}
+
+Value Table::FieldGetTrim(int pos) const
+{
+    Value v = FieldGet(pos);
+    return v.isString() ? Value(RTrim(v.toString())) : v;
+}
+
+bool Table::FieldPut(const QString &name, const Value &value)
+{
+    const int pos = FieldPos(name);
+    if (Used() && pos == 0)
+        return fail(QStringLiteral("Das Feld %1 gibt es in der Datei %2 nicht.").arg(name, FileSpec()));
+    return FieldPut(pos, value);
+}
+
+bool Table::FieldPut(int pos, const Value &value)
+{
+    if (!checkField(pos) || !checkWritable())
+        return false;
+    if (eof_)
+        return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
+                        .arg(FileSpec(), FieldName(pos)));
+    const size_t i = size_t(pos - 1);
+    const Field &f = fields_[i];
+    if (f.def.type == 'M') {
+        if (!value.isNil() && !value.isString())
+            return failField(pos, QStringLiteral("Ein Wert vom Typ %1 passt nicht in ein Memofeld.")
+                                      .arg(QChar::fromLatin1(value.typeLetter())));
+        const QString text = value.toString();
+        const auto bytes = toCp1252(text);
+        if (!bytes) {
+            const qsizetype bad = firstNonCp1252(text);
+            return failField(pos, QStringLiteral("Das Zeichen \"%1\" ist in Windows-1252 nicht darstellbar.")
+                                      .arg(text.at(bad)));
+        }
+        return putMemoBytes(pos, *bytes);
+    }
+    char small[256];
+    std::vector<char> large;
+    char *tmp = small;
+    if (f.def.length > int(sizeof small)) {
+        large.resize(size_t(f.def.length));
+        tmp = large.data();
+    }
+    QString reason;
+    if (!encodeField(f.def, value, tmp, &reason))
+        return failField(pos, reason);
+    std::memcpy(buf_.data() + f.offset, tmp, size_t(f.def.length));
+    dirty_[i] = 1;
+    changed_ = true;
+    Notify(kNotifyFieldChange, pos);
+    return true;
+}
+
+QByteArray Table::fieldBytes(int pos) const
+{
+    if (!checkField(pos))
+        return {};
+    const Field &f = fields_[size_t(pos - 1)];
+    return QByteArray(buf_.data() + f.offset, f.def.length);
+}
+
+QByteArray Table::memoBytes(int pos) const
+{
+    if (!checkField(pos))
+        return {};
+    const size_t i = size_t(pos - 1);
+    if (fields_[i].def.type != 'M')
+        return {};
+    if (!memoCache_[i]) {
+        QByteArray bytes;
+        readMemo(buf_.data() + fields_[i].offset, int(i), &bytes);
+        memoCache_[i] = std::move(bytes);
+    }
+    return *memoCache_[i];
+}
+
+bool Table::putMemoBytes(int pos, const QByteArray &bytes)
+{
+    if (!checkField(pos) || !checkWritable())
+        return false;
+    const size_t i = size_t(pos - 1);
+    if (fields_[i].def.type != 'M')
+        return failField(pos, QStringLiteral("Das Feld ist kein Memofeld."));
+    if (eof_)
+        return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
+                        .arg(FileSpec(), FieldName(pos)));
+    if (memo_->kind() == MemoKind::Dbt && bytes.contains(kEofMarker))
+        return failField(pos, QStringLiteral("Ein DBT-Memo kann das Zeichen 0x1A nicht enthalten."));
+    if (bytes.size() > kMaxMemoSize)
+        return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
+    memoCache_[i] = bytes;
+    memoPending_[i] = 1;
+    dirty_[i] = 1;
+    changed_ = true;
+    Notify(kNotifyFieldChange, pos);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+bool Table::deletedHidden() const
+{
+    return deletedHidden_.value_or(deletedHiddenDefault());
+}
+
+bool Table::visible() const
+{
+    if (eof_)
+        return false;
+    if (buf_[0] == '*' && deletedHidden())
+        return false;
+    return !filter_ || filter_(*this);
+}
+
+bool Table::BoF() const
+{
+    return !Used() || bof_;
+}
+
+bool Table::EoF() const
+{
+    return !Used() || eof_;
+}
+
+std::int64_t Table::RecNo() const
+{
+    return Used() ? recNo_ : 0;
+}
+
+std::int64_t Table::RecCount()
+{
+    if (!Used())
+        return 0;
+    QString err;
+    if (!file_->refreshCount(&err))
+        fail(err);
+    return file_->count();
+}
+
+bool Table::Deleted() const
+{
+    return Used() && !eof_ && buf_[0] == '*';
+}
+
+const QByteArray &Table::currentKey()
+{
+    if (!curKeyValid_) {
+        curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
+        curKeyValid_ = true;
+    }
+    return curKey_;
+}
+
+bool Table::refreshOrder()
+{
+    Order &o = *orders_[size_t(current_ - 1)];
+    if (!file_->exclusive() && !o.refresh())
+        return fail(o.lastError());
+    return true;
+}
+
+void Table::moved()
+{
+    Notify(kNotifyRecordChange);
+}
+
+namespace {
+// Bounds every walk through an order: a damaged index must not loop forever.
+std::int64_t walkLimit(std::int64_t count)
+{
+    return 2 * count + 16;
+}
+}  // namespace
+
+bool Table::goTopQuiet()
+{
+    return goEndQuiet(true);
+}
+
+bool Table::goBottomQuiet()
+{
+    return goEndQuiet(false);
+}
+
+// The first (top) or last visible record, or end of file when there is none.
+bool Table::goEndQuiet(bool top)
+{
+    bof_ = false;
+    QString err;
+    if (!file_->refreshCount(&err))
+        return fail(err);
+    if (current_ == 0) {
+        const std::int64_t n = file_->count();
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (!load(top ? i + 1 : n - i))
+                return false;
+            if (visible())
+                return true;
+        }
+        toEof();
+        return true;
+    }
+    if (!refreshOrder()) {
+        toEof();
+        return false;
+    }
+    Order &o = *orders_[size_t(current_ - 1)];
+    std::int64_t limit = walkLimit(file_->count());
+    auto step = [&](const OrderPosition &p) { return top ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo); };
+    for (OrderPosition p = top ? o.first() : o.last(); p.valid(); p = step(p)) {
+        if (--limit < 0)
+            break;
+        if (!load(p.recNo))
+            return false;
+        curKey_ = p.key;
+        curKeyValid_ = !eof_;
+        if (visible())
+            return true;
+    }
+    toEof();
+    return limit >= 0 || fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
+}
+
+// One visible record forward or back from a record (not from end of file).
+// Past the end: end of file. Before the start: the first visible record
+// with BoF set.
+bool Table::stepQuiet(int direction)
+{
+    bool ok = true;
+    bool found = false;
+    if (current_ == 0) {
+        std::int64_t r = recNo_ + direction;
+        QString err;
+        while (r >= 1) {
+            if (r > file_->count()) {
+                if (!file_->refreshCount(&err))
+                    ok = fail(err);
+                if (r > file_->count())
+                    break;
+            }
+            if (!load(r))
+                return false;
+            if (visible()) {
+                found = true;
+                break;
+            }
+            r += direction;
+        }
+    } else {
+        ok = refreshOrder();
+        Order &o = *orders_[size_t(current_ - 1)];
+        const QByteArray key = currentKey();
+        std::int64_t limit = walkLimit(file_->count());
+        OrderPosition p = direction > 0 ? o.next(key, recNo_) : o.prev(key, recNo_);
+        for (; p.valid(); p = direction > 0 ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo)) {
+            if (--limit < 0) {
+                ok = fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
+                break;
+            }
+            if (!load(p.recNo))
+                return false;
+            curKey_ = p.key;
+            curKeyValid_ = !eof_;
+            if (visible()) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found)
+        return ok;
+    if (direction > 0) {
+        toEof();
+        return ok;
+    }
+    ok = goTopQuiet() && ok;
+    bof_ = true;
+    return ok;
+}
+
+bool Table::skipQuiet(std::int64_t n)
+{
+    if (n == 0) {
+        if (eof_) {
+            QString err;
+            if (!file_->refreshCount(&err))
+                return fail(err);
+            toEof();
+            return true;
+        }
+        return load(recNo_);
+    }
+    bof_ = false;
+    bool ok = true;
+    if (n > 0) {
+        // Without filter, hidden records or order the target is known.
+        if (current_ == 0 && !filter_ && !deletedHidden() && !eof_) {
+            const std::int64_t target = recNo_ + n;
+            return load(target);  // beyond the end: end of file
+        }
+        for (std::int64_t i = 0; i < n && !eof_; ++i)
+            ok = stepQuiet(1) && ok;
+        return ok;
+    }
+    std::int64_t steps = -n;
+    if (eof_) {
+        ok = goBottomQuiet();
+        --steps;
+        if (eof_) {  // nothing visible at all
+            bof_ = true;
+            return ok;
+        }
+    }
+    for (std::int64_t i = 0; i < steps && !bof_; ++i)
+        ok = stepQuiet(-1) && ok;
+    return ok;
+}
+
+bool Table::GoTop()
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    ok = goTopQuiet() && ok;
+    found_ = false;
+    moved();
+    return ok;
+}
+
+bool Table::GoBottom()
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    ok = goBottomQuiet() && ok;
+    found_ = false;
+    moved();
+    return ok;
+}
+
+bool Table::GoTo(std::int64_t recNo)
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    bof_ = false;
+    ok = load(recNo) && ok;
+    found_ = false;
+    moved();
+    return ok && !eof_;
+}
+
+bool Table::Skip(std::int64_t n)
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    ok = skipQuiet(n) && ok;
+    found_ = false;
+    moved();
+    return ok;
+}
+
+void Table::SetFilter(Predicate predicate, const QString &text)
+{
+    filter_ = std::move(predicate);
+    filterText_ = text;
+}
+
+void Table::ClearFilter()
+{
+    filter_ = nullptr;
+    filterText_.clear();
+}
+
+bool Table::locateFrom(bool fromTop)
+{
+    found_ = false;
+    bool ok = fromTop ? goTopQuiet() : (eof_ || stepQuiet(1));
+    while (ok && !eof_) {
+        if (locate_(*this)) {
+            found_ = true;
+            break;
+        }
+        ok = stepQuiet(1);
+    }
+    return ok;
+}
+
+bool Table::Locate(Predicate condition)
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    locate_ = std::move(condition);
+    if (!locate_)
+        return false;
+    ok = locateFrom(true) && ok;
+    moved();
+    return ok && found_;
+}
+
+bool Table::Continue()
+{
+    if (!Used() || !locate_)
+        return false;
+    bool ok = flushBuffer();
+    ok = locateFrom(false) && ok;
+    moved();
+    return ok && found_;
+}
+
+// ---------------------------------------------------------------------------
+// Records
+
+bool Table::appendRecord(const char *record, std::int64_t *recNo)
+{
+    QString err;
+    if (!file_->append(record, recNo, &err))
+        return fail(err);
+    bool ok = true;
+    for (const auto &o : orders_)
+        if (!o->keyAdded(o->keyOf(RecordView(*this, record, *recNo)), *recNo))
+            ok = fail(o->lastError());
+    return ok;
+}
+
+bool Table::Append()
+{
+    if (!Used() || !checkWritable())
+        return false;
+    bool ok = flushBuffer();
+    if (!file_->fileLocked())
+        file_->unlockAll();
+    std::vector<char> blank(buf_.size());
+    blankRecord(file_->header(), blank.data());
+    std::int64_t recNo = 0;
+    if (!appendRecord(blank.data(), &recNo) && recNo == 0)
+        return false;
+    ok = load(recNo) && ok;
+    bof_ = false;
+    found_ = false;
+    moved();
+    return ok;
+}
+
+bool Table::setDeletionFlag(char flag)
+{
+    if (!Used() || !checkWritable())
+        return false;
+    if (eof_)
+        return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz zum Löschen oder "
+                                   "Zurückholen.")
+                        .arg(FileSpec()));
+    const char before = buf_[0];
+    const bool flagWasDirty = flagDirty_;
+    buf_[0] = flag;
+    flagDirty_ = changed_ = true;
+    if (!writeBuffer()) {
+        // Nothing happened; changes put before stay in the buffer.
+        buf_[0] = before;
+        flagDirty_ = flagWasDirty;
+        changed_ = flagDirty_ || std::any_of(dirty_.begin(), dirty_.end(), [](char d) { return d != 0; });
+        return false;
+    }
+    Notify(kNotifyDelete);
+    return true;
+}
+
+bool Table::Delete()
+{
+    return setDeletionFlag('*');
+}
+
+bool Table::Recall()
+{
+    return setDeletionFlag(' ');
+}
+
+bool Table::EmptyRecord()
+{
+    if (!Used() || !checkWritable())
+        return false;
+    if (eof_)
+        return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const Field &f = fields_[i];
+        std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
+        if (f.def.type == 'M') {
+            memoCache_[i] = QByteArray();
+            memoPending_[i] = 1;
+        }
+        dirty_[i] = 1;
+    }
+    changed_ = true;
+    Notify(kNotifyFieldChange, 0);
+    return true;
+}
+
+bool Table::SaveRecord()
+{
+    if (!Used())
+        return false;
+    return writeBuffer();
+}
+
+bool Table::Commit()
+{
+    if (!Used())
+        return false;
+    bool ok = writeBuffer();
+    QString err;
+    if (!file_->commit(&err))
+        ok = fail(err);
+    if (memo_ && !file_->readOnly() && (!memo_->flush(&err) || !memo_->sync()))
+        ok = fail(err.isEmpty() ? QStringLiteral("Die Memodatei %1 kann nicht geschrieben werden.").arg(memoFileSpec())
+                                : err);
+    for (const auto &o : orders_)
+        if (!o->flush())
+            ok = fail(o->lastError());
+    return ok;
+}
+
+bool Table::Refresh()
+{
+    if (!Used())
+        return false;
+    bool ok;
+    if (eof_) {
+        QString err;
+        ok = file_->refreshCount(&err) || fail(err);
+        toEof();
+    } else {
+        ok = load(recNo_);
+    }
+    moved();
+    return ok;
+}
+
+bool Table::rebuildOrders()
+{
+    bool ok = true;
+    for (const auto &o : orders_)
+        ok = buildOrder(*o) && ok;
+    return ok;
+}
+
+bool Table::Pack()
+{
+    if (!Used() || !checkWritable())
+        return false;
+    bool ok = flushBuffer();
+    if (!file_->beginExclusiveUse())
+        return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Packen ist "
+                                   "exklusiver Zugriff nötig.")
+                        .arg(FileSpec()));
+    std::int64_t kept = 0;
+    QString err;
+    const bool packed = file_->pack(&kept, &err);
+    if (!packed)
+        ok = fail(err);
+    else
+        ok = rebuildOrders() && ok;
+    file_->endExclusiveUse();
+    Notify(kNotifyFileChange);
+    ok = goTopQuiet() && ok;
+    moved();
+    return ok && packed;
+}
+
+bool Table::Zap()
+{
+    if (!Used() || !checkWritable())
+        return false;
+    flushBuffer();
+    if (!file_->beginExclusiveUse())
+        return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Leeren ist "
+                                   "exklusiver Zugriff nötig.")
+                        .arg(FileSpec()));
+    QString err;
+    bool ok = file_->zap(&err) || fail(err);
+    if (ok && memo_)
+        ok = memo_->zap(&err) || fail(err);
+    if (ok)
+        ok = rebuildOrders();
+    file_->endExclusiveUse();
+    Notify(kNotifyFileChange);
+    ok = goTopQuiet() && ok;
+    moved();
+    return ok;
+}
+
+bool Table::copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
+                           std::vector<char> &out)
+{
+    blankRecord(file_->header(), out.data());
+    out[0] = sourceBytes[0] == '*' ? '*' : ' ';
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const int j = map[i];
+        if (j < 0)
+            continue;
+        const Field &d = fields_[i];
+        const Field &s = source.fields_[size_t(j)];
+        const char *from = sourceBytes + s.offset;
+        char *to = out.data() + d.offset;
+        if (d.def.type == 'M') {
+            QByteArray bytes;
+            if (s.def.type == 'M') {
+                if (!source.readMemo(from, j, &bytes))
+                    return fail(source.lastError());
+            } else {
+                bytes = QByteArray(from, s.def.length);
+                while (bytes.endsWith(' '))
+                    bytes.chop(1);
+            }
+            std::uint32_t block = 0;
+            QString reason;
+            if (!memo_->write(bytes, 0, &block, &reason))
+                return fail(QStringLiteral("Das Memo %1 kann nicht in %2 geschrieben werden: %3")
+                                .arg(d.def.name, memo_->path(), reason));
+            putMemoBlock(to, d.def.length, block);
+            continue;
+        }
+        if (d.def.type == s.def.type && d.def.length == s.def.length && d.def.decimals == s.def.decimals) {
+            std::memcpy(to, from, size_t(d.def.length));
+            continue;
+        }
+        const Value v = source.valueFromBytes(j, sourceBytes);
+        QString reason;
+        if (!encodeField(d.def, v, to, &reason))
+            return fail(QStringLiteral("Feld %1 der Datei %2: %3").arg(d.def.name, FileSpec(), reason));
+    }
+    return true;
+}
+
+bool Table::AppendDB(const QString &source, const QString &driver)
+{
+    if (!Used() || !checkWritable())
+        return false;
+    bool ok = flushBuffer();
+    Table src;
+    src.suspended_ = 1;
+    if (!src.Open(source, true, true, driver.isEmpty() ? driver_ : driver))
+        return fail(src.lastError());
+    std::vector<int> map(fields_.size(), -1);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        const int j = src.fieldIndex(fields_[i].def.name);
+        if (j >= 0 && fieldFamily(src.fields_[size_t(j)].def.type) == fieldFamily(fields_[i].def.type))
+            map[i] = j;
+    }
+    std::vector<char> rec(buf_.size());
+    std::int64_t last = 0;
+    bool copied = true;
+    const bool hideDeleted = deletedHidden();
+    const bool scanned = src.scanRecords([&](std::int64_t recNo, const char *bytes) {
+        if (bytes[0] == '*' && hideDeleted)
+            return true;
+        std::int64_t added = 0;
+        if (!copyRecordFrom(src, bytes, map, rec) || !appendRecord(rec.data(), &added)) {
+            copied = false;
+            fail(QStringLiteral("%1 (Satz %2 von %3)").arg(error_).arg(recNo).arg(src.FileSpec()));
+            return false;
+        }
+        // Appends in shared use lock each new record; bulk appends keep none.
+        if (!file_->fileLocked())
+            file_->unlockRecord(added);
+        last = added;
+        return true;
+    });
+    if (!scanned && copied)
+        ok = fail(src.lastError());
+    src.Close();
+    Notify(kNotifyFileChange);
+    if (last > 0) {
+        ok = load(last) && ok;
+        bof_ = false;
+    }
+    moved();
+    return ok && copied && scanned;
+}
+
+bool Table::CopyDB(const QString &target)
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    QString err;
+    if (!Create(target, struct_, driver_, &err))
+        return fail(err);
+    Table dst;
+    dst.suspended_ = 1;
+    if (!dst.Open(target, false, false, driver_))
+        return fail(dst.lastError());
+    std::vector<int> map(fields_.size());
+    for (size_t i = 0; i < map.size(); ++i)
+        map[i] = int(i);
+    const std::int64_t saved = recNo_;
+    const bool savedEof = eof_;
+    std::vector<char> rec(buf_.size());
+    bool copied = goTopQuiet();
+    while (copied && !eof_) {
+        std::int64_t added = 0;
+        if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
+            copied = fail(dst.lastError());
+            break;
+        }
+        copied = stepQuiet(1);
+    }
+    if (!dst.Close() && copied)
+        copied = fail(dst.lastError());
+    if (savedEof)
+        toEof();
+    else
+        load(saved);
+    return ok && copied;
+}
+
+// ---------------------------------------------------------------------------
+// Locks
+
+bool Table::RLock(std::int64_t recNo)
+{
+    if (!Used())
+        return false;
+    std::int64_t target = recNo;
+    if (recNo == 0) {
+        if (eof_)
+            return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
+        target = recNo_;
+        if (!file_->fileLocked())
+            for (std::int64_t r : file_->lockedRecords())
+                if (r != target)
+                    file_->unlockRecord(r);
+    } else if (recNo < 1 || recNo > RecCount()) {
+        return fail(QStringLiteral("Den Satz %1 gibt es in der Datei %2 nicht.").arg(recNo).arg(FileSpec()));
+    }
+    if (!file_->lockRecord(target))
+        return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
+                        .arg(target)
+                        .arg(FileSpec()));
+    // Under the lock the record is read again, so changes are made to what
+    // the file holds now.
+    if (target == recNo_ && !changed_ && !file_->exclusive()) {
+        const std::vector<char> before = disk_;
+        if (!load(recNo_))
+            return false;
+        if (before != disk_)
+            moved();
+    }
+    return true;
+}
+
+bool Table::FLock()
+{
+    if (!Used())
+        return false;
+    if (!file_->lockFile())
+        return fail(QStringLiteral("Die Datei %1 kann nicht gesperrt werden; ein anderer Benutzer hält Sperren darauf.")
+                        .arg(FileSpec()));
+    if (!eof_ && !changed_ && !file_->exclusive()) {
+        const std::vector<char> before = disk_;
+        if (!load(recNo_))
+            return false;
+        if (before != disk_)
+            moved();
+    }
+    return true;
+}
+
+bool Table::Unlock(std::int64_t recNo)
+{
+    if (!Used())
+        return false;
+    // A change is written while its lock is still held.
+    const bool ok = writeBuffer();
+    if (recNo == 0)
+        file_->unlockAll();
+    else
+        file_->unlockRecord(recNo);
+    return ok;
+}
+
+bool Table::isLocked(std::int64_t recNo) const
+{
+    if (!Used())
+        return false;
+    return file_->isLocked(recNo == 0 ? recNo_ : recNo) || file_->exclusive();
+}
+
+// ---------------------------------------------------------------------------
+// Orders
+
+int Table::addOrder(std::shared_ptr<Order> order)
+{
+    if (!Used() || !order)
+        return 0;
+    orders_.push_back(std::move(order));
+    return int(orders_.size());
+}
+
+void Table::clearOrders()
+{
+    orders_.clear();
+    current_ = 0;
+    curKeyValid_ = false;
+}
+
+std::shared_ptr<Order> Table::order(int pos) const
+{
+    return pos >= 1 && pos <= int(orders_.size()) ? orders_[size_t(pos - 1)] : nullptr;
+}
+
+int Table::orderPos(const QString &name) const
+{
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (equalsIgnoreCase(orders_[i]->name(), name.trimmed()))
+            return int(i) + 1;
+    return 0;
+}
+
+bool Table::SetOrder(int pos)
+{
+    if (!Used())
+        return false;
+    if (pos < 0 || pos > int(orders_.size()))
+        return fail(QStringLiteral("Die Sortierung Nr. %1 gibt es für die Datei %2 nicht.").arg(pos).arg(FileSpec()));
+    current_ = pos;
+    curKeyValid_ = false;
+    return true;
+}
+
+bool Table::SetOrder(const QString &name)
+{
+    if (!Used())
+        return false;
+    const int pos = orderPos(name);
+    if (pos == 0)
+        return fail(QStringLiteral("Die Sortierung %1 gibt es für die Datei %2 nicht.").arg(name, FileSpec()));
+    return SetOrder(pos);
+}
+
+bool Table::buildOrder(Order &order)
+{
+    if (!Used())
+        return false;
+    std::vector<KeyEntry> entries;
+    entries.reserve(size_t(std::max<std::int64_t>(file_->count(), 0)));
+    const bool scanned = scanRecords([&](std::int64_t recNo, const char *bytes) {
+        entries.push_back({order.keyOf(RecordView(*this, bytes, recNo)), recNo});
+        return true;
+    });
+    if (!scanned)
+        return false;
+    if (!order.rebuild(std::move(entries)))
+        return fail(order.lastError());
+    curKeyValid_ = false;
+    return true;
+}
+
+bool Table::Seek(const Value &key, bool softSeek, bool last)
+{
+    if (!Used())
+        return false;
+    found_ = false;
+    bool ok = flushBuffer();
+    if (current_ == 0)
+        return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
+    Order &o = *orders_[size_t(current_ - 1)];
+    const std::optional<QByteArray> k = o.seekKey(key);
+    if (!k)
+        return fail(QStringLiteral("Der Suchbegriff %1 passt nicht zum Schlüssel der Sortierung %2 der Datei %3.")
+                        .arg(key.debugString(), o.name(), FileSpec()));
+    bof_ = false;
+    ok = refreshOrder() && ok;
+    QString err;
+    if (!file_->refreshCount(&err))
+        ok = fail(err);
+    std::int64_t limit = walkLimit(file_->count());
+    auto settle = [&](OrderPosition p, bool forward, bool withinKey) {
+        for (; p.valid(); p = forward ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo)) {
+            if (--limit < 0 || (withinKey && !p.key.startsWith(*k)))
+                break;
+            if (!load(p.recNo))
+                return false;
+            curKey_ = p.key;
+            curKeyValid_ = !eof_;
+            if (visible())
+                return true;
+        }
+        return false;
+    };
+    const OrderPosition start = o.seek(*k, last);
+    bool onRecord;
+    if (last && start.valid() && start.key.startsWith(*k)) {
+        onRecord = settle(start, false, true);
+        if (!onRecord)
+            onRecord = settle(o.next(start.key, start.recNo), true, false);
+    } else {
+        onRecord = settle(start, true, false);
+    }
+    found_ = onRecord && curKey_.startsWith(*k);
+    if (!onRecord || (!found_ && !softSeek))
+        toEof();
+    if (limit < 0)
+        ok = fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
+    moved();
+    return ok && found_;
+}
+
+bool Table::scanRecords(const std::function<bool(std::int64_t, const char *)> &visit)
+{
+    if (!Used())
+        return false;
+    bool ok = flushBuffer();
+    QString err;
+    if (!file_->refreshCount(&err))
+        return fail(err);
+    const std::int64_t len = file_->recordLength();
+    const std::int64_t chunk = std::max<std::int64_t>(1, kScanChunkBytes / len);
+    const std::int64_t count = file_->count();
+    std::vector<char> block(size_t(std::min(chunk, std::max<std::int64_t>(count, 1)) * len));
+    for (std::int64_t first = 1; first <= count; first += chunk) {
+        const std::int64_t n = std::min(chunk, count - first + 1);
+        if (!file_->readRange(first, n, block.data(), &err))
+            return fail(err);
+        for (std::int64_t i = 0; i < n; ++i)
+            if (!visit(first + i, block.data() + i * len))
+                return ok;
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Notification
+
+void Table::bindClient(TableClient *client)
+{
+    if (client && std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+        clients_.push_back(client);
+}
+
+void Table::unbindClient(TableClient *client)
+{
+    clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+Value Table::Notify(int code, const Value &arg)
+{
+    if (suspended_ > 0 || clients_.empty())
+        return {};
+    Value answer;
+    const std::vector<TableClient *> clients = clients_;  // a client may unbind while it is told
+    for (TableClient *c : clients) {
+        if (std::find(clients_.begin(), clients_.end(), c) == clients_.end())
+            continue;
+        Value v = c->Notify(code, arg);
+        if (!v.isNil())
+            answer = std::move(v);
+    }
+    return answer;
+}
+
+}  // namespace platform::xbase

@@ -1,0 +1,326 @@
+#pragma once
+// The table class: one open DBF file (with its memo file) seen through a
+// record pointer and a record buffer, as every table server of the system
+// uses it.
+//
+// - Opening: shared or exclusive, read-only or writable; a name without a
+//   folder (or any relative name) is taken from the program directory, never
+//   from the process's current directory; ".DBF" is added when the name has
+//   no extension; names are found without regard to case. The memo file (DBT
+//   or FPT) is chosen by the header's version byte and the files present, the
+//   driver name ("DBFNTX" DBT, "DBFCDX" FPT) only decides when both are open.
+// - Record buffer: FieldPut changes the buffer; it is written by SaveRecord,
+//   and at the latest when the pointer moves or the table closes. In shared
+//   use a write takes the record's lock for its duration (unless the record or
+//   the file is locked already), re-reads the record and writes only the
+//   fields that were put, so a change of another field by another process is
+//   not lost; when another handle holds the lock the write fails.
+// - At end of file every field reads as the blank value of its type.
+// - Every operation on a table that is not open is a safe no-op: blank
+//   values, EoF and BoF TRUE, record number 0, FALSE.
+// - Failures answer FALSE; lastError() holds the text of the latest failure
+//   (German, naming the file).
+//
+// Field positions are 1-based (FieldPos, FieldGet(n)); the expression
+// interfaces (ExprSchema, ExprRecord) count from 0.
+
+#include "platform/core/symbol.h"
+#include "platform/core/value.h"
+#include "platform/xbase/dbf.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/field.h"
+#include "platform/xbase/order.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::xbase {
+
+class DbfFile;
+class MemoFile;
+
+// Program-wide settings.
+void setProgramDirectory(const QString &dir);
+QString programDirectory();
+// Whether deleted records are hidden, for every table that has no setting
+// of its own.
+void setDeletedHiddenDefault(bool hidden);
+bool deletedHiddenDefault();
+// Whether Open without an explicit choice opens shared.
+void setSharedDefault(bool shared);
+bool sharedDefault();
+
+// The codes a table sends to its bound clients. Callers may send codes of
+// their own through Table::Notify.
+enum NotifyCode : int {
+    kNotifyFieldChange = 1,   // argument: the field position
+    kNotifyClose = 2,         // the table is closing
+    kNotifyRecordChange = 3,  // the record pointer moved, or the record was re-read
+    kNotifyDelete = 4,        // the current record was deleted or recalled
+    kNotifyFileChange = 5,    // records were removed or added in bulk (pack, zap, append from)
+};
+
+// A window or other object bound to a table.
+class TableClient {
+public:
+    virtual ~TableClient() = default;
+    virtual Value Notify(int code, const Value &arg) = 0;
+};
+
+class Table final : public ExprSchema, public ExprRecord {
+public:
+    using Predicate = std::function<bool(const Table &)>;
+
+    // A record's bytes seen through the table's fields (for keys and scans).
+    class RecordView final : public ExprRecord {
+    public:
+        RecordView(const Table &table, const char *bytes, std::int64_t recNo)
+            : table_(table), bytes_(bytes), recNo_(recNo)
+        {
+        }
+        Value fieldValue(int index) const override;
+        bool isDeleted() const override { return bytes_[0] == '*'; }
+        std::int64_t recNo() const override { return recNo_; }
+
+    private:
+        const Table &table_;
+        const char *bytes_;
+        std::int64_t recNo_;
+    };
+
+    Table();
+    ~Table() override;
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    // The full path a table name stands for (program directory, ".DBF",
+    // case-insensitive resolution); empty when there is no program directory
+    // for a relative name.
+    static QString resolveTableName(const QString &file);
+    // Creates a table file (and its memo file when there are memo fields),
+    // replacing an existing one unless somebody has it open.
+    static bool Create(const QString &file, const FieldList &fields, const QString &driver = {},
+                       QString *error = nullptr);
+
+    // shared: nullopt takes the program-wide default. driver: "DBFNTX"
+    // (default) or "DBFCDX". The pointer stands on the first record.
+    bool Open(const QString &file, std::optional<bool> shared = {}, bool readOnly = false,
+              const QString &driver = {});
+    bool Close();
+    bool Used() const;
+    QString FileSpec() const;      // the DBF's full path
+    QString memoFileSpec() const;  // empty without memo file
+    QString driver() const { return driver_; }
+    MemoKind memoKind() const;
+    bool isShared() const;
+    bool isReadOnly() const;
+    const QString &lastError() const { return error_; }
+
+    // Navigation. Moves write a changed record buffer first; a failed write
+    // makes the move answer FALSE (the move still happens, the change is lost
+    // and lastError() says why).
+    bool GoTop();
+    bool GoBottom();
+    // Goes to a record number regardless of filter and deleted flag; a number
+    // outside 1..RecCount() goes to end of file.
+    bool GoTo(std::int64_t recNo);
+    // Moves n visible records (through the controlling order, if any); 0
+    // re-reads the current record.
+    bool Skip(std::int64_t n = 1);
+    bool BoF() const;
+    bool EoF() const;
+    std::int64_t RecNo() const;
+    // Records in the file, deleted ones included (re-read in shared use).
+    std::int64_t RecCount();
+    bool Deleted() const;
+
+    // Deleted records: hidden or shown for this table; nullopt follows the
+    // program-wide default.
+    void setDeletedHidden(std::optional<bool> hidden) { deletedHidden_ = hidden; }
+    bool deletedHidden() const;
+
+    // Filters hide records that do not satisfy them. Setting one does not
+    // move the pointer.
+    void SetFilter(Predicate predicate, const QString &text = {});
+    bool SetFilter(const QString &expression);
+    void ClearFilter();
+    QString filterText() const { return filterText_; }
+
+    // Locate: the first visible record (from the top, in the controlling
+    // order) that satisfies the condition; end of file when none does.
+    // Continue: the next one after the current record.
+    bool Locate(Predicate condition);
+    bool Locate(const QString &expression);
+    bool Continue();
+    bool Found() const { return found_; }
+
+    // Fields.
+    int FCount() const;
+    int FieldPos(const QString &name) const;  // 1-based; 0 when unknown
+    int FieldPos(Symbol name) const { return FieldPos(name.name()); }
+    QString FieldName(int pos) const;
+    FieldList DbStruct() const;
+    // C padded text, N integer (0 decimals) or float, D Date, L logic, M text;
+    // nil for an unknown field.
+    Value FieldGet(int pos) const;
+    Value FieldGet(const QString &name) const { return FieldGet(FieldPos(name)); }
+    Value FieldGet(Symbol name) const { return FieldGet(FieldPos(name)); }
+    // As FieldGet, text without trailing blanks.
+    Value FieldGetTrim(int pos) const;
+    Value FieldGetTrim(const QString &name) const { return FieldGetTrim(FieldPos(name)); }
+    Value FieldGetTrim(Symbol name) const { return FieldGetTrim(FieldPos(name)); }
+    bool FieldPut(int pos, const Value &value);
+    bool FieldPut(const QString &name, const Value &value);
+    bool FieldPut(Symbol name, const Value &value) { return FieldPut(name.name(), value); }
+    // Raw bytes: a field's bytes in the record buffer, and a memo's bytes.
+    QByteArray fieldBytes(int pos) const;
+    QByteArray memoBytes(int pos) const;
+    bool putMemoBytes(int pos, const QByteArray &bytes);
+
+    // Records.
+    bool Append();         // a blank record at the end; becomes current (and locked in shared use)
+    bool Delete();         // marks the current record deleted and writes it
+    bool Recall();         // removes the mark and writes it
+    bool EmptyRecord();    // blanks every field of the buffer
+    bool SaveRecord();     // writes the buffer when it was changed
+    bool Commit();         // SaveRecord and everything to disk
+    bool Refresh();        // drops the buffer's changes and re-reads the record
+    bool Changed() const { return changed_; }
+    bool Pack();           // removes deleted records; needs exclusive use
+    bool Zap();            // removes every record; needs exclusive use
+    // Appends the records of another table, fields matched by name, the
+    // deletion flag carried (deleted source records are skipped when this
+    // table hides deleted records). Text fields take text (C or M), numeric
+    // ones numbers; a field of another kind stays blank.
+    bool AppendDB(const QString &source, const QString &driver = {});
+    // Creates target with this table's structure and driver and copies the
+    // visible records into it, in the current order.
+    bool CopyDB(const QString &target);
+
+    // Locks. RLock() locks the current record and releases the other record
+    // locks; RLock(n) adds record n. None waits. FLock locks the whole file
+    // (including records appended later by others). In exclusive use every
+    // lock is granted.
+    bool RLock(std::int64_t recNo = 0);
+    bool FLock();
+    bool Unlock(std::int64_t recNo = 0);  // 0: every lock
+    bool isLocked(std::int64_t recNo = 0) const;
+
+    // Orders. Positions are 1-based; 0 is the natural (record) order.
+    int addOrder(std::shared_ptr<Order> order);
+    void clearOrders();
+    int orderCount() const { return int(orders_.size()); }
+    std::shared_ptr<Order> order(int pos) const;
+    int orderPos(const QString &name) const;
+    bool SetOrder(int pos);
+    bool SetOrder(const QString &name);
+    int currentOrder() const { return current_; }
+    // Fills an order from every record (deleted ones included).
+    bool buildOrder(Order &order);
+    // Seeks through the controlling order; partial keys match. Not found:
+    // end of file, or with softSeek the next greater key. last: the last
+    // record with the key.
+    bool Seek(const Value &key, bool softSeek = false, bool last = false);
+
+    // Calls visit for every record in file order with its bytes; stops when
+    // visit answers false.
+    bool scanRecords(const std::function<bool(std::int64_t recNo, const char *bytes)> &visit);
+
+    // Notification.
+    void bindClient(TableClient *client);
+    void unbindClient(TableClient *client);
+    // Hands code to the bound clients unless notification is suspended;
+    // answers the last non-nil answer.
+    Value Notify(int code, const Value &arg = {});
+    void SuspendNotification() { ++suspended_; }
+    void ResetNotification()
+    {
+        if (suspended_ > 0)
+            --suspended_;
+    }
+    bool notificationSuspended() const { return suspended_ > 0; }
+
+    // ExprSchema (0-based).
+    int fieldIndex(const QString &name) const override;
+    const FieldDef &field(int index) const override;
+    // ExprRecord: the current record buffer (0-based).
+    Value fieldValue(int index) const override;
+    bool isDeleted() const override { return Deleted(); }
+    std::int64_t recNo() const override { return RecNo(); }
+
+private:
+    struct Field {
+        FieldDef def;
+        int offset = 0;
+    };
+
+    bool fail(const QString &message) const;
+    bool failField(int pos, const QString &reason) const;
+    bool checkField(int pos) const;
+    bool checkWritable();
+    Value valueFromBytes(int index, const char *record) const;
+    bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
+
+    // Positioning without notification.
+    bool load(std::int64_t recNo);
+    void toEof();
+    bool flushBuffer();
+    bool writeBuffer();
+    bool setDeletionFlag(char flag);
+    bool visible() const;
+    bool goTopQuiet();
+    bool goBottomQuiet();
+    bool goEndQuiet(bool top);
+    bool stepQuiet(int direction);
+    bool skipQuiet(std::int64_t n);
+    bool locateFrom(bool fromTop);
+    const QByteArray &currentKey();
+    bool refreshOrder();
+    void moved();
+
+    bool appendRecord(const char *record, std::int64_t *recNo);
+    bool rebuildOrders();
+    bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
+                        std::vector<char> &out);
+
+    std::unique_ptr<DbfFile> file_;
+    std::unique_ptr<MemoFile> memo_;
+    QString driver_;
+    std::vector<Field> fields_;
+    QHash<QString, int> fieldIndex_;
+    FieldList struct_;
+
+    std::vector<char> buf_;   // the record as edited
+    std::vector<char> disk_;  // the record as last read or written
+    std::vector<char> dirty_;  // per field: put since the last read or write
+    bool flagDirty_ = false;
+    bool changed_ = false;
+    // Memo contents of the current record: read ones cached, put ones pending.
+    mutable std::vector<std::optional<QByteArray>> memoCache_;
+    std::vector<char> memoPending_;
+
+    std::int64_t recNo_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+    bool found_ = false;
+    std::optional<bool> deletedHidden_;
+    Predicate filter_;
+    QString filterText_;
+    Predicate locate_;
+
+    std::vector<std::shared_ptr<Order>> orders_;
+    int current_ = 0;
+    QByteArray curKey_;
+    bool curKeyValid_ = false;
+
+    std::vector<TableClient *> clients_;
+    int suspended_ = 0;
+    mutable QString error_;
+};
+
+}  // namespace platform::xbase

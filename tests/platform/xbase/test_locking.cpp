@@ -1,0 +1,250 @@
+// Sharing between processes (fork) and between handles of one process:
+// exclusive opens, record and file locks, concurrent appends, and changes of
+// another process becoming visible.
+#include "xbase_test.h"
+
+#include "platform/core/filenames.h"
+
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase_test;
+
+namespace {
+// A child process that does its part, signals, and waits to be released.
+class Child {
+public:
+    // fn runs in the child; its result is the exit code (0 success). After
+    // fn the child reports ready and holds on until release().
+    explicit Child(const std::function<int()> &fn)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int rc = fn();
+            char c = char(rc);
+            (void)!::write(ready_[1], &c, 1);
+            (void)!::read(release_[0], &c, 1);
+            ::_exit(rc);
+        }
+    }
+    // The child's result of fn, once it is done with it.
+    int waitReady()
+    {
+        char c = 99;
+        if (::read(ready_[0], &c, 1) != 1)
+            return 98;
+        return c;
+    }
+    int release()
+    {
+        char c = 0;
+        (void)!::write(release_[1], &c, 1);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            ::close(fd);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+};
+
+int runInChild(const std::function<int()> &fn)
+{
+    Child c(fn);
+    const int rc = c.waitReady();
+    c.release();
+    return rc;
+}
+}  // namespace
+
+TEST_F(TableTest, ExclusiveOpenConflictsWithEveryOtherOpen)
+{
+    makePeople("X", {{"a", 1}});
+    {
+        Table holder;
+        Child child([&] { return holder.Open("X", true) ? 0 : 1; });
+        ASSERT_EQ(child.waitReady(), 0);
+        Table t;
+        EXPECT_FALSE(t.Open("X", false));
+        EXPECT_TRUE(t.lastError().contains(path("X.DBF")));
+        EXPECT_TRUE(t.Open("X", true));
+        EXPECT_EQ(child.release(), 0);
+    }
+    {
+        Table holder;
+        Child child([&] { return holder.Open("X", false) ? 0 : 1; });
+        ASSERT_EQ(child.waitReady(), 0);
+        Table t;
+        EXPECT_FALSE(t.Open("X", true));
+        EXPECT_FALSE(t.Open("X", true, true));
+        EXPECT_FALSE(t.Open("X", false));
+        EXPECT_EQ(child.release(), 0);
+        EXPECT_TRUE(t.Open("X", false));
+    }
+    // Between two handles of this process the same rules hold.
+    Table a, b;
+    ASSERT_TRUE(a.Open("X", true));
+    EXPECT_FALSE(b.Open("X", false));
+    a.Close();
+    ASSERT_TRUE(a.Open("X", false));
+    EXPECT_FALSE(b.Open("X", true));
+    // A table in use can be neither erased nor re-created.
+    EXPECT_FALSE(eraseFile(path("X.DBF")).ok());
+    QString error;
+    EXPECT_FALSE(Table::Create("X", {{"A", 'C', 1, 0}}, {}, &error));
+    EXPECT_TRUE(a.GoTop());
+    EXPECT_EQ(a.FieldGetTrim("NAME"), Value(QStringLiteral("a")));
+}
+
+TEST_F(TableTest, RecordAndFileLocksHoldAcrossProcesses)
+{
+    makePeople("L", {{"a", 1}, {"b", 2}, {"c", 3}});
+    Table holder;
+    Child child([&] { return holder.Open("L") && holder.GoTo(2) && holder.RLock() ? 0 : 1; });
+    ASSERT_EQ(child.waitReady(), 0);
+    Table t;
+    ASSERT_TRUE(t.Open("L"));
+    ASSERT_TRUE(t.GoTo(2));
+    EXPECT_FALSE(t.RLock());
+    EXPECT_TRUE(t.lastError().contains(QStringLiteral("gesperrt")));
+    EXPECT_FALSE(t.FLock());
+    // Writing a record that another process has locked is refused.
+    ASSERT_TRUE(t.FieldPut("NR", 22));
+    EXPECT_FALSE(t.SaveRecord());
+    EXPECT_TRUE(t.Changed());
+    EXPECT_FALSE(t.Delete());
+    EXPECT_FALSE(t.Skip());  // the move drops the change and says so
+    EXPECT_FALSE(t.Changed());
+    EXPECT_TRUE(t.RLock(1));
+    EXPECT_TRUE(t.RLock(3));
+    EXPECT_TRUE(t.isLocked(1));
+    EXPECT_TRUE(t.isLocked(3));
+    ASSERT_TRUE(t.GoTo(1));
+    EXPECT_TRUE(t.RLock());  // the current record only
+    EXPECT_FALSE(t.isLocked(3));
+    EXPECT_TRUE(t.Append());  // a new record is nobody else's
+    EXPECT_EQ(child.release(), 0);
+    ASSERT_TRUE(t.GoTo(2));
+    EXPECT_TRUE(t.RLock());
+    EXPECT_EQ(t.FieldGet("NR"), Value(2));
+    ASSERT_TRUE(t.Unlock());
+    EXPECT_FALSE(t.isLocked(2));
+
+    // A file lock keeps others from locking records and from appending.
+    Table fholder;
+    Child flocker([&] { return fholder.Open("L") && fholder.FLock() ? 0 : 1; });
+    ASSERT_EQ(flocker.waitReady(), 0);
+    EXPECT_FALSE(t.RLock());
+    EXPECT_FALSE(t.Append());
+    EXPECT_FALSE(t.Pack());
+    EXPECT_EQ(flocker.release(), 0);
+    EXPECT_TRUE(t.FLock());
+    EXPECT_TRUE(t.Append());
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  return o.Open("L") && !o.RLock(1) && !o.Append() ? 0 : 1;
+              }),
+              0);
+}
+
+TEST_F(TableTest, AppendsFromTwoProcessesLoseNothing)
+{
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        const QString name = QStringLiteral("APP_") + QLatin1String(driver);
+        ASSERT_TRUE(Table::Create(name, {{"TAG", 'C', 1, 0}, {"SEQ", 'N', 6, 0}, {"TEXT", 'M', 10, 0}}, driver));
+        constexpr int kPerProcess = 300;
+        auto appender = [&](const char *tag) {
+            return [&, tag]() {
+                Table t;
+                if (!t.Open(name, true, false, driver))
+                    return 1;
+                for (int i = 0; i < kPerProcess; ++i) {
+                    if (!t.Append() || !t.FieldPut("TAG", QString::fromLatin1(tag)) || !t.FieldPut("SEQ", i) ||
+                        !t.FieldPut("TEXT", QStringLiteral("%1-%2 ").arg(QLatin1String(tag)).arg(i).repeated(i % 40)))
+                        return 2;
+                }
+                return t.Close() ? 0 : 3;
+            };
+        };
+        Child a(appender("A"));
+        Child b(appender("B"));
+        EXPECT_EQ(a.waitReady(), 0);
+        EXPECT_EQ(b.waitReady(), 0);
+        a.release();
+        b.release();
+
+        Table t;
+        ASSERT_TRUE(t.Open(name, true, true, driver));
+        EXPECT_EQ(t.RecCount(), 2 * kPerProcess);
+        std::set<std::pair<QString, std::int64_t>> seen;
+        for (t.GoTop(); !t.EoF(); t.Skip()) {
+            const QString tag = t.FieldGet("TAG").toString();
+            const std::int64_t seq = t.FieldGet("SEQ").toInteger();
+            EXPECT_TRUE(seen.insert({tag, seq}).second) << tag.toStdString() << seq;
+            EXPECT_EQ(t.FieldGet("TEXT").toString(), QStringLiteral("%1-%2 ").arg(tag).arg(seq).repeated(int(seq % 40)));
+        }
+        EXPECT_EQ(seen.size(), size_t(2 * kPerProcess));
+        const qint64 expected = 32 + 3 * 32 + 1 + 2 * kPerProcess * 18 + 1;
+        EXPECT_EQ(readFile(t.FileSpec()).size(), expected);
+    }
+}
+
+TEST_F(TableTest, ChangesOfAnotherProcessBecomeVisible)
+{
+    makePeople("V", {{"a", 1}, {"b", 2}});
+    Table t;
+    ASSERT_TRUE(t.Open("V"));
+    ASSERT_EQ(t.RecCount(), 2);
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  bool ok = o.Open("V") && o.GoTo(1) && o.FieldPut("NAME", QStringLiteral("neu")) &&
+                            o.FieldPut("INFO", QStringLiteral("von drüben")) && o.SaveRecord();
+                  ok = ok && o.Append() && o.FieldPut("NAME", QStringLiteral("c"));
+                  return ok && o.Close() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("a")));  // the buffer until a re-read
+    EXPECT_EQ(t.RecCount(), 3);
+    ASSERT_TRUE(t.Refresh());
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("neu")));
+    EXPECT_EQ(t.FieldGet("INFO"), Value(QStringLiteral("von drüben")));
+    EXPECT_EQ(names(t), QStringList({"neu", "b", "c"}));
+
+    // Skipping past what this handle knew finds records appended since.
+    ASSERT_TRUE(t.GoBottom());
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  return o.Open("V") && o.Append() && o.FieldPut("NAME", QStringLiteral("d")) && o.Close() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.Skip());
+    EXPECT_FALSE(t.EoF());
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("d")));
+}
+
+TEST_F(TableTest, WritesOfDifferentFieldsByTwoProcessesAreBothKept)
+{
+    makePeople("M", {{"a", 1}});
+    Table t;
+    ASSERT_TRUE(t.Open("M"));
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("mine")));
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  return o.Open("M") && o.FieldPut("NR", 99) && o.Close() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.SaveRecord());
+    EXPECT_EQ(t.FieldGet("NR"), Value(99));  // the buffer shows the file after the write
+    Table check;
+    ASSERT_TRUE(check.Open("M", true, true));
+    EXPECT_EQ(check.FieldGetTrim("NAME"), Value(QStringLiteral("mine")));
+    EXPECT_EQ(check.FieldGet("NR"), Value(99));
+}

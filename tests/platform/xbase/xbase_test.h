@@ -1,0 +1,166 @@
+#pragma once
+// Helpers of the table engine tests: a fixture with its own program
+// directory, file access, and a small in-memory index order.
+
+#include "platform/core/cp1252.h"
+#include "platform/core/xbstring.h"
+#include "platform/xbase/order.h"
+#include "platform/xbase/table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace xbase_test {
+
+using namespace platform;
+using namespace platform::xbase;
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Every test runs with a fresh program directory and the default settings.
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        setProgramDirectory(tmp.path());
+        setDeletedHiddenDefault(false);
+        setSharedDefault(true);
+    }
+    void TearDown() override
+    {
+        setProgramDirectory({});
+        setDeletedHiddenDefault(false);
+    }
+    QString path(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
+
+    // A table with a name, a number and a memo, filled with rows {name, nr}.
+    void makePeople(const QString &name, const std::vector<std::pair<QString, int>> &rows,
+                    const QString &driver = QStringLiteral("DBFNTX"))
+    {
+        ASSERT_TRUE(Table::Create(name, {{"NAME", 'C', 10, 0}, {"NR", 'N', 5, 0}, {"INFO", 'M', 10, 0}}, driver));
+        Table t;
+        ASSERT_TRUE(t.Open(name, false, false, driver)) << t.lastError().toStdString();
+        for (const auto &[n, nr] : rows) {
+            ASSERT_TRUE(t.Append());
+            ASSERT_TRUE(t.FieldPut("NAME", n));
+            ASSERT_TRUE(t.FieldPut("NR", nr));
+        }
+        ASSERT_TRUE(t.Close());
+    }
+
+    // The NAME values of the visible records, walking forward from the top.
+    static QStringList names(Table &t)
+    {
+        QStringList out;
+        for (t.GoTop(); !t.EoF(); t.Skip())
+            out << t.FieldGetTrim("NAME").toString();
+        return out;
+    }
+    static QStringList namesBackward(Table &t)
+    {
+        QStringList out;
+        for (t.GoBottom(); !t.BoF() && !t.EoF(); t.Skip(-1))
+            out << t.FieldGetTrim("NAME").toString();
+        return out;
+    }
+
+    QTemporaryDir tmp;
+};
+
+// An index order kept in memory: what the NTX and CDX drivers do on disk,
+// enough to prove that a table navigates and maintains orders through the
+// interface.
+class MemoryOrder final : public Order {
+public:
+    using KeyFn = std::function<QByteArray(const ExprRecord &)>;
+    MemoryOrder(QString name, KeyFn key) : name_(std::move(name)), key_(std::move(key)) {}
+
+    // UPPER(field), padded to the field's width.
+    static std::shared_ptr<MemoryOrder> upperOf(const Table &t, const QString &field)
+    {
+        const int index = t.fieldIndex(field);
+        return std::make_shared<MemoryOrder>(field, [index](const ExprRecord &r) {
+            return toCp1252(upperCp1252(r.fieldValue(index).toString())).value_or(QByteArray());
+        });
+    }
+
+    QString name() const override { return name_; }
+    QString keyExpression() const override { return QStringLiteral("UPPER(%1)").arg(name_); }
+    QByteArray keyOf(const ExprRecord &record) const override { return key_(record); }
+    std::optional<QByteArray> seekKey(const Value &value) const override
+    {
+        if (!value.isString())
+            return std::nullopt;
+        return toCp1252(value.toString());
+    }
+    OrderPosition first() override { return at(entries.begin()); }
+    OrderPosition last() override { return entries.empty() ? OrderPosition{} : at(std::prev(entries.end())); }
+    OrderPosition next(const QByteArray &key, std::int64_t recNo) override
+    {
+        return at(entries.upper_bound({key, recNo}));
+    }
+    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override
+    {
+        auto it = entries.lower_bound({key, recNo});
+        return it == entries.begin() ? OrderPosition{} : at(std::prev(it));
+    }
+    OrderPosition seek(const QByteArray &key, bool lastOne) override
+    {
+        auto it = entries.lower_bound({key, 0});
+        if (!lastOne)
+            return at(it);
+        auto found = entries.end();
+        for (; it != entries.end() && it->first.startsWith(key); ++it)
+            found = it;
+        return at(found != entries.end() ? found : it);
+    }
+    bool keyAdded(const QByteArray &key, std::int64_t recNo) override
+    {
+        ++hooks;
+        return entries.insert({key, recNo}).second;
+    }
+    bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override
+    {
+        ++hooks;
+        entries.erase({oldKey, recNo});
+        return entries.insert({newKey, recNo}).second;
+    }
+    bool rebuild(std::vector<KeyEntry> all) override
+    {
+        entries.clear();
+        for (auto &e : all)
+            entries.insert({e.key, e.recNo});
+        ++rebuilds;
+        return true;
+    }
+
+    std::set<std::pair<QByteArray, std::int64_t>> entries;
+    int hooks = 0;
+    int rebuilds = 0;
+
+private:
+    OrderPosition at(std::set<std::pair<QByteArray, std::int64_t>>::iterator it) const
+    {
+        return it == entries.end() ? OrderPosition{} : OrderPosition{it->first, it->second};
+    }
+    QString name_;
+    KeyFn key_;
+};
+
+}  // namespace xbase_test
