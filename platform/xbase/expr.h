@@ -2,16 +2,24 @@
 // xBase expressions: index keys, filters, relations and Locate conditions are
 // text compiled once into an evaluator over the current record.
 //
-// Supported: field names, string ("..." '...' [...]), number, date
-// (CTOD(...)), logic (.T. .F.) literals; + - * / (string + concatenates, a
-// string - moves trailing blanks to the end); comparisons = == <> != # < > <=
-// >= $ (string "=" follows SET EXACT OFF); .AND. .OR. .NOT. ! and parentheses;
-// the functions UPPER LOWER STR STRZERO DTOS DTOC CTOD SUBSTR LEFT RIGHT TRIM
-// RTRIM LTRIM ALLTRIM VAL LEN IIF DELETED RECNO. Names ignore case.
+// Supported: field names (also FIELD->NAME and _FIELD->NAME), string ("..."
+// '...' [...]), number, date (CTOD(...)), logic (.T. .F. .Y. .N.) literals;
+// + - * / % (string + concatenates, a string - moves trailing blanks to the
+// end; date + - number, date - date); comparisons = == <> != # < > <= >= $
+// (string "=" follows SET EXACT OFF, "==" is exact, order is by cp1252 bytes);
+// .AND. .OR. .NOT. ! and parentheses; the functions UPPER LOWER STR STRZERO
+// DTOS DTOC CTOD SUBSTR LEFT RIGHT TRIM RTRIM LTRIM ALLTRIM VAL LEN IIF DELETED
+// RECNO EMPTY. Names ignore case.
 //
 // The compiler gives every expression a static result type and width, which
 // index keys need: UPPER(NAME) is as wide as NAME, STR(NR) as wide as the
 // field NR, STR(P_NR,8,0) is 8 wide, DTOS(..) 8, a concatenation the sum.
+// Results are not padded to that width (TRIM(NAME) is as wide as NAME but has
+// no trailing blanks). Evaluation never fails: division by zero gives 0, a
+// position beyond the end of a string gives "". Texts longer than 65535
+// characters and nesting deeper than 200 levels are refused when compiling.
+// A compiled expression keeps no reference to the schema or the text and may
+// be evaluated from several threads at once.
 
 #include "platform/core/value.h"
 #include "platform/xbase/field.h"
