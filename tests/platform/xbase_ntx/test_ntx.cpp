@@ -661,6 +661,30 @@ TEST_F(Ntx, ProcessesInsertingTogetherLoseNothing)
         }
         children.push_back(pid);
     }
+    // A reader meanwhile: every walk is in order and never loses entries seen before.
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        auto index = NtxIndex::open(QString::fromUtf8(path));
+        if (!index)
+            _exit(2);
+        qint64 seen = 0;
+        for (int round = 0; round < 40; ++round) {
+            qint64 n = 0;
+            Entry before;
+            for (bool on = index->first(); on; on = index->next(), ++n) {
+                const Entry e{index->currentKey(), index->currentRecNo()};
+                if (n > 0 && !(before < e))
+                    _exit(3);
+                before = e;
+            }
+            if (index->hasError() || n < seen || !index->check())
+                _exit(4);
+            seen = n;
+        }
+        _exit(0);
+    }
+    children.push_back(reader);
     for (pid_t pid : children) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
