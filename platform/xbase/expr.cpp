@@ -641,8 +641,7 @@ private:
         const FunInfo *info = findFunction(name);
         if (!info)
             fail(nameTok.pos, QStringLiteral("Unbekannte Funktion %1 an Position %2").arg(name).arg(nameTok.pos));
-        Nest nest(*this, nameTok.pos);
-        next();  // (
+        next();  // ( ; each argument is one level deeper (parseOr)
         std::vector<Arg> args;
         if (peek().kind != Tok::RParen) {
             while (true) {

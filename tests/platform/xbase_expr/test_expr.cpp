@@ -592,7 +592,13 @@ TEST_F(ExprTest, NestingIsBounded)
     const auto nested = [](int depth) {
         return QString(depth, QLatin1Char('(')) + QStringLiteral("NR") + QString(depth, QLatin1Char(')'));
     };
-    EXPECT_TRUE(Expression::compile(nested(100), &schema));
+    EXPECT_TRUE(Expression::compile(nested(199), &schema));
+    EXPECT_FALSE(Expression::compile(nested(200), &schema));
+    const auto calls = [](int depth) {
+        return QStringLiteral("UPPER(").repeated(depth) + QStringLiteral("NAME") + QString(depth, QLatin1Char(')'));
+    };
+    EXPECT_TRUE(Expression::compile(calls(199), &schema));
+    EXPECT_FALSE(Expression::compile(calls(200), &schema));
     ExprError e;
     EXPECT_FALSE(Expression::compile(nested(1000), &schema, &e));
     EXPECT_TRUE(e.message.startsWith(QStringLiteral("Ausdruck zu tief verschachtelt an Position ")))
