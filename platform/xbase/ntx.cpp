@@ -1030,10 +1030,16 @@ struct NtxIndex::Impl {
         if (countValue >= 0 && countStructure == structure)
             return countValue;
         qint64 total = 0;
+        // A page reached twice (only in a file opened without the check)
+        // would make the walk exponential.
+        std::vector<bool> seen(size_t(fileSize / kPageSize) + 1, false);
         auto walk = [&](auto &self, std::uint32_t off, int d) -> void {
             if (d >= kMaxDepth)
                 throw damage(QStringLiteral("Baum zu tief oder zyklisch"));
             Page &p = page(off);
+            if (seen[off / kPageSize])
+                throw damage(QStringLiteral("Seite %1 mehrfach verwendet").arg(off));
+            seen[off / kPageSize] = true;
             total += p.count;
             if (!p.leaf)
                 for (int i = 0; i <= p.count; ++i)

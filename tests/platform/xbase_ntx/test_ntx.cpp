@@ -536,6 +536,7 @@ TEST_F(Ntx, DamagedFilesAreReportedNotTrusted)
             for (bool on = index->first(); on && steps < 10000; on = index->next())
                 ++steps;
             EXPECT_LT(steps, 10000) << c.what;
+            index->count();
             index->insert("0000000001", 99999);
             index->remove("0000000007", 1);
             if (c.expectedWidth < 0) {
