@@ -200,12 +200,21 @@ struct NtxIndex::Impl {
             throw damage(QStringLiteral("Wurzel %1 außerhalb der Datei").arg(root));
     }
 
-    void refreshLocked()
+    // Whether the header differs from the one the cache belongs to.
+    bool headerChanged(const std::uint8_t *h) const
+    {
+        return stampOf(h) != stamp || std::memcmp(h, header, kHdrExpr) != 0;
+    }
+
+    // Under the lock: takes over another handle's changes; true when there were any.
+    bool refreshLocked()
     {
         std::uint8_t h[kPageSize];
         readHeader(h);
-        if (stampOf(h) != stamp || std::memcmp(h, header, kHdrExpr) != 0)
-            adoptHeader(h);
+        if (!headerChanged(h))
+            return false;
+        adoptHeader(h);
+        return true;
     }
 
     void dropCache()
@@ -227,7 +236,7 @@ struct NtxIndex::Impl {
             if (errno != EAGAIN && errno != EACCES && errno != EINTR)
                 throw ioFault(errno);
             if (steady_clock::now() >= deadline)
-                throw Fault{QStringLiteral("Die Indexdatei %1 ist von einem anderen Programmteil gesperrt.")
+                throw Fault{QStringLiteral("Die Indexdatei %1 ist gesperrt; die Wartezeit ist abgelaufen.")
                                 .arg(path)};
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
@@ -261,7 +270,7 @@ struct NtxIndex::Impl {
                 // the file: they run on the cache without taking the lock.
                 std::uint8_t h[kPageSize];
                 readHeader(h);
-                optimistic = stampOf(h) == stamp && std::memcmp(h, header, kHdrExpr) == 0;
+                optimistic = !headerChanged(h);
             }
             if (!optimistic) {
                 takeLock(write);
@@ -283,12 +292,8 @@ struct NtxIndex::Impl {
     {
         optimistic = false;
         takeLock(false);
-        std::uint8_t h[kPageSize];
-        readHeader(h);
-        if (stampOf(h) != stamp || std::memcmp(h, header, kHdrExpr) != 0) {
-            adoptHeader(h);
+        if (refreshLocked())
             throw Restart{};
-        }
     }
 
     void endOp()
@@ -359,23 +364,17 @@ struct NtxIndex::Impl {
         }
     }
 
-    void saveCursor()
+    // Copies without allocating: the key buffers keep their size.
+    void copyCursor(Cursor &to, const Cursor &from) const
     {
-        saved.state = cur.state;
-        saved.path.assign(cur.path.begin(), cur.path.end());
-        saved.pathStructure = cur.pathStructure;
-        saved.recNo = cur.recNo;
-        std::memcpy(saved.key.data(), cur.key.constData(), size_t(layout.keyWidth));
+        to.state = from.state;
+        to.path.assign(from.path.begin(), from.path.end());
+        to.pathStructure = from.pathStructure;
+        to.recNo = from.recNo;
+        std::memcpy(to.key.data(), from.key.constData(), size_t(layout.keyWidth));
     }
-
-    void restoreCursor()
-    {
-        cur.state = saved.state;
-        cur.path.assign(saved.path.begin(), saved.path.end());
-        cur.pathStructure = saved.pathStructure;
-        cur.recNo = saved.recNo;
-        std::memcpy(cur.key.data(), saved.key.constData(), size_t(layout.keyWidth));
-    }
+    void saveCursor() { copyCursor(saved, cur); }
+    void restoreCursor() { copyCursor(cur, saved); }
 
     // --- pages ------------------------------------------------------------------
     std::uint8_t *slot(Page &p, int i) const { return layout.slot(p, i); }
@@ -526,8 +525,8 @@ struct NtxIndex::Impl {
         put32(h + kHdrStampHigh, std::uint32_t(next >> 16));
         put32(h + kHdrRoot, root);
         put32(h + kHdrFree, freeHead);
-        // New pages at the end first, the header last: a reader that ignores
-        // our locks sees the old tree for as long as possible.
+        // Pages at the end (new ones) first, so that a changed page never points
+        // to one not yet written; the header, which makes it all current, last.
         std::sort(dirty.begin(), dirty.end(), std::greater<>());
         std::uint8_t raw[kPageSize];
         for (std::uint32_t off : dirty) {

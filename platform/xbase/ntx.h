@@ -120,8 +120,9 @@ public:
 
     // Lock sections that span several operations (nestable). Inside an
     // exclusive section the writes reach the file when it ends, with one bump
-    // of the change counter; a shared section sees a stable tree. A section
-    // cannot be widened from shared to exclusive.
+    // of the change counter (a failure inside drops the section's changes not
+    // written yet); a shared section sees a stable tree. A section cannot be
+    // widened from shared to exclusive.
     bool lockShared();
     bool lockExclusive();
     void unlock();
