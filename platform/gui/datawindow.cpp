@@ -40,7 +40,7 @@ DataWindow::DataWindow(Window *owner, Placement placement)
     browser_->setSelectionBehavior(QAbstractItemView::SelectRows);
     browser_->setSelectionMode(QAbstractItemView::SingleSelection);
     browser_->verticalHeader()->setDefaultSectionSize(browser_->fontMetrics().height() + 6);
-    connect(browser_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(browser_->selectionModel(), &QItemSelectionModel::currentRowChanged, guard(),
             [this](const QModelIndex &current) {
                 if (following_ || !server_ || !current.isValid())
                     return;
@@ -267,7 +267,9 @@ void DataWindow::SkipPrevious()
 
 int DataWindow::ToolBarHeight() const
 {
-    return toolBar_ ? toolBar_->sizeHint().height() : 0;
+    if (!toolBar_)
+        return 0;
+    return toolBar_->isVisible() ? toolBar_->height() : toolBar_->sizeHint().height();
 }
 
 bool DataWindow::event(QEvent *event)

@@ -177,7 +177,7 @@ private:
 
 // ---- Window ----
 
-Window::Window(Window *owner) : owner_(owner)
+Window::Window(Window *owner) : owner_(owner), eventFilter_(new WindowEventFilter(*this, nullptr))
 {
     if (owner_)
         owner_->owned_.append(this);
@@ -185,6 +185,7 @@ Window::Window(Window *owner) : owner_(owner)
 
 Window::~Window()
 {
+    delete eventFilter_;
     for (Window *w : owned_)
         w->owner_ = nullptr;
     if (owner_)
@@ -533,8 +534,6 @@ void Window::ControlsCreated()
         for (int i = 0; i + 1 < tabOrder.size(); ++i)
             QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
-    if (!eventFilter_)
-        eventFilter_ = new WindowEventFilter(*this, widget());
     surface->installEventFilter(eventFilter_);
 
     for (QWidget *w : found) {
@@ -572,7 +571,7 @@ void Window::pushButtonClicked(QAbstractButton *button)
 
 void Window::wire(QWidget *control)
 {
-    QWidget *ctx = widget();
+    QObject *ctx = eventFilter_;
     auto edited = [this](QWidget *c) {
         if (filling())
             return;

@@ -189,6 +189,10 @@ protected:
     // A user's edit of a control: data windows write it to the bound field
     // before the event method runs.
     virtual void controlEdited(QWidget *) {}
+    // Context of every connection that calls into this window: it goes first
+    // when the window is deleted, so no signal of a dying control reaches a
+    // half-destroyed window.
+    QObject *guard() const { return eventFilter_; }
     // Runs Destroy once, then deletes the window when deleteOnDestroy is set.
     void destroyWindow();
     bool deleteOnDestroy_ = true;
@@ -202,10 +206,10 @@ private:
     ControlEvent eventFor(QWidget *control);
 
     Window *owner_;
+    QObject *eventFilter_;
     QList<Window *> owned_;
     QMdiSubWindow *mdiFrame_ = nullptr;
     Menu *menu_ = nullptr;
-    QObject *eventFilter_ = nullptr;
     QList<QPointer<QWidget>> controls_;
     QHash<Symbol, QPointer<QWidget>> byName_;
     bool valid_ = true;
