@@ -1,0 +1,53 @@
+#pragma once
+// Base of every data window and tab page of the system: centring below the
+// owner's tool bar, the caret at the start of the first edit when shown, a
+// switch that makes the window modal among its siblings, a switch that fixes
+// its size, and the window side of column-click sorting of its MyListViews.
+
+#include "vexaclas/mylistview.h"
+
+#include "platform/gui/datawindow.h"
+
+namespace vexaclas {
+
+using platform::gui::Placement;
+using platform::gui::ShowState;
+using platform::gui::Window;
+
+class MyDataWindow : public platform::gui::DataWindow, public LVClickedSource {
+    Q_OBJECT
+public:
+    explicit MyDataWindow(Window *owner, Placement placement = Placement::Auto);
+
+    // Centres on the owner's canvas less its tool bar, or on the screen.
+    MyDataWindow &Center();
+    // Shows the window, then (once pending events ran) puts the caret at the
+    // start of the first control when that is a single-line edit.
+    void Show(ShowState state = ShowState::Normal) override;
+    // TRUE disables every sibling window and keeps this one usable; FALSE
+    // enables them all again.
+    MyDataWindow &SetModal(bool modal);
+    bool IsModal() const { return modal_; }
+    void Close() override;
+    // TRUE (the default) fixes the window's size and removes its maximise box.
+    MyDataWindow &SetNonResize(bool fixed = true);
+
+    // The name of the list column clicked last in this window.
+    Symbol symLVClicked() const override { return clicked_; }
+    // Sorts the list by the clicked column, then flips the list's sort style
+    // and marks the column's caption with " >" or " <".
+    void ListViewColumnClick(const platform::gui::ListViewColumnClickEvent &e) override;
+
+private:
+    bool modal_ = false;
+    Symbol clicked_;
+};
+
+// A data window without behaviour of its own.
+class MySubDataWindow : public platform::gui::DataWindow {
+    Q_OBJECT
+public:
+    using DataWindow::DataWindow;
+};
+
+}  // namespace vexaclas
