@@ -605,21 +605,21 @@ private:
         case 'c':
         case 'M':
         case 'm':
-            return makeField(index, f, Type::Character, std::max(f.length, 0), 0);
+            return makeField(index, Type::Character, std::max(f.length, 0), 0);
         case 'N':
         case 'n':
         case 'F':
         case 'f': {
             const int w = std::max(f.length, 1);
             const int d = std::clamp(f.decimals, 0, w);
-            return makeField(index, f, Type::Numeric, w, d);
+            return makeField(index, Type::Numeric, w, d);
         }
         case 'D':
         case 'd':
-            return makeField(index, f, Type::Date, 8, 0);
+            return makeField(index, Type::Date, 8, 0);
         case 'L':
         case 'l':
-            return makeField(index, f, Type::Logic, 1, 0);
+            return makeField(index, Type::Logic, 1, 0);
         default:
             break;
         }
@@ -677,13 +677,11 @@ private:
         case Fun::LTrim:
         case Fun::AllTrim: {
             want(0, Type::Character);
-            static constexpr Fn map[] = {Fn::Upper, Fn::Lower, Fn::Trim, Fn::Trim, Fn::LTrim, Fn::AllTrim};
-            const Fn fn = info->fun == Fun::Upper   ? map[0]
-                          : info->fun == Fun::Lower ? map[1]
-                          : info->fun == Fun::Trim  ? map[2]
-                          : info->fun == Fun::RTrim ? map[3]
-                          : info->fun == Fun::LTrim ? map[4]
-                                                    : map[5];
+            const Fn fn = info->fun == Fun::Upper   ? Fn::Upper
+                          : info->fun == Fun::Lower ? Fn::Lower
+                          : info->fun == Fun::LTrim ? Fn::LTrim
+                          : info->fun == Fun::AllTrim ? Fn::AllTrim
+                                                      : Fn::Trim;  // TRIM and RTRIM
             n = makeStringFn(fn, take(0));
             break;
         }

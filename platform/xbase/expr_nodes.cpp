@@ -750,7 +750,7 @@ NodePtr makeLiteral(const Value &v, Type type, int width, int decimals)
     return std::make_unique<Literal>(v, type, width, decimals);
 }
 
-NodePtr makeField(int index, const FieldDef &, Type type, int width, int decimals)
+NodePtr makeField(int index, Type type, int width, int decimals)
 {
     return std::make_unique<Field>(index, type, width, decimals);
 }

@@ -61,7 +61,7 @@ public:
 
 // Leaves.
 NodePtr makeLiteral(const Value &v, Type type, int width, int decimals);
-NodePtr makeField(int index, const FieldDef &field, Type type, int width, int decimals);
+NodePtr makeField(int index, Type type, int width, int decimals);
 NodePtr makeDeleted();
 NodePtr makeRecNo();
 
@@ -82,15 +82,10 @@ NodePtr makeNot(NodePtr a);
 
 // Functions.
 enum class Fn {
-    Upper, Lower, Trim, LTrim, AllTrim,  // C -> C, same width
-    Str, StrZero,                        // see makeStr
-    Dtos, Dtoc, Ctod,
-    SubStr, Left, Right,
-    Val, Len,
-    Iif,
-    Empty,
+    Upper, Lower, Trim, LTrim, AllTrim,  // makeStringFn: C -> C of the same width
+    SubStr, Left, Right,                 // makeSubStr
 };
-NodePtr makeStringFn(Fn fn, NodePtr arg);  // Upper Lower Trim LTrim AllTrim
+NodePtr makeStringFn(Fn fn, NodePtr arg);
 // STR/STRZERO: len/dec are the child nodes when given; defaultLen/defaultDec
 // apply when they are absent (defaultDec -1: none).
 NodePtr makeStr(bool zero, NodePtr n, NodePtr len, NodePtr dec, int width, int defaultLen, int defaultDec);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -647,4 +648,24 @@ TEST_F(ExprTest, FirstVersionSmoke)
               Value(QStringLiteral("    1234") + PadR(QStringLiteral("STRAßENVERKEHRSFLÄCHE ÖFFENTLICH"), 100) +
                     QStringLiteral("20240307")));
     EXPECT_EQ(eval("NR = 42 .AND. .NOT. AKTIV .OR. CODE_NR = 'ab'"), Value(true));
+}
+
+TEST_F(ExprTest, OneExpressionServesSeveralThreads)
+{
+    ExpressionRef x = compile("STR(NR,6)+UPPER(NAME)+IIF(NR>2,'x','y')");
+    ASSERT_TRUE(x);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            FakeRecord own(schema);
+            own.set("NR", t);
+            const Value expected(Str(t, 6) + PadR("BEBAUUNGSPLAN NORD", 30) + (t > 2 ? "x" : "y"));
+            for (int i = 0; i < 2000; ++i)
+                wrong[size_t(t)] += x->evaluate(own) != expected;
+        });
+    }
+    for (std::thread &th : threads)
+        th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
