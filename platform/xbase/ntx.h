@@ -11,6 +11,10 @@
 // reads under a shared range lock and writes under an exclusive one; every
 // write bumps the change counter in the header, and pages stay cached only
 // while that counter is unchanged. An exclusive open needs no range locks.
+// The lock is one byte at kInUseLockOffset + 16 (beside the in-use byte);
+// open-file-description locks, so they also hold between handles of one
+// process. An index file is never shortened in place: create() writes a new
+// one and renames it over the old.
 //
 // A handle serves one thread at a time. Failures never throw: operations return false / -1 / Seek::Eof and leave a
 // German message naming the file in errorString(). A file that fails the
