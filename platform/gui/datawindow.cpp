@@ -48,6 +48,7 @@ DataWindow::DataWindow(Window *owner, Placement placement)
                 if (record && record != server_->RecNo())
                     server_->GoTo(record);
             });
+    watchSurface();
     place(placement);
 }
 

@@ -7,6 +7,7 @@ DialogWindow::DialogWindow(Window *owner, bool modal)
 {
     setModal(modal);
     deleteOnDestroy_ = !modal;
+    watchSurface();
 }
 
 void DialogWindow::Show(ShowState)

@@ -7,11 +7,30 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <algorithm>
 
 namespace platform::gui {
+
+namespace {
+// Draws the cell borders of the report view when grid lines are on.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+}  // namespace
 
 QString displayText(const Value &value)
 {
@@ -305,6 +324,17 @@ void ListView::SortItems()
         model_->appendRow(row);
     if (selected)
         SelectItem(selected);
+}
+
+void ListView::AddExStyle(unsigned bits)
+{
+    exStyle_ |= bits;
+    if (bits & kExGridLines)
+        report_->setItemDelegate(new GridDelegate(report_));
+    if (bits & kExHeaderDragDrop)
+        report_->header()->setSectionsMovable(true);
+    if (bits & kExFullRowSelect)
+        report_->setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
 void ListView::ViewAs(Mode mode)

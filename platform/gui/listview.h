@@ -104,6 +104,13 @@ public:
     int SortStyle() const { return sortStyle_; }
     void SetSortStyle(int bits) { sortStyle_ = bits & (kSortAscending | kSortDescending); }
 
+    // Extended style bits, added to those already set.
+    static constexpr unsigned kExGridLines = 0x01;
+    static constexpr unsigned kExHeaderDragDrop = 0x10;
+    static constexpr unsigned kExFullRowSelect = 0x20;
+    void AddExStyle(unsigned bits);
+    unsigned ExStyle() const { return exStyle_; }
+
     // Views and images.
     void ViewAs(Mode mode);
     Mode CurrentView() const { return mode_; }
@@ -138,6 +145,7 @@ private:
     std::vector<std::unique_ptr<ListViewColumn>> columns_;
     SortRoutine sortRoutine_;
     int sortStyle_ = 0;
+    unsigned exStyle_ = 0;
     Mode mode_ = Mode::Report;
     ImageListRef large_, small_;
 };

@@ -413,6 +413,11 @@ QWidget *Window::GetControl(Symbol name) const
     return byName_.value(name);
 }
 
+void Window::watchSurface()
+{
+    Surface()->installEventFilter(eventFilter_);
+}
+
 void Window::place(Placement placement)
 {
     QWidget *w = widget();
@@ -534,7 +539,7 @@ void Window::ControlsCreated()
         for (int i = 0; i + 1 < tabOrder.size(); ++i)
             QWidget::setTabOrder(tabOrder[i], tabOrder[i + 1]);
 
-    surface->installEventFilter(eventFilter_);
+    watchSurface();
 
     for (QWidget *w : found) {
         if (w->property(kWiredProperty).toBool())

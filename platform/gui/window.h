@@ -173,6 +173,8 @@ protected:
     // For the Qt classes of the kinds: route events and closing here.
     bool handleEvent(QEvent *event);
     void handleClose(QCloseEvent *event);
+    // Lets Expose paint on the surface (concrete kinds call it once built).
+    void watchSurface();
     // Puts the widget where the placement says (see Placement).
     void place(Placement placement);
     // The MDI area of a shell, nullptr for other kinds.

@@ -210,3 +210,17 @@ TEST_F(ControlsTest, RadioButtonGroupAllowsNonePressed)
     EXPECT_FALSE(b->isChecked());
     EXPECT_TRUE(group.GetValue().isNil());
 }
+
+TEST_F(ControlsTest, AnimationAndExtendedListStyles)
+{
+    Animation movie;
+    EXPECT_FALSE(movie.Open("/nonexistent/kopieren.gif"));
+    movie.Play();
+    EXPECT_FALSE(movie.IsPlaying());
+
+    ListView lv;
+    lv.AddExStyle(ListView::kExGridLines);
+    lv.AddExStyle(ListView::kExHeaderDragDrop | ListView::kExFullRowSelect);
+    EXPECT_EQ(lv.ExStyle(), 0x31u);
+    EXPECT_TRUE(lv.reportView()->header()->sectionsMovable());
+}

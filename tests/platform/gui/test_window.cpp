@@ -2,11 +2,15 @@
 #include "guitest.h"
 
 #include "platform/gui/dialogwindow.h"
+#include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/shellwindow.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTreeView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -260,4 +264,65 @@ TEST_F(WindowTest, CentringOnTheOwnerAndTopMost)
     EXPECT_TRUE(w->IsTopMost());
     EXPECT_TRUE(w->isVisible());
     delete owner;
+}
+
+TEST_F(WindowTest, ModelessDialogsEndAndGo)
+{
+    auto *owner = new DataWindow(nullptr);
+    QPointer<DialogWindow> dlg = new DialogWindow(owner, false);
+    dlg->Show();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->isModal());
+    dlg->EndDialog(99);
+    EXPECT_EQ(dlg->Result(), 99);
+    settle();
+    EXPECT_TRUE(dlg.isNull());
+    delete owner;
+}
+
+TEST_F(WindowTest, ExplorerPanesReportToTheWindow)
+{
+    class Explorer : public ExplorerWindow {
+    public:
+        Explorer() : ExplorerWindow(nullptr, true) {}
+        void TreeViewSelectionChanged(const TreeViewSelectionEvent &e) override
+        {
+            journal << "select " + (e.newItem ? e.newItem->TextValue() : QString()) + " in " + e.NameSym().name();
+        }
+        void ListViewColumnClick(const ListViewColumnClickEvent &e) override
+        {
+            journal << "column " + e.column.name() + " in " + e.NameSym().name();
+        }
+    };
+    Explorer x;
+    x.TreeView()->AddItem({}, new TreeViewItem(Symbol("PROJEKT"), "Plandora Vandrel-Projekte"));
+    x.ListView()->AddColumn(Symbol("Name"), "Name");
+    x.TreeView()->SelectItem(Symbol("PROJEKT"));
+    emit x.ListView()->reportView()->header()->sectionClicked(0);
+    EXPECT_EQ(journal, (QStringList{"select Plandora Vandrel-Projekte in TREEVIEW", "column NAME in LISTVIEW"}));
+
+    x.resize(600, 300);
+    x.Show();
+    x.SetPaneSize(QSize(200, 0), 1);
+    EXPECT_EQ(x.GetPaneSize(1).width(), 200);
+    x.SetLabelText(2, "Alle Projekte");
+}
+
+TEST_F(WindowTest, ExposeGetsAPainterOnTheForm)
+{
+    class Painted : public DataWindow {
+    public:
+        Painted() : DataWindow(nullptr) {}
+        void Expose(const ExposeEvent &e) override
+        {
+            e.painter->fillRect(QRect(0, 0, 10, 10), Qt::red);
+            ++exposed;
+        }
+        int exposed = 0;
+    };
+    Painted w;
+    w.resize(100, 100);
+    const QImage image = w.grab().toImage();
+    EXPECT_GT(w.exposed, 0);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
 }
