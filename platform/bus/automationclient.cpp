@@ -7,7 +7,9 @@
 #include "platform/core/filenames.h"
 #include "wire.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
@@ -22,14 +24,34 @@ namespace platform::bus {
 // which of its objects this client holds.
 class ClientSession : public std::enable_shared_from_this<ClientSession> {
 public:
-    ClientSession(QDBusConnection connection, const ClassId &clsid, std::chrono::milliseconds timeout)
-        : connection_(std::move(connection)), busName_(clsid.busName()), prefix_(clsid.objectPath() + '/'),
-          timeout_(timeout)
+    // owner: the unique bus name of the serving process. Calls go to it, not
+    // to the class's bus name, so that objects of a server that has ended
+    // never reach the objects of its successor.
+    ClientSession(QDBusConnection connection, const ClassId &clsid, QString owner)
+        : connection_(std::move(connection)), busName_(std::move(owner)), prefix_(clsid.objectPath() + '/')
     {
         registerWireTypes();
     }
 
+    // One session per connection and serving process, so that an object
+    // reaches this process as one RemoteObject however it was obtained.
+    static std::shared_ptr<ClientSession> forOwner(const QDBusConnection &connection, const ClassId &clsid,
+                                                   const QString &owner)
+    {
+        static QHash<QString, std::weak_ptr<ClientSession>> sessions;
+        const QString key = connection.name() + QLatin1Char('\n') + owner + QLatin1Char('\n') + clsid.hex();
+        auto session = sessions.value(key).lock();
+        if (!session) {
+            for (auto it = sessions.begin(); it != sessions.end();)
+                it = it->expired() ? sessions.erase(it) : std::next(it);
+            session = std::make_shared<ClientSession>(connection, clsid, owner);
+            sessions.insert(key, session);
+        }
+        return session;
+    }
+
     const QString &busName() const { return busName_; }
+    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
     QDBusMessage call(const QString &path, const QString &method, const QVariantList &args) const
     {
@@ -88,7 +110,7 @@ private:
     QDBusConnection connection_;
     QString busName_;
     QString prefix_;
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds timeout_{std::chrono::minutes(10)};
     QHash<QString, std::weak_ptr<RemoteObject>> cache_;
 };
 
@@ -165,10 +187,13 @@ RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
 {
     if (clsid.isNull())
         throw AutomationError::client(QStringLiteral("No class id"));
-    if (!hasOwner(options.connection, clsid.busName()))
+    const QDBusConnectionInterface *bus = options.connection.interface();
+    const QDBusReply<QString> owner = bus ? bus->serviceOwner(clsid.busName()) : QDBusReply<QString>();
+    if (!owner.isValid() || owner.value().isEmpty())
         throw AutomationError::client(
             QStringLiteral("Operation unavailable: no server of the class %1 is running").arg(clsid.toString()));
-    auto session = std::make_shared<ClientSession>(options.connection, clsid, options.callTimeout);
+    auto session = ClientSession::forOwner(options.connection, clsid, owner.value());
+    session->setTimeout(options.callTimeout);
     const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw session->errorFrom(reply);

@@ -46,6 +46,7 @@ public:
         return invoke(InvokeKind::Call, member, args);
     }
 
+    // The unique bus name of the serving process.
     QString busName() const;
     const QString &path() const { return path_; }
 
