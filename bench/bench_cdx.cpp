@@ -1,6 +1,7 @@
 // Compound index bags with 100,000 entries of 10-byte keys: bulk build,
-// random seeks, a walk in order and inserts into two tags, for exclusive
-// handles and for shared ones (which lock and check the change counter).
+// random seeks, a walk in order and inserts into two tags. mode 0: exclusive
+// handle; 1: shared handle, every call checks the change counter (and locks
+// when it must read); 2: shared handle under one lock for the whole loop.
 #include "platform/xbase/cdx.h"
 
 #include <QTemporaryDir>
@@ -54,8 +55,9 @@ struct Fixture {
     std::unique_ptr<CdxBag> bag;
     CdxTag *tag = nullptr;
 
-    explicit Fixture(CdxShare share)
+    explicit Fixture(std::int64_t mode)
     {
+        const CdxShare share = mode ? CdxShare::Shared : CdxShare::Exclusive;
         const QString path = dir.filePath("bench.cdx");
         {
             auto created = CdxBag::create(path);
@@ -63,6 +65,13 @@ struct Fixture {
         }
         bag = CdxBag::open(path, share);
         tag = bag->tag("K");
+        if (mode == 2)
+            bag->lock(false);
+    }
+    ~Fixture()
+    {
+        if (bag)
+            bag->unlock();
     }
 };
 
@@ -80,7 +89,7 @@ BENCHMARK(BM_BuildTag)->Unit(benchmark::kMillisecond);
 
 void BM_Seek100k(benchmark::State &state)
 {
-    Fixture f(state.range(0) ? CdxShare::Shared : CdxShare::Exclusive);
+    Fixture f(state.range(0));
     std::mt19937 rng(1);
     std::vector<std::uint32_t> order(kEntries);
     for (auto &o : order)
@@ -94,11 +103,11 @@ void BM_Seek100k(benchmark::State &state)
     if (found != order.size() * std::size_t(state.iterations()))
         state.SkipWithError("seek missed");
 }
-BENCHMARK(BM_Seek100k)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Seek100k)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 void BM_Walk100k(benchmark::State &state)
 {
-    Fixture f(state.range(0) ? CdxShare::Shared : CdxShare::Exclusive);
+    Fixture f(state.range(0));
     std::size_t seen = 0;
     for (auto _ : state) {
         CdxCursor c(f.tag);
@@ -108,12 +117,14 @@ void BM_Walk100k(benchmark::State &state)
     if (seen != kEntries * std::size_t(state.iterations()))
         state.SkipWithError("walk incomplete");
 }
-BENCHMARK(BM_Walk100k)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk100k)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
-// 100,000 records appended, each with its key in two tags (one lock per record when shared).
+// 100,000 records appended, each with its key in two tags: mode 1 locks once
+// per record (as a table appending records one by one), mode 2 once for all.
 void BM_Insert100kIntoTwoTags(benchmark::State &state)
 {
     const bool shared = state.range(0) != 0;
+    const bool perRecord = state.range(0) == 1;
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
@@ -128,20 +139,23 @@ void BM_Insert100kIntoTwoTags(benchmark::State &state)
         CdxTag *b = bag->tag("B");
         state.ResumeTiming();
         bool ok = true;
+        if (shared && !perRecord)
+            bag->lock(true);
         for (std::uint32_t i = 0; i < kEntries; ++i) {
-            const std::string &k = keys()[i];
-            if (shared)
+            if (perRecord)
                 bag->lock(true);
-            ok = a->insert(view(k), i + 1) == CdxStatus::Ok && ok;
+            ok = a->insert(view(keys()[i]), i + 1) == CdxStatus::Ok && ok;
             ok = b->insert(view(keys()[kEntries - 1 - i]), i + 1) == CdxStatus::Ok && ok;
-            if (shared)
+            if (perRecord)
                 bag->unlock();
         }
+        if (shared && !perRecord)
+            bag->unlock();
         ok = bag->flush() == CdxStatus::Ok && ok;
         if (!ok)
             state.SkipWithError("insert failed");
     }
 }
-BENCHMARK(BM_Insert100kIntoTwoTags)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Insert100kIntoTwoTags)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,6 +89,7 @@ public:
     int fd = -1;
     bool exclusive = false;
     bool readOnly = false;
+    bool lockEveryRead = false;  // network file systems: unlocked reads may be stale
     Tree dir;
     std::uint32_t freeHead = kNoPage;
     std::uint32_t counter = 0;
@@ -414,7 +417,7 @@ public:
     {
         if (!begin())
             return CdxStatus::Failed;
-        if (!exclusive && lockDepth == 0) {
+        if (!exclusive && lockDepth == 0 && !lockEveryRead) {
             // A cache that still matches the counter is a committed state: no lock needed.
             std::uint8_t head[12];
             if (!readAt(0, head, sizeof head))
@@ -1651,8 +1654,32 @@ public:
 
     // ---- opening ------------------------------------------------------------
 
+    // Whether the file lies on a network file system, whose clients may read
+    // stale pages unless they lock.
+    bool onNetwork() const
+    {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0)
+            return true;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case NFS_SUPER_MAGIC:
+        case SMB_SUPER_MAGIC:
+        case CIFS_SUPER_MAGIC:
+        case SMB2_SUPER_MAGIC:
+        case CODA_SUPER_MAGIC:
+        case AFS_SUPER_MAGIC:
+        case CEPH_SUPER_MAGIC:
+        case V9FS_MAGIC:
+        case FUSE_SUPER_MAGIC:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     bool initialLoad()
     {
+        lockEveryRead = !exclusive && onNetwork();
         if (exclusive)
             return reload();
         if (!lockRange(fd, kCdxLockOffset, 1, false, true))
@@ -1819,8 +1846,12 @@ std::unique_ptr<CdxBag> CdxBag::open(const QString &path, CdxShare share, CdxErr
         return nullptr;
     }
     if (!holdInUse(b.fd, b.exclusive)) {
-        report(error, CdxFailure::InUse, QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.")
-                                             .arg(resolved));
+        if (errno == EBADF)  // an exclusive lock needs a descriptor open for writing
+            report(error, CdxFailure::Refused,
+                   QStringLiteral("Die Indexdatei \"%1\" kann nur zum Schreiben exklusiv geöffnet werden.").arg(resolved));
+        else
+            report(error, CdxFailure::InUse,
+                   QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.").arg(resolved));
         return nullptr;
     }
     if (!b.initialLoad()) {
@@ -1937,9 +1968,9 @@ CdxStatus CdxBag::lock(bool write)
     return d->acquire(write) ? CdxStatus::Ok : CdxStatus::Failed;
 }
 
-void CdxBag::unlock()
+CdxStatus CdxBag::unlock()
 {
-    d->release();
+    return d->release() ? CdxStatus::Ok : CdxStatus::Failed;
 }
 
 CdxStatus CdxBag::flush()

@@ -26,23 +26,35 @@
 //         18 duplicate and 19 trailing count masks, 20..22 their bit widths,
 //         23 bytes per entry; 24.. packed entries (record number in the low
 //         bits, then duplicate count, then trailing blank count), the key
-//         remainders packed backwards from the end of the page.
+//         remainders packed backwards from the end of the page. Written with
+//         as many record number bits as the page's largest record number
+//         needs (the entry rounded up to whole bytes) and max(4, bits of the
+//         key length) for each count; read as the page says.
 //   free page: 0 next free page (-1 none), the rest zero.
+//
+// Tags: the directory keeps tag names sorted; tags() lists them in the order
+// of their headers, which is the order they were created in. Replacing a tag
+// (addTag with a name that exists) keeps its header and so its place; its old
+// pages go to the free list first and the new tree takes them.
 //
 // Sharing: several handles (processes or not) may open a bag shared. Each
 // operation holds an open-file-description lock on byte kCdxLockOffset,
 // shared to read and exclusive to write, unless the caller holds one through
-// lock(). A writer increments the change counter at offset 8 when it releases
-// its lock, after its pages are written; readers keep decoded pages only while
-// the counter is unchanged, so another handle's change shows on the next
-// operation. A reader whose pages are all cached checks the counter without
-// locking (the cache is a committed state). An exclusive handle takes no locks
-// and writes its pages on flush(), when its cache grows large, and on close.
+// lock(). A writer increments the change counter at offset 8 of the bag
+// header when it releases its lock, after its pages are written; readers keep
+// decoded pages only while the counter is unchanged, so another handle's
+// change shows on the next operation. A reader whose pages are all cached
+// checks the counter without locking (the cache is a committed state), except
+// on network file systems, whose clients may read stale pages without a lock.
+// An exclusive handle takes no locks and writes its pages on flush(), when its
+// cache grows large, and when it is destroyed. Locks wait: a thread that holds
+// one handle's lock must not use another handle of the same bag meanwhile.
+// A handle (with its tags and cursors) is for one thread at a time.
 //
 // Damage: every page is checked when it is read (sizes, offsets, counts, bit
-// widths, key order); walks are bounded. A damaged or foreign file gives a
-// CdxFailure::Damaged error naming the file, and the bag refuses all further
-// work, so the caller rebuilds it.
+// widths, key order); walks and descents are bounded. A damaged or foreign
+// file gives a CdxFailure::Damaged error naming the file, and the bag refuses
+// all further work, so the caller rebuilds it. verify() checks a whole bag.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -199,7 +211,7 @@ private:
 
 class CdxBag {
 public:
-    ~CdxBag();  // flushes
+    ~CdxBag();  // flushes; call flush() first to learn whether that worked
     CdxBag(const CdxBag &) = delete;
     CdxBag &operator=(const CdxBag &) = delete;
 
@@ -228,7 +240,8 @@ public:
     // tag), so that others see them together. Nests; a read lock cannot be
     // raised to a write lock. Exclusive handles need none.
     CdxStatus lock(bool write);
-    void unlock();
+    // Failed when writing what changed under the lock failed.
+    CdxStatus unlock();
 
     // Writes pending pages (exclusive handles keep them until then).
     CdxStatus flush();

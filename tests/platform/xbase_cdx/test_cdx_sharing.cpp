@@ -129,7 +129,7 @@ TEST(CdxSharing, HandlesTakingTurnsLoseNothing)
         ASSERT_EQ(bag.lock(true), CdxStatus::Ok);
         ASSERT_EQ(bag.tag("A")->insert(view(keyFor(h, i)), std::uint32_t(2000 + i)), CdxStatus::Ok);
         ASSERT_EQ(bag.tag("B")->insert(view(keyFor(h, i)), std::uint32_t(2000 + i)), CdxStatus::Ok);
-        bag.unlock();
+        ASSERT_EQ(bag.unlock(), CdxStatus::Ok);
         expected.insert({keyFor(h, i), std::uint32_t(2000 + i)});
     }
     for (auto &bag : handles) {
