@@ -32,6 +32,25 @@ namespace {
 // contains itself must fail here instead of recursing without end.
 constexpr int kMaxDepth = 24;
 
+// D-Bus strings are UTF-8 without NUL: a NUL would cut the text short and a
+// lone surrogate would be replaced.
+bool fitsString(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 WireValue encode(const Value &value, const PathOf &pathOf, int depth)
 {
     if (depth > kMaxDepth)
@@ -46,8 +65,16 @@ WireValue encode(const Value &value, const PathOf &pathOf, int depth)
     case ValueType::Float:
         return {'N', QVariant(value.toNumber())};
     case ValueType::String:
-    case ValueType::Symbol:
-        return {'C', QVariant(value.toString())};
+    case ValueType::Symbol: {
+        const QString text = value.toString();
+        if (fitsString(text))
+            return {'C', QVariant(text)};
+        QList<ushort> units;
+        units.reserve(text.size());
+        for (const QChar c : text)
+            units.append(c.unicode());
+        return {'W', QVariant::fromValue(units)};
+    }
     case ValueType::Date: {
         const Date d = value.toDate();
         return {'D', QVariant(d.isEmpty() ? QString() : DToS(d.date))};
@@ -113,6 +140,22 @@ Value decode(const WireValue &w, const ObjectAt &objectAt, int depth)
         return payloadAs<double>(w);
     case 'C':
         return payloadAs<QString>(w);
+    case 'W': {
+        QList<ushort> units;
+        if (w.payload.metaType() == QMetaType::fromType<QDBusArgument>()) {
+            const QDBusArgument arg = w.payload.value<QDBusArgument>();
+            if (arg.currentSignature() != QLatin1String("aq"))
+                throw WireError(QStringLiteral("Malformed value of type 'W'"));
+            arg >> units;
+        } else {
+            units = payloadAs<QList<ushort>>(w);
+        }
+        QString text;
+        text.reserve(units.size());
+        for (const ushort u : units)
+            text.append(QChar(u));
+        return text;
+    }
     case 'D': {
         const QString s = payloadAs<QString>(w);
         if (s.isEmpty())

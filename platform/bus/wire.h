@@ -6,6 +6,8 @@
 //   'L' logic    b            'D' date     s  yyyymmdd, "" for the empty date
 //   'I' integer  x            'A' array    a(yv)
 //   'N' float    d            'O' object   o  a path of the serving process
+//   'W' text     aq  the UTF-16 units of a text that a D-Bus string cannot
+//                    hold unchanged (a NUL character, a lone surrogate)
 //
 // A symbol travels as its name (tag 'C'); code blocks cannot travel.
 

@@ -100,6 +100,10 @@ TEST_F(AutomationTest, ValuesTravelWithTheirTypes)
     };
     for (const Value &v : values)
         EXPECT_TRUE(same(app->call(QStringLiteral("Echo"), {v}), v)) << v.debugString().toStdString();
+    // Texts that a D-Bus string cannot hold come through unchanged too.
+    for (const QString &odd : {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(QChar(0xD800)),
+                               QStringLiteral("x") + QChar(0xDC00)})
+        EXPECT_EQ(app->call(QStringLiteral("Echo"), {odd}), Value(odd));
     // A symbol arrives as its name; a code block cannot travel.
     EXPECT_EQ(app->call(QStringLiteral("Echo"), {platform::Symbol("abc")}), Value("ABC"));
     const AutomationError e =
@@ -185,6 +189,35 @@ TEST_F(AutomationTest, ErrorsOfTheClientLayerAndExceptionsOfTheServer)
     server->stop();
     EXPECT_EQ(errorOf([&] { app->get(QStringLiteral("Name")); }).kind(), AutomationError::Kind::Client);
     EXPECT_EQ(errorOf([&] { bus::attachClass(kSampleClass, options); }).kind(), AutomationError::Kind::Client);
+}
+
+TEST_F(AutomationTest, AModalBoxInAMemberDoesNotBlockOtherClients)
+{
+    bus::ClientOptions otherOptions;
+    otherOptions.connection = bustest::connection(QStringLiteral("auto-other"));
+    const auto caller = bus::attachClass(kSampleClass, options);
+    const auto other = bus::attachClass(kSampleClass, otherOptions);
+    // The member waits in a nested loop, as a modal box does, until the other
+    // client's call has been served meanwhile.
+    Value seen;
+    sample->addMethod(QStringLiteral("ShowBox"), [&](const std::vector<Value> &) {
+        QTimer::singleShot(0, [&] { seen = other->get(QStringLiteral("Name")); });
+        EXPECT_TRUE(bustest::waitFor([&] { return !seen.isNil(); }));
+        return Value("closed");
+    });
+    EXPECT_EQ(caller->call(QStringLiteral("ShowBox")), Value("closed"));
+    EXPECT_EQ(seen, Value("Sample"));
+}
+
+TEST_F(AutomationTest, TheServerEndingInsideACallIsAnErrorOfTheClientLayer)
+{
+    const auto app = bus::attachClass(kSampleClass, options);
+    sample->addMethod(QStringLiteral("Quit"), [&](const std::vector<Value> &) {
+        server.reset();
+        return Value(true);
+    });
+    EXPECT_EQ(errorOf([&] { app->call(QStringLiteral("Quit")); }).kind(), AutomationError::Kind::Client);
+    EXPECT_EQ(errorOf([&] { app->get(QStringLiteral("Name")); }).kind(), AutomationError::Kind::Client);
 }
 
 TEST_F(AutomationTest, CallersOfAnotherUserAreRefused)
