@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -60,7 +61,8 @@ namespace {
 std::string fixedAbs(double n, int dec, bool *isZero)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(n));
+    // Same text as printf's %.14e, without its locale and format parsing.
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(n), std::chars_format::scientific, 14).ptr = '\0';
     // buf: d.dddddddddddddde[+-]xx
     std::string digits;
     digits += buf[0];
@@ -247,7 +249,14 @@ QString DToS(const QDate &d)
 {
     if (!d.isValid())
         return QString(8, QLatin1Char(' '));
-    return QString::asprintf("%04d%02d%02d", d.year(), d.month(), d.day());
+    int y, m, day;
+    d.getDate(&y, &m, &day);
+    if (y < 0 || y > 9999)
+        return QString::asprintf("%04d%02d%02d", y, m, day);
+    const char16_t text[8] = {char16_t('0' + y / 1000),     char16_t('0' + y / 100 % 10), char16_t('0' + y / 10 % 10),
+                              char16_t('0' + y % 10),       char16_t('0' + m / 10),       char16_t('0' + m % 10),
+                              char16_t('0' + day / 10),     char16_t('0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 8);
 }
 
 QDate SToD(const QString &s)
