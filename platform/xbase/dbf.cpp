@@ -143,7 +143,7 @@ bool encodeDate(const FieldDef &f, const Value &v, char *bytes, QString *reason)
         return fail(reason, QStringLiteral("Ein Wert vom Typ %1 passt nicht in ein Datumsfeld.")
                                 .arg(QChar::fromLatin1(v.typeLetter())));
     }
-    if (d.isValid() && (d.year() < 1 || d.year() > 9999))
+    if (d.isValid() && (d < QDate(1, 1, 1) || d > QDate(9999, 12, 31)))
         return fail(reason, QStringLiteral("Das Datum liegt außerhalb der Jahre 1 bis 9999."));
     const QByteArray s = d.isValid() ? DToS(d).toLatin1() : QByteArray(8, ' ');
     std::memcpy(bytes, s.constData(), size_t(f.length < 8 ? f.length : 8));

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 
 namespace platform::xbase {
@@ -11,6 +13,23 @@ namespace platform::xbase {
 namespace {
 constexpr std::int64_t kWindowBytes = 256 * 1024;
 constexpr std::int64_t kPackChunkBytes = 1024 * 1024;
+
+// The date of last update, asked of the system at most once a minute: the
+// local date costs a look at the time zone file, on every append otherwise.
+QDate today()
+{
+    using Clock = std::chrono::steady_clock;
+    static std::mutex m;
+    static QDate date;
+    static Clock::time_point asked;
+    std::lock_guard lock(m);
+    const Clock::time_point now = Clock::now();
+    if (!date.isValid() || now - asked > std::chrono::minutes(1)) {
+        date = QDate::currentDate();
+        asked = now;
+    }
+    return date;
+}
 }  // namespace
 
 bool DbfFile::ioError(QString *error, const QString &what) const
@@ -91,7 +110,7 @@ void DbfFile::dropWindow()
 {
     winFirst_ = winCount_ = 0;
     dirtyLo_ = dirtyHi_ = 0;
-    if (exclusive_ && header_.recordLength > 0) {
+    if ((exclusive_ || fileLocked_) && header_.recordLength > 0) {
         winCap_ = std::max<std::int64_t>(1, kWindowBytes / header_.recordLength);
         win_.resize(size_t(winCap_ * header_.recordLength + 1));
     } else {
@@ -133,7 +152,7 @@ bool DbfFile::read(std::int64_t recno, char *record, QString *error)
         return false;
     }
     const int len = header_.recordLength;
-    if (!exclusive_) {
+    if (!exclusive_ && !fileLocked_) {
         if (!file_.readAt(offsetOf(recno), record, size_t(len)))
             return ioError(error, QStringLiteral("Der Satz %1 kann nicht gelesen werden").arg(recno));
         return true;
@@ -172,10 +191,12 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
     if (!exclusive_) {
         if (!file_.writeAt(offsetOf(recno), record, size_t(len)))
             return ioError(error, QStringLiteral("Der Satz %1 kann nicht geschrieben werden").arg(recno));
+        if (recno >= winFirst_ && recno < winFirst_ + winCount_)  // read ahead under the file lock
+            std::memcpy(win_.data() + (recno - winFirst_) * len, record, size_t(len));
         if (!dateWritten_) {
             // Only the date: the count belongs to whoever appends under the header lock.
             char prefix[kDbfPrefixSize] = {};
-            putCountAndDate(prefix, 0, QDate::currentDate());
+            putCountAndDate(prefix, 0, today());
             dateWritten_ = file_.writeAt(1, prefix + 1, 3);
         }
         return true;
@@ -254,7 +275,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
         unlockRecord(n + 1);
         return ioError(error, QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
     }
-    putCountAndDate(prefix, std::uint32_t(n + 1), QDate::currentDate());
+    putCountAndDate(prefix, std::uint32_t(n + 1), today());
     if (!file_.writeAt(1, prefix + 1, 7)) {
         unlockRecord(n + 1);
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
@@ -285,7 +306,7 @@ bool DbfFile::readRange(std::int64_t first, std::int64_t n, char *records, QStri
 bool DbfFile::writeHeaderCount(std::int64_t count)
 {
     char prefix[kDbfPrefixSize] = {};
-    putCountAndDate(prefix, std::uint32_t(count), QDate::currentDate());
+    putCountAndDate(prefix, std::uint32_t(count), today());
     return file_.writeAt(1, prefix + 1, 7);
 }
 
@@ -448,9 +469,12 @@ bool DbfFile::lockFile()
         return true;
     if (!exclusive_ && !lockRange(file_.fd(), kRecordLockBase + 1, kRecordLockSpan - 1, true, false))
         return false;
-    // Our own record locks are merged into the file lock.
+    // Our own record locks are merged into the file lock. While it is held
+    // nobody else can change or append records, so reading ahead is safe.
     locked_.clear();
     fileLocked_ = true;
+    if (!exclusive_)
+        dropWindow();
     return true;
 }
 
@@ -459,7 +483,10 @@ void DbfFile::unlockAll()
     if ((fileLocked_ || !locked_.empty()) && file_.isOpen())
         unlockRange(file_.fd(), kRecordLockBase, kRecordLockSpan);
     locked_.clear();
+    const bool readingAhead = fileLocked_ && !exclusive_;
     fileLocked_ = false;
+    if (readingAhead)
+        dropWindow();
 }
 
 }  // namespace platform::xbase

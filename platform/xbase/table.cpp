@@ -358,15 +358,26 @@ bool Table::load(std::int64_t recNo)
         toEof();
         return fail(err);
     }
+    standOn(recNo);
+    return true;
+}
+
+void Table::standOn(std::int64_t recNo)
+{
     buf_ = disk_;
     recNo_ = recNo;
     eof_ = false;
+    heldSinceLoad_ = file_->isLocked(recNo);
+    clearChanges();
+    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    curKeyValid_ = false;
+}
+
+void Table::clearChanges()
+{
     std::fill(dirty_.begin(), dirty_.end(), 0);
     std::fill(memoPending_.begin(), memoPending_.end(), 0);
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
     flagDirty_ = changed_ = false;
-    curKeyValid_ = false;
-    return true;
 }
 
 void Table::toEof()
@@ -375,10 +386,8 @@ void Table::toEof()
     eof_ = true;
     std::fill(buf_.begin(), buf_.end(), ' ');
     disk_ = buf_;
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    clearChanges();
     std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
-    flagDirty_ = changed_ = false;
     curKeyValid_ = false;
 }
 
@@ -391,10 +400,8 @@ bool Table::flushBuffer()
     // The move goes on; the change cannot stay behind in a buffer that now
     // shows another record. lastError() tells why it was not written.
     buf_ = disk_;
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    clearChanges();
     std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
-    flagDirty_ = changed_ = false;
     return false;
 }
 
@@ -421,12 +428,18 @@ bool Table::writeBuffer()
         if (tempLock)
             file_->unlockRecord(rec);
     });
-    // What is in the file now: another process may have written other fields.
-    std::vector<char> fresh = disk_;
+    // What is in the file now: another process may have written other fields,
+    // unless this handle held the record's lock since it read it.
     QString err;
-    if (shared && !file_->read(recNo_, fresh.data(), &err))
-        return fail(err);
-    std::vector<char> merged = fresh;
+    const bool reread = shared && !heldSinceLoad_;
+    if (reread) {
+        fresh_.resize(disk_.size());
+        if (!file_->read(recNo_, fresh_.data(), &err))
+            return fail(err);
+    }
+    const std::vector<char> &fresh = reread ? fresh_ : disk_;
+    std::vector<char> &merged = merged_;
+    merged = fresh;
     if (flagDirty_)
         merged[0] = buf_[0];
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -469,10 +482,8 @@ bool Table::writeBuffer()
         if (fields_[i].def.type == 'M' && !memoPending_[i])
             memoCache_[i].reset();  // another process may have replaced it
     buf_ = merged;
-    disk_ = std::move(merged);
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    std::fill(memoPending_.begin(), memoPending_.end(), 0);
-    flagDirty_ = changed_ = false;
+    disk_ = merged;
+    clearChanges();
     return ok;
 }
 
@@ -999,12 +1010,15 @@ bool Table::Append()
     bool ok = flushBuffer();
     if (!file_->fileLocked())
         file_->unlockAll();
-    std::vector<char> blank(buf_.size());
+    std::vector<char> &blank = merged_;
+    blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
     if (!appendRecord(blank.data(), &recNo) && recNo == 0)
         return false;
-    ok = load(recNo) && ok;
+    // The new record is what was written; there is nothing to read back.
+    disk_ = blank;
+    standOn(recNo);
     bof_ = false;
     found_ = false;
     moved();
@@ -1344,6 +1358,7 @@ bool Table::Unlock(std::int64_t recNo)
         file_->unlockAll();
     else
         file_->unlockRecord(recNo);
+    heldSinceLoad_ = heldSinceLoad_ && file_->isLocked(recNo_);
     return ok;
 }
 

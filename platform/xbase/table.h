@@ -269,6 +269,8 @@ private:
     // Positioning without notification.
     bool load(std::int64_t recNo);
     void toEof();
+    void standOn(std::int64_t recNo);  // disk_ holds the record
+    void clearChanges();
     bool flushBuffer();
     bool writeBuffer();
     bool setDeletionFlag(char flag);
@@ -298,8 +300,12 @@ private:
     std::vector<char> buf_;   // the record as edited
     std::vector<char> disk_;  // the record as last read or written
     std::vector<char> dirty_;  // per field: put since the last read or write
+    std::vector<char> fresh_, merged_;  // scratch of a write, kept to spare allocations
     bool flagDirty_ = false;
     bool changed_ = false;
+    // The record was locked by this handle when it was read and ever since:
+    // nobody else can have written it.
+    bool heldSinceLoad_ = false;
     // Memo contents of the current record: read ones cached, put ones pending.
     mutable std::vector<std::optional<QByteArray>> memoCache_;
     std::vector<char> memoPending_;

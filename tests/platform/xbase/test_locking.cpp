@@ -248,3 +248,32 @@ TEST_F(TableTest, WritesOfDifferentFieldsByTwoProcessesAreBothKept)
     EXPECT_EQ(check.FieldGetTrim("NAME"), Value(QStringLiteral("mine")));
     EXPECT_EQ(check.FieldGet("NR"), Value(99));
 }
+
+TEST_F(TableTest, ReadingAheadUnderTheFileLockStaysCurrent)
+{
+    makePeople("F", {{"a", 1}, {"b", 2}, {"c", 3}});
+    Table t;
+    ASSERT_TRUE(t.Open("F"));
+    ASSERT_TRUE(t.FLock());
+    EXPECT_EQ(names(t), QStringList({"a", "b", "c"}));
+    ASSERT_TRUE(t.GoTo(2));
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("B")));
+    ASSERT_TRUE(t.Append());
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("d")));
+    EXPECT_EQ(names(t), QStringList({"a", "B", "c", "d"}));
+    // Others can neither change nor add records meanwhile, and see our writes.
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  bool ok = o.Open("F") && o.GoTo(2) && o.FieldGetTrim("NAME") == Value(QStringLiteral("B"));
+                  ok = ok && o.FieldPut("NAME", QStringLiteral("x")) && !o.SaveRecord() && !o.Append();
+                  return ok && o.RecCount() == 4 ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.Unlock());
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  return o.Open("F") && o.GoTo(3) && o.FieldPut("NAME", QStringLiteral("C")) && o.Close() ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(names(t), QStringList({"a", "B", "C", "d"}));
+}

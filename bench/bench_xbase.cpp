@@ -1,0 +1,155 @@
+// The table engine on a balance-table sized file: 100,000 records of ten
+// fields appended, read sequentially, and packed with half of them deleted,
+// each opened exclusively and shared.
+#include "platform/xbase/table.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace platform;
+using namespace platform::xbase;
+
+namespace {
+constexpr int kRecords = 100000;
+
+const FieldList &fields()
+{
+    static const FieldList f = {
+        {"CODE_NR", 'C', 10, 0}, {"BEZEICHN", 'C', 40, 0}, {"OBJ_ID", 'C', 16, 0}, {"FLAECHE", 'N', 14, 3},
+        {"WERT1", 'N', 10, 2},   {"WERT2", 'N', 10, 2},    {"WERT3", 'N', 10, 2},  {"LFD_NUM", 'N', 8, 0},
+        {"DATUM", 'D', 8, 0},    {"AKTIV", 'L', 1, 0},
+    };
+    return f;
+}
+
+struct Folder {
+    Folder() { setProgramDirectory(dir.path()); }
+    QTemporaryDir dir;
+};
+
+// The texts of the records, made once so that the figures are the engine's.
+struct Data {
+    Data()
+    {
+        for (int i = 0; i < kRecords; ++i) {
+            codes.push_back(QStringLiteral("1%1").arg(i % 9000, 4, 10, QLatin1Char('0')));
+            ids.push_back(QStringLiteral("H%1").arg(i, 8, 16, QLatin1Char('0')));
+        }
+    }
+    std::vector<Value> codes, ids;
+    const Value names[4] = {QStringLiteral("Allgemeines Wohngebiet"), QStringLiteral("Mischgebiet"),
+                            QStringLiteral("Öffentliche Grünfläche"), QStringLiteral("Straßenverkehrsfläche")};
+    const Value day = QDate(2024, 5, 17);
+};
+
+const Data &data()
+{
+    static const Data d;
+    return d;
+}
+
+// Appends n records through the table class, every field put.
+bool fill(Table &t, int n)
+{
+    const Data &d = data();
+    for (int i = 0; i < n; ++i) {
+        if (!t.Append())
+            return false;
+        t.FieldPut(1, d.codes[size_t(i)]);
+        t.FieldPut(2, d.names[i % 4]);
+        t.FieldPut(3, d.ids[size_t(i)]);
+        t.FieldPut(4, 1234.567 + i);
+        t.FieldPut(5, 1.25 * (i % 100));
+        t.FieldPut(6, -2.5);
+        t.FieldPut(7, 0.0);
+        t.FieldPut(8, i);
+        t.FieldPut(9, d.day);
+        t.FieldPut(10, (i & 1) != 0);
+    }
+    return true;
+}
+
+void BM_Append(benchmark::State &state)
+{
+    const bool shared = state.range(0) != 0;
+    Folder f;
+    data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Table::Create("BILANZ", fields());
+        Table t;
+        t.Open("BILANZ", shared);
+        state.ResumeTiming();
+        if (!fill(t, kRecords) || !t.Close())
+            state.SkipWithError(t.lastError().toStdString().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+
+void BM_ReadSequential(benchmark::State &state)
+{
+    const bool shared = state.range(0) != 0;
+    Folder f;
+    {
+        Table::Create("BILANZ", fields());
+        Table t;
+        t.Open("BILANZ", false);
+        fill(t, kRecords);
+    }
+    Table t;
+    t.Open("BILANZ", shared);
+    if (state.range(1) != 0)
+        t.FLock();  // in shared use records are read ahead only under the file lock
+    for (auto _ : state) {
+        std::int64_t n = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip()) {
+            for (int i = 1; i <= 10; ++i)
+                benchmark::DoNotOptimize(t.FieldGet(i));
+            ++n;
+        }
+        if (n != kRecords)
+            state.SkipWithError("records missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReadSequential)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"shared", "flock"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PackHalfDeleted(benchmark::State &state)
+{
+    const bool shared = state.range(0) != 0;
+    Folder f;
+    {
+        Table::Create("TEMPLATE", fields());
+        Table t;
+        t.Open("TEMPLATE", false);
+        fill(t, kRecords);
+        for (t.GoTop(); !t.EoF(); t.Skip(2))
+            t.Delete();
+    }
+    const QString templ = f.dir.path() + QStringLiteral("/TEMPLATE.DBF");
+    const QString work = f.dir.path() + QStringLiteral("/WORK.DBF");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(work);
+        QFile::copy(templ, work);
+        Table t;
+        t.Open("WORK", shared);
+        state.ResumeTiming();
+        if (!t.Pack() || t.RecCount() != kRecords / 2)
+            state.SkipWithError(t.lastError().toStdString().c_str());
+        state.PauseTiming();
+        t.Close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PackHalfDeleted)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+}  // namespace
