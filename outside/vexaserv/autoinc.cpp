@@ -1,0 +1,74 @@
+#include "autoinc.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/xbase/indexorder.h"
+
+#include <chrono>
+
+namespace outside::vexaserv {
+
+namespace {
+const QString kKeyExpression = QStringLiteral("UPPER(SEARCHKEY)");
+constexpr auto kLockWait = std::chrono::seconds(10);
+}  // namespace
+
+FieldList dbAutoInc::fieldList()
+{
+    return {{QStringLiteral("SEARCHKEY"), 'C', 20, 0}, {QStringLiteral("COUNTER"), 'N', 10, 0}};
+}
+
+bool dbAutoInc::Init(const QString &file, std::optional<bool> shared, bool readOnly, const QString &driver)
+{
+    const QString path = platform::xbase::Table::resolveTableName(file);
+    if (!platform::fileExists(path)) {
+        QString err;
+        if (!platform::xbase::Table::Create(path, fieldList(), driver, &err))
+            return fail(err);
+    }
+    if (!MyServer::Init(path, shared, readOnly, driver))
+        return false;
+    const QString ext = platform::xbase::indexExtension(table());
+    if (ext == QLatin1String(".CDX")) {
+        if (table().orderPos(QStringLiteral("SEARCHKEY")) == 0 &&
+            !CreateOrder(QStringLiteral("SEARCHKEY"), {}, kKeyExpression))
+            return false;
+        return SetOrder(QStringLiteral("SEARCHKEY"));
+    }
+    const QString index = platform::xbase::indexPath(table(), QStringLiteral("AUTOINC"), ext);
+    if (platform::fileExists(index) && SetIndex(index))
+        return true;
+    return CreateIndex(index, kKeyExpression);
+}
+
+long dbAutoInc::NewID(const QString &key)
+{
+    if (!Used() || key.trimmed().isEmpty())
+        return 0;
+    platform::Stopwatch wait;
+    while (!FLock()) {
+        if (wait.elapsed() >= kLockWait) {
+            fail(QStringLiteral("Die Zählerdatei %1 ist gesperrt; es konnte keine neue Nummer vergeben werden.")
+                     .arg(FileSpec()));
+            return 0;
+        }
+        platform::appClock().sleepFor(std::chrono::milliseconds(1));
+    }
+    platform::gui::SuspendedNotification quiet(*this);
+    const QString upper = platform::upperCp1252(key.trimmed());
+    long id = 0;
+    bool ok;
+    if (Seek(Value(upper))) {
+        ok = Refresh();
+        id = long(FieldGet(Symbol("COUNTER")).toInteger()) + 1;
+    } else {
+        ok = Append() && FieldPut(Symbol("SEARCHKEY"), Value(key.trimmed()));
+        id = 1;
+    }
+    ok = ok && FieldPut(Symbol("COUNTER"), Value(id)) && Commit();
+    Unlock();
+    return ok ? id : 0;
+}
+
+}  // namespace outside::vexaserv

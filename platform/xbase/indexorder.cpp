@@ -1,0 +1,583 @@
+#include "indexorder.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/xbstring.h"
+
+namespace platform::xbase {
+
+namespace {
+QByteArray cp1252Lossy(const QString &text)
+{
+    if (auto bytes = toCp1252(text))
+        return *bytes;
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const auto b = toCp1252(QString(c));
+        out.append(b ? b->at(0) : '?');
+    }
+    return out;
+}
+
+bool hasExtension(const QString &name)
+{
+    const QString file = fileNamePart(name);
+    return file.lastIndexOf(QLatin1Char('.')) > 0;
+}
+
+QString upperBaseName(const QString &path)
+{
+    QString file = fileNamePart(path);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        file.truncate(dot);
+    return upperCp1252(file);
+}
+
+bool isBagPath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".CDX"), Qt::CaseInsensitive);
+}
+
+bool setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+ExpressionRef compileKey(const Table &table, const QString &text, const QString &indexFile, QString *error)
+{
+    ExprError e;
+    ExpressionRef key = Expression::compile(text, &table, &e);
+    if (!key)
+        setError(error, QStringLiteral("Der Schlüssel \"%1\" der Indexdatei %2 passt nicht zur Datei %3: %4")
+                            .arg(text, indexFile, table.FileSpec(), e.message));
+    return key;
+}
+
+// Every open index order of the table that lives in path.
+std::vector<int> ordersIn(const Table &table, const QString &path)
+{
+    std::vector<int> out;
+    for (int i = 1; i <= table.orderCount(); ++i) {
+        auto o = std::dynamic_pointer_cast<IndexOrder>(table.order(i));
+        if (o && equalsIgnoreCase(o->filePath(), path))
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::shared_ptr<CdxBag> openBagOf(const Table &table, const QString &path)
+{
+    for (int pos : ordersIn(table, path))
+        if (auto o = std::dynamic_pointer_cast<CdxOrder>(table.order(pos)))
+            return o->bag();
+    return {};
+}
+
+// Rebuilds an order whose file no longer fits the table.
+bool rebuildIfStale(Table &table, IndexOrder &order, std::int64_t keyCount, int fileKeyWidth, QString *error)
+{
+    if (fileKeyWidth == order.keyWidth() && keyCount == table.RecCount())
+        return true;
+    if (!table.buildOrder(order))
+        return setError(error, table.lastError());
+    return true;
+}
+
+CdxShare shareOf(const Table &table)
+{
+    return table.isShared() ? CdxShare::Shared : CdxShare::Exclusive;
+}
+
+bool addNtx(Table &table, const QString &path, QString *error, int *added)
+{
+    NtxOpenOptions options;
+    options.exclusive = !table.isShared();
+    options.readOnly = table.isReadOnly();
+    QString err;
+    std::unique_ptr<NtxIndex> index = NtxIndex::open(path, options, &err);
+    bool damaged = false;
+    if (!index) {
+        // Damaged: learn the key expression from the header if it can be read.
+        options.verify = false;
+        index = NtxIndex::open(path, options, nullptr);
+        damaged = true;
+        if (!index)
+            return setError(error, err);
+    }
+    ExpressionRef key = compileKey(table, index->keyExpression(), path, error);
+    if (!key)
+        return false;
+    const int width = index->keyWidth();
+    const qint64 count = damaged ? -1 : index->count();
+    auto order = std::make_shared<NtxOrder>(std::move(index), key);
+    if (!rebuildIfStale(table, *order, count, width, error))
+        return false;
+    *added = table.addOrder(order);
+    return true;
+}
+
+bool addBag(Table &table, const QString &path, QString *error, int *added)
+{
+    CdxError err;
+    std::shared_ptr<CdxBag> bag = CdxBag::open(path, shareOf(table), &err, table.isReadOnly());
+    if (!bag || bag->isDamaged())
+        return setError(error, bag ? bag->error().message : err.message);
+    for (CdxTag *tag : bag->tags()) {
+        // Tags this engine cannot keep up to date are left out rather than
+        // served stale.
+        if (!tag->isMaintainable())
+            continue;
+        ExpressionRef key = compileKey(table, tag->keyExpression(), path, error);
+        if (!key)
+            return false;
+        std::int64_t count = -1;
+        if (tag->count(&count) != CdxStatus::Ok)
+            count = -1;
+        const int width = tag->keyWidth();
+        auto order = std::make_shared<CdxOrder>(bag, tag, key);
+        if (!rebuildIfStale(table, *order, count, width, error))
+            return false;
+        const int pos = table.addOrder(order);
+        if (*added == 0)
+            *added = pos;
+    }
+    return true;
+}
+}  // namespace
+
+QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
+{
+    QByteArray bytes;
+    switch (key.type()) {
+    case Expression::Type::Character: bytes = cp1252Lossy(value.toString()); break;
+    case Expression::Type::Numeric: bytes = Str(value.toNumber(), key.width(), key.decimals()).toLatin1(); break;
+    case Expression::Type::Date: bytes = DToS(value.toDate().date).toLatin1(); break;
+    case Expression::Type::Logic: bytes = value.toLogic() ? "T" : "F"; break;
+    }
+    const qsizetype width = key.width();
+    if (bytes.size() > width)
+        bytes.truncate(width);
+    else if (pad && bytes.size() < width)
+        bytes.append(QByteArray(width - bytes.size(), ' '));
+    return bytes;
+}
+
+QByteArray IndexOrder::keyOf(const ExprRecord &record) const
+{
+    return indexKeyBytes(*key_, key_->evaluate(record));
+}
+
+std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
+{
+    switch (key_->type()) {
+    case Expression::Type::Character:
+        if (!value.isString())
+            return std::nullopt;
+        return indexKeyBytes(*key_, value, false);
+    case Expression::Type::Numeric:
+        if (!value.isNumeric())
+            return std::nullopt;
+        return indexKeyBytes(*key_, value);
+    case Expression::Type::Date:
+        if (value.isString())
+            return cp1252Lossy(value.toString()).left(8);
+        if (!value.isDate())
+            return std::nullopt;
+        return indexKeyBytes(*key_, value);
+    case Expression::Type::Logic:
+        if (!value.isLogic())
+            return std::nullopt;
+        return indexKeyBytes(*key_, value);
+    }
+    return std::nullopt;
+}
+
+// --- NTX ---------------------------------------------------------------------
+
+NtxOrder::NtxOrder(std::unique_ptr<NtxIndex> index, ExpressionRef key)
+    : IndexOrder(std::move(key)),
+      index_(std::move(index)),
+      path_(index_->path()),
+      exclusive_(index_->isExclusive()),
+      readOnly_(index_->isReadOnly())
+{
+}
+
+QString NtxOrder::name() const
+{
+    return upperBaseName(path_);
+}
+
+QString NtxOrder::filePath() const
+{
+    return path_;
+}
+
+OrderPosition NtxOrder::here() const
+{
+    if (!index_ || !index_->atEntry())
+        return {};
+    return {index_->currentKey(), index_->currentRecNo()};
+}
+
+OrderPosition NtxOrder::first()
+{
+    if (index_ && !index_->first() && index_->hasError())
+        fail(index_->errorString());
+    return here();
+}
+
+OrderPosition NtxOrder::last()
+{
+    if (index_ && !index_->last() && index_->hasError())
+        fail(index_->errorString());
+    return here();
+}
+
+OrderPosition NtxOrder::next(const QByteArray &key, std::int64_t recNo)
+{
+    if (!index_)
+        return {};
+    const NtxIndex::Seek s = index_->seekEntry(key, quint32(recNo));
+    if (s == NtxIndex::Seek::Eof)
+        return {};
+    if (s == NtxIndex::Seek::Found)
+        index_->next();
+    return here();
+}
+
+OrderPosition NtxOrder::prev(const QByteArray &key, std::int64_t recNo)
+{
+    if (!index_)
+        return {};
+    if (index_->seekEntry(key, quint32(recNo)) == NtxIndex::Seek::Eof)
+        index_->last();  // everything is before the entry
+    else
+        index_->prev();
+    return here();
+}
+
+OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
+{
+    if (!index_)
+        return {};
+    const NtxIndex::Seek s = last ? index_->seekLast(key) : index_->seek(key);
+    return s == NtxIndex::Seek::Eof ? OrderPosition{} : here();
+}
+
+bool NtxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
+{
+    if (!index_)
+        return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
+    if (!index_->insert(key, quint32(recNo)) && index_->hasError())
+        return fail(index_->errorString());
+    return true;
+}
+
+bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
+{
+    if (!index_)
+        return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
+    NtxIndex::Section section(*index_, true);
+    if (!index_->remove(oldKey, quint32(recNo)) && index_->hasError())
+        return fail(index_->errorString());
+    return keyAdded(newKey, recNo);
+}
+
+bool NtxOrder::rebuild(std::vector<KeyEntry> entries)
+{
+    NtxKeys keys(key_->width());
+    keys.reserve(qsizetype(entries.size()));
+    for (const KeyEntry &e : entries)
+        keys.append(e.key, quint32(e.recNo));
+    entries.clear();
+    // The file is replaced: our own handle must let go of it first.
+    index_.reset();
+    NtxCreateOptions options;
+    options.exclusive = exclusive_;
+    options.keyDecimals = key_->decimals();
+    QString err;
+    index_ = NtxIndex::create(path_, key_->text(), keys, options, &err);
+    if (index_)
+        return true;
+    NtxOpenOptions reopen;
+    reopen.exclusive = exclusive_;
+    reopen.readOnly = readOnly_;
+    reopen.verify = false;
+    index_ = NtxIndex::open(path_, reopen, nullptr);
+    return fail(err);
+}
+
+// --- CDX ---------------------------------------------------------------------
+
+CdxOrder::CdxOrder(std::shared_ptr<CdxBag> bag, CdxTag *tag, ExpressionRef key)
+    : IndexOrder(std::move(key)), bag_(std::move(bag)), tag_(tag), name_(tag->name()), cursor_(tag)
+{
+}
+
+QString CdxOrder::filePath() const
+{
+    return bag_->path();
+}
+
+bool CdxOrder::failed(CdxStatus s)
+{
+    if (s == CdxStatus::Failed)
+        return !fail(bag_->error().message);
+    return false;
+}
+
+OrderPosition CdxOrder::here() const
+{
+    if (!cursor_.isValid())
+        return {};
+    return {QByteArray(cursor_.key().data(), cursor_.key().size()), cursor_.recno()};
+}
+
+OrderPosition CdxOrder::first()
+{
+    failed(cursor_.first());
+    return here();
+}
+
+OrderPosition CdxOrder::last()
+{
+    failed(cursor_.last());
+    return here();
+}
+
+OrderPosition CdxOrder::next(const QByteArray &key, std::int64_t recNo)
+{
+    const CdxStatus s = cursor_.seekEntry(key, std::uint32_t(recNo));
+    if (s == CdxStatus::Ok)
+        failed(cursor_.next());
+    else
+        failed(s);
+    return here();
+}
+
+OrderPosition CdxOrder::prev(const QByteArray &key, std::int64_t recNo)
+{
+    // On the entry or its successor (or past the end): one step back is the
+    // predecessor in every case.
+    if (!failed(cursor_.seekEntry(key, std::uint32_t(recNo))))
+        failed(cursor_.prev());
+    return here();
+}
+
+OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
+{
+    const CdxStatus s = cursor_.seek(key);
+    if (failed(s) || !last || s != CdxStatus::Ok)
+        return here();
+    // The last entry with the prefix is the one before the first entry above
+    // every key that begins with it.
+    QByteArray above = key;
+    while (!above.isEmpty() && static_cast<unsigned char>(above.back()) == 0xFF)
+        above.chop(1);
+    if (above.isEmpty()) {
+        failed(cursor_.last());
+        return here();
+    }
+    above.back() = char(static_cast<unsigned char>(above.back()) + 1);
+    if (!failed(cursor_.seek(above)))
+        failed(cursor_.prev());
+    return here();
+}
+
+bool CdxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
+{
+    return !failed(tag_->insert(key, std::uint32_t(recNo)));
+}
+
+bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
+{
+    const bool locked = !bag_->isExclusive() && bag_->lock(true) == CdxStatus::Ok;
+    bool ok = !failed(tag_->remove(oldKey, std::uint32_t(recNo))) && keyAdded(newKey, recNo);
+    if (locked)
+        bag_->unlock();
+    return ok;
+}
+
+bool CdxOrder::rebuild(std::vector<KeyEntry> entries)
+{
+    CdxKeyList keys(key_->width());
+    keys.reserve(entries.size());
+    for (const KeyEntry &e : entries)
+        keys.add(e.key, std::uint32_t(e.recNo));
+    entries.clear();
+    CdxTag *tag = nullptr;
+    if (failed(bag_->addTag(name_, key_->text(), keys, &tag)) || !tag)
+        return false;
+    tag_ = tag;
+    cursor_ = CdxCursor(tag_);
+    return true;
+}
+
+bool CdxOrder::flush()
+{
+    return !failed(bag_->flush());
+}
+
+// --- index files of a table --------------------------------------------------
+
+QString indexExtension(const Table &table)
+{
+    return table.driver().compare(QLatin1String("DBFCDX"), Qt::CaseInsensitive) == 0 ? QStringLiteral(".CDX")
+                                                                                    : QStringLiteral(".NTX");
+}
+
+QString indexPath(const Table &table, const QString &file, const QString &ext)
+{
+    QString name = file.trimmed();
+    if (!hasExtension(name))
+        name += ext;
+    if (name.startsWith(QLatin1Char('/')))
+        return resolvePath(name);
+    return resolveIn(folderPart(table.FileSpec()), name);
+}
+
+bool SetIndex(Table &table, const QString &file, QString *error)
+{
+    if (!table.Used())
+        return setError(error, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    const QString path = indexPath(table, file, indexExtension(table));
+    if (!fileExists(path))
+        return setError(error, QStringLiteral("Die Indexdatei %1 gibt es nicht.").arg(path));
+    if (!ordersIn(table, path).empty())
+        return true;  // open already
+    int added = 0;
+    const bool ok = isBagPath(path) ? addBag(table, path, error, &added) : addNtx(table, path, error, &added);
+    if (ok && added > 0 && table.currentOrder() == 0)
+        table.SetOrder(added);
+    return ok;
+}
+
+bool CreateIndex(Table &table, const QString &file, const QString &keyExpression, QString *error)
+{
+    if (!table.Used())
+        return setError(error, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    const QString path = indexPath(table, file, indexExtension(table));
+    if (isBagPath(path))
+        return CreateOrder(table, upperBaseName(path), path, keyExpression, error);
+    ExpressionRef key = compileKey(table, keyExpression, path, error);
+    if (!key)
+        return false;
+    ClearIndex(table);
+    NtxCreateOptions options;
+    options.exclusive = !table.isShared();
+    options.keyDecimals = key->decimals();
+    QString err;
+    std::unique_ptr<NtxIndex> index = NtxIndex::create(path, key->text(), NtxKeys(key->width()), options, &err);
+    if (!index)
+        return setError(error, err);
+    auto order = std::make_shared<NtxOrder>(std::move(index), key);
+    const int pos = table.addOrder(order);
+    if (!table.buildOrder(*order))
+        return setError(error, table.lastError());
+    table.SetOrder(pos);
+    return true;
+}
+
+bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QString &keyExpression, QString *error)
+{
+    if (!table.Used())
+        return setError(error, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    const QString path = indexPath(table, bag.trimmed().isEmpty() ? upperBaseName(table.FileSpec()) : bag,
+                                   QStringLiteral(".CDX"));
+    const QString name = upperCp1252(tag.trimmed());
+    if (name.isEmpty() || name.size() > kCdxMaxTagName)
+        return setError(error, QStringLiteral("Der Name \"%1\" taugt nicht als Sortierung in %2.").arg(tag, path));
+    ExpressionRef key = compileKey(table, keyExpression, path, error);
+    if (!key)
+        return false;
+    if (key->width() > kCdxMaxKeyWidth)
+        return setError(error, QStringLiteral("Der Schlüssel \"%1\" ist für die Indexdatei %2 zu lang.")
+                                   .arg(keyExpression, path));
+    // A tag of that name that is open already is rebuilt in place.
+    for (int pos : ordersIn(table, path)) {
+        auto o = std::dynamic_pointer_cast<CdxOrder>(table.order(pos));
+        if (o && o->name() == name && o->keyExpression() == key->text()) {
+            if (!table.buildOrder(*o))
+                return setError(error, table.lastError());
+            return table.SetOrder(pos) || setError(error, table.lastError());
+        }
+    }
+    std::shared_ptr<CdxBag> b = openBagOf(table, path);
+    const bool wasOpen = b != nullptr;
+    if (!b) {
+        CdxError err;
+        if (fileExists(path))
+            b = CdxBag::open(path, shareOf(table), &err);
+        if (!b || b->isDamaged()) {
+            // A damaged bag holds nothing worth keeping: make a new one.
+            b = CdxBag::create(path, shareOf(table), &err);
+        }
+        if (!b)
+            return setError(error, err.message);
+    }
+    CdxTag *created = nullptr;
+    if (b->addTag(name, key->text(), CdxKeyList(key->width()), &created) != CdxStatus::Ok || !created)
+        return setError(error, b->error().message);
+    if (wasOpen) {
+        // Orders of the same name from this bag go; the new one replaces them.
+        std::vector<std::shared_ptr<Order>> keep;
+        int current = 0;
+        for (int i = 1; i <= table.orderCount(); ++i) {
+            auto o = std::dynamic_pointer_cast<CdxOrder>(table.order(i));
+            if (o && o->bag() == b && o->name() == name)
+                continue;
+            keep.push_back(table.order(i));
+        }
+        table.clearOrders();
+        for (auto &o : keep)
+            table.addOrder(o);
+        (void)current;
+    }
+    auto order = std::make_shared<CdxOrder>(b, created, key);
+    const int pos = table.addOrder(order);
+    if (!table.buildOrder(*order))
+        return setError(error, table.lastError());
+    if (!order->flush())
+        return setError(error, order->lastError());
+    table.SetOrder(pos);
+    return true;
+}
+
+bool ClearIndex(Table &table)
+{
+    if (!table.Used())
+        return false;
+    for (int i = 1; i <= table.orderCount(); ++i)
+        table.order(i)->flush();
+    table.SetOrder(0);
+    table.clearOrders();
+    return true;
+}
+
+bool OpenStructuralBag(Table &table, QString *error)
+{
+    if (!table.Used() || indexExtension(table) != QLatin1String(".CDX"))
+        return true;
+    const QString path = indexPath(table, upperBaseName(table.FileSpec()), QStringLiteral(".CDX"));
+    if (!fileExists(path))
+        return true;
+    QString err;
+    if (SetIndex(table, path, &err))
+        return true;
+    CdxError probe;
+    std::unique_ptr<CdxBag> bag = CdxBag::open(path, shareOf(table), &probe, true);
+    const bool damaged = (!bag && probe.kind == CdxFailure::Damaged) || (bag && bag->isDamaged());
+    bag.reset();
+    // A damaged structural bag is derived data: erase it so that the orders
+    // are built anew, instead of failing every open of the table.
+    if (damaged && eraseFile(path).ok())
+        return true;
+    return setError(error, err);
+}
+
+}  // namespace platform::xbase

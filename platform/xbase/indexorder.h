@@ -1,0 +1,129 @@
+#pragma once
+// Index files as orders of a table: NTX files (one order each) and CDX bags
+// (one order per tag), and the operations that open, create and clear them.
+//
+// Index names without a folder are taken from the table's folder; a name
+// without extension gets ".NTX" or ".CDX" by the table's driver ("DBFCDX"
+// means bags). An index that is damaged, does not fit its table (a key
+// expression that does not compile against the table or has another width)
+// or is out of date (its key count differs from the table's record count) is
+// rebuilt from the table when it is opened; one whose key expression cannot be
+// compiled is refused.
+
+#include "platform/xbase/cdx.h"
+#include "platform/xbase/ntx.h"
+#include "platform/xbase/order.h"
+#include "platform/xbase/table.h"
+
+#include <memory>
+
+namespace platform::xbase {
+
+// The key bytes of an expression result: cp1252 text padded with blanks (or
+// cut) to the key width; numbers as STR() of the key's width and decimals,
+// dates as DTOS(), logic as "T"/"F".
+QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad = true);
+
+// Common part of the two index orders.
+class IndexOrder : public Order {
+public:
+    QString keyExpression() const override { return key_->text(); }
+    QByteArray keyOf(const ExprRecord &record) const override;
+    std::optional<QByteArray> seekKey(const Value &value) const override;
+    QString lastError() const override { return error_; }
+    // The index file this order lives in.
+    virtual QString filePath() const = 0;
+    int keyWidth() const { return key_->width(); }
+
+protected:
+    explicit IndexOrder(ExpressionRef key) : key_(std::move(key)) {}
+    bool fail(const QString &message)
+    {
+        error_ = message;
+        return false;
+    }
+
+    ExpressionRef key_;
+    QString error_;
+};
+
+class NtxOrder final : public IndexOrder {
+public:
+    NtxOrder(std::unique_ptr<NtxIndex> index, ExpressionRef key);
+
+    QString name() const override;
+    QString filePath() const override;
+    OrderPosition first() override;
+    OrderPosition last() override;
+    OrderPosition next(const QByteArray &key, std::int64_t recNo) override;
+    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override;
+    OrderPosition seek(const QByteArray &key, bool last) override;
+    bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
+    bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
+    bool rebuild(std::vector<KeyEntry> entries) override;
+
+    NtxIndex &index() { return *index_; }
+
+private:
+    OrderPosition here() const;
+
+    std::unique_ptr<NtxIndex> index_;
+    QString path_;
+    bool exclusive_;
+    bool readOnly_;
+};
+
+class CdxOrder final : public IndexOrder {
+public:
+    CdxOrder(std::shared_ptr<CdxBag> bag, CdxTag *tag, ExpressionRef key);
+
+    QString name() const override { return name_; }
+    QString filePath() const override;
+    OrderPosition first() override;
+    OrderPosition last() override;
+    OrderPosition next(const QByteArray &key, std::int64_t recNo) override;
+    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override;
+    OrderPosition seek(const QByteArray &key, bool last) override;
+    bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
+    bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
+    bool rebuild(std::vector<KeyEntry> entries) override;
+    bool flush() override;
+
+    const std::shared_ptr<CdxBag> &bag() const { return bag_; }
+
+private:
+    OrderPosition here() const;
+    bool failed(CdxStatus s);
+
+    std::shared_ptr<CdxBag> bag_;
+    CdxTag *tag_;
+    QString name_;
+    CdxCursor cursor_;
+};
+
+// The full path an index name stands for beside the table (found without
+// regard to case); ext is ".NTX" or ".CDX" and is added when the name has none.
+QString indexPath(const Table &table, const QString &file, const QString &ext);
+// The default index extension of a table's driver.
+QString indexExtension(const Table &table);
+
+// Failures answer false with a German text in error.
+//
+// Opens an index file (an NTX file or every tag of a bag) as further orders of
+// the table. When the table had no controlling order, the first new order
+// controls. A file already open is not opened twice.
+bool SetIndex(Table &table, const QString &file, QString *error = nullptr);
+// Builds an NTX file on key from every record and makes it the table's only
+// and controlling order.
+bool CreateIndex(Table &table, const QString &file, const QString &keyExpression, QString *error = nullptr);
+// Builds the tag in the bag (created when missing; a tag of that name is
+// replaced), adds it to the table's orders and makes it controlling. An empty
+// bag name means the table's structural bag.
+bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QString &keyExpression,
+                 QString *error = nullptr);
+// Closes every order; the table goes back to record order.
+bool ClearIndex(Table &table);
+// Opens the structural bag (the table's base name + ".CDX") when it exists.
+bool OpenStructuralBag(Table &table, QString *error = nullptr);
+
+}  // namespace platform::xbase

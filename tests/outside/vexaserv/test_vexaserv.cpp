@@ -1,0 +1,216 @@
+// Table-server base classes and the counter table.
+#include "outside/vexaserv/autoinc.h"
+#include "outside/vexaserv/servers.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/filenames.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace outside::vexaserv;
+using platform::xbase::Table;
+
+namespace {
+class Servers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::xbase::setProgramDirectory(dir.path());
+        platform::xbase::setDeletedHiddenDefault(true);
+    }
+    void TearDown() override
+    {
+        MyServer::setExtension(nullptr);
+        platform::xbase::setProgramDirectory({});
+    }
+    QTemporaryDir dir;
+};
+
+class Client final : public platform::gui::DataClient {
+public:
+    void Notify(int code, const Value &) override { codes.push_back(code); }
+    void ServerGone(platform::gui::DataServer *) override { gone = true; }
+    std::vector<int> codes;
+    bool gone = false;
+};
+
+class Extension final : public MyServerExtension {
+public:
+    bool CHKSTRUCFROMDIC(MyServer &, const QString &file, const QString &driver, const QString &entry,
+                         bool *newFields) override
+    {
+        calls << QStringLiteral("CHKSTRUCFROMDIC %1 %2 %3").arg(file, driver, entry);
+        *newFields = true;
+        return true;
+    }
+    bool CREATEFROMDIC(MyServer &, const QString &, const QString &, const QString &) override { return true; }
+    bool CHKINDEXFROMDIC(MyServer &, const QString &, const QString &, const QString &) override { return true; }
+    Value GETNEWFIELDS(MyServer &, const Value &, const Value &) override { return Value::array({"X"}); }
+    long RECCOUNT(MyServer &) override { return 42; }
+    QStringList calls;
+};
+}  // namespace
+
+TEST_F(Servers, ServerOpensWithItsStructuralBagAndTellsBoundWindows)
+{
+    const platform::xbase::FieldList fields = {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 20, 0}};
+    ASSERT_TRUE(Table::Create("ZEMTSTD", fields, "DBFCDX"));
+    {
+        MyServer s;
+        ASSERT_TRUE(s.Init("ZEMTSTD", true, false, "DBFCDX"));
+        for (const char *code : {"02000", "01100", "01200"}) {
+            ASSERT_TRUE(s.Append());
+            s.FieldPut(Symbol("CODE_NR"), code);
+        }
+        ASSERT_TRUE(s.CreateOrder("CODE_NR", "ZEMTSTD", "upper(code_nr)")) << s.lastError().toStdString();
+    }
+    MyServer s;
+    ASSERT_TRUE(s.Init("zemtstd", true, false, "DBFCDX"));
+    EXPECT_EQ(s.OrderCount(), 1);
+    ASSERT_TRUE(s.SetOrder("code_nr"));
+    EXPECT_EQ(s.OrderKey(), QStringLiteral("upper(code_nr)"));
+    Client c;
+    s.RegisterClient(&c);
+    ASSERT_TRUE(s.GoTop());
+    EXPECT_EQ(s.FieldGet(Symbol("CODE_NR")), Value("01100"));
+    EXPECT_TRUE(s.Seek(Value("012")));
+    EXPECT_EQ(s.RecNo(), 3);
+    EXPECT_FALSE(c.codes.empty());
+    EXPECT_EQ(c.codes.back(), 3);  // record pointer moved
+    c.codes.clear();
+    s.SuspendNotification();
+    s.Skip(1);
+    s.Notify(9999);
+    EXPECT_TRUE(c.codes.empty());
+    s.ResetNotification();
+    s.Notify(9999);
+    EXPECT_EQ(c.codes, std::vector<int>{9999});
+    EXPECT_TRUE(s.Replace(Symbol("TYPUS"), "Fläche"));
+    s.GoBottom();
+    EXPECT_EQ(s.FieldGetTrim(Symbol("TYPUS")), Value("Fläche"));
+    s.Destroy();  // closes the table
+    EXPECT_FALSE(s.Used());
+}
+
+TEST_F(Servers, UnopenedServerIsASafeNoOp)
+{
+    MyServer s;
+    EXPECT_FALSE(s.Init("MISSING"));
+    EXPECT_TRUE(s.lastError().contains(QStringLiteral("MISSING"))) << s.lastError().toStdString();
+    EXPECT_FALSE(s.Append());
+    EXPECT_FALSE(s.FieldPut(Symbol("X"), 1));
+    EXPECT_TRUE(s.FieldGet(Symbol("X")).isNil());
+    EXPECT_TRUE(s.EoF());
+    EXPECT_FALSE(s.Seek(Value("A")));
+    EXPECT_FALSE(s.SetIndex("X"));
+    EXPECT_EQ(s.RecNo(), 0);
+    EXPECT_FALSE(s.Close());
+}
+
+TEST_F(Servers, ProgramMethodsGoThroughTheInstalledExtension)
+{
+    MyServer s;
+    bool added = true;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &added));
+    EXPECT_FALSE(added);
+    EXPECT_TRUE(s.GETNEWFIELDS({}, {}).isNil());
+    Extension ext;
+    MyServer::setExtension(&ext);
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", "DBFCDX", "ZEMT", &added));
+    EXPECT_TRUE(added);
+    EXPECT_EQ(ext.calls, QStringList{QStringLiteral("CHKSTRUCFROMDIC ZEMTSTD DBFCDX ZEMT")});
+    EXPECT_EQ(s.RECCOUNT(), 42);
+}
+
+TEST_F(Servers, CounterHandsOutNumbersPerKeyWithoutCase)
+{
+    dbAutoInc counter;
+    ASSERT_TRUE(counter.Init()) << counter.lastError().toStdString();
+    EXPECT_TRUE(platform::fileExists(dir.path() + QStringLiteral("/AUTOINC.DBF")));
+    EXPECT_TRUE(platform::fileExists(dir.path() + QStringLiteral("/AUTOINC.NTX")));
+    EXPECT_EQ(counter.NewID("ObjProf"), 1);
+    EXPECT_EQ(counter.NewID("OBJPROF"), 2);
+    EXPECT_EQ(counter.NewID("objprof"), 3);
+    EXPECT_EQ(counter.NewID("LG"), 1);
+    EXPECT_EQ(counter.NewID("BIL_NR"), 1);
+    EXPECT_EQ(counter.NewID("LG"), 2);
+    EXPECT_EQ(counter.NewID(""), 0);
+    counter.Close();
+
+    dbAutoInc again;  // numbers continue after a reopen
+    ASSERT_TRUE(again.Init("autoinc"));
+    EXPECT_EQ(again.NewID("Objprof"), 4);
+    EXPECT_EQ(again.RecCount(), 3);
+}
+
+TEST_F(Servers, CounterWaitsForTheLockAndGivesUpAfterABoundedTime)
+{
+    dbAutoInc a, b;
+    ASSERT_TRUE(a.Init());
+    ASSERT_TRUE(b.Init());
+    ASSERT_TRUE(a.FLock());
+    platform::FakeClock fake;
+    platform::ScopedClock scoped(fake);
+    EXPECT_EQ(b.NewID("P_NR"), 0);
+    EXPECT_TRUE(b.lastError().contains(QStringLiteral("gesperrt"))) << b.lastError().toStdString();
+    a.Unlock();
+    EXPECT_EQ(b.NewID("P_NR"), 1);
+}
+
+TEST_F(Servers, TwoProcessesDrawDistinctNumbers)
+{
+    {
+        dbAutoInc init;
+        ASSERT_TRUE(init.Init());
+    }
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    auto draw = [](std::vector<long> &out) {
+        dbAutoInc c;
+        if (!c.Init())
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            const long id = c.NewID(i % 2 ? "P_NR" : "p_nr");
+            if (id == 0)
+                return false;
+            out.push_back(id);
+        }
+        return true;
+    };
+    if (child == 0) {
+        std::vector<long> ids;
+        const bool ok = draw(ids);
+        ssize_t n = write(pipeFd[1], ids.data(), ids.size() * sizeof(long));
+        _exit(ok && n == ssize_t(ids.size() * sizeof(long)) ? 0 : 1);
+    }
+    close(pipeFd[1]);
+    std::vector<long> mine;
+    const bool ok = draw(mine);
+    std::vector<long> theirs(1000);
+    size_t got = 0;
+    while (got < theirs.size() * sizeof(long)) {
+        const ssize_t n = read(pipeFd[0], reinterpret_cast<char *>(theirs.data()) + got, theirs.size() * sizeof(long) - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(pipeFd[0]);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, theirs.size() * sizeof(long));
+    std::set<long> all(mine.begin(), mine.end());
+    all.insert(theirs.begin(), theirs.end());
+    EXPECT_EQ(all.size(), 2000u);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 2000);
+}

@@ -1,0 +1,328 @@
+// Index files as orders of a table: NTX files and CDX bags created, opened,
+// kept up to date and rebuilt through the table.
+#include "platform/core/filenames.h"
+#include "platform/xbase/indexorder.h"
+#include "platform/xbase/table.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace platform::xbase;
+
+namespace {
+class IndexTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setProgramDirectory(dir.path());
+        setDeletedHiddenDefault(true);
+    }
+    void TearDown() override { setProgramDirectory({}); }
+
+    QString path(const QString &name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    // NR N4, NAME C20, D date; rows {name, nr, date}
+    struct Row {
+        const char *name;
+        int nr;
+        QDate date;
+    };
+    void makeTable(const QString &name, const std::vector<Row> &rows, const QString &driver = {})
+    {
+        const FieldList fields = {{"NR", 'N', 4, 0}, {"NAME", 'C', 20, 0}, {"D", 'D', 8, 0}};
+        ASSERT_TRUE(Table::Create(name, fields, driver));
+        Table t;
+        ASSERT_TRUE(t.Open(name, false, false, driver));
+        for (const Row &r : rows) {
+            ASSERT_TRUE(t.Append());
+            t.FieldPut("NAME", QString::fromUtf8(r.name));
+            t.FieldPut("NR", r.nr);
+            t.FieldPut("D", Value(Date{r.date}));
+        }
+        ASSERT_TRUE(t.Close());
+    }
+
+    // Record numbers in the controlling order.
+    static std::vector<std::int64_t> walk(Table &t)
+    {
+        std::vector<std::int64_t> out;
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            out.push_back(t.RecNo());
+        return out;
+    }
+    static std::vector<std::int64_t> walkBack(Table &t)
+    {
+        std::vector<std::int64_t> out;
+        for (t.GoBottom(); !t.BoF() && !t.EoF(); t.Skip(-1))
+            out.push_back(t.RecNo());
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+
+const std::vector<IndexTest::Row> kPeople = {
+    {"meyer", 30, QDate(2020, 5, 1)},  // 1
+    {"Adler", 7, QDate()},             // 2
+    {"Müller", 30, QDate(2019, 1, 2)}, // 3
+    {"adler", 12, QDate(2021, 3, 4)},  // 4
+    {"Zander", 5, QDate(2020, 5, 1)},  // 5
+};
+}  // namespace
+
+TEST_F(IndexTest, NtxOrdersSortSeekAndKeepEqualKeysInRecordOrder)
+{
+    makeTable("PEOPLE", kPeople);
+    Table t;
+    ASSERT_TRUE(t.Open("PEOPLE"));
+    QString err;
+    ASSERT_TRUE(CreateIndex(t, "PNAME", "UPPER(NAME)", &err)) << err.toStdString();
+    EXPECT_TRUE(fileExists(path("PNAME.NTX")));
+    // ADLER (2, 4 by record), MEYER, MÜLLER (Ü sorts after E in cp1252), ZANDER
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{2, 4, 1, 3, 5}));
+    EXPECT_EQ(walkBack(t), (std::vector<std::int64_t>{5, 3, 1, 4, 2}));
+
+    struct Case {
+        const char *key;
+        bool found;
+        std::int64_t recNo;  // 0: end of file
+    };
+    const Case cases[] = {{"ADLER", true, 2}, {"AD", true, 2}, {"MÜ", true, 3}, {"M", true, 1},
+                          {"B", false, 0},    {"ZZ", false, 0}, {"", true, 2}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(t.Seek(Value(QString::fromUtf8(c.key))), c.found) << c.key;
+        EXPECT_EQ(t.Found(), c.found) << c.key;
+        EXPECT_EQ(c.recNo == 0 ? t.EoF() : t.RecNo() == c.recNo, true) << c.key;
+    }
+    EXPECT_TRUE(t.Seek(Value("ADLER"), false, true));  // the last of the equal keys
+    EXPECT_EQ(t.RecNo(), 4);
+    EXPECT_TRUE(t.Seek(Value("B"), true) == false && !t.EoF() && t.RecNo() == 1);  // soft seek
+
+    // numeric and date keys
+    ASSERT_TRUE(CreateIndex(t, "PNR", "STR(NR,4,0)+UPPER(NAME)", &err)) << err.toStdString();
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{5, 2, 4, 1, 3}));
+    EXPECT_TRUE(t.Seek(Value("  30")));
+    EXPECT_EQ(t.RecNo(), 1);
+    ASSERT_TRUE(CreateIndex(t, "PDATE", "DTOS(D)", &err)) << err.toStdString();
+    EXPECT_EQ(walk(t).front(), 2);  // the empty date gives 8 blanks and sorts first
+    EXPECT_TRUE(t.Seek(Value("20200501")));
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_TRUE(t.Seek(Value("        ")));
+    EXPECT_EQ(t.RecNo(), 2);
+    EXPECT_FALSE(t.Seek(Value(5)));  // a number does not fit a text key
+}
+
+TEST_F(IndexTest, OpenOrdersFollowAppendsChangesDeletesAndRecalls)
+{
+    makeTable("PEOPLE", kPeople);
+    Table t;
+    ASSERT_TRUE(t.Open("PEOPLE"));
+    QString err;
+    ASSERT_TRUE(CreateIndex(t, "PNR", "STR(NR,4,0)", &err)) << err.toStdString();
+    ASSERT_TRUE(SetIndex(t, "PNAME.NTX", &err) == false);  // not there yet
+    ASSERT_TRUE(CreateOrder(t, "NAME", "PEOPLE", "UPPER(NAME)", &err)) << err.toStdString();
+    ASSERT_TRUE(SetIndex(t, "PNR", &err)) << err.toStdString();
+    ASSERT_EQ(t.orderCount(), 2);
+
+    ASSERT_TRUE(t.Append());
+    t.FieldPut("NAME", "Becker");
+    t.FieldPut("NR", 1);
+    ASSERT_TRUE(t.GoTo(1));  // the move writes the new record and its keys
+    t.FieldPut("NAME", "Aal");  // record 1 moves to the front by name
+    ASSERT_TRUE(t.SaveRecord());
+    ASSERT_TRUE(t.GoTo(5));
+    ASSERT_TRUE(t.Delete());
+
+    ASSERT_TRUE(t.SetOrder("name"));
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{1, 2, 4, 6, 3}));
+    ASSERT_TRUE(t.SetOrder("PNR"));
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{6, 2, 4, 1, 3}));
+    t.setDeletedHidden(false);
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{6, 5, 2, 4, 1, 3}));
+    ASSERT_TRUE(t.GoTo(5));
+    ASSERT_TRUE(t.Recall());
+    t.setDeletedHidden(true);
+    EXPECT_EQ(walk(t).size(), 6u);
+
+    // A record whose key changed moves on from its new place in the order.
+    ASSERT_TRUE(t.SetOrder("NAME"));
+    ASSERT_TRUE(t.Seek(Value("ADLER")));
+    t.FieldPut("NAME", "Neumann");
+    ASSERT_TRUE(t.Skip(1));
+    EXPECT_EQ(t.FieldGetTrim("NAME").toString(), QStringLiteral("Zander"));
+    ASSERT_TRUE(t.Close());
+
+    // Everything survives a reopen.
+    Table again;
+    ASSERT_TRUE(again.Open("PEOPLE"));
+    ASSERT_TRUE(SetIndex(again, "PNR", &err)) << err.toStdString();
+    ASSERT_TRUE(SetIndex(again, "people.cdx", &err)) << err.toStdString();
+    ASSERT_TRUE(again.SetOrder("NAME"));
+    EXPECT_EQ(walk(again), (std::vector<std::int64_t>{1, 4, 6, 3, 2, 5}));
+}
+
+TEST_F(IndexTest, StaleAndDamagedIndexesAreRebuiltOnOpen)
+{
+    makeTable("PEOPLE", kPeople);
+    QString err;
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("PEOPLE"));
+        ASSERT_TRUE(CreateIndex(t, "PNAME", "UPPER(NAME)", &err));
+    }
+    {
+        Table t;  // a change made without the index open
+        ASSERT_TRUE(t.Open("PEOPLE"));
+        ASSERT_TRUE(t.Append());
+        t.FieldPut("NAME", "Abel");
+    }
+    Table t;
+    ASSERT_TRUE(t.Open("PEOPLE"));
+    ASSERT_TRUE(SetIndex(t, "PNAME", &err)) << err.toStdString();
+    EXPECT_TRUE(t.Seek(Value("ABEL")));
+    EXPECT_EQ(t.RecNo(), 6);
+    t.Close();
+
+    // Pages overwritten with garbage: the header still names the key.
+    {
+        QFile f(path("PNAME.NTX"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(1024);
+        f.write(QByteArray(1024, '\x7f'));
+    }
+    ASSERT_TRUE(t.Open("PEOPLE"));
+    ASSERT_TRUE(SetIndex(t, "PNAME", &err)) << err.toStdString();
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{6, 2, 4, 1, 3, 5}));
+    t.Close();
+
+    // A file that is no index at all is refused with a message naming it.
+    {
+        QFile f(path("PNAME.NTX"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not an index");
+    }
+    ASSERT_TRUE(t.Open("PEOPLE"));
+    EXPECT_FALSE(SetIndex(t, "PNAME", &err));
+    EXPECT_TRUE(err.contains(QStringLiteral("PNAME.NTX"))) << err.toStdString();
+    EXPECT_EQ(t.orderCount(), 0);
+    EXPECT_EQ(walk(t).size(), 6u);  // the table itself is fine
+}
+
+TEST_F(IndexTest, StructuralBagOpensWithTheTableAndTagNamesIgnoreCase)
+{
+    makeTable("FlBilDef", kPeople, "DBFCDX");
+    QString err;
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("FlBilDef", std::nullopt, false, "DBFCDX"));
+        ASSERT_TRUE(CreateOrder(t, "FlBiln", "FlBilDef", "STR(NR,4,0)+UPPER(NAME)", &err)) << err.toStdString();
+        ASSERT_TRUE(CreateOrder(t, "sb_code", {}, "upper(name)", &err)) << err.toStdString();
+        EXPECT_EQ(t.orderCount(), 2);
+    }
+    Table t;
+    ASSERT_TRUE(t.Open("flbildef", std::nullopt, false, "DBFCDX"));
+    ASSERT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
+    ASSERT_EQ(t.orderCount(), 2);
+    ASSERT_TRUE(SetIndex(t, "FLBILDEF.CDX", &err));  // again: harmless
+    EXPECT_EQ(t.orderCount(), 2);
+    EXPECT_TRUE(t.SetOrder("FLBILN"));
+    EXPECT_TRUE(t.SetOrder("SB_CODE"));
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{2, 4, 1, 3, 5}));
+    ASSERT_TRUE(t.SetOrder("flbilN"));
+    EXPECT_TRUE(t.Seek(Value("  30MÜ")));
+    EXPECT_EQ(t.RecNo(), 3);
+    // Replacing a tag keeps one order of that name.
+    ASSERT_TRUE(CreateOrder(t, "SB_CODE", {}, "upper(name)", &err)) << err.toStdString();
+    EXPECT_EQ(t.orderCount(), 2);
+    t.Close();
+
+    // A damaged structural bag is dropped so that its orders can be built anew.
+    {
+        QFile f(resolvePath(path("FlBilDef.cdx")));
+        ASSERT_TRUE(f.exists());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(1024, '\xff'));
+    }
+    ASSERT_TRUE(t.Open("FlBilDef", std::nullopt, false, "DBFCDX"));
+    EXPECT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
+    EXPECT_EQ(t.orderCount(), 0);
+    EXPECT_FALSE(fileExists(path("FlBilDef.cdx")));
+}
+
+TEST_F(IndexTest, LongKeysOfTheSystem)
+{
+    // PROJEKTE.NTX on a C256 name and the 163-character balance schema key.
+    const FieldList fields = {{"P_NR", 'N', 8, 0}, {"NAME", 'C', 256, 0}, {"BIL_NR", 'N', 3, 0},
+                              {"CODE_NR", 'C', 5, 0}, {"PARENTNAME", 'C', 155, 0}};
+    ASSERT_TRUE(Table::Create("PROJEKTE", fields, "DBFCDX"));
+    Table t;
+    ASSERT_TRUE(t.Open("PROJEKTE", false, false, "DBFCDX"));
+    const QString longName = QString(250, QLatin1Char('x'));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(t.Append());
+        t.FieldPut("NAME", longName + QString::number(39 - i));
+        t.FieldPut("P_NR", 1000 + i);
+        t.FieldPut("BIL_NR", i % 3);
+        t.FieldPut("CODE_NR", QStringLiteral("0%1").arg(i % 7));
+        t.FieldPut("PARENTNAME", QStringLiteral("ROOT"));
+    }
+    QString err;
+    ASSERT_TRUE(CreateIndex(t, "PROJEKTE.NTX", "UPPER(NAME)", &err)) << err.toStdString();
+    EXPECT_TRUE(t.Seek(Value((longName + QStringLiteral("0")).toUpper())));
+    EXPECT_EQ(t.RecNo(), 40);
+    ASSERT_TRUE(CreateOrder(t, "FLBILN", {}, "STR(BIL_NR,3,0)+CODE_NR+PARENTNAME", &err)) << err.toStdString();
+    EXPECT_EQ(std::dynamic_pointer_cast<IndexOrder>(t.order(t.currentOrder()))->keyWidth(), 163);
+    EXPECT_TRUE(t.Seek(Value("  2")));
+    EXPECT_EQ(t.FieldGet("BIL_NR"), Value(2));
+    EXPECT_EQ(walk(t).size(), 40u);
+}
+
+TEST_F(IndexTest, TwoProcessesAppendingThroughOneBagLoseNothing)
+{
+    makeTable("SHARED", {}, "DBFCDX");
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("SHARED", false, false, "DBFCDX"));
+        QString err;
+        ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+    }
+    auto work = [&](const char *prefix) {
+        Table t;
+        if (!t.Open("SHARED", true, false, "DBFCDX") || !OpenStructuralBag(t))
+            return false;
+        for (int i = 0; i < 200; ++i) {
+            if (!t.Append())
+                return false;
+            t.FieldPut("NAME", QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(i, 3, 10, QLatin1Char('0')));
+            t.FieldPut("NR", i);
+            if (!t.Commit() || !t.Unlock())
+                return false;
+        }
+        return t.Close();
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(work("B") ? 0 : 1);
+    const bool mine = work("A");
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    Table t;
+    ASSERT_TRUE(t.Open("SHARED", true, false, "DBFCDX"));
+    ASSERT_TRUE(OpenStructuralBag(t));
+    ASSERT_TRUE(t.SetOrder("NAME"));
+    EXPECT_EQ(t.RecCount(), 400);
+    EXPECT_EQ(walk(t).size(), 400u);
+    EXPECT_TRUE(t.Seek(Value("A199")));
+    EXPECT_TRUE(t.Seek(Value("B000")));
+    EXPECT_FALSE(t.Seek(Value("C")));
+}
