@@ -1078,6 +1078,10 @@ public:
         const bool wasLast = p.index == leaf->count() - 1;
         leafErase(*leaf, p.index);
         markDirty(leaf);
+        // The key after the removed one may now share less with its
+        // predecessor and take more bytes than the removal freed.
+        if (!leafFits(*leaf))
+            return split(t, path, path.size(), leaf, p.index) ? CdxStatus::Ok : CdxStatus::Failed;
         if (path.empty())
             return CdxStatus::Ok;
         bool ok;

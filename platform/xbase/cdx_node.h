@@ -77,6 +77,7 @@ int leafMergedSize(const Node &a, const Node &b);
 // Whether (key, recno) appended to the leaf still fits; appends it if so.
 bool leafTryAppend(Node &n, const std::uint8_t *key, std::uint32_t recno);
 void leafInsert(Node &n, int i, const std::uint8_t *key, std::uint32_t recno);
+// The leaf may grow: the next key can share less with its new predecessor.
 void leafErase(Node &n, int i);
 // Moves the entries [from, count) of src to the end of dst.
 void leafMoveTail(Node &src, int from, Node &dst);

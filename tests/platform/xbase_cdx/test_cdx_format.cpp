@@ -390,3 +390,27 @@ TEST(CdxTags, FreedPagesAreUsedAgain)
     EXPECT_EQ(QFileInfo(path).size(), once);
     EXPECT_EQ(bag->verify(), CdxStatus::Ok);
 }
+
+TEST(CdxTags, RemovingAKeyCanGrowItsLeaf)
+{
+    // "5        x" shares nine bytes (with the blanks) with "5" but none with
+    // "4": once "5" is gone it stores all ten, more than "5" freed. The bulk
+    // build packs the first leaf to the last byte, so it must split.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grow.cdx");
+    {
+        auto bag = CdxBag::create(path);
+        std::vector<Entry> entries{{pad("4", 10), 1}, {pad("5", 10), 2}, {"5        x", 3}};
+        for (std::uint32_t r = 4; r < 600; ++r)
+            entries.push_back({pad("7", 10), r});
+        CdxTag *tag = addTag(*bag, "T", "K", 10, entries);
+        ASSERT_EQ(tag->remove(view("5"), 2), CdxStatus::Ok);
+        EXPECT_EQ(bag->verify(), CdxStatus::Ok);
+    }
+    auto bag = CdxBag::open(path, CdxShare::Shared);
+    ASSERT_TRUE(bag);
+    EXPECT_EQ(bag->verify(), CdxStatus::Ok) << bag->error().message.toStdString();
+    const auto all = walkForward(bag->tag("T"));
+    ASSERT_EQ(all.size(), 598u);
+    EXPECT_EQ(all[1], Entry("5        x", 3));
+}
