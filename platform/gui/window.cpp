@@ -106,7 +106,8 @@ bool flattenFrame(QGroupBox *frame)
             choice->addButton(radio);
         }
     }
-    for (QObject *o : frame->children()) {
+    const QObjectList children = frame->children();  // a copy: moving a child changes the list
+    for (QObject *o : children) {
         auto *child = qobject_cast<QWidget *>(o);
         if (!child || child->isWindow())
             continue;

@@ -104,10 +104,11 @@ TEST_F(DataWindowTest, UserEditsWriteTheirFieldsAndAreReported)
     QTest::keyClicks(w->ui.P_NR, "77");
     EXPECT_EQ(server->FieldGet(Symbol("P_NR")).toNumber(), 77.0);
 
-    QTest::mouseClick(w->ui.AKTIV, Qt::LeftButton);
+    // Clicks on the indicator: a button takes only clicks on its indicator and text.
+    QTest::mouseClick(w->ui.AKTIV, Qt::LeftButton, {}, QPoint(8, 12));
     EXPECT_EQ(server->FieldGet(Symbol("AKTIV")), Value(false));
 
-    QTest::mouseClick(w->ui.RDBSONST, Qt::LeftButton);
+    QTest::mouseClick(w->ui.RDBSONST, Qt::LeftButton, {}, QPoint(8, 11));
     EXPECT_EQ(server->FieldGet(Symbol("ART")).toNumber(), 3.0);
 
     QTest::keyClick(w->ui.KREIS, Qt::Key_Down);

@@ -204,7 +204,21 @@ TEST_F(WindowTest, FramesAreSiblingsOfWhatTheyFrame)
             radios[2 * g + r] = b;
         }
     }
+    // A choice group holds a button group of its own besides its buttons.
+    auto *choice = new RadioButtonGroup(form);
+    choice->setObjectName("WAHL");
+    choice->setGeometry(220, 40, 100, 100);
+    QList<QRadioButton *> options;
+    for (int r = 0; r < 3; ++r) {
+        options << new QRadioButton(choice);
+        options.back()->setObjectName(QString("OPT%1").arg(r));
+    }
     w->ControlsCreated();
+    for (QRadioButton *b : options) {
+        EXPECT_EQ(b->parentWidget(), form) << b->objectName().toStdString();
+        EXPECT_FALSE(b->isHidden());
+    }
+    EXPECT_EQ(choice->Buttons().size(), 3);
 
     EXPECT_EQ(radios[1]->parentWidget(), form);
     EXPECT_EQ(radios[3]->pos(), QPoint(20, 40 + 80 + 44));
@@ -219,7 +233,7 @@ TEST_F(WindowTest, FramesAreSiblingsOfWhatTheyFrame)
     EXPECT_TRUE(radios[2]->isChecked());
     // Tab order stays as created.
     EXPECT_EQ(edit->nextInFocusChain(), frames[0]);
-    EXPECT_EQ(w->Controls().size(), 7);
+    EXPECT_EQ(w->Controls().size(), 11);
     EXPECT_EQ(w->Controls().front(), edit);
     EXPECT_EQ(w->GetControl(Symbol("rdb11")), radios[3]);
     delete w;
