@@ -340,6 +340,10 @@ public:
             t.generation = object->tree_->generation + 1;
             *object->tree_ = std::move(t);
         }
+        // The roots are read at once, so a tag that leads nowhere shows on opening.
+        for (const auto &object : tagObjects)
+            if (object->tree_->exists && !node(*object->tree_, object->tree_->root))
+                return false;
         return true;
     }
 

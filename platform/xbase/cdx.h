@@ -51,8 +51,9 @@
 // one handle's lock must not use another handle of the same bag meanwhile.
 // A handle (with its tags and cursors) is for one thread at a time.
 //
-// Damage: every page is checked when it is read (sizes, offsets, counts, bit
-// widths, key order); walks and descents are bounded. A damaged or foreign
+// Damage: opening checks the headers, the directory and every tag's root
+// page; every other page is checked when it is read (sizes, offsets, counts,
+// bit widths, key order); walks and descents are bounded. A damaged or foreign
 // file gives a CdxFailure::Damaged error naming the file, and the bag refuses
 // all further work, so the caller rebuilds it. verify() checks a whole bag.
 

@@ -176,6 +176,20 @@ TEST_P(CdxDamage, IsReportedNamingTheFile)
     EXPECT_TRUE(error.message.contains(path)) << error.message.toStdString();
 }
 
+TEST(CdxDamageBase, ABadRootShowsOnOpening)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("root.cdx");
+    makeBigBag(path, true);
+    QByteArray f = readFile(path);
+    setLe32(f, kTagHeader, std::uint32_t(f.size()) + 512);
+    ASSERT_TRUE(writeFile(path, f));
+    CdxError error;
+    EXPECT_FALSE(CdxBag::open(path, CdxShare::Exclusive, &error));
+    EXPECT_EQ(error.kind, CdxFailure::Damaged);
+    EXPECT_TRUE(error.message.contains("root.cdx")) << error.message.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, CdxDamage, ::testing::ValuesIn(kDamage),
                          [](const auto &info) { return std::string(info.param.name); });
 
