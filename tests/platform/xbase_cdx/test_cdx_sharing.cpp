@@ -131,11 +131,17 @@ TEST(CdxSharing, HandlesTakingTurnsLoseNothing)
         ASSERT_EQ(bag.tag("B")->insert(view(keyFor(h, i)), std::uint32_t(2000 + i)), CdxStatus::Ok);
         ASSERT_EQ(bag.unlock(), CdxStatus::Ok);
         expected.insert({keyFor(h, i), std::uint32_t(2000 + i)});
+        if (i % 5 == 4) {
+            // Another handle takes out what a third one put in a moment ago.
+            const int j = i - 3;
+            ASSERT_EQ(bag.tag("A")->remove(view(keyFor(j % 3, j)), std::uint32_t(2000 + j)), CdxStatus::Ok);
+            expected.erase({keyFor(j % 3, j), std::uint32_t(2000 + j)});
+        }
     }
     for (auto &bag : handles) {
         std::int64_t n = 0;
         ASSERT_EQ(bag->tag("A")->count(&n), CdxStatus::Ok);
-        EXPECT_EQ(n, 4000);
+        EXPECT_EQ(n, 1000 + std::int64_t(expected.size()));
         ASSERT_EQ(bag->tag("B")->count(&n), CdxStatus::Ok);
         EXPECT_EQ(n, 4000);
     }
