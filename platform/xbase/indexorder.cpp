@@ -238,10 +238,20 @@ OrderPosition NtxOrder::last()
     return here();
 }
 
+bool NtxOrder::standsOn(const QByteArray &key, std::int64_t recNo) const
+{
+    return index_->atEntry() && index_->currentRecNo() == quint32(recNo) && index_->currentKey() == key;
+}
+
 OrderPosition NtxOrder::next(const QByteArray &key, std::int64_t recNo)
 {
     if (!index_)
         return {};
+    // A walk in order finds the cursor where the last step left it.
+    if (standsOn(key, recNo)) {
+        index_->next();
+        return here();
+    }
     const NtxIndex::Seek s = index_->seekEntry(key, quint32(recNo));
     if (s == NtxIndex::Seek::Eof)
         return {};
@@ -254,7 +264,9 @@ OrderPosition NtxOrder::prev(const QByteArray &key, std::int64_t recNo)
 {
     if (!index_)
         return {};
-    if (index_->seekEntry(key, quint32(recNo)) == NtxIndex::Seek::Eof)
+    if (standsOn(key, recNo))
+        index_->prev();
+    else if (index_->seekEntry(key, quint32(recNo)) == NtxIndex::Seek::Eof)
         index_->last();  // everything is before the entry
     else
         index_->prev();
@@ -350,8 +362,17 @@ OrderPosition CdxOrder::last()
     return here();
 }
 
+bool CdxOrder::standsOn(const QByteArray &key, std::int64_t recNo) const
+{
+    return cursor_.isValid() && cursor_.recno() == std::uint32_t(recNo) && cursor_.key() == QByteArrayView(key);
+}
+
 OrderPosition CdxOrder::next(const QByteArray &key, std::int64_t recNo)
 {
+    if (standsOn(key, recNo)) {
+        failed(cursor_.next());
+        return here();
+    }
     const CdxStatus s = cursor_.seekEntry(key, std::uint32_t(recNo));
     if (s == CdxStatus::Ok)
         failed(cursor_.next());
@@ -364,7 +385,7 @@ OrderPosition CdxOrder::prev(const QByteArray &key, std::int64_t recNo)
 {
     // On the entry or its successor (or past the end): one step back is the
     // predecessor in every case.
-    if (!failed(cursor_.seekEntry(key, std::uint32_t(recNo))))
+    if (standsOn(key, recNo) || !failed(cursor_.seekEntry(key, std::uint32_t(recNo))))
         failed(cursor_.prev());
     return here();
 }

@@ -66,6 +66,7 @@ public:
 
 private:
     OrderPosition here() const;
+    bool standsOn(const QByteArray &key, std::int64_t recNo) const;
 
     std::unique_ptr<NtxIndex> index_;
     QString path_;
@@ -93,6 +94,7 @@ public:
 
 private:
     OrderPosition here() const;
+    bool standsOn(const QByteArray &key, std::int64_t recNo) const;
     bool failed(CdxStatus s);
 
     std::shared_ptr<CdxBag> bag_;

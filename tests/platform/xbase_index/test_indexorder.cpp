@@ -326,3 +326,76 @@ TEST_F(IndexTest, TwoProcessesAppendingThroughOneBagLoseNothing)
     EXPECT_TRUE(t.Seek(Value("B000")));
     EXPECT_FALSE(t.Seek(Value("C")));
 }
+
+TEST_F(IndexTest, KeysOfTheSystemOrderRecordsByTheirKeyText)
+{
+    // Each key over a few records; expected: the records sorted by the key
+    // text written out by hand (cp1252 byte order), equal keys by record.
+    struct Case {
+        const char *key;
+        FieldList fields;
+        std::vector<std::vector<Value>> rows;
+        std::vector<std::int64_t> order;
+        const char *seek;  // a prefix of some key, and the record it finds
+        std::int64_t seekRec;
+    };
+    const QDate d1(2021, 1, 5), d2(2020, 12, 31);
+    const std::vector<Case> cases = {
+        {"UPPER(SEARCHKEY)", {{"SEARCHKEY", 'C', 20, 0}}, {{"p_nr"}, {"ObjProf"}, {"LG"}}, {3, 2, 1}, "OBJ", 2},
+        // text order: "   3" before "  -1" (a blank sorts before the sign)
+        {"STR(NR)", {{"NR", 'N', 4, 0}}, {{12}, {3}, {-1}, {12}}, {2, 3, 1, 4}, "  12", 1},
+        {"STR(NR)+UPPER(NAME)",
+         {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}},
+         {{2, "b"}, {2, "A"}, {1, "z"}},
+         {3, 2, 1},
+         "   2B",
+         1},
+        {"STR(P_NR,8,0)+UPPER(Z_NAME)+DTOS(D_BEARB)",
+         {{"P_NR", 'N', 8, 0}, {"Z_NAME", 'C', 100, 0}, {"D_BEARB", 'D', 8, 0}},
+         {{1001, "plan", Value(Date{d1})}, {1001, "Plan", Value(Date{})}, {1000, "x", Value(Date{d2})}},
+         {3, 2, 1},
+         "    1001PLAN    ",
+         2},
+        {"upper(alt_code)", {{"ALT_CODE", 'C', 5, 0}}, {{"0110a"}, {"0110A"}, {"01000"}}, {3, 1, 2}, "0110", 1},
+        {"STR(BIL_NR,3,0)+UPPER(PARENTNAME)",
+         {{"BIL_NR", 'N', 3, 0}, {"PARENTNAME", 'C', 155, 0}},
+         {{1, "Wohnen"}, {1, "ROOT"}, {0, "zz"}},
+         {3, 2, 1},
+         "  1W",
+         1},
+        {"STR(LG_NR,4,0)+UPPER(NAME)",
+         {{"LG_NR", 'N', 4, 0}, {"NAME", 'C', 30, 0}},
+         {{10, "Gewässer"}, {9, "Straße"}, {10, "Grün"}},
+         {2, 1, 3},
+         "  10GR",
+         3},
+        {"UPPER(LINDAT)+UPPER(LTYP)",
+         {{"LINDAT", 'C', 12, 0}, {"LTYP", 'C', 20, 0}},
+         {{"acad.lin", "dashed"}, {"ACAD.LIN", "BORDER"}, {"plan.lin", "a"}},
+         {2, 1, 3},
+         "ACAD.LIN    D",
+         1},
+        {"UPPER(CODE_VDR)", {{"CODE_VDR", 'C', 5, 0}}, {{"02000"}, {"01100"}}, {2, 1}, "02", 1},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+            SCOPED_TRACE(driver);
+            const QString name = QStringLiteral("K%1").arg(++n);
+            ASSERT_TRUE(Table::Create(name, c.fields, QLatin1String(driver)));
+            Table t;
+            ASSERT_TRUE(t.Open(name, false, false, QLatin1String(driver)));
+            for (const auto &row : c.rows) {
+                ASSERT_TRUE(t.Append());
+                for (size_t i = 0; i < row.size(); ++i)
+                    ASSERT_TRUE(t.FieldPut(int(i) + 1, row[i])) << t.lastError().toStdString();
+            }
+            QString err;
+            ASSERT_TRUE(CreateIndex(t, QStringLiteral("I%1").arg(n), QLatin1String(c.key), &err)) << err.toStdString();
+            EXPECT_EQ(walk(t), c.order);
+            EXPECT_TRUE(t.Seek(Value(QString::fromUtf8(c.seek))));
+            EXPECT_EQ(t.RecNo(), c.seekRec);
+        }
+    }
+}

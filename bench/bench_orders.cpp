@@ -1,0 +1,134 @@
+// Orders through the table: build, seek, skip and append with open orders,
+// for 100,000 records with a C10 key.
+#include "platform/xbase/indexorder.h"
+#include "platform/xbase/table.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace platform;
+using namespace platform::xbase;
+
+namespace {
+constexpr int kRecords = 100000;
+
+QString keyText(int i)
+{
+    return QStringLiteral("K%1").arg((i * 7919) % kRecords, 9, 10, QLatin1Char('0'));
+}
+
+// A table of kRecords records (KEY C10, NR N8, NAME C30), made once.
+struct Fixture {
+    QTemporaryDir dir;
+    Fixture()
+    {
+        setProgramDirectory(dir.path());
+        for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+            const QString name = QStringLiteral("T_%1").arg(QLatin1String(driver));
+            Table::Create(name, {{"KEY", 'C', 10, 0}, {"NR", 'N', 8, 0}, {"NAME", 'C', 30, 0}},
+                          QLatin1String(driver));
+            Table t;
+            t.Open(name, false, false, QLatin1String(driver));
+            for (int i = 0; i < kRecords; ++i) {
+                t.Append();
+                t.FieldPut(1, keyText(i));
+                t.FieldPut(2, i);
+            }
+            t.Close();
+        }
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void openWithOrder(Table &t, bool cdx, bool shared)
+{
+    fixture();
+    const QString driver = cdx ? QStringLiteral("DBFCDX") : QStringLiteral("DBFNTX");
+    t.Open(QStringLiteral("T_") + driver, shared, false, driver);
+    if (cdx) {
+        OpenStructuralBag(t);
+        if (t.orderPos(QStringLiteral("KEY")) == 0)
+            CreateOrder(t, QStringLiteral("KEY"), {}, QStringLiteral("KEY"));
+        t.SetOrder(QStringLiteral("KEY"));
+    } else if (!SetIndex(t, QStringLiteral("T_KEY.NTX"))) {
+        CreateIndex(t, QStringLiteral("T_KEY.NTX"), QStringLiteral("KEY"));
+    }
+}
+}  // namespace
+
+static void BM_BuildOrder(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, false);
+    for (auto _ : state) {
+        if (cdx)
+            CreateOrder(t, QStringLiteral("KEY"), {}, QStringLiteral("KEY"));
+        else
+            CreateIndex(t, QStringLiteral("T_KEY.NTX"), QStringLiteral("KEY"));
+    }
+    state.SetLabel(cdx ? "CDX tag" : "NTX file");
+}
+BENCHMARK(BM_BuildOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+static void BM_RandomSeeks(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, state.range(1) == 1);
+    std::vector<QString> keys;
+    std::mt19937 rng(7);
+    for (int i = 0; i < kRecords; ++i)
+        keys.push_back(keyText(int(rng() % kRecords)));
+    for (auto _ : state)
+        for (const QString &k : keys)
+            benchmark::DoNotOptimize(t.Seek(Value(k)));
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + (state.range(1) ? " shared" : " exclusive") +
+                   ", 100000 seeks");
+}
+BENCHMARK(BM_RandomSeeks)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+static void BM_SkipThroughOrder(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, state.range(1) == 1);
+    for (auto _ : state) {
+        std::int64_t n = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + (state.range(1) ? " shared" : " exclusive"));
+}
+BENCHMARK(BM_SkipThroughOrder)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+static void BM_AppendWithTwoCdxTags(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Table::Create(QStringLiteral("APPEND"), {{"KEY", 'C', 10, 0}, {"NR", 'N', 8, 0}, {"NAME", 'C', 30, 0}},
+                      QStringLiteral("DBFCDX"));
+        Table t;
+        t.Open(QStringLiteral("APPEND"), false, false, QStringLiteral("DBFCDX"));
+        CreateOrder(t, QStringLiteral("KEY"), {}, QStringLiteral("KEY"));
+        CreateOrder(t, QStringLiteral("NR"), {}, QStringLiteral("STR(NR,8,0)"));
+        state.ResumeTiming();
+        for (int i = 0; i < kRecords; ++i) {
+            t.Append();
+            t.FieldPut(1, keyText(i));
+            t.FieldPut(2, i);
+        }
+        t.Close();
+    }
+    state.SetLabel("100000 records, exclusive");
+}
+BENCHMARK(BM_AppendWithTwoCdxTags)->Unit(benchmark::kMillisecond)->Iterations(3);
