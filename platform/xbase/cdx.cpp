@@ -378,7 +378,7 @@ public:
     bool acquire(bool write)
     {
         if (lockDepth > 0) {
-            if (write && !writeLocked)
+            if (write && !writeLocked && !exclusive)
                 return refuse(QStringLiteral("eine Lesesperre kann nicht zur Schreibsperre werden"));
             ++lockDepth;
             return true;

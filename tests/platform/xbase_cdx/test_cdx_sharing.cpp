@@ -156,6 +156,12 @@ TEST(CdxSharing, HandlesTakingTurnsLoseNothing)
     EXPECT_EQ(handles[2]->tag("A")->insert(view("Z"), 1), CdxStatus::Failed);
     EXPECT_EQ(handles[2]->error().kind, CdxFailure::Refused);
     handles[2]->unlock();
+    // An exclusive handle holds no system locks, so there is nothing to raise.
+    handles.clear();
+    auto alone = CdxBag::open(path, CdxShare::Exclusive);
+    ASSERT_EQ(alone->lock(false), CdxStatus::Ok);
+    EXPECT_EQ(alone->tag("A")->insert(view("Z"), 1), CdxStatus::Ok);
+    EXPECT_EQ(alone->unlock(), CdxStatus::Ok);
 }
 
 TEST(CdxSharing, ProcessesInsertingAtOnceLoseNothing)
