@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <map>
 #include <mutex>
 
@@ -135,8 +136,21 @@ LONG readFile(const QString &file, QByteArray &bytes)
     return ERROR_SUCCESS;
 }
 
-// Keeps the damaged file aside, writes what could be read in its place and
-// tells the user. Called under the update lock.
+// The report on a damaged file waits until the update lock is released: the
+// message box runs an event loop, and a registry write from there would wait
+// for a lock its own thread holds.
+QString g_pendingReport;
+
+void showPendingReport()
+{
+    if (g_pendingReport.isEmpty())
+        return;
+    const QString text = std::exchange(g_pendingReport, QString());
+    warningBox(QStringLiteral("Registrierung"), text);
+}
+
+// Keeps the damaged file aside and writes what could be read in its place.
+// Called under the update lock.
 void keepAside(const QString &file, const QString &root, const ParsedRegFile &parsed)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -146,18 +160,14 @@ void keepAside(const QString &file, const QString &root, const ParsedRegFile &pa
     const bool kept = QFile::rename(file, aside);
     if (kept)
         writeFileAtomically(file, writeRegFile(*parsed.root, root));
-    warningBox(QStringLiteral("Registrierung"),
-               kept ? QStringLiteral("Die Registrierungsdatei %1 ist beschädigt (Zeile %2: %3).\n"
-                                     "Sie wurde als %4 aufbewahrt; die lesbaren Einträge wurden übernommen.")
-                          .arg(file)
-                          .arg(parsed.errorLine)
-                          .arg(parsed.error, aside)
-                    : QStringLiteral("Die Registrierungsdatei %1 ist beschädigt (Zeile %2: %3).\n"
-                                     "Sie kann nicht beiseitegelegt werden; es werden nur die lesbaren Einträge "
-                                     "verwendet.")
-                          .arg(file)
-                          .arg(parsed.errorLine)
-                          .arg(parsed.error));
+    const QString what = QStringLiteral("Die Registrierungsdatei %1 ist beschädigt (Zeile %2: %3).\n")
+                             .arg(file)
+                             .arg(parsed.errorLine)
+                             .arg(parsed.error);
+    g_pendingReport =
+        what + (kept ? QStringLiteral("Sie wurde als %1 aufbewahrt; die lesbaren Einträge wurden übernommen.").arg(aside)
+                     : QStringLiteral("Sie kann nicht beiseitegelegt werden; es werden nur die lesbaren Einträge "
+                                      "verwendet."));
 }
 
 // Reads the root's file under the update lock (held by the caller), keeping a
@@ -190,10 +200,13 @@ LONG readTree(HKEY root, std::shared_ptr<const RegKey> &out)
     }
     ParsedRegFile parsed = parseRegFile(bytes, QString::fromLatin1(rootInfo(root)->name));
     if (parsed.damaged()) {
-        FileUpdateLock lock(file);
         std::unique_ptr<RegKey> tree;
-        if (const LONG rc = readLocked(root, tree))
-            return rc;
+        {
+            FileUpdateLock lock(file);
+            if (const LONG rc = readLocked(root, tree))
+                return rc;
+        }
+        showPendingReport();
         // What is on disk now: the readable part, or the damaged file itself
         // when it could not be set aside (then it is reported only once).
         if (const LONG rc = readFile(file, bytes))
@@ -209,7 +222,7 @@ LONG readTree(HKEY root, std::shared_ptr<const RegKey> &out)
 
 // Runs a change on the root's tree under the update lock and writes the file
 // when the change reports success and that it changed something.
-LONG updateTree(HKEY root, const std::function<LONG(RegKey &, bool &)> &change)
+LONG updateLocked(HKEY root, const std::function<LONG(RegKey &, bool &)> &change)
 {
     const QString file = filePath(root);
     if (!QDir().mkpath(storeFolder()))
@@ -229,6 +242,14 @@ LONG updateTree(HKEY root, const std::function<LONG(RegKey &, bool &)> &change)
         return ERROR_REGISTRY_IO_FAILED;
     g_cache[file] = {bytes, std::shared_ptr<const RegKey>(std::move(tree))};
     return ERROR_SUCCESS;
+}
+
+// updateLocked, then the report of a damaged file once the lock is free.
+LONG updateTree(HKEY root, const std::function<LONG(RegKey &, bool &)> &change)
+{
+    const LONG rc = updateLocked(root, change);
+    showPendingReport();
+    return rc;
 }
 
 // The key a handle and a sub-key name, read-only.

@@ -310,3 +310,29 @@ TEST(RegistryFolder, FollowsTheEnvironment)
     if (!oldXdg.isEmpty())
         qputenv("XDG_CONFIG_HOME", oldXdg);
 }
+
+TEST_F(Registry, TheDamageReportMayUseTheRegistryItself)
+{
+    // A message box runs an event loop; what runs there may write settings.
+    class Reentrant final : public platform::MessageService {
+    public:
+        platform::MessageAnswer show(platform::MessageKind, const QString &, const QString &, QObject *,
+                                     platform::MessageAnswer) override
+        {
+            ++shown;
+            writeResult = setString(HKEY_CURRENT_USER, "Aus der Meldung", "v", "x");
+            return platform::MessageAnswer::Ok;
+        }
+        int shown = 0;
+        LONG writeResult = -1;
+    } service;
+    platform::setMessageService(&service);
+    write("hkcu.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\nkaputt\n");
+    EXPECT_EQ(setString(HKEY_CURRENT_USER, "A", "w", "y"), 0);
+    platform::setMessageService(nullptr);
+    EXPECT_EQ(service.shown, 1);
+    EXPECT_EQ(service.writeResult, 0);
+    QString text;
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "Aus der Meldung", "v", &text), 0);
+    EXPECT_EQ(getString(HKEY_CURRENT_USER, "A", "w", &text), 0);
+}
