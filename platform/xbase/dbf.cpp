@@ -162,7 +162,8 @@ bool encodeLogic(const Value &v, char *bytes, QString *reason)
             bytes[0] = 'F';
             return true;
         }
-        if (t == QLatin1String("T") || t == QLatin1String(".T.") || t == QLatin1String("Y") || t == QLatin1String("J")) {
+        if (t == QLatin1String("T") || t == QLatin1String(".T.") || t == QLatin1String("Y") ||
+            t == QLatin1String("J")) {
             bytes[0] = 'T';
             return true;
         }
@@ -367,7 +368,8 @@ bool checkFieldList(const FieldList &fields, FieldList *normalized, QString *rea
         }
         recordLength += f.length;
         if (recordLength > kMaxRecordLength)
-            return fail(reason, QStringLiteral("Die Felder sind zusammen länger als %1 Bytes.").arg(kMaxRecordLength - 1));
+            return fail(
+                reason, QStringLiteral("Die Felder sind zusammen länger als %1 Bytes.").arg(kMaxRecordLength - 1));
         out.push_back(f);
     }
     *normalized = std::move(out);

@@ -50,10 +50,11 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
         *error = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(path);
         return OpenResult::NotFound;
     case FileHandle::OpenResult::InUse:
-        *error = exclusive ? QStringLiteral("Die Datei %1 ist von einem anderen Benutzer geöffnet; sie kann nicht "
-                                            "exklusiv geöffnet werden.")
-                                 .arg(path)
-                           : QStringLiteral("Die Datei %1 wird von einem anderen Benutzer exklusiv verwendet.").arg(path);
+        *error = exclusive
+            ? QStringLiteral("Die Datei %1 ist von einem anderen Benutzer geöffnet; sie kann nicht "
+                             "exklusiv geöffnet werden.")
+                  .arg(path)
+            : QStringLiteral("Die Datei %1 wird von einem anderen Benutzer exklusiv verwendet.").arg(path);
         return OpenResult::InUse;
     case FileHandle::OpenResult::Failed:
         *error = QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(path, os);
@@ -106,18 +107,35 @@ bool DbfFile::close(QString *error)
     return ok;
 }
 
+void DbfFile::ensureWindow()
+{
+    if (win_.empty())
+        win_.resize(size_t(winCap_ * header_.recordLength + 1));  // one spare byte for the end marker
+}
+
 void DbfFile::dropWindow()
 {
     winFirst_ = winCount_ = 0;
     dirtyLo_ = dirtyHi_ = 0;
-    if ((exclusive_ || fileLocked_) && header_.recordLength > 0) {
-        winCap_ = std::max<std::int64_t>(1, kWindowBytes / header_.recordLength);
-        win_.resize(size_t(winCap_ * header_.recordLength + 1));
-    } else {
-        winCap_ = 0;
-        win_.clear();
-        win_.shrink_to_fit();
-    }
+    // The window's memory is taken when it is first used.
+    winCap_ = (exclusive_ || fileLocked_) && header_.recordLength > 0
+                  ? std::max<std::int64_t>(1, kWindowBytes / header_.recordLength)
+                  : 0;
+    win_.clear();
+    win_.shrink_to_fit();
+}
+
+bool DbfFile::countFits(std::int64_t n, off_t size, QString *error) const
+{
+    // A count that the file cannot hold was written by something else; it is
+    // never trusted, lest a write lands far behind the data.
+    if (size >= 0 && offsetOf(n + 1) <= size)
+        return true;
+    if (error)
+        *error = QStringLiteral("Die Datei %1 ist beschädigt: die Satzanzahl %2 im Kopf reicht über das Dateiende.")
+                     .arg(path_)
+                     .arg(n);
+    return false;
 }
 
 bool DbfFile::refreshCount(QString *error)
@@ -133,13 +151,8 @@ bool DbfFile::refreshCount(QString *error)
         size = file_.size();
     }
     const std::int64_t n = countFromPrefix(prefix);
-    if (size < 0 || offsetOf(n + 1) > size) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 ist beschädigt: die Satzanzahl %2 im Kopf reicht über das Dateiende.")
-                         .arg(path_)
-                         .arg(n);
+    if (!countFits(n, size, error))
         return false;
-    }
     count_ = n;
     return true;
 }
@@ -174,6 +187,7 @@ bool DbfFile::loadWindow(std::int64_t recno, QString *error)
     const std::int64_t n = std::min(winCap_, count_ - start + 1);
     winFirst_ = start;
     winCount_ = 0;
+    ensureWindow();
     if (!file_.readAt(offsetOf(start), win_.data(), size_t(n * header_.recordLength)))
         return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht gelesen werden").arg(start));
     winCount_ = n;
@@ -202,6 +216,7 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
         return true;
     }
     const bool inWindow = recno >= winFirst_ && recno < winFirst_ + winCount_;
+    ensureWindow();
     if (!inWindow) {
         if (winCount_ > 0 && recno == winFirst_ + winCount_ && winCount_ < winCap_) {
             ++winCount_;
@@ -249,13 +264,8 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
     const std::int64_t n = countFromPrefix(prefix);
     const off_t size = file_.size();
-    if (size < 0 || offsetOf(n + 1) > size) {
-        if (error)
-            *error = QStringLiteral("Die Datei %1 ist beschädigt: die Satzanzahl %2 im Kopf reicht über das Dateiende.")
-                         .arg(path_)
-                         .arg(n);
+    if (!countFits(n, size, error))
         return false;
-    }
     if (n >= 0xFFFFFFFFll) {
         if (error)
             *error = QStringLiteral("Die Datei %1 ist voll.").arg(path_);
@@ -263,9 +273,10 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
     }
     if (!lockRecord(n + 1)) {
         if (error)
-            *error = QStringLiteral("In die Datei %1 kann kein Satz angehängt werden: sie ist von einem anderen Benutzer "
-                                    "gesperrt.")
-                         .arg(path_);
+            *error =
+                QStringLiteral("In die Datei %1 kann kein Satz angehängt werden: sie ist von einem anderen Benutzer "
+                               "gesperrt.")
+                    .arg(path_);
         return false;
     }
     std::vector<char> buf(size_t(len) + 1);
@@ -322,19 +333,25 @@ bool DbfFile::flushWindow(QString *error)
         const int len = header_.recordLength;
         char *from = win_.data() + (dirtyLo_ - winFirst_) * len;
         size_t bytes = size_t((dirtyHi_ - dirtyLo_ + 1) * len);
-        // The last record of the file carries the end marker in the same write;
-        // the window has one spare byte for it.
-        if (dirtyHi_ == count_)
+        // Records that extend the file carry the end marker in the same write
+        // (the window has a spare byte behind its last record).
+        const bool tail = dirtyHi_ >= diskCount_;
+        const char saved = from[bytes];
+        if (tail)
             from[bytes++] = kEofMarker;
-        if (!file_.writeAt(offsetOf(dirtyLo_), from, bytes))
+        const bool written = file_.writeAt(offsetOf(dirtyLo_), from, bytes);
+        if (tail)
+            from[bytes - 1] = saved;
+        if (!written)
             return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht geschrieben werden").arg(dirtyLo_));
         diskCount_ = std::max(diskCount_, dirtyHi_);
         dirtyLo_ = dirtyHi_ = 0;
     }
     if (headerDirty_) {
-        if (!writeHeaderCount(count_))
+        // The header never counts a record that is not in the file yet.
+        if (!writeHeaderCount(diskCount_))
             return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
-        headerDirty_ = false;
+        headerDirty_ = diskCount_ != count_;
     }
     return true;
 }
@@ -369,7 +386,7 @@ bool DbfFile::beginExclusiveUse()
     }
     const std::int64_t n = countFromPrefix(prefix);
     const off_t size = file_.size();
-    if (size < 0 || offsetOf(n + 1) > size) {
+    if (!countFits(n, size, nullptr)) {
         holdInUse(file_.fd(), false);
         return false;
     }
@@ -400,7 +417,7 @@ bool DbfFile::pack(std::int64_t *kept, QString *error)
         return false;
     dropWindow();
     const int len = header_.recordLength;
-    const std::int64_t chunk = std::max<std::int64_t>(1, kPackChunkBytes / len);
+    const std::int64_t chunk = std::max<std::int64_t>(1, std::min<std::int64_t>(kPackChunkBytes / len, count_));
     std::vector<char> buf(size_t(chunk * len));
     std::int64_t out = 1;  // next record number to write
     for (std::int64_t in = 1; in <= count_; in += chunk) {

@@ -87,11 +87,13 @@ private:
         return off_t(header_.headerLength) + off_t(recno - 1) * header_.recordLength;
     }
     bool ioError(QString *error, const QString &what) const;
+    bool countFits(std::int64_t n, off_t size, QString *error) const;
     bool flushWindow(QString *error);
     bool loadWindow(std::int64_t recno, QString *error);
     bool writeHeaderCount(std::int64_t count);
     bool writeEof(std::int64_t count);
     void dropWindow();
+    void ensureWindow();
 
     FileHandle file_;
     QString path_;

@@ -27,7 +27,10 @@ static_assert(kRecordLockBase + kRecordLockSpan < kInUseLockOffset);
 // it longer than one append or one header read.
 class HeaderLock {
 public:
-    HeaderLock(int fd, bool exclusive) : fd_(fd) { held_ = fd_ >= 0 && lockRange(fd_, kHeaderLockOffset, 1, exclusive, true); }
+    HeaderLock(int fd, bool exclusive) : fd_(fd)
+    {
+        held_ = fd_ >= 0 && lockRange(fd_, kHeaderLockOffset, 1, exclusive, true);
+    }
     ~HeaderLock()
     {
         if (held_)

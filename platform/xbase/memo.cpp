@@ -101,7 +101,8 @@ bool MemoFile::readFpt(off_t offset, off_t size, QByteArray *out, QString *reaso
         return fail(reason, QStringLiteral("Der Memoblock bei Byte %1 ist abgeschnitten.").arg(offset));
     const qint64 length = be32(bh + 4);
     if (length > size - offset - kFptBlockHeader || length > kMaxMemoSize)
-        return fail(reason, QStringLiteral("Die Memolänge %1 bei Byte %2 reicht über das Dateiende.").arg(length).arg(offset));
+        return fail(
+            reason, QStringLiteral("Die Memolänge %1 bei Byte %2 reicht über das Dateiende.").arg(length).arg(offset));
     out->resize(length);
     if (length > 0 && !file_.readAt(offset + kFptBlockHeader, out->data(), size_t(length))) {
         out->clear();
@@ -185,9 +186,11 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
             return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(osErrorText(errno)));
         if (!file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
             return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(osErrorText(errno)));
+        // The header follows at once: after a crash other tools must not
+        // hand out these blocks again.
         if (at == next_) {
             next_ += blocks;
-            headerDirty_ = true;
+            headerDirty_ = !writeHeaderNext(next_);
         }
         *block = at;
         return true;

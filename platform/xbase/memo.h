@@ -49,7 +49,7 @@ public:
     // Stores data and answers its first block (0 for empty data). oldBlock is
     // the memo being replaced (0 for none).
     bool write(const QByteArray &data, std::uint32_t oldBlock, std::uint32_t *block, QString *reason);
-    // Writes the header's next free block (exclusive use keeps it in memory).
+    // Writes the header's next free block if an earlier attempt failed.
     bool flush(QString *reason);
     // Empties the file.
     bool zap(QString *reason);

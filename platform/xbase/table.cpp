@@ -796,7 +796,8 @@ bool Table::goEndQuiet(bool top)
             return true;
     }
     toEof();
-    return limit >= 0 || fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
+    return limit >= 0 ||
+        fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
 }
 
 // One visible record forward or back from a record (not from end of file).
@@ -1306,7 +1307,8 @@ bool Table::RLock(std::int64_t recNo)
     std::int64_t target = recNo;
     if (recNo == 0) {
         if (eof_)
-            return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
+            return fail(
+                QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
         target = recNo_;
         if (!file_->fileLocked())
             for (std::int64_t r : file_->lockedRecords())

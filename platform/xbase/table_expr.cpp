@@ -28,7 +28,8 @@ bool Table::SetFilter(const QString &expression)
     QString reason;
     Predicate p = compileCondition(*this, expression, &reason);
     if (!p)
-        return fail(QStringLiteral("Der Filter \"%1\" für die Datei %2 ist ungültig: %3").arg(expression, FileSpec(), reason));
+        return fail(
+            QStringLiteral("Der Filter \"%1\" für die Datei %2 ist ungültig: %3").arg(expression, FileSpec(), reason));
     SetFilter(std::move(p), expression);
     return true;
 }

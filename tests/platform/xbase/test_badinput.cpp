@@ -110,7 +110,8 @@ TEST_F(BadInput, DamagedMemosGiveAnErrorAndAnEmptyMemo)
             Table t;
             ASSERT_TRUE(t.Open("CASE", true, false, "DBFCDX")) << c.what << ": " << t.lastError().toStdString();
             EXPECT_EQ(t.FieldGet("INFO"), Value(QString())) << c.what;
-            EXPECT_TRUE(t.lastError().contains(QStringLiteral("CASE."))) << c.what << ": " << t.lastError().toStdString();
+            EXPECT_TRUE(t.lastError().contains(QStringLiteral("CASE.")))
+                << c.what << ": " << t.lastError().toStdString();
             EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("n1")));
             ASSERT_TRUE(t.Skip());
             EXPECT_EQ(t.FieldGet("INFO"), Value(QStringLiteral("memo 2"))) << c.what;

@@ -204,7 +204,8 @@ TEST_F(TableTest, TheEngineReadsWhatOtherToolsWrite)
         ASSERT_TRUE(t.Close());
         const QString out = runPython(tmp.path(), kReadScript, {file}, &ok);
         ASSERT_TRUE(ok);
-        const QJsonArray records = QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("records")).toArray();
+        const QJsonArray records =
+            QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("records")).toArray();
         ASSERT_EQ(records.size(), 3);
         EXPECT_EQ(records[2].toArray()[0], textJson(QStringLiteral("dazu")));
         EXPECT_EQ(records[2].toArray()[5], hexOf("neues Memo"));

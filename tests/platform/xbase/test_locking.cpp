@@ -189,7 +189,8 @@ TEST_F(TableTest, AppendsFromTwoProcessesLoseNothing)
             const QString tag = t.FieldGet("TAG").toString();
             const std::int64_t seq = t.FieldGet("SEQ").toInteger();
             EXPECT_TRUE(seen.insert({tag, seq}).second) << tag.toStdString() << seq;
-            EXPECT_EQ(t.FieldGet("TEXT").toString(), QStringLiteral("%1-%2 ").arg(tag).arg(seq).repeated(int(seq % 40)));
+            EXPECT_EQ(
+                t.FieldGet("TEXT").toString(), QStringLiteral("%1-%2 ").arg(tag).arg(seq).repeated(int(seq % 40)));
         }
         EXPECT_EQ(seen.size(), size_t(2 * kPerProcess));
         const qint64 expected = 32 + 3 * 32 + 1 + 2 * kPerProcess * 18 + 1;
@@ -276,4 +277,39 @@ TEST_F(TableTest, ReadingAheadUnderTheFileLockStaysCurrent)
               }),
               0);
     EXPECT_EQ(names(t), QStringList({"a", "B", "C", "d"}));
+}
+
+TEST_F(TableTest, AProcessThatDiesWhileAppendingLeavesATableThatOpens)
+{
+    ASSERT_TRUE(Table::Create("DIE", {{"NR", 'N', 8, 0}, {"TEXT", 'C', 91, 0}}));
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "exclusive");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Table t;
+            if (!t.Open("DIE", shared))
+                ::_exit(1);
+            for (int i = 0; i < 7000; ++i) {
+                t.Append();
+                t.FieldPut("NR", i);
+                t.FieldPut("TEXT", QStringLiteral("Satz %1").arg(i));
+            }
+            ::_exit(0);  // no close: whatever is still buffered is lost
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        Table t;
+        ASSERT_TRUE(t.Open("DIE", false)) << t.lastError().toStdString();
+        EXPECT_GT(t.RecCount(), 0);
+        EXPECT_LE(t.RecCount(), 7000);
+        std::int64_t n = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip(), ++n) {
+            if (t.RecNo() < t.RecCount()) {  // the last one may have lost its fields
+                ASSERT_EQ(t.FieldGet("NR"), Value(n)) << n;
+            }
+        }
+        EXPECT_EQ(n, t.RecCount());
+        ASSERT_TRUE(t.Zap());
+    }
 }
