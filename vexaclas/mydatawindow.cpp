@@ -8,8 +8,6 @@
 
 namespace vexaclas {
 
-using platform::gui::ListView;
-
 namespace {
 // The windows that share the frame's parent, the frame included: the MDI
 // children of one shell, the sub-windows of one window, or the program's
@@ -100,21 +98,7 @@ void MyDataWindow::ListViewColumnClick(const platform::gui::ListViewColumnClickE
     if (!lv)
         return;
     clicked_ = e.column;
-    // The sort reads the style as it is before the flip below.
-    lv->SortItems();
-    int style = lv->SortStyle();
-    QString marker;
-    if (style & ListView::kSortAscending) {
-        style = (style & ~ListView::kSortAscending) | ListView::kSortDescending;
-        marker = QStringLiteral(" <");
-    } else {
-        style = (style & ~ListView::kSortDescending) | ListView::kSortAscending;
-        marker = QStringLiteral(" >");
-    }
-    lv->SetSortStyle(style);
-    lv->RestoreCaption();
-    if (platform::gui::ListViewColumn *c = lv->GetColumn(clicked_))
-        c->SetCaption(c->Caption() + marker);
+    lv->SortAndMark(clicked_);
 }
 
 }  // namespace vexaclas

@@ -83,6 +83,26 @@ void MyListView::SortItems()
     ListView::SortItems();
 }
 
+MyListView &MyListView::SortAndMark(Symbol column)
+{
+    // The sort reads the style as it is before the flip below.
+    SortItems();
+    int style = SortStyle();
+    QString marker;
+    if (style & kSortAscending) {
+        style = (style & ~kSortAscending) | kSortDescending;
+        marker = QStringLiteral(" <");
+    } else {
+        style = (style & ~kSortDescending) | kSortAscending;
+        marker = QStringLiteral(" >");
+    }
+    SetSortStyle(style);
+    RestoreCaption();
+    if (platform::gui::ListViewColumn *c = GetColumn(column))
+        c->SetCaption(c->Caption() + marker);
+    return *this;
+}
+
 MyListView &MyListView::AutoSize()
 {
     for (int i = 1; i <= ColumnCount(); ++i)

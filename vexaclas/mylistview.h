@@ -39,6 +39,11 @@ public:
     // the items keep their order.
     void SortItems() override;
 
+    // What a click on a column header does once the owner has stored the
+    // column as its symLVClicked: sort by the style as it is, then flip the
+    // style bits and mark the column's caption with " >" or " <".
+    MyListView &SortAndMark(Symbol column);
+
     // Fits every column to the wider of its header and its widest item.
     MyListView &AutoSize();
 
