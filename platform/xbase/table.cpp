@@ -248,7 +248,10 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     changed_ = flagDirty_ = false;
     found_ = false;
     current_ = 0;
-    return goTopQuiet();
+    // The table is open even when its first record cannot be read; that
+    // failure stays in lastError() like any later one.
+    goTopQuiet();
+    return true;
 }
 
 bool Table::Close()
