@@ -83,20 +83,21 @@ bool encodeNumber(const FieldDef &f, const Value &v, char *bytes, QString *reaso
     double d = 0;
     if (v.isInteger()) {
         // Integers are formatted exactly; Str() goes through a double.
-        char buf[48];
-        auto r = std::to_chars(buf, buf + 24, v.toInteger());
-        if (f.decimals > 0) {
-            *r.ptr++ = '.';
-            std::memset(r.ptr, '0', size_t(f.decimals));
-            r.ptr += f.decimals;
-        }
-        const int n = int(r.ptr - buf);
-        if (n > f.length)
+        char digits[24];
+        const int n = int(std::to_chars(digits, digits + sizeof digits, v.toInteger()).ptr - digits);
+        const int width = n + (f.decimals > 0 ? f.decimals + 1 : 0);
+        if (width > f.length)
             return fail(reason, QStringLiteral("Der Wert %1 ist zu groß für die Feldbreite %2,%3.")
                                     .arg(v.toInteger())
                                     .arg(f.length)
                                     .arg(f.decimals));
-        putRight(bytes, f.length, buf, n);
+        std::memset(bytes, ' ', size_t(f.length - width));
+        std::memcpy(bytes + (f.length - width), digits, size_t(n));
+        if (f.decimals > 0) {
+            char *frac = bytes + (f.length - f.decimals - 1);
+            *frac = '.';
+            std::memset(frac + 1, '0', size_t(f.decimals));
+        }
         return true;
     }
     if (v.isFloat()) {

@@ -7,14 +7,16 @@
 //   folder (or any relative name) is taken from the program directory, never
 //   from the process's current directory; ".DBF" is added when the name has
 //   no extension; names are found without regard to case. The memo file (DBT
-//   or FPT) is chosen by the header's version byte and the files present, the
-//   driver name ("DBFNTX" DBT, "DBFCDX" FPT) only decides when both are open.
+//   or FPT) is chosen by the header's version byte and the files present; the
+//   driver name ("DBFNTX" DBT, "DBFCDX" FPT) decides only when the version
+//   byte does not say and both files are there. New tables get the driver's.
 // - Record buffer: FieldPut changes the buffer; it is written by SaveRecord,
 //   and at the latest when the pointer moves or the table closes. In shared
 //   use a write takes the record's lock for its duration (unless the record or
-//   the file is locked already), re-reads the record and writes only the
-//   fields that were put, so a change of another field by another process is
-//   not lost; when another handle holds the lock the write fails.
+//   the file is locked already), re-reads the record (unless this handle has
+//   held its lock since reading it) and writes only the fields that were put,
+//   so a change of another field by another process is not lost; when
+//   another handle holds the lock the write fails.
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
@@ -208,7 +210,7 @@ public:
     // lock is granted.
     bool RLock(std::int64_t recNo = 0);
     bool FLock();
-    bool Unlock(std::int64_t recNo = 0);  // 0: every lock
+    bool Unlock(std::int64_t recNo = 0);  // 0: every lock; a changed buffer is written first
     bool isLocked(std::int64_t recNo = 0) const;
 
     // Orders. Positions are 1-based; 0 is the natural (record) order.

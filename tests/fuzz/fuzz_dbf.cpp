@@ -151,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         t.Append();
         for (int i = 1; i <= t.FCount(); ++i)
-            t.FieldPut(i, QStringLiteral("1"));
+            for (const Value &v : {Value(QStringLiteral("1")), Value(-7), Value(2.5), Value(QDate(2024, 2, 29)),
+                                   Value(true), Value(QString(300, QLatin1Char('w')))})
+                t.FieldPut(i, v);
         t.Pack();
         readEverything(t);
         t.Close();

@@ -183,6 +183,8 @@ TEST(DbfFormat, ValuesAreEncodedAsXbaseText)
         {{"N", 'N', 6, 2}, QStringLiteral("abc"), nullptr},
         {{"N", 'N', 6, 2}, true, nullptr},
         {{"N", 'N', 20, 0}, Value(std::int64_t(1234567890123456789)), " 1234567890123456789"},
+        {{"N", 'N', 32, 30}, 1, "1.000000000000000000000000000000"},  // as wide as foreign files go
+        {{"N", 'N', 32, 31}, 1, nullptr},
         {{"N", 'N', 6, 2}, Value(), "      "},
         {{"C", 'C', 4, 0}, QStringLiteral("ab"), "ab  "},
         {{"C", 'C', 4, 0}, QStringLiteral("abcdef"), "abcd"},
