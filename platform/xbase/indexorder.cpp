@@ -77,14 +77,29 @@ std::shared_ptr<CdxBag> openBagOf(const Table &table, const QString &path)
     return {};
 }
 
-// Rebuilds an order whose file no longer fits the table.
-bool rebuildIfStale(Table &table, IndexOrder &order, std::int64_t keyCount, int fileKeyWidth, QString *error)
+// Rebuilds an order whose file no longer fits the table. In shared use the
+// counts are compared again under the file lock: another handle may be
+// between writing a record and its keys. When the lock is not to be had,
+// someone is writing right now and the index is taken as it is.
+bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *error)
 {
-    if (fileKeyWidth == order.keyWidth() && keyCount == table.RecCount())
+    const bool widthFits = fileKeyWidth == order.keyWidth();
+    if (widthFits && order.keyCount() == table.RecCount())
         return true;
-    if (!table.buildOrder(order))
-        return setError(error, table.lastError());
-    return true;
+    bool locked = false;
+    if (widthFits && table.isShared()) {
+        if (!table.FLock())
+            return true;
+        locked = true;
+        if (order.keyCount() == table.RecCount()) {
+            table.Unlock();
+            return true;
+        }
+    }
+    const bool ok = table.buildOrder(order);
+    if (locked)
+        table.Unlock();
+    return ok || setError(error, table.lastError());
 }
 
 CdxShare shareOf(const Table &table)
@@ -111,10 +126,10 @@ bool addNtx(Table &table, const QString &path, QString *error, int *added)
     ExpressionRef key = compileKey(table, index->keyExpression(), path, error);
     if (!key)
         return false;
-    const int width = index->keyWidth();
-    const qint64 count = damaged ? -1 : index->count();
+    // A damaged file is rebuilt whatever its counts say.
+    const int width = damaged ? -1 : index->keyWidth();
     auto order = std::make_shared<NtxOrder>(std::move(index), key);
-    if (!rebuildIfStale(table, *order, count, width, error))
+    if (!rebuildIfStale(table, *order, width, error))
         return false;
     *added = table.addOrder(order);
     return true;
@@ -134,12 +149,8 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
         ExpressionRef key = compileKey(table, tag->keyExpression(), path, error);
         if (!key)
             return false;
-        std::int64_t count = -1;
-        if (tag->count(&count) != CdxStatus::Ok)
-            count = -1;
-        const int width = tag->keyWidth();
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
-        if (!rebuildIfStale(table, *order, count, width, error))
+        if (!rebuildIfStale(table, *order, tag->keyWidth(), error))
             return false;
         const int pos = table.addOrder(order);
         if (*added == 0)
@@ -281,6 +292,11 @@ OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
     return s == NtxIndex::Seek::Eof ? OrderPosition{} : here();
 }
 
+std::int64_t NtxOrder::keyCount()
+{
+    return index_ ? index_->count() : -1;
+}
+
 bool NtxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
 {
     if (!index_)
@@ -408,6 +424,12 @@ OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
     if (!failed(cursor_.seek(above)))
         failed(cursor_.prev());
     return here();
+}
+
+std::int64_t CdxOrder::keyCount()
+{
+    std::int64_t n = -1;
+    return tag_->count(&n) == CdxStatus::Ok ? n : -1;
 }
 
 bool CdxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)

@@ -33,6 +33,8 @@ public:
     QString lastError() const override { return error_; }
     // The index file this order lives in.
     virtual QString filePath() const = 0;
+    // Entries in the index file; -1 when it cannot be read.
+    virtual std::int64_t keyCount() = 0;
     int keyWidth() const { return key_->width(); }
 
 protected:
@@ -61,6 +63,7 @@ public:
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool rebuild(std::vector<KeyEntry> entries) override;
+    std::int64_t keyCount() override;
 
     NtxIndex &index() { return *index_; }
 
@@ -89,6 +92,7 @@ public:
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool rebuild(std::vector<KeyEntry> entries) override;
     bool flush() override;
+    std::int64_t keyCount() override;
 
     const std::shared_ptr<CdxBag> &bag() const { return bag_; }
 

@@ -179,8 +179,10 @@ TEST_F(Servers, TwoProcessesDrawDistinctNumbers)
             return false;
         for (int i = 0; i < 1000; ++i) {
             const long id = c.NewID(i % 2 ? "P_NR" : "p_nr");
-            if (id == 0)
+            if (id == 0) {
+                std::fprintf(stderr, "NewID: %s\n", c.lastError().toUtf8().constData());
                 return false;
+            }
             out.push_back(id);
         }
         return true;
