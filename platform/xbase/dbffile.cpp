@@ -12,6 +12,9 @@ namespace platform::xbase {
 
 namespace {
 constexpr std::int64_t kWindowBytes = 256 * 1024;
+// An exclusive table up to this size is read whole into the window on the
+// first jump: walks through an index order then cost no system call.
+constexpr std::int64_t kWholeFileBytes = 32 * 1024 * 1024;
 constexpr std::int64_t kPackChunkBytes = 1024 * 1024;
 
 // The date of last update, asked of the system at most once a minute: the
@@ -180,11 +183,34 @@ bool DbfFile::read(std::int64_t recno, char *record, QString *error)
 
 bool DbfFile::loadWindow(std::int64_t recno, QString *error)
 {
-    // Backward reading fills the window toward the start of the file.
+    // Only reading in file order fills the window (backward reading toward
+    // the start of the file); a jump, as in a walk through an index order,
+    // reads the one record, so random access costs no more than it needs.
+    const std::int64_t len = header_.recordLength;
+    if (exclusive_ && count_ * len <= kWholeFileBytes && count_ > winCap_ && winCount_ > 0 &&
+        recno != winFirst_ + winCount_ && recno != winFirst_ - 1) {
+        winCap_ = count_;
+        win_.assign(size_t(winCap_ * len + 1), '\0');
+    }
+    if (exclusive_ && count_ <= winCap_) {
+        winFirst_ = 1;
+        winCount_ = 0;
+        ensureWindow();
+        if (!file_.readAt(offsetOf(1), win_.data(), size_t(count_ * len)))
+            return ioError(error, QStringLiteral("Die Sätze ab 1 können nicht gelesen werden"));
+        winCount_ = count_;
+        return true;
+    }
+    const bool forward = winCount_ > 0 && recno == winFirst_ + winCount_;
+    const bool backward = winCount_ > 0 && recno == winFirst_ - 1;
     std::int64_t start = recno;
-    if (winCount_ > 0 && recno == winFirst_ - 1)
+    std::int64_t n = 1;
+    if (backward) {
         start = std::max<std::int64_t>(1, recno - winCap_ + 1);
-    const std::int64_t n = std::min(winCap_, count_ - start + 1);
+        n = recno - start + 1;
+    } else if (forward || winCount_ == 0) {
+        n = std::min(winCap_, count_ - start + 1);
+    }
     winFirst_ = start;
     winCount_ = 0;
     ensureWindow();
