@@ -898,49 +898,41 @@ bool Table::skipQuiet(std::int64_t n)
     return ok;
 }
 
-bool Table::GoTop()
+// A move as callers see it: a changed buffer is written first, the move
+// happens in any case, and the bound clients hear of it.
+template <class Step>
+bool Table::publicMove(Step step)
 {
     if (!Used())
         return false;
     bool ok = flushBuffer();
-    ok = goTopQuiet() && ok;
+    ok = step() && ok;
     found_ = false;
     moved();
     return ok;
+}
+
+bool Table::GoTop()
+{
+    return publicMove([this] { return goTopQuiet(); });
 }
 
 bool Table::GoBottom()
 {
-    if (!Used())
-        return false;
-    bool ok = flushBuffer();
-    ok = goBottomQuiet() && ok;
-    found_ = false;
-    moved();
-    return ok;
+    return publicMove([this] { return goBottomQuiet(); });
 }
 
 bool Table::GoTo(std::int64_t recNo)
 {
-    if (!Used())
-        return false;
-    bool ok = flushBuffer();
-    bof_ = false;
-    ok = load(recNo) && ok;
-    found_ = false;
-    moved();
-    return ok && !eof_;
+    return publicMove([this, recNo] {
+        bof_ = false;
+        return load(recNo) && !eof_;
+    });
 }
 
 bool Table::Skip(std::int64_t n)
 {
-    if (!Used())
-        return false;
-    bool ok = flushBuffer();
-    ok = skipQuiet(n) && ok;
-    found_ = false;
-    moved();
-    return ok;
+    return publicMove([this, n] { return skipQuiet(n); });
 }
 
 void Table::SetFilter(Predicate predicate, const QString &text)

@@ -286,6 +286,8 @@ private:
     const QByteArray &currentKey();
     bool refreshOrder();
     void moved();
+    template <class Step>
+    bool publicMove(Step step);
 
     bool appendRecord(const char *record, std::int64_t *recNo);
     bool rebuildOrders();
