@@ -39,9 +39,6 @@ bool dbGeneralDBServer::Init(const QString &file, std::optional<bool> shared, bo
     if (!table_.Open(file, shared, readOnly, drv))
         return false;
     fields_ = table_.DbStruct();
-    QString err;
-    if (!platform::xbase::OpenStructuralBag(table_, &err))
-        fail(err);  // the table stays usable in record order
     table_.GoTop();
     return true;
 }

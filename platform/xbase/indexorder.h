@@ -129,7 +129,8 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
                  QString *error = nullptr);
 // Closes every order; the table goes back to record order.
 bool ClearIndex(Table &table);
-// Opens the structural bag (the table's base name + ".CDX") when it exists.
+// Opens the structural bag (the table's base name + ".CDX") when it exists;
+// Table::Open does so for tables of the "DBFCDX" driver.
 bool OpenStructuralBag(Table &table, QString *error = nullptr);
 
 }  // namespace platform::xbase

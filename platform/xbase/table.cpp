@@ -1,5 +1,7 @@
 #include "table.h"
 
+#include "platform/xbase/indexorder.h"
+
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
@@ -248,6 +250,12 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     changed_ = flagDirty_ = false;
     found_ = false;
     current_ = 0;
+    // The structural bag opens with the table, so that its orders are kept
+    // up to date by every handle that writes. A bag that cannot be opened
+    // leaves the table in record order with the reason in lastError().
+    QString bagError;
+    if (!OpenStructuralBag(*this, &bagError))
+        error_ = bagError;
     // The table is open even when its first record cannot be read; that
     // failure stays in lastError() like any later one.
     goTopQuiet();
