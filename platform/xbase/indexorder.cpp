@@ -160,11 +160,31 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
 }
 }  // namespace
 
+// Text straight into a key of the given width: one allocation per key, as
+// every record of a table passes here when an order is built.
+static QByteArray textKey(const QString &text, qsizetype width, bool pad)
+{
+    const qsizetype n = std::min(text.size(), width);
+    QByteArray bytes(pad ? width : n, ' ');
+    char *out = bytes.data();
+    const QChar *in = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out[i] = char(c);
+        } else {
+            const auto b = toCp1252(QString(in[i]));
+            out[i] = b ? b->at(0) : '?';
+        }
+    }
+    return bytes;
+}
+
 QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
 {
     QByteArray bytes;
     switch (key.type()) {
-    case Expression::Type::Character: bytes = cp1252Lossy(value.toString()); break;
+    case Expression::Type::Character: return textKey(value.toString(), key.width(), pad);
     case Expression::Type::Numeric: bytes = Str(value.toNumber(), key.width(), key.decimals()).toLatin1(); break;
     case Expression::Type::Date: bytes = DToS(value.toDate().date).toLatin1(); break;
     case Expression::Type::Logic: bytes = value.toLogic() ? "T" : "F"; break;
