@@ -11,6 +11,10 @@ function(vandrel_add_test name)
   target_compile_definitions(${name} PRIVATE VANDREL_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
                                              VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vandrel_warnings(${name})
+  # Test code is compiled without optimisation: it runs in seconds either way,
+  # and the build (what CI waits for) is much faster. The code under test keeps
+  # its optimised build.
+  target_compile_options(${name} PRIVATE -O0)
   if(T_BUS)
     if(NOT DBUS_RUN_SESSION)
       message(FATAL_ERROR "dbus-run-session not found; run scripts/setup")
