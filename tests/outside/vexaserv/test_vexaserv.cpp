@@ -96,6 +96,7 @@ TEST_F(Servers, ServerOpensWithItsStructuralBagAndTellsBoundWindows)
     EXPECT_EQ(s.FieldGetTrim(Symbol("TYPUS")), Value("Fläche"));
     s.Destroy();  // closes the table
     EXPECT_FALSE(s.Used());
+    s.UnRegisterClient(&c);  // the client goes first
 }
 
 TEST_F(Servers, UnopenedServerIsASafeNoOp)
