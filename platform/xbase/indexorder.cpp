@@ -7,19 +7,6 @@
 namespace platform::xbase {
 
 namespace {
-QByteArray cp1252Lossy(const QString &text)
-{
-    if (auto bytes = toCp1252(text))
-        return *bytes;
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        const auto b = toCp1252(QString(c));
-        out.append(b ? b->at(0) : '?');
-    }
-    return out;
-}
-
 bool hasExtension(const QString &name)
 {
     const QString file = fileNamePart(name);
@@ -215,7 +202,7 @@ std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
         return indexKeyBytes(*key_, value);
     case Expression::Type::Date:
         if (value.isString())
-            return cp1252Lossy(value.toString()).left(8);
+            return textKey(value.toString(), key_->width(), false);
         if (!value.isDate())
             return std::nullopt;
         return indexKeyBytes(*key_, value);
@@ -589,7 +576,6 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
     if (wasOpen) {
         // Orders of the same name from this bag go; the new one replaces them.
         std::vector<std::shared_ptr<Order>> keep;
-        int current = 0;
         for (int i = 1; i <= table.orderCount(); ++i) {
             auto o = std::dynamic_pointer_cast<CdxOrder>(table.order(i));
             if (o && o->bag() == b && o->name() == name)
@@ -599,7 +585,6 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
         table.clearOrders();
         for (auto &o : keep)
             table.addOrder(o);
-        (void)current;
     }
     auto order = std::make_shared<CdxOrder>(b, created, key);
     const int pos = table.addOrder(order);
