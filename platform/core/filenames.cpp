@@ -193,6 +193,13 @@ bool holdInUse(int fd, bool exclusive)
     return lockRange(fd, kInUseLockOffset, 1, exclusive, false);
 }
 
+bool holdInUse(int fd, bool exclusive, const QString &path, bool writable)
+{
+    if (writable)
+        return holdInUse(fd, exclusive);
+    return !(exclusive && rangeIsLocked(path, kInUseLockOffset, 1, true)) && holdInUse(fd, false);
+}
+
 bool lockRange(int fd, off_t offset, off_t length, bool exclusive, bool wait)
 {
     struct flock fl {};

@@ -69,6 +69,10 @@ constexpr off_t kInUseLockOffset = off_t(0x7FFF000000000000LL);
 // Takes the in-use lock on an open descriptor: shared for a shared open,
 // exclusive for an exclusive one. False when the lock conflicts.
 bool holdInUse(int fd, bool exclusive);
+// As holdInUse for a descriptor of path that may be open only for reading: such
+// a descriptor cannot take a write lock, so an exclusive claim checks that
+// nobody holds the file and then holds it shared.
+bool holdInUse(int fd, bool exclusive, const QString &path, bool writable);
 // Range locks; wait blocks until the lock is granted.
 bool lockRange(int fd, off_t offset, off_t length, bool exclusive, bool wait = false);
 bool unlockRange(int fd, off_t offset, off_t length);

@@ -1853,13 +1853,9 @@ std::unique_ptr<CdxBag> CdxBag::open(const QString &path, CdxShare share, CdxErr
                    .arg(resolved, QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
     }
-    if (!holdInUse(b.fd, b.exclusive)) {
-        if (errno == EBADF)  // an exclusive lock needs a descriptor open for writing
-            report(error, CdxFailure::Refused,
-                   QStringLiteral("Die Indexdatei \"%1\" kann nur zum Schreiben exklusiv geöffnet werden.").arg(resolved));
-        else
-            report(error, CdxFailure::InUse,
-                   QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.").arg(resolved));
+    if (!holdInUse(b.fd, b.exclusive, resolved, !readOnly)) {
+        report(error, CdxFailure::InUse,
+               QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.").arg(resolved));
         return nullptr;
     }
     if (!b.initialLoad()) {

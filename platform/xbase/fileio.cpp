@@ -42,14 +42,7 @@ FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, boo
             *osError = QStringLiteral("keine gewöhnliche Datei");
         return OpenResult::Failed;
     }
-    // A descriptor opened only for reading cannot take a write lock; it can
-    // still see whether someone else holds the file.
-    bool locked;
-    if (writable)
-        locked = holdInUse(fd, exclusive);
-    else
-        locked = !(exclusive && rangeIsLocked(path, kInUseLockOffset, 1, true)) && holdInUse(fd, false);
-    if (!locked) {
+    if (!holdInUse(fd, exclusive, path, writable)) {
         ::close(fd);
         return OpenResult::InUse;
     }

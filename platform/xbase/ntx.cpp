@@ -1102,7 +1102,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     d->exclusive = options.exclusive;
     d->readOnly = options.readOnly;
     d->lockTimeoutMs = options.lockTimeoutMs;
-    if (!holdInUse(fd, options.exclusive))
+    if (!holdInUse(fd, options.exclusive, resolved, !options.readOnly))
         return fail(QStringLiteral("Die Indexdatei %1 wird von einem anderen Prozess verwendet.").arg(resolved));
     try {
         if (!d->exclusive)

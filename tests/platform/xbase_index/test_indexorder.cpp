@@ -399,3 +399,31 @@ TEST_F(IndexTest, KeysOfTheSystemOrderRecordsByTheirKeyText)
         }
     }
 }
+
+namespace {
+// A table opened exclusively and read-only (its descriptors cannot take write
+// locks) still opens its NTX file and its structural bag, and refuses them
+// while another handle writes.
+TEST_F(IndexTest, ReadOnlyExclusiveOpenOpensItsIndexes)
+{
+    makeTable("NTXT", {{"b", 2, {}}, {"a", 1, {}}});
+    makeTable("CDXT", {{"b", 2, {}}, {"a", 1, {}}}, "DBFCDX");
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("NTXT", false, false));
+        ASSERT_TRUE(CreateIndex(t, "NTXT", "UPPER(NAME)"));
+        Table c;
+        ASSERT_TRUE(c.Open("CDXT", false, false, "DBFCDX"));
+        ASSERT_TRUE(CreateOrder(c, "NAME", "", "UPPER(NAME)"));
+    }
+    Table t;
+    ASSERT_TRUE(t.Open("NTXT", false, true));
+    QString error;
+    ASSERT_TRUE(SetIndex(t, "NTXT", &error)) << error.toStdString();
+    EXPECT_EQ(walk(t), (std::vector<std::int64_t>{2, 1}));
+    Table c;
+    ASSERT_TRUE(c.Open("CDXT", false, true, "DBFCDX"));
+    ASSERT_EQ(c.orderCount(), 1);
+    EXPECT_EQ(walk(c), (std::vector<std::int64_t>{2, 1}));
+}
+}  // namespace
