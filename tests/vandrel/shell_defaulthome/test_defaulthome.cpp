@@ -1,0 +1,229 @@
+// The default installation: a home created in a temporary folder holds the
+// dictionary, the master catalogue and the code map, and a second run
+// changes nothing.
+
+#include "platform/core/filenames.h"
+#include "platform/xbase/indexorder.h"
+#include "platform/xbase/table.h"
+#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/programfolders.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vandrel::shell;
+using platform::xbase::Table;
+
+namespace {
+
+class DefaultHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.path() + QLatin1String("/inst/ZOD/");
+        QString error;
+        ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+        platform::xbase::setProgramDirectory(home);
+    }
+    void TearDown() override { platform::xbase::setProgramDirectory({}); }
+
+    // Every file below the installation with its content hash.
+    QMap<QString, QByteArray> snapshot() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files.insert(path, QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+        }
+        return files;
+    }
+
+    QTemporaryDir tmp;
+    QString home;
+};
+
+TEST_F(DefaultHome, CreatesTheFolderTreeAndTextFiles)
+{
+    for (const QString &name : siblingFolderNames())
+        EXPECT_TRUE(QDir(tmp.path() + "/inst/" + name).exists()) << name.toStdString();
+    EXPECT_TRUE(platform::fileExists(home + "Plandora.INI"));
+    EXPECT_TRUE(platform::fileExists(home + "LIZENZ.TXT"));
+    QFile version(tmp.path() + "/inst/SYS/VERSION.DAT");
+    ASSERT_TRUE(version.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(version.readAll().trimmed().isEmpty());
+    QFile ini(home + "Plandora.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray text = ini.readAll();
+    EXPECT_TRUE(text.contains("[System]\r\n"));
+    EXPECT_FALSE(text.contains("\n[") && !text.contains("\r\n["));
+}
+
+TEST_F(DefaultHome, DictionaryReproducesTheShippedEntry)
+{
+    const auto &entry = shippedCatalogueEntry();
+    ASSERT_EQ(entry.size(), 83u);
+    QSet<QString> names;
+    QString previous;
+    for (const DictionaryField &f : entry) {
+        const QString name = f.def.name;
+        EXPECT_LE(name.size(), 10) << name.toStdString();
+        EXPECT_FALSE(name.contains("LTYP")) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        EXPECT_LT(previous, name.toUpper()) << "entry not in upper-cased name order at " << name.toStdString();
+        EXPECT_TRUE(QString("CNL").contains(QChar::fromLatin1(f.def.type))) << "no memo or date fields";
+        EXPECT_LE(f.defaultText.size(), f.def.length) << name.toStdString();
+        if (f.def.type == 'N' && !f.defaultText.isEmpty()) {
+            bool ok = false;
+            f.defaultText.toDouble(&ok);
+            EXPECT_TRUE(ok) << name.toStdString();
+        }
+        names.insert(name);
+        previous = name.toUpper();
+    }
+    // Values the new-entry code relies on, leading blanks included.
+    auto defaultOf = [&](const char *name) {
+        for (const DictionaryField &f : entry)
+            if (f.def.name == QLatin1String(name))
+                return f.defaultText;
+        return QString("<missing>");
+    };
+    EXPECT_EQ(defaultOf("L_G_FAR"), "  7");
+    EXPECT_EQ(defaultOf("MODE"), "MARKI");
+    EXPECT_EQ(defaultOf("L_F_NAM"), "bf-");
+    EXPECT_EQ(defaultOf("OBJ_ID"), "");
+
+    Table database, structure;
+    ASSERT_TRUE(database.Open("DATABASE", false, true, "DBFCDX"));
+    ASSERT_EQ(database.RecCount(), 1);
+    EXPECT_EQ(database.FieldGet("NR").toInteger(), 1);
+    EXPECT_EQ(database.FieldGetTrim("NAME").toString(), "ZEMT");
+    ASSERT_TRUE(structure.Open("STRUCTURE", false, true, "DBFCDX"));
+    ASSERT_EQ(structure.RecCount(), qint64(entry.size()));
+    for (const DictionaryField &f : entry) {
+        EXPECT_EQ(structure.FieldGet("NR").toInteger(), 1);
+        EXPECT_EQ(structure.FieldGetTrim("NAME").toString(), f.def.name);
+        EXPECT_EQ(structure.FieldGet("TYPE").toString(), QString(QChar::fromLatin1(f.def.type)));
+        EXPECT_EQ(structure.FieldGet("LENGTH").toInteger(), f.def.length);
+        EXPECT_EQ(structure.FieldGet("DECS").toInteger(), f.def.decimals);
+        EXPECT_EQ(structure.FieldGetTrim("DEFAULT").toString(), f.defaultText);
+        structure.Skip();
+    }
+    EXPECT_TRUE(platform::fileExists(home + "INDEX.DBF"));
+}
+
+TEST_F(DefaultHome, MasterCatalogueHasTheEntryLayoutAndKeyRules)
+{
+    Table zemt;
+    ASSERT_TRUE(zemt.Open("ZEMT", false, false));
+    const auto layout = zemt.DbStruct();
+    const auto &entry = shippedCatalogueEntry();
+    ASSERT_EQ(layout.size(), entry.size());
+    for (size_t i = 0; i < layout.size(); ++i)
+        EXPECT_EQ(layout[i], entry[i].def) << layout[i].name.toStdString();
+
+    QString error;
+    ASSERT_TRUE(platform::xbase::SetIndex(zemt, "ZEMT.NTX", &error)) << error.toStdString();
+    EXPECT_EQ(zemt.order(1)->keyExpression(), "UPPER(CODE_NR)");
+
+    QSet<QString> keys, groups, subGroups;
+    int leaves = 0;
+    for (zemt.GoTop(); !zemt.EoF(); zemt.Skip()) {
+        const QString key = zemt.FieldGetTrim("CODE_NR").toString();
+        ASSERT_EQ(key.size(), 5) << key.toStdString();
+        EXPECT_FALSE(keys.contains(key)) << "duplicate key " << key.toStdString();
+        keys.insert(key);
+        EXPECT_FALSE(zemt.FieldGet("USERMOD").toLogic());
+        EXPECT_FALSE(zemt.FieldGetTrim("TYPUS").toString().isEmpty()) << key.toStdString();
+        const int kind = zemt.FieldGet("FLAECHE").toInteger();
+        const QString mode = zemt.FieldGetTrim("MODE").toString();
+        if (key.endsWith("000")) {
+            groups.insert(key.left(2));
+            EXPECT_EQ(kind, 0) << key.toStdString();
+        } else if (key.endsWith("00")) {
+            EXPECT_TRUE(groups.contains(key.left(2))) << "sub-group before its group: " << key.toStdString();
+            subGroups.insert(key.left(3));
+            EXPECT_EQ(kind, 0) << key.toStdString();
+        } else {
+            ++leaves;
+            EXPECT_TRUE(groups.contains(key.left(2))) << key.toStdString();
+            if (key[2] != u'0') {
+                EXPECT_TRUE(subGroups.contains(key.left(3))) << "leaf without its sub-group: " << key.toStdString();
+            }
+            ASSERT_TRUE(kind >= 1 && kind <= 3) << "leaf without a kind: " << key.toStdString();
+            if (kind == 1)
+                EXPECT_TRUE(QRegularExpression("^(KO|UM|FL|HA|RS|PO|BS|US|PS)_(KO|UM|FL|HA|RS|PO|BS|US|PS)$")
+                                .match(mode)
+                                .hasMatch())
+                    << key.toStdString() << " " << mode.toStdString();
+            else if (kind == 2)
+                EXPECT_TRUE(QStringList({"MARKI", "MARKI2", "MARKI3", "MARKI6"}).contains(mode)) << key.toStdString();
+            else
+                EXPECT_EQ(mode, "PUNKT") << key.toStdString();
+            const int colour = zemt.FieldGetTrim("L_F_FAR").toString().toInt();
+            EXPECT_TRUE(colour >= 1 && colour <= 255) << key.toStdString();
+            EXPECT_EQ(zemt.FieldGet("L_F_FAR").toString().size(), 3);
+            EXPECT_TRUE(zemt.FieldGetTrim("L_G_NAM").toString().startsWith("bg-")) << key.toStdString();
+        }
+    }
+    EXPECT_EQ(groups.size(), 15);  // sections 1 to 15
+    EXPECT_GT(leaves, 80);
+    EXPECT_TRUE(zemt.Seek(platform::Value("01130")));
+    EXPECT_EQ(zemt.FieldGetTrim("TYPUS").toString(), "Allgemeine Wohngebiete (WA)");
+}
+
+TEST_F(DefaultHome, CodeMapIsEmptyWithItsTwoTags)
+{
+    Table pd;
+    ASSERT_TRUE(pd.Open("PD_CODE", false, false, "DBFCDX"));
+    EXPECT_EQ(pd.RecCount(), 0);
+    ASSERT_EQ(pd.orderCount(), 2);
+    EXPECT_EQ(pd.order(1)->name(), "CODE_VDR");
+    EXPECT_EQ(pd.order(2)->name(), "CODE_14");
+    EXPECT_EQ(pd.order(2)->keyExpression(), "UPPER(CODE_14)");
+}
+
+TEST_F(DefaultHome, SecondRunChangesNothingAndMissingFilesComeBack)
+{
+    const auto before = snapshot();
+    QString error;
+    ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+    EXPECT_EQ(snapshot(), before);
+
+    // A user's own settings survive; a lost table is restored.
+    QFile ini(home + "Plandora.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[System]\r\nLogging=1\r\n");
+    ini.close();
+    ASSERT_TRUE(QFile::remove(home + "PD_CODE.DBF"));
+    ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+    QFile again(home + "Plandora.INI");
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("[System]\r\nLogging=1\r\n"));
+    EXPECT_TRUE(platform::fileExists(home + "PD_CODE.DBF"));
+}
+
+TEST(ProgramFolders, EveryZodIsReplacedAndValuesEndWithSlash)
+{
+    EXPECT_EQ(derivedFolder("/data/ZOD/", "SYS"), "/data/SYS/");
+    EXPECT_EQ(derivedFolder("/ZOD/x/ZOD", "HLP"), "/HLP/x/HLP/");
+    EXPECT_EQ(derivedFolder("/data/zod/", "SYS"), "/data/zod/");
+    EXPECT_EQ(programHome({"vandrel", "--home", "/tmp/a/ZOD"}), "/tmp/a/ZOD/");
+    qputenv("VANDREL_HOME", "/srv/v/ZOD");
+    EXPECT_EQ(programHome({"vandrel"}), "/srv/v/ZOD/");
+    qunsetenv("VANDREL_HOME");
+    qputenv("XDG_DATA_HOME", "/home/u/.data");
+    EXPECT_EQ(programHome({"vandrel"}), "/home/u/.data/vandrel/ZOD/");
+}
+
+}  // namespace

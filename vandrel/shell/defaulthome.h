@@ -1,0 +1,36 @@
+#pragma once
+// The default installation: creates what is missing of a program home (the
+// "ZOD" folder with its siblings, Plandora.INI, VERSION.DAT, LIZENZ.TXT, the
+// data dictionary, the master catalogue ZEMT.DBF, the code map and the
+// program-wide tables with their example rows) from the data compiled into
+// the program. Existing files are never touched, so a second run changes
+// nothing and a partly damaged home only gets its missing files back.
+
+#include "platform/xbase/field.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace vandrel::shell {
+
+// One field of the dictionary entry "ZEMT" with its default text.
+struct DictionaryField {
+    platform::xbase::FieldDef def;
+    QString defaultText;
+};
+
+// The dictionary entry "ZEMT" as shipped, in upper-cased name order.
+const std::vector<DictionaryField> &shippedCatalogueEntry();
+
+// Rows of a shipped CSV resource (":/default-home/<name>"): ";"-separated,
+// double quotes around values that hold ";", "#" lines are comments; the
+// first row is the header.
+std::vector<QStringList> readShippedCsv(const QString &name);
+
+// Creates the missing parts of the home in programDirectory (created when
+// missing). Answers false with a German reason on the first failure; what was
+// created before stays.
+bool createDefaultHome(const QString &programDirectory, QString *error = nullptr);
+
+}  // namespace vandrel::shell
