@@ -1,7 +1,12 @@
 // Process entry of the program.
 
+#include "platform/gui/application.h"
+#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/programfolders.h"
+#include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/vdr2000.h"
+
 #include <QApplication>
-#include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,9 +28,17 @@ int main(int argc, char **argv)
     if (!haveDisplay())
         return 0;
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Plandora Vandrel"));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    platform::gui::installMessageBoxes();
+
+    // The program directory: created from the default installation on first start.
+    const QString home = vandrel::programHome(QApplication::arguments());
+    QString error;
+    if (!vandrel::createDefaultHome(home, &error)) {
+        platform::errorBox(QStringLiteral("Plandora Vandrel"),
+                           QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")
+                               .arg(home, error));
+        return 1;
+    }
+    vandrel::setProgramDirectory(home);
+    return vandrel::START();
 }

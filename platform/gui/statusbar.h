@@ -7,11 +7,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStatusBar>
 #include <QString>
 
 class QLabel;
 class QProgressBar;
-class QStatusBar;
 class QTimer;
 
 namespace platform::gui {

@@ -17,7 +17,7 @@ static void initDefaultHomeResources()
     Q_INIT_RESOURCE(default_home);
 }
 
-namespace vandrel::shell {
+namespace vandrel {
 
 namespace {
 
@@ -326,4 +326,4 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
            installDictionary(dir, error) && installMasterCatalogue(dir, error) && installCodeMap(dir, error);
 }
 
-}  // namespace vandrel::shell
+}  // namespace vandrel

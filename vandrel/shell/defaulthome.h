@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace vandrel::shell {
+namespace vandrel {
 
 // One field of the dictionary entry "ZEMT" with its default text.
 struct DictionaryField {
@@ -33,4 +33,4 @@ std::vector<QStringList> readShippedCsv(const QString &name);
 // created before stays.
 bool createDefaultHome(const QString &programDirectory, QString *error = nullptr);
 
-}  // namespace vandrel::shell
+}  // namespace vandrel

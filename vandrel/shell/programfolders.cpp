@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-namespace vandrel::shell {
+namespace vandrel {
 
 QString programHome(const QStringList &arguments)
 {
@@ -41,4 +41,4 @@ const QStringList &siblingFolderNames()
     return names;
 }
 
-}  // namespace vandrel::shell
+}  // namespace vandrel

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace vandrel::shell {
+namespace vandrel {
 
 // The program directory of this run: "--home DIR" among the arguments, else
 // $VANDREL_HOME, else $XDG_DATA_HOME/vandrel/ZOD (~/.local/share/vandrel/ZOD).
@@ -19,4 +19,4 @@ QString derivedFolder(const QString &programDirectory, const QString &name);
 // The sibling folders a home consists of, besides the program directory.
 const QStringList &siblingFolderNames();
 
-}  // namespace vandrel::shell
+}  // namespace vandrel

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace vandrel::shell;
+using namespace vandrel;
 using platform::xbase::Table;
 
 namespace {

@@ -1,0 +1,41 @@
+#pragma once
+// The start-up checks that run under the splash before the program globals
+// exist (the deferred erase list REORG.TXT, the balance schemas' indexes, the
+// memory check), and the reorganisation that erases every index file.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vandrel {
+
+// The folder REORG.TXT patterns are relative to: the program directory with
+// every "ZOD/" removed (case-sensitive).
+QString installationFolder(const QString &programDirectory);
+
+// The patterns of a REORG.TXT text: lines split at CR LF, leading blanks
+// removed, empty lines and ";" comments left out.
+QStringList reorgPatterns(const QString &text);
+
+// The two lines the reorganisation and the catalogue update leave for the
+// next start, each with its CR LF.
+QByteArray reorgIndexLines();
+
+// Executes and erases REORG.TXT of the program directory, then opens and
+// closes the current profile's catalogue (which rebuilds its indexes).
+void CHKREORG();
+// Opens and closes the balance schema servers (rebuilding missing bags), then
+// MEMCHECK.
+void CHKFLBILINDEX();
+// The memory check; there is no heap verifier to ask, so it always holds.
+bool MEMCHECK();
+
+// What the checks open through the table servers of the catalogue and the
+// balance schemas; the program installs them at start.
+struct StartCheckServers {
+    std::function<void()> openAndCloseCatalogue;
+    std::function<void()> openAndCloseBalanceSchemas;
+};
+void setStartCheckServers(StartCheckServers servers);
+
+}  // namespace vandrel

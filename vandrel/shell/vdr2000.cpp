@@ -1,0 +1,229 @@
+#include "vandrel/shell/vdr2000.h"
+
+#include "platform/bus/automationclient.h"
+#include "platform/core/messages.h"
+#include "platform/xbase/table.h"
+#include "vandrel/shell/myshellwindow.h"
+#include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/splash.h"
+#include "vandrel/shell/startchecks.h"
+#include "vexaclas/globals.h"
+#include "vexaclas/registry.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+
+namespace {
+
+VDR2000 *g_application = nullptr;
+
+QString fensterKey()
+{
+    return QString::fromLatin1(kRegistryRoot) + QLatin1String("\\Fenster");
+}
+
+}  // namespace
+
+QRect startGeometry()
+{
+    const Value cu{Symbol("CU")};
+    auto read = [&](const char *name) { return vexaclas::RegistryReadInt(cu, fensterKey(), QString::fromLatin1(name)); };
+    const int width = std::max(read("Breite"), 640);
+    const int height = std::max(read("Hoehe"), 480);
+    const int x = std::max(read("X"), 0);
+    const int y = std::max(read("Y"), 0);
+    return QRect(x, y, width, height);
+}
+
+VDR2000::VDR2000(StartServices services, ProcessInfo process) : services_(std::move(services))
+{
+    g_application = this;
+    com_ = std::make_unique<ComServer>(*this, std::move(process));
+    com_->construct();
+    exitCode_ = com_->exitCode();
+}
+
+VDR2000::~VDR2000()
+{
+    shutdownCom();
+    if (shell_)
+        delete shell_.data();
+    if (g_application == this)
+        g_application = nullptr;
+}
+
+VDR2000 *VDR2000::current()
+{
+    return g_application;
+}
+
+void VDR2000::setSplashText(const QString &text)
+{
+    splashTexts_ << text;
+    if (splash_)
+        splash_->setTXTACTION(text);
+}
+
+bool VDR2000::StartUp()
+{
+    // 1. Run-time settings: tables shared, deleted records hidden. Dates and
+    // numbers are always formatted the German way with "." as decimal point.
+    platform::xbase::setSharedDefault(true);
+    platform::xbase::setDeletedHiddenDefault(true);
+
+    // 2. Main window.
+    shell_ = new MYSHELLWINDOW(nullptr);
+    shell_->setQuitHandler([this] { QUIT(); });
+    shell_->SetCaption(QStringLiteral("Plandora Vandrel Manager"));
+    vexaclas::SetGlobal(Symbol("OSTATUSBAR"),
+                        Value(std::static_pointer_cast<platform::Object>(shell_->GetStatusBar())));
+
+    // 3. Splash.
+    splash_ = new WDTAWELCOME(nullptr, QStringLiteral("Plandora Vandrel"), GETVER());
+    setSplashText(QStringLiteral("Ich lade Systembibliotheken..."));
+    splash_->Show();
+    splash_->widget()->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    // 4. Consistency checks, before the globals exist.
+    setSplashText(QStringLiteral("Ich prüfe Datenkonsistenz..."));
+    if (services_.catalogueUpdate)
+        services_.catalogueUpdate();
+    CHKREORG();
+    CHKFLBILINDEX();
+
+    // 5. Globals (and the CAD host).
+    setSplashText(QStringLiteral("Ich lade AutoCAD Map..."));
+    INITGLOBALS();
+
+    // 6. First log lines.
+    LOGGING(QStringLiteral("Start..."));
+    LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + programGlobals().programDirectory +
+            QStringLiteral(" Aktuelles Verzeichnis: ") + QDir::currentPath().mid(1));
+    // 7. Errors are results in this program; there is no handler to install.
+
+    // 8. Application DDE server.
+    if (services_.ddeServer)
+        services_.ddeServer(shell_);
+    else
+        LOGGING(QStringLiteral("DDE-Server ZEMT: noch nicht verfügbar."));
+
+    // 9., 10. Environment and geometry.
+    setSplashText(QStringLiteral("Ich prüfe Umgebung..."));
+    const QRect geometry = startGeometry();
+
+    // 12. Status bar.
+    auto status = shell_->GetStatusBar();
+    status->SetMessage(QStringLiteral("Plandora Vandrel Manager"));
+    status->AddItem(Symbol("DATUM"), 70, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    const QString mapVersion = services_.mapVersion ? services_.mapVersion() : QStringLiteral("?");
+    status->AddItem(Symbol("MAPVERSION"), 280, QStringLiteral("CAD-Plattform: ") + mapVersion);
+    status->AddItem(Symbol("PDVERSION"), 125, GETVERSION());
+
+    // 13. Geometry.
+    shell_->SetOrigin(geometry.topLeft());
+    shell_->SetSize(geometry.size());
+    shell_->SetCaption(QStringLiteral("Plandora Vandrel Manager"));
+
+    // 14. The revision command for the older catalogue generation.
+    if (qEnvironmentVariable("Plandora") == QLatin1String("ZEMT14"))
+        shell_->menu()->InsertItem(kIdAktuellesProfil, kIdFestsetzungenUeberarbeiten,
+                                   QStringLiteral("Festsetzungen überarbeiten"), "EXTRASFESTSETZUNGEN");
+
+    // 15.-17. Recent projects, host item, active project.
+    shell_->insertRecentProjects();
+    shell_->menu()->DisableItem(kIdAutoCADAnzeigen);
+    shell_->setAKTIVESPROJEKT(QString());
+
+    // 18. Project register.
+    const bool registerOk = services_.projectRegisterCheck ? services_.projectRegisterCheck() : true;
+    if (!registerOk) {
+        // The program cannot work without its project register: say which
+        // file, release everything and leave the CAD host as a normal end does.
+        platform::beep();
+        platform::warningBox(QStringLiteral("Plandora Vandrel"),
+                             QStringLiteral("Das Projektverzeichnis PROJEKTE.DBF konnte nicht angelegt oder geöffnet "
+                                            "werden.\r\nDas Programm wird beendet."));
+        if (splash_)
+            splash_->EndWindow();
+        shell_->setSkipConfirmation(true);
+        shell_->endProgram();
+        QUIT();
+        vexaclas::AxitGlobal();
+        exitCode_ = 1;
+        return false;
+    }
+
+    // 19.-21. Splash away, main window, project explorer.
+    if (splash_)
+        splash_->EndWindow();
+    shell_->Show(platform::gui::ShowState::Maximized);
+    shell_->DATEIPROJEKTEXPLORER();
+    return true;
+}
+
+int VDR2000::START()
+{
+    if (StartUp())
+        QApplication::exec();
+    vexaclas::AxitGlobal();
+    return exitCode_;
+}
+
+void VDR2000::QUIT()
+{
+    // The maker's own automation server is only asked to quit when it runs.
+    if (auto other = platform::bus::GetActiveObject(QStringLiteral("RURADuve.Application")))
+        other->call(QStringLiteral("Quit"));
+    shutdownCom();
+    QApplication::quit();
+}
+
+void VDR2000::shutdownCom()
+{
+    if (comShutDown_)
+        return;
+    comShutDown_ = true;
+    com_->COMCOMPONENT()->Shutdown();
+}
+
+Value VDR2000::mainWindow() const
+{
+    return {};
+}
+
+void VDR2000::setMainWindowVisible(bool visible)
+{
+    if (!shell_)
+        return;
+    if (visible)
+        shell_->Show();
+    else
+        shell_->Hide();
+}
+
+QString VDR2000::programDirectory() const
+{
+    return vandrel::programDirectory();
+}
+
+void VDR2000::quitApplication()
+{
+    QApplication::quit();
+}
+
+int START(StartServices services)
+{
+    VDR2000 application(std::move(services));
+    if (application.registrationExit())
+        return application.exitCode();
+    return application.START();
+}
+
+}  // namespace vandrel
