@@ -1,9 +1,41 @@
 #pragma once
 // The catalogue and auxiliary table servers of the program.
 
+#include <QString>
+
 namespace tolvadb {
 
 // Name of the library, for diagnostics.
 const char *libraryName();
+
+// A file of the program directory, found without regard to case (the name as
+// given when there is none yet). Every server tests, creates and opens its
+// files through this one path, so a test can never miss a table that a later
+// create would overwrite.
+QString programFile(const QString &name);
+
+}  // namespace tolvadb
+
+#include "outside/vexaserv/servers.h"
+
+#include <vector>
+
+namespace tolvadb {
+
+// One tag of a bag: name and key text.
+struct OrderDef {
+    QString tag;
+    QString key;
+};
+
+// Creates the orders in bag on the server's open table, in the given order;
+// answers whether the first one was built (a later failure is not reported).
+bool createOrders(outside::vexaserv::dbGeneralDBServer &server, const QString &bag,
+                  const std::vector<OrderDef> &orders);
+
+// Builds the orders in bag through a temporary server of its own on table,
+// so that the caller's own open finds the finished bag.
+bool createOrdersApart(const QString &table, const QString &driver, const QString &bag,
+                       const std::vector<OrderDef> &orders);
 
 }  // namespace tolvadb

@@ -1,0 +1,40 @@
+#pragma once
+// The balance schema servers: dbFlBil on FlBil.DBF (one row per schema) and
+// dbFlBilDef on FlBilDef.DBF (the tree of groups and designations of every
+// schema). Both create their missing table and index bag and then add nothing
+// of their own; every user selects the order it needs.
+
+#include "outside/vexaserv/servers.h"
+
+namespace tolvadb {
+
+class dbFlBil : public outside::vexaserv::MyServer {
+public:
+    platform::Symbol className() const override { return platform::Symbol("dbFlBil"); }
+
+    // Opens FlBil.DBF of the program directory shared, creating the table and
+    // its bag when they are missing.
+    bool Init();
+    void CreateFlBil();
+    // Builds FlBil.CDX when it is missing; true when the "BIL_NR" order was
+    // built just now.
+    bool CheckIndex();
+
+    static outside::vexaserv::FieldList fieldList();
+};
+
+class dbFlBilDef : public outside::vexaserv::MyServer {
+public:
+    platform::Symbol className() const override { return platform::Symbol("dbFlBilDef"); }
+
+    // Opens FlBilDef.DBF of the program directory shared, creating the table
+    // and its bag when they are missing.
+    bool Init();
+    void CreateFlBilDef();
+    // Builds FlBilDef.CDX when it is missing; true when it was built just now.
+    bool CheckIndex();
+
+    static outside::vexaserv::FieldList fieldList();
+};
+
+}  // namespace tolvadb
