@@ -4,6 +4,7 @@
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/shell/programfolders.h"
 #include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/programservices.h"
 #include "vandrel/shell/vdr2000.h"
 
 #include <QApplication>
@@ -40,5 +41,6 @@ int main(int argc, char **argv)
         return 1;
     }
     vandrel::setProgramDirectory(home);
-    return vandrel::START();
+
+    return vandrel::START(vandrel::installProgramServices());
 }

@@ -4,6 +4,12 @@
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "outside/vexaserv/autoinc.h"
+#include "tolvadb/dbflbil.h"
+#include "tolvadb/dblg.h"
+#include "tolvadb/dblintyp.h"
+#include "tolvadb/dbzeichn.h"
+#include "vandrel/projects/projectregister.h"
 #include "vandrel/shell/programfolders.h"
 
 #include <QDir>
@@ -271,6 +277,100 @@ bool installCodeMap(const QString &dir, QString *error)
            pd.order(QStringLiteral("CODE_14"), QStringLiteral("PD_CODE"), QStringLiteral("UPPER(CODE_14)"));
 }
 
+bool installLineTypes(const QString &dir, QString *error)
+{
+    NewTable lt(dir + QLatin1String("LINTYP.DBF"), tolvadb::dbLinTyp::fieldList(), QStringLiteral("DBFNTX"), error);
+    if (lt.failed() || !lt.created())
+        return !lt.failed();
+    const std::vector<QStringList> rows = readShippedCsv(QStringLiteral("linetypes.csv"));
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() < 3 ||
+            !lt.append({{"NR", Value(rows[r][0].toInt())}, {"LTYP", Value(rows[r][1])}, {"LINDAT", Value(rows[r][2])}}))
+            return fail(error, QStringLiteral("Die Linientypen des Programms sind fehlerhaft."));
+    }
+    return true;
+}
+
+// Layer groups numbered in the order they first appear; answers the last
+// number (the counter "LG" continues from it).
+bool installLayerGroups(const QString &dir, int *lastGroup, QString *error)
+{
+    const QString cdx = QStringLiteral("DBFCDX");
+    NewTable groups(dir + QLatin1String("LayGp.DBF"), tolvadb::dbLG::fieldList(), cdx, error);
+    if (groups.failed() || !groups.created())
+        return !groups.failed();
+    NewTable layers(dir + QLatin1String("LayGPI.DBF"), tolvadb::dbLGI::fieldList(), cdx, error);
+    if (layers.failed())
+        return false;
+    QHash<QString, int> numbers;
+    const std::vector<QStringList> rows = readShippedCsv(QStringLiteral("layergroups.csv"));
+    for (size_t r = 1; r < rows.size(); ++r) {
+        if (rows[r].size() < 2)
+            continue;
+        const QString &group = rows[r][0];
+        if (!numbers.contains(group)) {
+            numbers.insert(group, int(numbers.size()) + 1);
+            if (!groups.append({{"LG_NR", Value(numbers.value(group))}, {"NAME", Value(group)}}))
+                return false;
+        }
+        if (layers.created() && !layers.append({{"LG_NR", Value(numbers.value(group))}, {"LAYER", Value(rows[r][1])}}))
+            return false;
+    }
+    *lastGroup = int(numbers.size());
+    return true;
+}
+
+// The example balance schema, number 1: the top row names "ROOT" as its
+// parent, every other row its parent's name in upper case.
+bool installBalanceSchema(const QString &dir, QString *error)
+{
+    const QString cdx = QStringLiteral("DBFCDX");
+    NewTable schemas(dir + QLatin1String("FlBil.DBF"), tolvadb::dbFlBil::fieldList(), cdx, error);
+    if (schemas.failed() || !schemas.created())
+        return !schemas.failed();
+    NewTable nodes(dir + QLatin1String("FlBilDef.DBF"), tolvadb::dbFlBilDef::fieldList(), cdx, error);
+    if (nodes.failed())
+        return false;
+    const std::vector<QStringList> rows = readShippedCsv(QStringLiteral("balance-schema.csv"));
+    if (rows.size() < 2 || !schemas.append({{"BIL_NR", Value(1)}, {"NAME", Value(rows[1][0])}}))
+        return fail(error, QStringLiteral("Das Bilanzschema des Programms ist fehlerhaft."));
+    if (!nodes.created())
+        return true;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const QStringList &row = rows[r];
+        if (row.size() < 5)
+            continue;
+        const bool top = row[4] == QLatin1String("ROOT");
+        if (!nodes.append({{"BIL_NR", Value(1)},
+                           {"EBENE", Value(top ? 1 : 2)},
+                           {"ART", Value(row[1].toInt())},
+                           {"NAME", Value(row[2])},
+                           {"CODE_NR", Value(row[3])},
+                           {"PARENTNAME", Value(top ? row[4] : platform::upperCp1252(row[4]))}}))
+            return false;
+    }
+    return true;
+}
+
+bool installCounters(const QString &dir, int layerGroups, QString *error)
+{
+    NewTable counter(dir + QLatin1String("AUTOINC.DBF"), outside::vexaserv::dbAutoInc::fieldList(),
+                     QStringLiteral("DBFNTX"), error);
+    if (counter.failed() || !counter.created())
+        return !counter.failed();
+    return counter.append({{"SEARCHKEY", Value("P_NR")}, {"COUNTER", Value(1000)}}) &&
+           counter.append({{"SEARCHKEY", Value("BIL_NR")}, {"COUNTER", Value(1)}}) &&
+           counter.append({{"SEARCHKEY", Value("LG")}, {"COUNTER", Value(layerGroups)}});
+}
+
+bool installRegisters(const QString &dir, QString *error)
+{
+    NewTable projects(dir + QLatin1String("PROJEKTE.DBF"), projectFieldList(), QStringLiteral("DBFNTX"), error);
+    NewTable drawings(dir + QLatin1String("ZEICHN.DBF"), tolvadb::dbZeichn::fieldList(), QStringLiteral("DBFNTX"),
+                      error);
+    return !projects.failed() && !drawings.failed();
+}
+
 }  // namespace
 
 std::vector<QStringList> readShippedCsv(const QString &name)
@@ -319,11 +419,15 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
         if (!QDir().mkpath(folder))
             return fail(error, QStringLiteral("Ich konnte das Verzeichnis %1 nicht anlegen.").arg(folder));
     }
+    int layerGroups = 0;
     return installTextFile(QStringLiteral("Plandora.INI"), dir + QLatin1String("Plandora.INI"), error) &&
            installTextFile(QStringLiteral("LIZENZ.TXT"), dir + QLatin1String("LIZENZ.TXT"), error) &&
            installTextFile(QStringLiteral("VERSION.DAT"),
                            derivedFolder(dir, QStringLiteral("SYS")) + QLatin1String("VERSION.DAT"), error) &&
-           installDictionary(dir, error) && installMasterCatalogue(dir, error) && installCodeMap(dir, error);
+           installDictionary(dir, error) && installMasterCatalogue(dir, error) && installCodeMap(dir, error) &&
+           installLineTypes(dir, error) && installLayerGroups(dir, &layerGroups, error) &&
+           installBalanceSchema(dir, error) && installCounters(dir, layerGroups, error) &&
+           installRegisters(dir, error);
 }
 
 }  // namespace vandrel

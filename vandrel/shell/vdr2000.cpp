@@ -179,8 +179,12 @@ int VDR2000::START()
 void VDR2000::QUIT()
 {
     // The maker's own automation server is only asked to quit when it runs.
-    if (auto other = platform::bus::GetActiveObject(QStringLiteral("RURADuve.Application")))
-        other->call(QStringLiteral("Quit"));
+    try {
+        if (auto other = platform::bus::GetActiveObject(QStringLiteral("RURADuve.Application")))
+            other->call(QStringLiteral("Quit"));
+    } catch (const std::exception &) {
+        // not registered or not running: nothing to end
+    }
     shutdownCom();
     QApplication::quit();
 }

@@ -1,0 +1,319 @@
+// The start of the program against a temporary home: the start sequence with
+// its splash texts, the globals and the log, the geometry and menu additions,
+// the start-up checks and the end.
+
+#include "outside/vexaserv/autoinc.h"
+#include "platform/core/clock.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/gui/application.h"
+#include "tests/platform/bus/bustest.h"
+#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/myshellwindow.h"
+#include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/programservices.h"
+#include "vandrel/shell/splash.h"
+#include "vandrel/shell/startchecks.h"
+#include "vandrel/shell/vdr2000.h"
+#include "vexaclas/globals.h"
+#include "vexaclas/registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vandrel;
+using platform::MessageAnswer;
+using platform::MessageKind;
+using platform::Symbol;
+using platform::Value;
+
+namespace {
+
+const Value kCU{Symbol("CU")};
+
+QString key(const char *sub)
+{
+    return QString::fromLatin1(kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::gui::ensureApplication();
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.path() + QLatin1String("/Plan/ZOD/");
+        QString error;
+        ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+        setProgramDirectory(home);
+        clock.setStepPerRead(std::chrono::milliseconds(50));
+    }
+    void TearDown() override
+    {
+        vexaclas::AxitGlobal();
+        qunsetenv("Plandora");
+    }
+
+    std::unique_ptr<VDR2000> makeApp(StartServices services = installProgramServices())
+    {
+        return std::make_unique<VDR2000>(std::move(services),
+                                         ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
+    }
+    QString ini(const QByteArray &lines) { return QString::fromLatin1(lines); }
+    QStringList boxes(MessageKind kind) const
+    {
+        QStringList texts;
+        for (const auto &e : messages.entries())
+            if (e.kind == kind)
+                texts << e.caption + QLatin1Char('|') + e.text;
+        return texts;
+    }
+    QByteArray logText() const
+    {
+        QFile f(home + programGlobalsComputerName() + ".LOG");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString programGlobalsComputerName();
+
+    bustest::TemporaryRegistry registry;
+    QTemporaryDir tmp;
+    QString home;
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    platform::RecordingMessages messages;
+};
+
+QString StartTest::programGlobalsComputerName()
+{
+    static QString name;
+    if (name.isEmpty()) {
+        INITGLOBALS();
+        name = programGlobals().computerName;
+        DESTROYGLOBALS();
+    }
+    return name;
+}
+
+TEST_F(StartTest, SequenceShowsItsStepsSetsTheGlobalsAndLogs)
+{
+    const QString computer = programGlobalsComputerName();
+    writeFile(home + "Plandora.INI", "[System]\r\nLogging=1\r\n");
+    auto app = makeApp();
+    ASSERT_FALSE(app->registrationExit());
+    ASSERT_TRUE(app->StartUp());
+    EXPECT_EQ(app->splashTexts(), (QStringList{"Ich lade Systembibliotheken...", "Ich prüfe Datenkonsistenz...",
+                                               "Ich lade AutoCAD Map...", "Ich prüfe Umgebung..."}));
+    for (const char *name : {"CGFKPATH", "CDBKPATH", "CDGMPATH", "OINI", "DBZAEHLER", "BSTDERROR", "GOBRUSHFOCUS",
+                             "GOBRUSHNOTFOCUS", "GLEDITSELECTALL", "OSTATUSBAR"})
+        EXPECT_FALSE(vexaclas::GetGlobal(Symbol(name)).isNil()) << name;
+    EXPECT_TRUE(vexaclas::GetGlobal(Symbol("EDITFONT")).isNil());
+    EXPECT_EQ(vexaclas::GetGlobal(Symbol("CDBKPATH")).toString(), home);
+    EXPECT_EQ(vexaclas::GetGlobal(Symbol("CGFKPATH")).toString(), tmp.path() + "/Plan/GFK/");
+
+    MYSHELLWINDOW *shell = app->APPLICATIONWINDOW();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(shell->Caption(), "Plandora Vandrel Manager");
+    auto status = shell->GetStatusBar();
+    EXPECT_EQ(status->ItemText(Symbol("MAPVERSION")), "CAD-Plattform: ?");
+    EXPECT_EQ(status->ItemText(Symbol("PDVERSION")), GETVERSION());
+    EXPECT_FALSE(GETVERSION().isEmpty());
+    EXPECT_EQ(status->ItemText(Symbol("DATUM")), QDate::currentDate().toString("dd.MM.yyyy"));
+    EXPECT_FALSE(shell->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+    EXPECT_TRUE(platform::fileExists(home + "PROJEKTE.NTX"));
+
+    // The counter table keeps its seeded project number.
+    outside::vexaserv::dbAutoInc counter;
+    ASSERT_TRUE(counter.Init(home + "AUTOINC.DBF", true, false, "DBFNTX"));
+    ASSERT_TRUE(counter.Seek(Value("P_NR")));
+    EXPECT_EQ(counter.FieldGet(Symbol("COUNTER")).toInteger(), 1000);
+    counter.Close();
+
+    // "Beenden" without confirmation setting: no question, globals released.
+    EXPECT_TRUE(shell->QueryClose());
+    EXPECT_TRUE(boxes(MessageKind::QuestionYesNo).isEmpty());
+    EXPECT_TRUE(vexaclas::GetGlobal(Symbol("OINI")).isNil());
+    const QByteArray log = logText();
+    EXPECT_TRUE(log.contains((computer + "\tStart...").toLatin1())) << log.constData();
+    EXPECT_TRUE(log.contains("\tArbeitsverzeichnis: " + home.toLatin1() + " Aktuelles Verzeichnis: "));
+    EXPECT_TRUE(log.trimmed().endsWith("\tEnde..."));
+    // Geometry stored with its clamps.
+    EXPECT_GE(vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite"), 640);
+}
+
+TEST_F(StartTest, WithoutLoggingThereIsNoLog)
+{
+    const QString computer = programGlobalsComputerName();
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    EXPECT_FALSE(LOGGING("x"));
+    app->APPLICATIONWINDOW()->QueryClose();
+    EXPECT_FALSE(QFile::exists(home + computer + ".LOG"));
+}
+
+TEST_F(StartTest, GeometryIsClamped)
+{
+    EXPECT_EQ(startGeometry(), QRect(0, 0, 640, 480));
+    vexaclas::RegistryWrite(kCU, key("Fenster"), "Breite", Value(500));
+    vexaclas::RegistryWrite(kCU, key("Fenster"), "Hoehe", Value(900));
+    vexaclas::RegistryWrite(kCU, key("Fenster"), "X", Value(-20));
+    vexaclas::RegistryWrite(kCU, key("Fenster"), "Y", Value(35));
+    EXPECT_EQ(startGeometry(), QRect(0, 35, 640, 900));
+}
+
+TEST_F(StartTest, RecentProjectsAndTheRevisionItem)
+{
+    vexaclas::RegistryWrite(kCU, key("Projekte"), "1", Value("Alpha"));
+    vexaclas::RegistryWrite(kCU, key("Projekte"), "2", Value(""));
+    vexaclas::RegistryWrite(kCU, key("Projekte"), "3", Value("Bebauungsplan Süd"));
+    qputenv("Plandora", "ZEMT14");
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    platform::gui::Menu *menu = app->APPLICATIONWINDOW()->menu();
+    ASSERT_TRUE(menu->GetItem(2));
+    EXPECT_EQ(menu->GetItem(2)->text(), "&1 Alpha");
+    EXPECT_FALSE(menu->GetItem(3));
+    ASSERT_TRUE(menu->GetItem(4));
+    EXPECT_EQ(menu->GetItem(4)->text(), "&3 Bebauungsplan Süd");
+    QMenu *datei = menu->GetPopup(kIdDatei);
+    const auto actions = datei->actions();
+    const qsizetype exit = actions.indexOf(menu->GetItem(kIdBeenden));
+    ASSERT_GE(exit, 2);
+    EXPECT_TRUE(actions[exit - 1]->isSeparator());
+    EXPECT_EQ(actions[exit - 2], menu->GetItem(4));
+    QMenu *objekte = menu->GetPopup(kIdObjektverwaltung);
+    EXPECT_EQ(objekte->actions().indexOf(menu->GetItem(kIdFestsetzungenUeberarbeiten)) + 1,
+              objekte->actions().indexOf(menu->GetItem(kIdAktuellesProfil)));
+    app->APPLICATIONWINDOW()->QueryClose();
+}
+
+TEST_F(StartTest, WithoutRecentProjectsNoSeparatorAndNoRevisionItem)
+{
+    qputenv("Plandora", "ZEMT15");
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    platform::gui::Menu *menu = app->APPLICATIONWINDOW()->menu();
+    const auto actions = menu->GetPopup(kIdDatei)->actions();
+    const qsizetype exit = actions.indexOf(menu->GetItem(kIdBeenden));
+    EXPECT_EQ(actions[exit - 1]->text(), QString());  // the menu's own separator only
+    EXPECT_FALSE(actions[exit - 2]->isSeparator());
+    EXPECT_FALSE(menu->GetItem(kIdFestsetzungenUeberarbeiten));
+    app->APPLICATIONWINDOW()->QueryClose();
+}
+
+TEST_F(StartTest, FailedProjectRegisterEndsTheStartAndReleasesEverything)
+{
+    StartServices services = installProgramServices();
+    services.projectRegisterCheck = [] { return false; };
+    auto app = makeApp(services);
+    EXPECT_FALSE(app->StartUp());
+    EXPECT_EQ(app->exitCode(), 1);
+    const QStringList warnings = boxes(MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("PROJEKTE.DBF"));
+    EXPECT_EQ(messages.beeps(), 1);
+    EXPECT_TRUE(vexaclas::GetGlobal(Symbol("OINI")).isNil());
+    EXPECT_TRUE(vexaclas::GetGlobal(Symbol("DBZAEHLER")).isNil());
+    EXPECT_FALSE(app->APPLICATIONWINDOW()->widget()->isVisible());
+    app->QUIT();  // the COM component shuts down once, whatever calls it
+}
+
+TEST_F(StartTest, ReorgFileIsParsedAndExecuted)
+{
+    EXPECT_EQ(reorgPatterns("; Kommentar\r\n  ZOD\\*.NTX\r\n\r\n   \r\n*.TMP"), (QStringList{"ZOD\\*.NTX", "*.TMP"}));
+    EXPECT_EQ(reorgPatterns("ZOD\\*.NTX\r\n"), reorgPatterns("ZOD\\*.NTX"));
+    EXPECT_EQ(installationFolder("/a/ZOD/ZOD/"), "/a/");
+    EXPECT_EQ(installationFolder("/a/zod/"), "/a/zod/");
+
+    const QString install = tmp.path() + "/Plan/";
+    writeFile(home + "EXTRA.NTX", "x");
+    writeFile(home + "KEEP.CDX", "x");
+    writeFile(install + "alt.tmp", "x");
+    writeFile(home + "REORG.TXT", "; nur NTX\r\nZOD\\*.NTX\r\n\r\n*.TMP");
+    CHKREORG();
+    EXPECT_FALSE(QFile::exists(home + "EXTRA.NTX"));
+    EXPECT_FALSE(QFile::exists(home + "ZEMT.NTX"));
+    EXPECT_TRUE(QFile::exists(home + "KEEP.CDX"));
+    EXPECT_FALSE(QFile::exists(install + "alt.tmp"));
+    EXPECT_FALSE(QFile::exists(home + "REORG.TXT"));
+
+    writeFile(home + "REORG.TXT", "ZOD\\*.XYZ\r\n");
+    CHKREORG();
+    EXPECT_FALSE(QFile::exists(home + "REORG.TXT"));
+}
+
+TEST_F(StartTest, ReorganisationAnsweredNoErasesNothing)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    messages.answer(MessageAnswer::No);
+    app->APPLICATIONWINDOW()->EXTRASREORGANISATION();
+    EXPECT_TRUE(QFile::exists(home + "ZEMT.NTX"));
+    EXPECT_FALSE(QFile::exists(home + "REORG.TXT"));
+    const auto warnings = boxes(MessageKind::WarningYesNo);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("Datenreorganisation|Das Programm muß nach der Reorganisation"));
+    app->APPLICATIONWINDOW()->QueryClose();
+}
+
+TEST_F(StartTest, ReorganisationErasesTheIndexesAndLeavesTheList)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    messages.answer(MessageAnswer::Yes);
+    app->APPLICATIONWINDOW()->EXTRASREORGANISATION();
+    EXPECT_FALSE(QFile::exists(home + "ZEMT.NTX"));
+    EXPECT_FALSE(QFile::exists(home + "PD_CODE.CDX"));
+    QFile reorg(home + "REORG.TXT");
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), QByteArray("ZOD\\*.NTX\r\nZOD\\*.CDX\r\n"));
+    EXPECT_TRUE(boxes(MessageKind::Information).contains(
+        "Datenreorganisation|Reorganisation abgeschlossen, das Programm wird beendet!"));
+}
+
+TEST(Version, FirstFiftyBytesTrimmed)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(readVersionFile(dir.path() + "/"), "");
+    QFile f(dir.path() + "/VERSION.DAT");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("   " + QByteArray(45, 'v') + QByteArray(32, 'w'));
+    f.close();
+    EXPECT_EQ(readVersionFile(dir.path() + "/"), QString(45, 'v') + "ww");
+}
+
+TEST_F(StartTest, SplashColoursAndMinimumShowTime)
+{
+    SplashColours c = splashColours();
+    EXPECT_EQ(c.background, QColor(0, 0, 255));
+    EXPECT_EQ(c.text, QColor(253, 224, 62));
+    writeFile(home + "Plandora.INI", "[Start]\r\nRed=10\r\n");
+    c = splashColours();
+    EXPECT_EQ(c.background, QColor(10, 0, 0));
+
+    auto *splash = new WDTAWELCOME(nullptr, "Plandora Vandrel", "1.0");
+    splash->Show();
+    const auto shown = clock.now();
+    splash->EndWindow();
+    EXPECT_GE(clock.now() - shown, WDTAWELCOME::kMinimumShowTime);
+
+    auto *late = new WDTAWELCOME(nullptr);
+    EXPECT_EQ(late->title(), "Norvane-Software");
+    EXPECT_EQ(late->version(), "Version ?");
+    late->Show();
+    clock.advance(std::chrono::seconds(7));
+    const auto before = clock.now();
+    late->EndWindow();
+    EXPECT_LT(clock.now() - before, std::chrono::seconds(1));
+}
+
+}  // namespace
