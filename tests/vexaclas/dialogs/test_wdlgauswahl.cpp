@@ -131,6 +131,43 @@ TEST_F(ChoiceDialog, ServerFillLeavesOutBlankAndDeletedRowsAndRestoresTheServer)
     EXPECT_EQ(lines(numbers).front(), QStringLiteral("12.50"));
 }
 
+namespace {
+// A server on which another workstation appends two rows as soon as the fill
+// has read the first one.
+class Growing final : public MyServer {
+public:
+    Value Notify(int code, const Value &arg) override
+    {
+        if (armed && code == xbase::kNotifyRecordChange && RecNo() == 2) {
+            armed = false;
+            MyServer other;
+            EXPECT_TRUE(other.Init("ZEMT", true, false, "DBFCDX"));
+            for (const char *code : {"04000", "05000"}) {
+                EXPECT_TRUE(other.Append());
+                other.FieldPut(Symbol("CODE_NR"), code);
+            }
+            EXPECT_TRUE(other.Commit());
+        }
+        return MyServer::Notify(code, arg);
+    }
+    bool armed = false;
+};
+}  // namespace
+
+TEST_F(ChoiceDialog, RowsAppendedDuringTheFillAreListedToo)
+{
+    catalogue();
+    Growing s;
+    ASSERT_TRUE(s.Init("ZEMT", true, false, "DBFCDX"));
+    ASSERT_TRUE(s.GoTo(1));
+    s.armed = true;
+    wdlgAuswahl dlg(nullptr, "Auswahl", s, Value("CODE_NR"));
+    EXPECT_FALSE(s.armed);
+    EXPECT_EQ(lines(dlg), (QStringList{"02000", "01100", "01200", "04000", "05000"}));
+    EXPECT_EQ(dlg.ui.LSTAUSWAHL->GetItemValue(5), Value(8));
+    EXPECT_EQ(s.RecNo(), 1);
+}
+
 TEST_F(ChoiceDialog, ServerWithAnOrderHidesTheCheckBoxAndListsInOrder)
 {
     auto s = catalogue();
