@@ -51,7 +51,7 @@ bool hasOption(int argc, char **argv, const char *name)
 
 bool displayAvailable()
 {
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ bool displayAvailable()
 int main(int argc, char **argv)
 {
     const QString release = optionValue(argc, argv, "--release", QStringLiteral("15"));
-    const bool window = !hasOption(argc, argv, "--no-window") && displayAvailable();
+    const bool registration = hasOption(argc, argv, "--register") || hasOption(argc, argv, "--unregister");
+    const bool window = !registration && !hasOption(argc, argv, "--no-window") && displayAvailable();
     std::unique_ptr<QCoreApplication> app;
     if (window)
         app = std::make_unique<QApplication>(argc, argv);
