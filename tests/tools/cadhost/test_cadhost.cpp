@@ -1,0 +1,164 @@
+// The host functions against the real stand-in host, started through its
+// registration on a private bus.
+
+#include "outside/vexastd/inifilespec.h"
+#include "platform/bus/automationclient.h"
+#include "platform/core/messages.h"
+#include "tests/platform/bus/bustest.h"
+#include "vandrel/cadlink/acadstart.h"
+#include "vandrel/cadlink/addoncommands.h"
+#include "vandrel/cadlink/cadhostregistration.h"
+#include "vexaclas/globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vandrel;
+using platform::Symbol;
+using platform::Value;
+namespace bus = platform::bus;
+
+QStringList strings(const Value &v)
+{
+    QStringList out;
+    if (const auto a = v.toArray()) {
+        for (const Value &e : *a)
+            out.append(e.toString());
+    }
+    return out;
+}
+
+class StandInTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bustest::app();
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+        AcadServices s = defaultAcadServices();
+        bus::ClientOptions options;
+        options.callTimeout = std::chrono::milliseconds(700);
+        s.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
+        s.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
+        s.log = [this](const QString &line) { logLines.append(line); };
+        setAcadServices(std::move(s));
+        QDir(home.path()).mkpath("ZOD");
+        const QString zod = home.path() + "/ZOD/";
+        QFile ini(zod + "Plandora.INI");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nLogging=1\r\n");
+        ini.close();
+        vexaclas::SetGlobal(Symbol("CDBKPATH"), zod);
+        vexaclas::SetGlobal(Symbol("OINI"), Value(std::make_shared<outside::vexastd::IniFileSpec>(zod + "Plandora.INI")));
+    }
+    void TearDown() override
+    {
+        if (control)
+            control->call("Quit");
+        control.reset();
+        acadState() = AcadState();
+        vexaclas::AxitGlobal();
+        setAcadServices(defaultAcadServices());
+    }
+    bus::RemoteObjectRef attachControl()
+    {
+        control = bus::attachClass(standInControlClassId());
+        return control;
+    }
+    QString entry(const char *folder) const { return home.path().toUpper() + "/" + folder; }
+
+    bustest::TemporaryRegistry registry;
+    QTemporaryDir home;
+    platform::RecordingMessages messages;
+    QStringList logLines;
+    bus::RemoteObjectRef control;
+};
+
+TEST_F(StandInTest, StartAttachesSetsUpTheHostAndLoadsTheAddOn)
+{
+    ACADSTART();
+    ASSERT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isObject()) << logLines.join('\n').toStdString();
+    EXPECT_EQ(CACADVERSION(), QStringLiteral("15.0"));
+    attachControl();
+    EXPECT_EQ(strings(control->get("Commands")), QStringList({addon::kLoadAddOn, addon::kMenuInit}));
+    EXPECT_EQ(strings(control->get("CommandChannels")), QStringList({"SendCommand", "SendCommand"}));
+    EXPECT_EQ(control->get("ActiveProfile"), Value(QStringLiteral("Plandora Vandrel")));
+    EXPECT_TRUE(control->get("SupportPath").toString().startsWith(entry("SYS") + ";" + entry("PRG") + ";"));
+    EXPECT_EQ(control->get("PrinterStyleSheetPath"), Value(entry("USR")));
+    EXPECT_EQ(strings(control->get("LoadedLisp")), QStringList({"vandrel.vlx"}));
+    EXPECT_EQ(control->get("MenuInitialised"), Value(true));
+    EXPECT_EQ(control->get("Visible"), Value(false));
+    EXPECT_TRUE(CHKOLEOPEN());
+
+    // The add-on version, with a USERS1 value that must come back unchanged.
+    const QString tricky = QStringLiteral("a\"b\\c");
+    control->call("SetVariable", {"USERS1", tricky});
+    control->put("MapVersion", "6.0");
+    EXPECT_EQ(GETMAPVERSION(), QStringLiteral("6.0"));
+    EXPECT_EQ(control->call("Variable", {"USERS1"}), Value(tricky));
+    EXPECT_EQ(strings(control->get("Commands")).last(), addon::restoreUsers1(tricky));
+
+    // Shown maximised and in front through the window found by the caption.
+    ACADSHOW();
+    EXPECT_EQ(control->get("WindowShowCommand"), Value(3));
+    EXPECT_EQ(control->get("WindowForeground"), Value(true));
+}
+
+TEST_F(StandInTest, InjectedFailuresAreRetried)
+{
+    ACADSTART();
+    attachControl();
+    control->call("ClearJournal");
+    messages.clear();
+    control->call("InjectFailure", {"SendCommand", "busy", 3});
+    control->call("InjectFailure", {"Caption", "exception", 2});
+    control->call("InjectFailure", {"GetVariable", "disconnect", 2});
+    ACADCMD(addon::kDrawingOpened);
+    EXPECT_EQ(ACADVAR(Symbol("MEASUREMENT")), Value(1));
+    const QStringList journal = strings(control->get("Journal"));
+    EXPECT_EQ(journal.filter("Fehler busy: SendCommand").size(), 3);
+    EXPECT_EQ(journal.filter("Fehler exception: Caption").size(), 2);
+    EXPECT_EQ(journal.filter("Fehler disconnect: GetVariable").size(), 2);
+    EXPECT_EQ(strings(control->get("Commands")), QStringList({addon::kDrawingOpened}));
+    EXPECT_TRUE(messages.entries().isEmpty());  // guarded calls show nothing
+
+    // A call that gets no answer is given up by the client and tried again.
+    control->put("NoReplyMilliseconds", 1500);
+    control->call("InjectFailure", {"Visible", "noreply", 1});
+    ACADSETPROPERTY(Symbol("VISIBLE"), true);
+    EXPECT_EQ(control->get("Visible"), Value(true));
+}
+
+TEST_F(StandInTest, Release14CommandsTravelOverDde)
+{
+    ACADSTART();
+    attachControl();
+    control->put("Release", "14");
+    control->call("ClearJournal");
+    acadState().version = QStringLiteral("14.01");
+    ACADCMD(addon::kDrawingOpened);
+    ACADCMD(addon::showObject("A7"));
+    EXPECT_EQ(strings(control->get("Commands")), QStringList({addon::kDrawingOpened, addon::showObject("A7")}));
+    EXPECT_EQ(strings(control->get("CommandChannels")), QStringList({"DDE", "DDE"}));
+    EXPECT_EQ(ACADGETPROPERTY(Symbol("SUPPORTPATH")).toString(), control->get("SupportPath").toString());
+}
+
+TEST_F(StandInTest, DrawingsAreCreatedAndOpened)
+{
+    ACADSTART();
+    attachControl();
+    const QString file = home.path() + "/Plan 1.dwg";
+    EXPECT_TRUE(ACADOPEN(file));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(control->get("ActiveDocumentName"), Value(file));
+    ACADNEW();
+    EXPECT_FALSE(ACADOPEN(file));
+    EXPECT_EQ(control->get("ActiveDocumentName"), Value(file));
+    EXPECT_EQ(ACADMETHOD(Symbol("ZOOMEXTENTS")), Value());
+}
+
+}  // namespace
