@@ -145,6 +145,8 @@ public:
     // program-wide default.
     void setDeletedHidden(std::optional<bool> hidden) { deletedHidden_ = hidden; }
     bool deletedHidden() const;
+    // This table's own setting (nullopt: it follows the default).
+    std::optional<bool> deletedHiddenSetting() const { return deletedHidden_; }
 
     // Filters hide records that do not satisfy them. Setting one does not
     // move the pointer.
