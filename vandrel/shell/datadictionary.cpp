@@ -84,15 +84,7 @@ QString upgradeStatusText(int field, int fields, long record, long records)
 
 FieldList newFieldsOf(const FieldList &dicFields, const FieldList &tableFields)
 {
-    auto key = [](const QString &name) { return platform::upperCp1252(platform::AllTrim(name)); };
-    FieldList result;
-    for (const auto &d : dicFields) {
-        const bool present = std::any_of(tableFields.begin(), tableFields.end(),
-                                         [&](const auto &t) { return key(t.name) == key(d.name); });
-        if (!present)
-            result.push_back(d);
-    }
-    return result;
+    return platform::xbase::missingFields(dicFields, tableFields);
 }
 
 bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, const QString &driver,
