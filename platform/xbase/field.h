@@ -1,7 +1,10 @@
 #pragma once
 // Field descriptions of dBASE tables.
 
+#include "platform/core/cp1252.h"
+
 #include <QString>
+#include <algorithm>
 #include <vector>
 
 namespace platform::xbase {
@@ -19,5 +22,17 @@ struct FieldDef {
 };
 
 using FieldList = std::vector<FieldDef>;
+
+// The fields of a that b lacks, in a's order; names compared whole, trimmed
+// and without regard to case.
+inline FieldList missingFields(const FieldList &a, const FieldList &b)
+{
+    auto key = [](const QString &name) { return upperCp1252(name.trimmed()); };
+    FieldList result;
+    for (const auto &f : a)
+        if (std::none_of(b.begin(), b.end(), [&](const FieldDef &g) { return key(g.name) == key(f.name); }))
+            result.push_back(f);
+    return result;
+}
 
 }  // namespace platform::xbase

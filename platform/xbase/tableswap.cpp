@@ -1,0 +1,95 @@
+#include "tableswap.h"
+
+#include "platform/core/filenames.h"
+
+#include <QFile>
+
+namespace platform::xbase {
+
+namespace {
+// The files of a swap of table F in its folder.
+struct SwapFiles {
+    QString folder, base;
+
+    explicit SwapFiles(const QString &table)
+    {
+        const QString name = fileNamePart(table);
+        folder = folderPart(table);
+        base = name.left(name.lastIndexOf(QLatin1Char('.')) < 0 ? name.size() : name.lastIndexOf(QLatin1Char('.')));
+    }
+    QString path(const QString &suffix) const { return resolveIn(folder, base + suffix); }
+    QString stagedTable() const { return path(QStringLiteral(".~DB")); }
+    QString stagedMemo() const { return path(QStringLiteral(".~MO")); }
+    QString journal() const { return path(QStringLiteral(".~SW")); }
+
+    void eraseStaging() const
+    {
+        for (const QString &p : {stagedTable(), stagedMemo(), journal()})
+            if (fileExists(p))
+                eraseFile(p);
+    }
+    // Moves the staged files that are still there over their targets: the
+    // memo first, so a table is never newer than its memo.
+    bool finish(const QString &table, const QString &memoExt) const
+    {
+        if (!memoExt.isEmpty() && fileExists(stagedMemo()) && !replaceFile(stagedMemo(), path(memoExt)).ok())
+            return false;
+        return !fileExists(stagedTable()) || replaceFile(stagedTable(), table).ok();
+    }
+};
+
+QString memoOf(const QString &table, const QString &memoExt)
+{
+    const QString name = fileNamePart(table);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return resolveIn(folderPart(table), (dot < 0 ? name : name.left(dot)) + memoExt);
+}
+}  // namespace
+
+bool recoverTableSwap(const QString &table)
+{
+    const SwapFiles files(table);
+    if (fileExists(files.journal())) {
+        QFile journal(files.journal());
+        const QString memoExt =
+            journal.open(QIODevice::ReadOnly) ? QString::fromLatin1(journal.readAll()).trimmed() : QString();
+        journal.close();
+        if (!files.finish(resolvePath(table), memoExt))
+            return false;
+    }
+    files.eraseStaging();
+    return true;
+}
+
+SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt)
+{
+    const SwapFiles files(table);
+    const QString memo = memoExt.isEmpty() ? QString() : memoOf(table, memoExt);
+    if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok())
+        return SwapResult::BackupFailed;
+    if (!memo.isEmpty() && fileExists(memo) && !copyFile(memo, files.path(QStringLiteral(".BA1"))).ok())
+        return SwapResult::BackupFailed;
+    const bool staged = copyFile(newTable, files.stagedTable()).ok() &&
+                        (memo.isEmpty() || copyFile(memoOf(newTable, memoExt), files.stagedMemo()).ok()) &&
+                        !isFileInUse(table) && (memo.isEmpty() || !isFileInUse(memo));
+    QFile journal(files.journal());
+    const bool journalled = staged && journal.open(QIODevice::WriteOnly) &&
+                            journal.write(memoExt.toLatin1()) == memoExt.size() && journal.flush();
+    journal.close();
+    if (!journalled) {
+        files.eraseStaging();
+        return SwapResult::SwapFailed;
+    }
+    if (files.finish(resolvePath(table), memoExt)) {
+        files.eraseStaging();
+        return SwapResult::Done;
+    }
+    // Somebody took the table in between: the memo may be new already; put
+    // the old one back so the pair stays one generation.
+    if (!memo.isEmpty() && !fileExists(files.stagedMemo()) && fileExists(files.path(QStringLiteral(".BA1"))))
+        copyFile(files.path(QStringLiteral(".BA1")), memo);
+    files.eraseStaging();
+    return SwapResult::SwapFailed;
+}
+
+}  // namespace platform::xbase

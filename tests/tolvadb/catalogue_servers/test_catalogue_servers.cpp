@@ -1,0 +1,317 @@
+// The catalogue servers, the profile table and the current-profile lookup.
+#include "tests/platform/gui/guitest.h"
+#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+
+#include "outside/vexastd/inifilespec.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/gui/dialogwindow.h"
+#include "tolvadb/dbfestsetz.h"
+#include "tolvadb/dbfestsetz_vo.h"
+#include "tolvadb/dbobjprof.h"
+#include "tolvadb/dbobjverw.h"
+#include "vandrel/shell/datadictionary.h"
+#include "vexaclas/globals.h"
+#include "vexaclas/registry.h"
+
+#include <QTemporaryDir>
+
+using namespace dictionary_fixture;
+using namespace tolvadb;
+using platform::Symbol;
+
+namespace {
+const FieldList kCatalogue = {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}, {"USERMOD", 'L', 1, 0}};
+
+class CatalogueServers : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid() && regDir.isValid());
+        qputenv("VANDREL_REGISTRY", regDir.path().toUtf8());
+        platform::xbase::setProgramDirectory(dir.path());
+        platform::xbase::setDeletedHiddenDefault(true);
+        vandrel::installDataDictionary();
+    }
+    void TearDown() override
+    {
+        MyServer::setExtension(nullptr);
+        vexaclas::AxitGlobal();
+        platform::xbase::setProgramDirectory({});
+        qunsetenv("VANDREL_REGISTRY");
+    }
+    bool exists(const QString &name) const { return platform::fileExists(platform::joinPath(dir.path(), name)); }
+    void addProfile(int nr, const QString &name, const QString &file)
+    {
+        dbObjProf p;
+        ASSERT_TRUE(p.Init());
+        ASSERT_TRUE(p.Append());
+        p.FieldPut(Symbol("NR"), nr);
+        p.FieldPut(Symbol("NAME"), name);
+        p.FieldPut(Symbol("DATEI"), file);
+        p.Close();
+    }
+    struct Row {
+        long nr;
+        QString name, file, info;
+    };
+    std::vector<Row> profileRows()
+    {
+        std::vector<Row> rows;
+        dbObjProf p;
+        EXPECT_TRUE(p.Init());
+        for (p.GoTop(); !p.EoF(); p.Skip(1))
+            rows.push_back({long(p.FieldGet(Symbol("NR")).toInteger()), p.FieldGetTrim(Symbol("NAME")).toString(),
+                            p.FieldGetTrim(Symbol("DATEI")).toString(), p.FieldGet(Symbol("INFO")).toString()});
+        return rows;
+    }
+    static QStringList codes(MyServer &s)
+    {
+        QStringList out;
+        for (s.GoTop(); !s.EoF(); s.Skip(1))
+            out << s.FieldGetTrim(Symbol("CODE_NR")).toString();
+        return out;
+    }
+
+    QTemporaryDir dir, regDir;
+    platform::RecordingMessages messages;
+};
+}  // namespace
+
+TEST_F(CatalogueServers, CurrentProfileComesFromRegistryIniOrFallback)
+{
+    struct Case {
+        const char *what;
+        QString registry, ini;
+        bool withIni;
+        std::vector<std::pair<QString, QString>> rows;
+        QStringList files;
+        QString expected;
+        QString warning;  // the DATEI named by the warning, empty for none
+    };
+    const std::vector<Case> cases = {
+        {"registry", "Standard", "", false, {{"Standard", "ZEMTSTD"}}, {"ZEMTSTD"}, "ZEMTSTD", ""},
+        {"ini", "", "Plan", true, {{"Plan", "ZEMT0001"}}, {"ZEMT0001"}, "ZEMT0001", ""},
+        {"ini, file missing", "", "Plan", true, {{"Plan", "ZEMT0001"}}, {}, "ZEMTSTD", "ZEMT0001"},
+        {"no ini global", "", "", false, {{"Plan", "ZEMT0001"}}, {"ZEMT0001"}, "ZEMTSTD", ""},
+        {"whole name", "Plan", "", false, {{"Plan alt", "ZEMT0002"}, {"Plan", "ZEMT0001"}},
+         {"ZEMT0001", "ZEMT0002"}, "ZEMT0001", ""},
+        {"prefix only", "Plan", "", false, {{"Plan alt", "ZEMT0002"}}, {"ZEMT0002"}, "ZEMTSTD", ""},
+        {"case counts", "plan", "", false, {{"Plan", "ZEMT0001"}}, {"ZEMT0001"}, "ZEMTSTD", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        platform::xbase::setProgramDirectory(home.path());
+        vexaclas::Class_HKCU().WriteString(kProfileRegistryKey, kProfileRegistryValue, c.registry);
+        vexaclas::AxitGlobal();
+        if (c.withIni) {
+            auto ini = std::make_shared<outside::vexastd::IniFileSpec>(home.path() + "/Plandora.INI");
+            ini->WriteString("System", "Profil", c.ini);
+            vexaclas::SetGlobal(Symbol("OINI"), ini);
+        }
+        int nr = 1;
+        for (const auto &[name, file] : c.rows)
+            addProfile(nr++, name, file);
+        for (const QString &f : c.files)
+            makeTable(f, kCatalogue, {});
+        messages.clear();
+        EXPECT_EQ(GetCurrentProfile(), c.expected);
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(messages.entries().isEmpty());
+        } else {
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "Objektprofil");
+            EXPECT_EQ(messages.entries()[0].text, "Die Objektdatenbank (" + c.warning +
+                                                      ")\r\nist nicht vorhanden!\r\n"
+                                                      "Ich verwende die Daten des Profils 'Standard'.");
+        }
+    }
+}
+
+TEST_F(CatalogueServers, WithoutProfileTableItIsCreatedEmpty)
+{
+    EXPECT_EQ(GetCurrentProfile(), "ZEMTSTD");
+    EXPECT_TRUE(exists("OBJPROF.DBF"));
+    EXPECT_TRUE(exists("OBJPROF.DBT"));
+    EXPECT_TRUE(profileRows().empty());
+}
+
+TEST_F(CatalogueServers, FirstStartMakesTheStandardCatalogueFromTheTemplate)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"USERMOD", 'L', 1, 0, ""}});
+    makeTable("ZEMT", kCatalogue, {{"01100", "Wohnen", true}, {"02000", "Gewerbe", true}});
+    addProfile(5, "Standardplanung", "ZEMT0005");  // a longer name is another profile
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init());
+    EXPECT_EQ(s.FileSpec(), platform::joinPath(dir.path(), "ZEMTSTD.DBF"));
+    EXPECT_EQ(codes(s), (QStringList{"01100", "02000"}));
+    for (s.GoTop(); !s.EoF(); s.Skip(1))
+        EXPECT_FALSE(s.FieldGet(Symbol("USERMOD")).toLogic());
+    s.Close();
+    const auto rows = profileRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "Standardplanung");
+    EXPECT_EQ(rows[0].file, "ZEMT0005");
+    EXPECT_EQ(rows[1].nr, 1);  // drawn from AUTOINC.DBF: no counter global yet
+    EXPECT_EQ(rows[1].name, "Standard");
+    EXPECT_EQ(rows[1].file, "ZEMTSTD");
+    EXPECT_EQ(rows[1].info, "Der vorgabemäßige Profilname");
+    EXPECT_TRUE(exists("AUTOINC.DBF"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // Made again: the row keeps its number.
+    ASSERT_TRUE(platform::eraseFile(platform::joinPath(dir.path(), "ZEMTSTD.DBF")).ok());
+    dbFestsetz again;
+    ASSERT_TRUE(again.Init("ZEMTSTD"));
+    again.Close();
+    const auto after = profileRows();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].nr, 1);
+}
+
+TEST_F(CatalogueServers, AMissingTemplateStopsWithOneMessageAndNoProfileRow)
+{
+    dbFestsetz s;
+    s.ChkStdDBF();
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Standard-Objektdatenbank");
+    EXPECT_FALSE(exists("ZEMTSTD.DBF"));
+    EXPECT_TRUE(profileRows().empty());
+}
+
+TEST_F(CatalogueServers, DuplicatesGoWhenTheBagIsRebuilt)
+{
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "a"}, {"01100", "b"}, {"02000", "c"}, {"0200a", "d"}, {"0200A", "e"}});
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init("ZEMTSTD"));
+    EXPECT_EQ(s.RecCount(), 4);  // packed
+    QStringList got = codes(s);
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"01100", "02000", "0200A", "0200a"}));
+    EXPECT_EQ(s.OrderCount(), 1);  // no ALT_CODE field, no ALT_CODE order
+    EXPECT_EQ(s.OrderKey(), "upper(code_nr)");
+}
+
+TEST_F(CatalogueServers, DuplicatesStayHiddenWhenAnotherUserHoldsTheTable)
+{
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "a"}, {"01100", "b"}, {"02000", "c"}});
+    Table holder;
+    ASSERT_TRUE(holder.Open("ZEMTSTD", true, false, "DBFCDX"));
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init("ZEMTSTD"));
+    EXPECT_EQ(s.RecCount(), 3);  // not packed
+    EXPECT_EQ(codes(s), (QStringList{"01100", "02000"}));
+}
+
+TEST_F(CatalogueServers, AppendReusesTheRecordThatDeleteBlanked)
+{
+    FieldList withAlt = kCatalogue;
+    withAlt.push_back({"ALT_CODE", 'C', 5, 0});
+    makeTable("ZEMTSTD", withAlt, {{"01100", "a"}, {"02000", "b"}});
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init("ZEMTSTD"));
+    EXPECT_EQ(s.OrderCount(), 2);
+    ASSERT_TRUE(s.Seek(platform::Value("02000")));
+    const long rec = s.RecNo();
+    ASSERT_TRUE(s.Delete());
+    EXPECT_EQ(codes(s), QStringList{"01100"});
+    ASSERT_TRUE(s.Append());
+    EXPECT_EQ(s.RecNo(), rec);
+    EXPECT_FALSE(s.Deleted());
+    EXPECT_EQ(s.FieldGetTrim(Symbol("TYPUS")).toString(), "");
+    s.FieldPut(Symbol("CODE_NR"), "03000");
+    s.SaveRecord();
+    ASSERT_TRUE(s.Append());  // no blank record left
+    EXPECT_EQ(s.RecCount(), 3);
+}
+
+TEST_F(CatalogueServers, NewLineWeightFieldsAreFilledFromTheColours)
+{
+    std::vector<DicField> entry = {{"CODE_NR", 'C', 5, 0, ""}};
+    for (const char *set : {"S", "G", "N"}) {
+        entry.push_back({QString("L_%1_FAR").arg(set), 'C', 3, 0, ""});
+        entry.push_back({QString("L_%1_LSTARK").arg(set), 'N', 3, 0, "13"});
+    }
+    addEntry(1, "ZEMT", entry);
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"L_S_FAR", 'C', 3, 0}, {"L_G_FAR", 'C', 3, 0}, {"L_N_FAR", 'C', 3, 0}},
+              {{"01100", "  3", " 10", "  8"}});
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init("ZEMTSTD"));
+    ASSERT_TRUE(s.GoTop());
+    EXPECT_EQ(s.FieldGet(Symbol("L_S_LSTARK")).toInteger(), 35);
+    EXPECT_EQ(s.FieldGet(Symbol("L_G_LSTARK")).toInteger(), 13);  // colour 10: the default stays
+    EXPECT_EQ(s.FieldGet(Symbol("L_N_LSTARK")).toInteger(), 100);
+}
+
+namespace {
+class CatalogueWindow : public platform::gui::DialogWindow {
+public:
+    CatalogueWindow() : DialogWindow(nullptr, false) {}
+    const platform::gui::Handlers &handlers() const override
+    {
+        static const platform::gui::Handlers table(DialogWindow::handlers(),
+                                                   {VANDREL_HANDLER(CatalogueWindow, CHKPBSAVE)});
+        return table;
+    }
+    void CHKPBSAVE() { ++saves; }
+    int saves = 0;
+};
+}  // namespace
+
+TEST_F(CatalogueServers, EditServerBuildsOnlyTheCodeOrderAndTellsItsOwner)
+{
+    FieldList withAlt = kCatalogue;
+    withAlt.push_back({"ALT_CODE", 'C', 5, 0});
+    makeTable("ZEMTSTD", withAlt, {{"02000", "b"}, {"01100", "a"}});
+    dbObjVerw s;
+    ASSERT_TRUE(s.Init());
+    EXPECT_EQ(s.cFile, "ZEMTSTD");
+    EXPECT_EQ(s.OrderCount(), 1);
+    EXPECT_EQ(codes(s), (QStringList{"01100", "02000"}));
+
+    ASSERT_TRUE(s.GoTop());
+    const long rec = s.RecNo();
+    ASSERT_TRUE(s.Delete());
+    ASSERT_TRUE(s.Append());
+    EXPECT_EQ(s.RecNo(), rec);
+
+    CatalogueWindow owner;
+    s.Notify(-1);  // no owner: nothing
+    s.Owner(&owner);
+    EXPECT_EQ(s.Owner(), &owner);
+    s.Notify(3);
+    EXPECT_EQ(owner.saves, 0);
+    s.Notify(-1);
+    EXPECT_EQ(owner.saves, 1);
+}
+
+TEST_F(CatalogueServers, EditServerReportsAMissingCatalogue)
+{
+    dbObjVerw s;
+    EXPECT_FALSE(s.Init());
+    EXPECT_FALSE(s.Used());
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+    EXPECT_EQ(messages.entries()[0].text, "ZEMTSTD.DBF nicht gefunden!");
+    EXPECT_FALSE(s.Append());
+    EXPECT_FALSE(s.Delete());
+}
+
+TEST_F(CatalogueServers, OlderLayoutServerReadsAndWritesItsFields)
+{
+    FieldList fields;
+    for (const auto &d : dbFestsetz_VO::FieldDesc())
+        fields.push_back(d.spec->field);
+    ASSERT_EQ(fields.size(), 17u);
+    EXPECT_EQ(dbFestsetz_VO::FieldDesc()[1].spec->caption, "Beschreibu");
+    EXPECT_EQ(dbFestsetz_VO::FieldDesc()[1].spec->className, "dbFestsetz_VO_BESCHREIBU");
+    makeTable("Zemt", fields, {{"011000", "Wohnbaufläche"}}, "DBFCDX");
+    dbFestsetz_VO s;
+    ASSERT_TRUE(s.Init());
+    EXPECT_EQ(s.CODE_NR().toString().trimmed(), "011000");
+    EXPECT_TRUE(s.SYM("X"));
+    s.SaveRecord();
+    EXPECT_EQ(s.FieldGetTrim(Symbol("SYM")).toString(), "X");
+    EXPECT_TRUE(s.IndexList().empty());
+}

@@ -1,0 +1,161 @@
+// The catalogue update at start-up and the code map.
+#include "tests/platform/gui/guitest.h"
+#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+
+#include "platform/core/filenames.h"
+#include "tolvadb/dbobjprof.h"
+#include "vandrel/catalogue/catalogueupdate.h"
+#include "vandrel/catalogue/dbcodeupdate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+using namespace dictionary_fixture;
+using namespace vandrel;
+using platform::Symbol;
+
+namespace {
+const FieldList kMaster = {
+    {"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}, {"USERMOD", 'L', 1, 0}, {"ALT_CODE", 'C', 5, 0}, {"NEU", 'C', 4, 0}};
+
+class CatalogueUpdate : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::xbase::setProgramDirectory(dir.path());
+        platform::xbase::setDeletedHiddenDefault(true);
+    }
+    void TearDown() override { platform::xbase::setProgramDirectory({}); }
+    QString file(const QString &name) const { return platform::joinPath(dir.path(), name); }
+    bool exists(const QString &name) const { return platform::fileExists(file(name)); }
+    void touch(const QString &name, const QByteArray &content = {})
+    {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    void addProfile(const QString &name, const QString &table)
+    {
+        tolvadb::dbObjProf p;
+        ASSERT_TRUE(p.Init());
+        ASSERT_TRUE(p.Append());
+        p.FieldPut(Symbol("NAME"), name);
+        p.FieldPut(Symbol("DATEI"), table);
+        p.Close();
+    }
+    struct Entry {
+        QString typus, altCode, neu;
+        bool userMod;
+        bool operator==(const Entry &) const = default;
+    };
+    // The visible entries of a catalogue by key.
+    std::map<QString, Entry> entries(const QString &table)
+    {
+        std::map<QString, Entry> out;
+        Table t;
+        EXPECT_TRUE(t.Open(table, true, false, "DBFCDX"));
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            out[t.FieldGetTrim("CODE_NR").toString()] = {
+                t.FieldGetTrim("TYPUS").toString(), t.FieldGetTrim("ALT_CODE").toString(),
+                t.FieldGetTrim("NEU").toString(), t.FieldGet("USERMOD").toLogic()};
+        return out;
+    }
+
+    QTemporaryDir dir;
+};
+}  // namespace
+
+TEST_F(CatalogueUpdate, WithoutTheMarkerNothingHappens)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen"}});
+    addProfile("Standard", "ZEMTSTD");
+    makeTable("ZEMTSTD", kMaster, {});
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_FALSE(exists("REORG.TXT"));
+    EXPECT_TRUE(entries("ZEMTSTD").empty());
+}
+
+TEST_F(CatalogueUpdate, MasterIsMergedIntoEveryProfile)
+{
+    makeTable("ZEMT", kMaster,
+              {{"01100", "Wohnen", false, "XXXX", "n1"},
+               {"02000", "Gewerbe", false, "XXXX", "n2"},
+               {"03000", "Weg", false, "XXXX", "n3"},
+               {"", "ohne Code", false, "", "n4"}});
+    makeTable("PD_CODE", {{"CODE_VDR", 'C', 5, 0}, {"CODE_14", 'C', 5, 0}}, {{"01100", "0110"}, {"02000", "0200"}});
+    // Older generation, fewer fields.
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}, {"USERMOD", 'L', 1, 0}},
+              {{"0110", "alt Wohnen", false}, {"0200", "mein Gewerbe", true}, {"0999", "eigenes", false}});
+    // Current generation, same fields.
+    makeTable("ZEMTSTD", kMaster, {{"01100", "x", false, "0110", "a"}, {"02000", "mine", true, "0200", "b"}});
+    addProfile("Plan", "ZEMT0001");
+    addProfile("Standard", "ZEMTSTD");
+    touch("UPDATE.INI");
+    touch("REORG.TXT", "ZOD\\*.BAK");
+
+    CHKUPDATEOBJEKTDBS();
+
+    const std::map<QString, Entry> older = {
+        {"01100", {"Wohnen", "0110", "n1", false}},       // found through the code map
+        {"0200", {"mein Gewerbe", "0200", "n2", true}},   // the user's entry keeps its values but the new field
+        {"0999", {"eigenes", "0999", "", false}},         // the master lacks it: untouched
+        {"03000", {"Weg", "", "n3", false}},              // no counterpart: appended
+    };
+    EXPECT_EQ(entries("ZEMT0001"), older);
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+        EXPECT_EQ(t.FCount(), 5);
+        EXPECT_EQ(t.RecCount(), 4);
+    }
+    const std::map<QString, Entry> current = {
+        {"01100", {"Wohnen", "0110", "n1", false}},
+        {"02000", {"mine", "0200", "b", true}},
+        {"03000", {"Weg", "", "n3", false}},
+    };
+    EXPECT_EQ(entries("ZEMTSTD"), current);
+
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    QFile reorg(file("REORG.TXT"));
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), QByteArray("ZOD\\*.BAK\r\nZOD\\*.NTX\r\nZOD\\*.CDX\r\n"));
+    EXPECT_TRUE(exists("ZEMT0001.BAK"));
+    for (const char *staging : {"ZEMT0001.~DB", "ZEMT0001.~SW"})
+        EXPECT_FALSE(exists(staging)) << staging;
+}
+
+TEST_F(CatalogueUpdate, AProfileHeldByAnotherUserKeepsItsTable)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, {{"0110", "alt"}});
+    addProfile("Plan", "ZEMT0001");
+    Table holder;
+    ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+    UPDATEOBJEKTDBS();
+    holder.Close();
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_EQ(t.RecCount(), 2);  // the master entry was added to the old layout
+    ASSERT_TRUE(t.GoTo(1));
+    EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "alt");
+}
+
+TEST_F(CatalogueUpdate, CodeMapBuildsItsBagWhenMissing)
+{
+    {
+        dbCodeUpdate missing;
+        EXPECT_FALSE(missing.Init());
+        EXPECT_FALSE(missing.Used());
+    }
+    makeTable("PD_CODE", {{"CODE_VDR", 'C', 5, 0}, {"CODE_14", 'C', 5, 0}}, {{"01100", "0110"}});
+    DBCODEUPDATE codes;
+    ASSERT_TRUE(codes.Init());
+    EXPECT_TRUE(exists("PD_CODE.CDX"));
+    EXPECT_EQ(codes.OrderCount(), 2);
+    EXPECT_EQ(codes.OrderKey(), "UPPER(CODE_14)");
+    EXPECT_TRUE(codes.Seek(platform::Value("0110")));
+    EXPECT_EQ(codes.FieldGetTrim(Symbol("CODE_VDR")).toString(), "01100");
+}

@@ -1,0 +1,295 @@
+// The data dictionary reader and the structure upgrade of table servers.
+#include "dictionary_fixture.h"
+
+#include "tests/platform/gui/guitest.h"
+#include "vandrel/shell/datadictionary.h"
+#include "vandrel/shell/dbstructure.h"
+
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/xbase/tableswap.h"
+
+#include <QTemporaryDir>
+
+using namespace dictionary_fixture;
+using namespace vandrel;
+using platform::Symbol;
+
+namespace {
+const std::vector<DicField> kZemt = {
+    {"CODE_NR", 'C', 5, 0, ""},      {"TYPUS", 'C', 10, 0, "Fläche"}, {"WERT1", 'N', 5, 0, "5"},
+    {"STAND", 'D', 8, 0, "24.12.2001"}, {"USERMOD", 'L', 1, 0, "T"}, {"BEMERK", 'C', 10, 0, ""},
+};
+
+class Dictionary : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::xbase::setProgramDirectory(dir.path());
+        platform::xbase::setDeletedHiddenDefault(true);
+        installDataDictionary();
+    }
+    void TearDown() override
+    {
+        MyServer::setExtension(nullptr);
+        platform::xbase::setProgramDirectory({});
+    }
+    QString file(const QString &name) const { return platform::joinPath(dir.path(), name); }
+    bool exists(const QString &name) const { return platform::fileExists(file(name)); }
+
+    // The old catalogue: two fields of the entry, one of them deleted.
+    void makeOldCatalogue()
+    {
+        makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}},
+                  {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD", false, false, "DBFCDX"));
+        ASSERT_TRUE(t.GoTo(2) && t.Delete());
+        t.Close();
+        MyServer s;
+        ASSERT_TRUE(s.Init("ZEMTSTD", false, false, "DBFCDX"));
+        ASSERT_TRUE(s.CreateOrder("CODE_NR", "ZEMTSTD", "upper(code_nr)"));
+    }
+
+    QTemporaryDir dir;
+    platform::RecordingMessages messages;
+};
+}  // namespace
+
+TEST_F(Dictionary, ReaderAnswersEntriesInNameOrderAndBuildsMissingBags)
+{
+    addEntry(7, "ZEMTX", {{"A", 'C', 1, 0, ""}});
+    addEntry(1, "ZEMT", kZemt, {{"ZEMT", "CODE_NR", "UPPER(CODE_NR)"}, {"ZEMT", "TYPUS", "UPPER(TYPUS)"}});
+    DBSTRUCTURE dic;
+    ASSERT_TRUE(dic.INIT());
+    for (const char *bag : {"DATABASE.CDX", "STRUCTURE.CDX", "INDEX.CDX"})
+        EXPECT_TRUE(exists(bag)) << bag;
+
+    const FieldList fields = dic.GETSTRUCTURE("zemt");
+    QStringList names;
+    for (const auto &f : fields)
+        names << f.name;
+    EXPECT_EQ(names.join(','), "BEMERK,CODE_NR,STAND,TYPUS,USERMOD,WERT1");
+    EXPECT_EQ(fields[1], (platform::xbase::FieldDef{"CODE_NR", 'C', 5, 0}));
+    const DictionaryIndexList index = dic.GETINDEX("ZEMT");
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[1].order, "TYPUS");
+    EXPECT_EQ(index[1].key, "UPPER(TYPUS)");
+
+    EXPECT_EQ(dic.GETDEFAULTVALUE("ZEMT", " wert1 "), "5");
+    EXPECT_EQ(dic.GETDEFAULTVALUE("ZEMT", "BEMERK"), "");
+    EXPECT_EQ(dic.GETDEFAULTVALUE("ZEMT", "WERT"), "");  // a field's prefix is no field
+    EXPECT_EQ(dic.GETDEFAULTVALUE("NIX", "WERT1"), "");
+    EXPECT_TRUE(dic.GETSTRUCTURE("UNBEKANNT").empty());
+    EXPECT_TRUE(dic.GETSTRUCTURE("ZEM").empty());  // an entry's prefix is no entry
+    EXPECT_EQ(dic.GETSTRUCTURE("ZEMTX").size(), 1u);
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(Dictionary, MissingDictionaryWarnsAndLeavesTablesAlone)
+{
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}}, {{"01100"}});
+    MyServer s;
+    bool lNew = false;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    ASSERT_GE(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Dateninkonsistenz");
+    EXPECT_EQ(messages.entries()[0].text,
+              "Ich konnte die Datenbanken nicht initialisieren!\r\nBitte installieren Sie das Programm neu!");
+    EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD"));
+    EXPECT_EQ(t.FCount(), 1);
+}
+
+TEST_F(Dictionary, EqualFieldCountsAreLeftAloneEvenWithOtherNames)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}, {"ANDERS", 'N', 3, 0, "1"}});
+    makeOldCatalogue();
+    MyServer s;
+    bool lNew = false;
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD.DBF", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
+    EXPECT_FALSE(exists("ZEMTSTD.BAK"));
+    EXPECT_TRUE(exists("ZEMTSTD.CDX"));
+}
+
+TEST_F(Dictionary, FewerFieldsAreRebuiltWithDefaultsByType)
+{
+    addEntry(1, "ZEMT", kZemt);
+    makeOldCatalogue();
+    for (const QString name : {"ZEMTSTD", "ZEMTSTD.DBF"}) {
+        SCOPED_TRACE(name.toStdString());
+        MyServer s;
+        bool lNew = false;
+        EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
+        EXPECT_TRUE(lNew);
+        EXPECT_TRUE(exists("ZEMTSTD.BAK"));
+        EXPECT_TRUE(exists("ZEMTSTD_New.DBF"));
+        EXPECT_FALSE(exists("ZEMTSTD.CDX"));
+
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+        QStringList names;
+        for (const auto &f : t.DbStruct())
+            names << f.name;
+        EXPECT_EQ(names.join(','), "BEMERK,CODE_NR,STAND,TYPUS,USERMOD,WERT1");
+        EXPECT_EQ(t.RecCount(), 3);
+        t.setDeletedHidden(false);
+        ASSERT_TRUE(t.GoTo(2));
+        EXPECT_TRUE(t.Deleted());  // carried with its flag
+        EXPECT_EQ(t.FieldGetTrim("CODE_NR").toString(), "02000");
+        for (int rec = 1; rec <= 3; ++rec) {
+            ASSERT_TRUE(t.GoTo(rec));
+            EXPECT_EQ(t.FieldGet("WERT1").toInteger(), 5);
+            EXPECT_EQ(t.FieldGet("STAND").toDate().date, QDate(2001, 12, 24));
+            EXPECT_TRUE(t.FieldGet("USERMOD").toLogic());
+            EXPECT_EQ(t.FieldGetTrim("BEMERK").toString(), "");
+        }
+        ASSERT_TRUE(t.GoTo(1));
+        EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "Wohnen");  // old values win over defaults
+
+        // The second round has the entry's count: nothing more happens.
+        t.Close();
+        EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
+        EXPECT_FALSE(lNew);
+        // Start again from the old layout for the next spelling.
+        ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.DBF")).ok());
+        if (name == "ZEMTSTD") {
+            EXPECT_TRUE(platform::eraseFile(file("ZEMTSTD.BAK")).ok());
+        }
+    }
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(Dictionary, MoreFieldsThanTheEntryDropTheExtraOnes)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}});
+    makeOldCatalogue();
+    MyServer s;
+    bool lNew = true;
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD"));
+    EXPECT_EQ(t.FCount(), 1);
+    EXPECT_EQ(t.RecCount(), 3);
+}
+
+TEST_F(Dictionary, AFailedSwapLeavesTheOldPairInPlace)
+{
+    addEntry(1, "ZEMT", kZemt);
+    makeOldCatalogue();
+    MyServer holder;  // another user keeps the catalogue open
+    ASSERT_TRUE(holder.Init("ZEMTSTD", true, false, "DBFCDX"));
+    MyServer s;
+    bool lNew = false;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
+    EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
+    holder.Close();
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_EQ(t.RecCount(), 3);
+    for (const char *staging : {"ZEMTSTD.~DB", "ZEMTSTD.~MO", "ZEMTSTD.~SW"})
+        EXPECT_FALSE(exists(staging)) << staging;
+}
+
+TEST_F(Dictionary, AMemoPairIsSwappedTogetherAndAnInterruptedSwapIsCompleted)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}, {"INFO", 'M', 10, 0, ""}, {"WERT1", 'N', 3, 0, "7"}});
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"INFO", 'M', 10, 0}}, {{"01100", "alte Notiz"}});
+    MyServer s;
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", nullptr));
+    EXPECT_TRUE(exists("ZEMTSTD.BA1"));
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+        EXPECT_EQ(t.FieldGet("INFO").toString(), "alte Notiz");
+        EXPECT_EQ(t.FieldGet("WERT1").toInteger(), 7);
+    }
+
+    // A crash after the memo moved but before the table did: the journal and
+    // the staged table are left. The next check completes the swap.
+    ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.DBF"), file("ZEMTSTD.~DB")).ok());
+    ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.DBF")).ok());
+    QFile journal(file("ZEMTSTD.~SW"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(".FPT");
+    journal.close();
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", nullptr));
+    EXPECT_FALSE(exists("ZEMTSTD.~SW"));
+    EXPECT_FALSE(exists("ZEMTSTD.~DB"));
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 3);
+    EXPECT_EQ(t.FieldGet("INFO").toString(), "alte Notiz");
+
+    // Staging files without a journal belong to a swap that never started.
+    t.Close();
+    ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.~DB")).ok());
+    EXPECT_TRUE(platform::xbase::recoverTableSwap(file("ZEMTSTD.DBF")));
+    EXPECT_FALSE(exists("ZEMTSTD.~DB"));
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 3);
+}
+
+TEST_F(Dictionary, MissingEntryOrTableLeavesEverythingUnchanged)
+{
+    addEntry(1, "ZEMT", kZemt);
+    makeOldCatalogue();
+    MyServer s;
+    bool lNew = false;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "UNBEKANNT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
+    EXPECT_TRUE(exists("ZEMTSTD.CDX"));
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("FEHLT", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(exists("FEHLT.DBF"));
+}
+
+TEST_F(Dictionary, CreateFromDictionaryAndIndexOrders)
+{
+    addEntry(1, "ZEMT", kZemt, {{"ZEMTNEU", "CODE_NR", "UPPER(CODE_NR)"}, {"ZEMTNEU", "TYPUS", "UPPER(TYPUS)"}});
+    MyServer s;
+    EXPECT_TRUE(s.CREATEFROMDIC("ZEMT_New", {}, {}));  // entry: the name without "_NEW"
+    EXPECT_TRUE(exists("ZEMT_New.DBF"));
+    EXPECT_FALSE(s.CREATEFROMDIC("NIX", {}, {}));
+    EXPECT_TRUE(s.CREATEFROMDIC("ZEMTNEU", "DBFCDX", "ZEMT"));
+    ASSERT_TRUE(s.Init("ZEMTNEU", false, false, "DBFCDX"));
+    EXPECT_TRUE(s.CHKINDEXFROMDIC({}, {}, "ZEMT"));
+    EXPECT_EQ(s.OrderCount(), 2);
+    EXPECT_FALSE(s.CHKINDEXFROMDIC({}, {}, "NIX"));
+}
+
+TEST_F(Dictionary, NewFieldsAreFoundByTheirWholeName)
+{
+    MyServer s;
+    using platform::Value;
+    const Value dic = fieldListValue({{"NAME", 'C', 5, 0}, {"NAME2", 'C', 5, 0}, {"WERT", 'N', 3, 0}});
+    const Value table = fieldListValue({{" name ", 'C', 5, 0}, {"WERT1", 'N', 3, 0}});
+    const FieldList added = fieldListFrom(s.GETNEWFIELDS(dic, table));
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].name, "NAME2");
+    EXPECT_EQ(added[1], (platform::xbase::FieldDef{"WERT", 'N', 3, 0}));
+}
+
+TEST_F(Dictionary, RecCountKeepsThePosition)
+{
+    makeTable("T", {{"A", 'C', 2, 0}}, {{"a"}, {"b"}, {"c"}});
+    MyServer s;
+    ASSERT_TRUE(s.Init("T"));
+    ASSERT_TRUE(s.GoTo(2));
+    EXPECT_EQ(s.RECCOUNT(), 3);
+    EXPECT_EQ(s.RecNo(), 2);
+}
+
+TEST(DictionaryText, StatusTextPlacesTheNumbers)
+{
+    EXPECT_EQ(upgradeStatusText(1, 3, 5, 20), "Ich aktualisiere Feld   1 von   3, Satz      5 von     20");
+}

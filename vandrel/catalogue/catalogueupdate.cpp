@@ -1,0 +1,219 @@
+#include "catalogueupdate.h"
+
+#include "dbcodeupdate.h"
+#include "wdlgupdateobjektdbs.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/xbstring.h"
+#include "platform/xbase/tableswap.h"
+#include "tolvadb/dbobjprof.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+
+namespace vandrel {
+
+using outside::vexaserv::MyServer;
+using platform::Symbol;
+using platform::Value;
+using platform::xbase::FieldList;
+using platform::xbase::Table;
+
+namespace {
+
+const QString kDriver = QStringLiteral("DBFCDX");
+const Symbol kCode("CODE_NR");
+const Symbol kAltCode("ALT_CODE");
+
+QString keyOf(const Value &value)
+{
+    return platform::upperCp1252(platform::AllTrim(value.toString()));
+}
+
+// Seeks key in the current order and answers true only for a record whose
+// field holds exactly that key: an empty key or a longer stored key is no
+// match.
+bool seekExact(MyServer &server, const QString &key, Symbol field)
+{
+    return !key.isEmpty() && server.Seek(Value(key)) && keyOf(server.FieldGet(field)) == key;
+}
+
+QString memoExtensionOf(const FieldList &fields)
+{
+    for (const auto &f : fields)
+        if (f.type == 'M')
+            return QStringLiteral(".FPT");
+    return {};
+}
+
+// Brings the profile's table to the master's field list: its visible records
+// go to tmp.dbf, a new table is filled from there beside the old one and
+// swapped in only when complete. The server is reopened exclusively on the
+// new table, or on the old one after any failure.
+void rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
+{
+    const QString tmp = Table::resolveTableName(QStringLiteral("tmp.dbf"));
+    if (!profile.CopyDB(tmp))
+        return;
+    profile.Close();
+    const QString name = platform::fileNamePart(path);
+    const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
+    bool built = Table::Create(fresh, masterFields, kDriver);
+    if (built) {
+        MyServer target;
+        built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
+    }
+    if (built)
+        platform::xbase::swapInTable(path, fresh, memoExtensionOf(masterFields));
+    if (!profile.Init(path, false, false, kDriver))
+        profile.Init(path, {}, false, kDriver);  // held by another user: merge into the old layout
+}
+
+void updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, const FieldList &masterFields,
+                   WDLGUPDATEOBJEKTDBS *dialog)
+{
+    const QString path = Table::resolveTableName(file);
+    MyServer profile;
+    if (!platform::fileExists(path) || !profile.Init(path, {}, false, kDriver))
+        return;
+    profile.SuspendNotification();
+    const bool olderGeneration = profile.FieldPos(kAltCode) == 0;
+
+    FieldList added;
+    if (int(masterFields.size()) > profile.FCount()) {
+        // By whole names: a prefix rule would take NAME2 for NAME.
+        added = platform::xbase::missingFields(masterFields, profile.DbStruct());
+        rebuildProfile(profile, path, masterFields);
+    }
+    if (!profile.Used())
+        return;
+
+    const bool hasAltCode = profile.FieldPos(kAltCode) > 0;
+    if (olderGeneration && hasAltCode) {
+        for (profile.GoTop(); !profile.EoF(); profile.Skip(1)) {
+            profile.FieldPut(kAltCode, profile.FieldGet(kCode));
+            profile.SaveRecord();
+        }
+    }
+    profile.CreateOrder(QStringLiteral("CODE_NR"), file, QStringLiteral("UPPER(CODE_NR)"));
+    if (hasAltCode)
+        profile.CreateOrder(QStringLiteral("alt_code"), file, QStringLiteral("upper(ALT_CODE)"));
+    profile.SetOrder(QStringLiteral("CODE_NR"));
+    profile.GoTop();
+
+    auto copyFields = [&](const FieldList &fields) {
+        for (const auto &f : fields)
+            if (profile.FieldPos(Symbol(f.name)) > 0 && keyOf(f.name) != QLatin1String("ALT_CODE"))
+                profile.FieldPut(Symbol(f.name), master.FieldGet(Symbol(f.name)));
+    };
+    long count = 0;
+    for (master.GoTop(); !master.EoF(); master.Skip(1)) {
+        ++count;
+        if (dialog) {
+            dialog->SATZ(count);
+            dialog->UPDATEBARSATZ(count);
+        }
+        const QString key = keyOf(master.FieldGet(kCode));
+        if (key.isEmpty())
+            continue;  // an empty key would match the first record
+        bool found = false;
+        if (olderGeneration) {
+            const QString oldKey = codes.Used() && seekExact(codes, key, Symbol("CODE_VDR"))
+                                       ? keyOf(codes.FieldGet(Symbol("CODE_14")))
+                                       : QString();
+            if (hasAltCode && profile.SetOrder(QStringLiteral("alt_code"))) {
+                found = seekExact(profile, oldKey, kAltCode);
+                const long rec = profile.RecNo();
+                profile.SetOrder(QStringLiteral("CODE_NR"));
+                if (found)
+                    profile.GoTo(rec);
+            }
+        } else {
+            found = seekExact(profile, key, kCode);
+        }
+        if (!found) {
+            profile.Append();
+            copyFields(masterFields);
+        } else if (!profile.FieldGet(Symbol("USERMOD")).toLogic()) {
+            copyFields(masterFields);
+        } else {
+            copyFields(added);
+        }
+        profile.SaveRecord();
+    }
+    profile.Close();
+}
+
+}  // namespace
+
+void UPDATEOBJEKTDBS()
+{
+    MyServer master;
+    if (!master.Init(QStringLiteral("ZEMT"), {}, false, kDriver))
+        return;
+    const FieldList masterFields = master.DbStruct();
+    tolvadb::dbObjProf profiles;
+    if (!profiles.Init())
+        return;
+    long profileCount = 0;
+    for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1))
+        ++profileCount;
+    platform::gui::SuspendedNotification quiet(master);
+    dbCodeUpdate codes;
+    if (codes.Init())
+        codes.SetOrder(QStringLiteral("CODE_VDR"));
+
+    if (profileCount > 0) {
+        QPointer<WDLGUPDATEOBJEKTDBS> dialog;
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            dialog = new WDLGUPDATEOBJEKTDBS(nullptr);
+            dialog->ANZAHLDATEIEN(std::uint32_t(profileCount));
+            dialog->ANZAHLSAETZE(std::uint32_t(master.RecCount()));
+            dialog->Show();
+        }
+        long n = 0;
+        for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1)) {
+            ++n;
+            if (dialog) {
+                dialog->DATEI(platform::AllTrim(profiles.FieldGet(Symbol("NAME")).toString()));
+                dialog->UPDATEBARDATEI(n);
+            }
+            updateProfile(master, codes, platform::AllTrim(profiles.FieldGet(Symbol("DATEI")).toString()),
+                          masterFields, dialog);
+        }
+        if (dialog)
+            dialog->EndDialog();
+    }
+    master.Close();
+    codes.Close();
+    profiles.Close();
+    const QString tmpIndex = Table::resolveTableName(QStringLiteral("TMP.NTX"));
+    if (platform::fileExists(tmpIndex))
+        platform::eraseFile(tmpIndex);
+}
+
+void CHKUPDATEOBJEKTDBS()
+{
+    const QString home = platform::xbase::programDirectory();
+    const QString marker = platform::resolveIn(home, QStringLiteral("UPDATE.INI"));
+    if (home.isEmpty() || !platform::fileExists(marker))
+        return;
+    UPDATEOBJEKTDBS();
+    platform::eraseFile(marker);
+    // Appended: lines another step left for the next start stay.
+    QFile reorg(platform::resolveIn(home, QStringLiteral("REORG.TXT")));
+    if (!reorg.open(QIODevice::ReadWrite | QIODevice::Append))
+        return;
+    QByteArray lines;
+    if (reorg.size() > 0) {
+        reorg.seek(reorg.size() - 1);
+        if (reorg.read(1) != "\n")
+            lines = "\r\n";
+    }
+    lines += "ZOD\\*.NTX\r\nZOD\\*.CDX\r\n";
+    reorg.write(lines);
+}
+
+}  // namespace vandrel

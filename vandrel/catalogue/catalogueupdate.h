@@ -1,0 +1,20 @@
+#pragma once
+// The catalogue update at start-up: when the marker UPDATE.INI is in the
+// program directory, the shipped master catalogue ZEMT.DBF is merged into the
+// catalogue of every object profile. Each profile's table gets the master's
+// field list (rebuilt beside the old one and swapped in only when complete),
+// older-generation catalogues (without ALT_CODE) are moved to the current key
+// numbers through the code map PD_CODE.DBF, missing designations are added
+// and those the user did not change are overwritten; nothing is deleted.
+// Runs before the program globals exist: it needs no INI object, log or
+// counter table.
+
+namespace vandrel {
+
+// Runs the update when UPDATE.INI exists, erases the marker and appends the
+// index patterns to REORG.TXT, so that the next start rebuilds the indexes.
+void CHKUPDATEOBJEKTDBS();
+// The merge itself.
+void UPDATEOBJEKTDBS();
+
+}  // namespace vandrel

@@ -1,0 +1,46 @@
+#pragma once
+// The methods the program adds to every table server through the data
+// dictionary: the structure check that rebuilds a table to its dictionary
+// entry, creation from an entry, index orders from an entry, the new fields
+// of an entry and the record count taken from the top.
+//
+// A rebuild writes F_New.DBF (and its memo) beside the table, keeps the old
+// pair as F.BAK / F.BA1, and swaps the new pair in only after every copy
+// succeeded. The swap is journalled by the marker F.~SW: an interrupted swap
+// is completed by the next check of that table, so a table never stays with a
+// memo file of another generation.
+
+#include "outside/vexaserv/servers.h"
+
+namespace vandrel {
+
+using outside::vexaserv::MyServer;
+using platform::Value;
+using platform::xbase::FieldList;
+
+class DataDictionary final : public outside::vexaserv::MyServerExtension {
+public:
+    bool CHKSTRUCFROMDIC(MyServer &server, const QString &file, const QString &driver, const QString &entry,
+                         bool *newFields) override;
+    bool CREATEFROMDIC(MyServer &server, const QString &file, const QString &driver,
+                       const QString &entry) override;
+    // Creates the entry's orders on the server (file and driver are not used).
+    bool CHKINDEXFROMDIC(MyServer &server, const QString &file, const QString &driver,
+                         const QString &entry) override;
+    // The rows of the dictionary list whose trimmed, upper-cased name no row
+    // of the table list has.
+    Value GETNEWFIELDS(MyServer &server, const Value &dicFields, const Value &tableFields) override;
+    long RECCOUNT(MyServer &server) override;
+};
+
+// Installs the dictionary as every server's extension (once per process).
+void installDataDictionary();
+
+// The rows of dicFields missing from tableFields by exact name (trimmed,
+// upper-cased).
+FieldList newFieldsOf(const FieldList &dicFields, const FieldList &tableFields);
+
+// The status-bar text of a rebuild step.
+QString upgradeStatusText(int field, int fields, long record, long records);
+
+}  // namespace vandrel

@@ -1,0 +1,55 @@
+#pragma once
+// The data dictionary: DATABASE.DBF (one row per entry), STRUCTURE.DBF (its
+// fields) and INDEX.DBF (its index orders) in the program directory, each
+// with its own bag. The program only reads them; missing bags are built.
+// DBSTRUCTURE reads entries: the fields of an entry come in the order of
+// their upper-cased names (the key of STRUCTURE.CDX).
+
+#include "outside/vexaserv/servers.h"
+
+#include <memory>
+#include <vector>
+
+namespace vandrel {
+
+using outside::vexaserv::MyServer;
+using platform::Symbol;
+using platform::xbase::FieldList;
+
+struct DictionaryIndex {
+    QString bag;
+    QString order;
+    QString key;
+};
+using DictionaryIndexList = std::vector<DictionaryIndex>;
+
+class DBSTRUCTURE : public MyServer {
+public:
+    DBSTRUCTURE();
+    ~DBSTRUCTURE() override;
+    Symbol className() const override { return Symbol("DBSTRUCTURE"); }
+
+    // Opens the three tables (warning box when DATABASE.DBF is missing).
+    bool INIT();
+    // Empty when the entry, its rows or the dictionary are missing.
+    FieldList GETSTRUCTURE(const QString &cName);
+    DictionaryIndexList GETINDEX(const QString &cName);
+    // The default text of a field, right-trimmed; empty when missing.
+    QString GETDEFAULTVALUE(const QString &cName, const QString &cField);
+    bool CLOSE();
+
+private:
+    bool seekEntry(const QString &cName, long *nr);
+    template <class Row>
+    void readRows(MyServer &child, long nr, Row row);
+
+    std::unique_ptr<MyServer> structure_;
+    std::unique_ptr<MyServer> index_;
+};
+
+// A field list as the dynamic value of rows {name, type, length, decimals}
+// and back.
+platform::Value fieldListValue(const FieldList &fields);
+FieldList fieldListFrom(const platform::Value &rows);
+
+}  // namespace vandrel
