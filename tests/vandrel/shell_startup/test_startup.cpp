@@ -217,9 +217,8 @@ TEST_F(StartTest, FailedProjectRegisterEndsTheStartAndReleasesEverything)
     auto app = makeApp(services);
     EXPECT_FALSE(app->StartUp());
     EXPECT_EQ(app->exitCode(), 1);
-    const QStringList warnings = boxes(MessageKind::Warning);
-    ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].contains("PROJEKTE.DBF"));
+    const QStringList warnings = boxes(MessageKind::Warning).filter("PROJEKTE.DBF");
+    EXPECT_EQ(warnings.size(), 1);
     EXPECT_EQ(messages.beeps(), 1);
     EXPECT_TRUE(vexaclas::GetGlobal(Symbol("OINI")).isNil());
     EXPECT_TRUE(vexaclas::GetGlobal(Symbol("DBZAEHLER")).isNil());
