@@ -1111,7 +1111,7 @@ public:
         bool sorted = true;
         for (std::size_t i = 0; i < n; ++i) {
             order[i] = std::uint32_t(i);
-            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recno(i - 1), keyAt(i), list.recno(i), width) > 0)
+            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recNo(i - 1), keyAt(i), list.recNo(i), width) > 0)
                 sorted = false;
         }
         if (!sorted) {
@@ -1136,13 +1136,13 @@ public:
                 if (restWidth > 0)
                     if (const int c = std::memcmp(keyAt(a.index) + head, keyAt(b.index) + head, std::size_t(restWidth)))
                         return c < 0;
-                return list.recno(a.index) < list.recno(b.index);
+                return list.recNo(a.index) < list.recNo(b.index);
             });
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = items[i].index;
         }
         const auto same = [&](std::uint32_t a, std::uint32_t b) {
-            return list.recno(a) == list.recno(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
+            return list.recNo(a) == list.recNo(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
         };
         order.erase(std::unique(order.begin(), order.end(), same), order.end());
         return order;
@@ -1158,7 +1158,7 @@ public:
         std::vector<Node *> level{leaf};
         for (const std::uint32_t i : order) {
             const auto *key = reinterpret_cast<const std::uint8_t *>(list.key(i).data());
-            if (leafTryAppend(*leaf, key, list.recno(i)))
+            if (leafTryAppend(*leaf, key, list.recNo(i)))
                 continue;
             Node *next = newNode(t, Kind::Leaf);
             if (!next)
@@ -1167,7 +1167,7 @@ public:
             next->left = leaf->page;
             leaf = next;
             level.push_back(leaf);
-            leafTryAppend(*leaf, key, list.recno(i));
+            leafTryAppend(*leaf, key, list.recNo(i));
         }
         const int cap = innerCapacity(t.width);
         while (level.size() > 1) {
@@ -1701,29 +1701,6 @@ public:
 }  // namespace cdx_detail
 
 using namespace cdx_detail;
-
-// ---- CdxKeyList ---------------------------------------------------------------
-
-CdxKeyList::CdxKeyList(int keyWidth) : width_(std::clamp(keyWidth, 0, kCdxMaxKeyWidth + 1)) {}
-
-void CdxKeyList::reserve(std::size_t n)
-{
-    keys_.reserve(n * std::size_t(width_));
-    recnos_.reserve(n);
-}
-
-void CdxKeyList::add(QByteArrayView key, std::uint32_t recno)
-{
-    const std::size_t at = keys_.size();
-    keys_.resize(at + std::size_t(width_), ' ');
-    std::memcpy(keys_.data() + at, key.data(), std::size_t(std::min<qsizetype>(key.size(), width_)));
-    recnos_.push_back(recno);
-}
-
-QByteArrayView CdxKeyList::key(std::size_t i) const
-{
-    return QByteArrayView(keys_.data() + i * std::size_t(width_), width_);
-}
 
 // ---- CdxTag -------------------------------------------------------------------
 

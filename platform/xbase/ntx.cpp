@@ -21,25 +21,6 @@ namespace platform::xbase {
 using namespace ntx;
 
 // ---------------------------------------------------------------------------
-// NtxKeys
-
-NtxKeys::NtxKeys(int keyWidth) : width_(std::max(1, keyWidth)) {}
-
-void NtxKeys::reserve(qsizetype count)
-{
-    keys_.reserve(size_t(count) * size_t(width_));
-    recNos_.reserve(size_t(count));
-}
-
-void NtxKeys::append(QByteArrayView key, quint32 recNo)
-{
-    const size_t at = keys_.size();
-    keys_.resize(at + size_t(width_), ' ');
-    std::memcpy(keys_.data() + at, key.data(), size_t(std::min<qsizetype>(key.size(), width_)));
-    recNos_.push_back(recNo);
-}
-
-// ---------------------------------------------------------------------------
 // The handle
 
 namespace {

@@ -20,6 +20,8 @@
 // German message naming the file in errorString(). A file that fails the
 // checks on open is damaged or foreign; the caller rebuilds it.
 
+#include "platform/xbase/keylist.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -31,22 +33,7 @@ namespace platform::xbase {
 
 // Entries to build an index from, in any order. Keys are padded with blanks
 // (or cut) to the key width.
-class NtxKeys {
-public:
-    explicit NtxKeys(int keyWidth);
-    void reserve(qsizetype count);
-    void append(QByteArrayView key, quint32 recNo);
-
-    int keyWidth() const { return width_; }
-    qsizetype size() const { return qsizetype(recNos_.size()); }
-    const char *key(qsizetype i) const { return keys_.data() + i * width_; }
-    quint32 recNo(qsizetype i) const { return recNos_[size_t(i)]; }
-
-private:
-    int width_;
-    std::vector<char> keys_;
-    std::vector<quint32> recNos_;
-};
+using NtxKeys = KeyList;
 
 struct NtxCreateOptions {
     bool unique = false;    // only the first record of each key value is kept

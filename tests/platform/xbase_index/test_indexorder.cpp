@@ -1,5 +1,6 @@
 // Index files as orders of a table: NTX files and CDX bags created, opened,
 // kept up to date and rebuilt through the table.
+#include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
@@ -397,5 +398,78 @@ TEST_F(IndexTest, KeysOfTheSystemOrderRecordsByTheirKeyText)
             EXPECT_TRUE(t.Seek(Value(QString::fromUtf8(c.seek))));
             EXPECT_EQ(t.RecNo(), c.seekRec);
         }
+    }
+}
+
+TEST_F(IndexTest, KeysTakenFromRecordBytesEqualTheEvaluatedKeys)
+{
+    // Text fields holding every byte value, through each form of key: where
+    // the key is taken straight from the record's bytes, it must be the
+    // evaluated key to the byte; the other forms go through the evaluator.
+    const FieldList fields = {{"KEY", 'C', 16, 0}, {"NAME", 'C', 5, 0}, {"NR", 'N', 8, 2}, {"D", 'D', 8, 0}};
+    ASSERT_TRUE(Table::Create("BYTES", fields, "DBFNTX"));
+    Table t;
+    ASSERT_TRUE(t.Open("BYTES", false, false, "DBFNTX"));
+    for (int row = 0; row < 16; ++row) {
+        QByteArray key(16, ' '), name(5, ' ');
+        for (int i = 0; i < 16; ++i)
+            key[i] = char(row * 16 + i);
+        for (int i = 0; i < 5; ++i)
+            name[i] = char(255 - row * 16 - i * 3);
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("KEY", fromCp1252(key))) << t.lastError().toStdString();
+        ASSERT_TRUE(t.FieldPut("NAME", fromCp1252(name))) << t.lastError().toStdString();
+        ASSERT_TRUE(t.FieldPut("NR", row * 1.25 - 3));
+        ASSERT_TRUE(t.SaveRecord());
+        ASSERT_EQ(t.fieldBytes(1), key);
+    }
+    struct Case {
+        const char *key;
+        bool fromBytes;
+    };
+    const std::vector<Case> cases = {
+        {"KEY", true},
+        {"upper(key)", true},
+        {"LOWER(KEY)", true},
+        {"KEY+NAME", true},
+        {"UPPER(KEY+NAME)", true},
+        {"UPPER(NAME)+LOWER(KEY)+NAME", true},
+        {"FIELD->KEY", true},
+        {"UPPER(LOWER(KEY))", false},
+        {"TRIM(KEY)+NAME", false},
+        {"LEFT(KEY,3)", false},
+        {"NAME+\"X\"", false},
+        {"STR(NR,8,2)+UPPER(NAME)", false},
+        {"DTOS(D)+KEY", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QString err;
+        ASSERT_TRUE(CreateIndex(t, "BYTES", QLatin1String(c.key), &err)) << err.toStdString();
+        auto order = std::dynamic_pointer_cast<IndexOrder>(t.order(1));
+        ASSERT_TRUE(order);
+        const ExpressionRef expr = Expression::compile(QLatin1String(c.key), &t);
+        ASSERT_TRUE(expr);
+        EXPECT_EQ(expr->hasByteForm(), c.fromBytes);
+        int records = 0;
+        t.scanRecords([&](std::int64_t recNo, const char *bytes) {
+            const Table::RecordView record(t, bytes, recNo);
+            const QByteArray evaluated = indexKeyBytes(*expr, expr->evaluate(record));
+            EXPECT_EQ(order->keyOf(record), evaluated) << "record " << recNo;
+            if (expr->hasByteForm()) {
+                QByteArray direct(expr->width(), '\0');
+                expr->writeBytes(bytes, direct.data());
+                EXPECT_EQ(direct, evaluated) << "record " << recNo;
+            }
+            ++records;
+            return true;
+        });
+        EXPECT_EQ(records, 16);
+        // The built index holds the same keys, in key order.
+        std::vector<QByteArray> walked;
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            walked.push_back(order->keyOf(t));
+        ASSERT_EQ(walked.size(), 16u);
+        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
     }
 }
