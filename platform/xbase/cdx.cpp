@@ -1450,6 +1450,20 @@ public:
         });
     }
 
+    // The record number distance entries on from the cursor in its leaf, when
+    // that leaf is cached and unchanged; 0 otherwise. Reads nothing.
+    std::uint32_t recnoAhead(const CdxCursor &c, int distance) const
+    {
+        if (c.generation_ != c.tag_->tree_->generation)
+            return 0;
+        const auto it = cache.find(c.page_);
+        if (it == cache.end() || it->second->kind != Kind::Leaf)
+            return 0;
+        const Node &n = *it->second;
+        const int at = c.index_ + distance;
+        return at >= 0 && at < n.count() ? n.recnos[std::size_t(at)] : 0;
+    }
+
     CdxStatus step(CdxCursor &c, bool ahead)
     {
         return readOp([&] {
@@ -1776,6 +1790,11 @@ CdxStatus CdxCursor::last()
 {
     return tag_ ? tag_->bag_->last(*this) : CdxStatus::Failed;
 }
+std::uint32_t CdxCursor::recnoAhead(int distance) const
+{
+    return tag_ && state_ == State::On ? tag_->bag_->recnoAhead(*this, distance) : 0;
+}
+
 CdxStatus CdxCursor::next()
 {
     return tag_ ? tag_->bag_->step(*this, true) : CdxStatus::Failed;

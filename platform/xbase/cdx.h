@@ -182,6 +182,10 @@ public:
     QByteArrayView key() const { return QByteArrayView(key_.data(), qsizetype(key_.size())); }
     std::uint32_t recno() const { return recno_; }
     CdxTag *tag() const { return tag_; }
+    // A hint for reading ahead: the record number of the entry distance
+    // steps on (back when negative), when the cursor's leaf has it at hand;
+    // 0 otherwise. Reads nothing and does not move.
+    std::uint32_t recnoAhead(int distance) const;
 
 private:
     friend class cdx_detail::BagImpl;

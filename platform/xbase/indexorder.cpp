@@ -328,6 +328,11 @@ bool NtxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
     return true;
 }
 
+std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
+{
+    return index_ ? index_->recNoAhead(forward ? distance : -distance) : 0;
+}
+
 OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
 {
     if (!index_)
@@ -444,6 +449,11 @@ bool CdxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
     assignKey(key, cursor_.key());
     recNo = cursor_.recno();
     return true;
+}
+
+std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
+{
+    return cursor_.recnoAhead(forward ? distance : -distance);
 }
 
 OrderPosition CdxOrder::seek(const QByteArray &key, bool last)

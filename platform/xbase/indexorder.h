@@ -59,6 +59,7 @@ public:
     OrderPosition first() override;
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
+    std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
@@ -86,6 +87,7 @@ public:
     OrderPosition first() override;
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
+    std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;

@@ -1261,6 +1261,20 @@ quint32 NtxIndex::currentRecNo() const
 {
     return atEntry() ? d->cur.recNo : 0;
 }
+quint32 NtxIndex::recNoAhead(int distance) const
+{
+    // Entries of one leaf follow each other in order; beyond it (or when
+    // the path is out of date) there is no cheap answer.
+    const Impl::Cursor &c = d->cur;
+    if (c.state != Impl::State::Entry || c.path.empty() || c.pathStructure != d->structure)
+        return 0;
+    const Impl::Step &s = c.path.back();
+    Page *p = d->cachedPage(s.page);
+    const int at = s.index + distance;
+    if (!p || !p->leaf || at < 0 || at >= p->count)
+        return 0;
+    return get32(d->layout.slot(*p, at) + 4);
+}
 
 bool NtxIndex::insert(QByteArrayView key, quint32 recNo)
 {

@@ -101,6 +101,10 @@ public:
     bool bof() const;
     const QByteArray &currentKey() const;  // key width bytes; empty off an entry
     quint32 currentRecNo() const;          // 0 off an entry
+    // A hint for reading ahead: the record number of the entry distance
+    // steps on (back when negative), when the cursor's page has it at hand;
+    // 0 otherwise. Reads nothing and does not move.
+    quint32 recNoAhead(int distance) const;
 
     // Maintenance. insert() is false when the entry is there already (or, in a
     // unique index, the key is) and remove() when it is not; both are false on

@@ -57,6 +57,15 @@ public:
     // The pair need not be in the order any more (the record's key changed
     // meanwhile).
     virtual bool step(bool forward, QByteArray &key, std::int64_t &recNo) = 0;
+    // A hint for reading ahead on a walk: the record number of the entry
+    // distance steps on from the last one stepped to, when the order has it
+    // at hand; 0 otherwise.
+    virtual std::int64_t recNoAhead(bool forward, int distance) const
+    {
+        (void)forward;
+        (void)distance;
+        return 0;
+    }
     OrderPosition next(const QByteArray &key, std::int64_t recNo) { return stepped(true, key, recNo); }
     OrderPosition prev(const QByteArray &key, std::int64_t recNo) { return stepped(false, key, recNo); }
     // last == false: the first entry whose key, over key.size() bytes, is not

@@ -759,6 +759,10 @@ void Table::moved()
 }
 
 namespace {
+// How many entries ahead a walk through an order fetches the record: enough
+// to hide the memory latency of a record read in no particular order.
+constexpr int kReadAhead = 6;
+
 // Bounds every walk through an order: a damaged index must not loop forever.
 std::int64_t walkLimit(std::int64_t count)
 {
@@ -849,6 +853,8 @@ bool Table::stepQuiet(int direction)
         std::int64_t r = recNo_;
         std::int64_t limit = walkLimit(file_->count());
         while (o.step(direction > 0, curKey_, r)) {
+            if (const std::int64_t soon = o.recNoAhead(direction > 0, kReadAhead))
+                file_->prefetch(soon);
             if (--limit < 0) {
                 ok = fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
                 break;

@@ -473,3 +473,41 @@ TEST_F(IndexTest, KeysTakenFromRecordBytesEqualTheEvaluatedKeys)
         EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
     }
 }
+
+TEST_F(IndexTest, ReadAheadHintsNameTheRecordsAWalkReachesNext)
+{
+    // A hint may be missing (0) but never names another record than the
+    // one that many steps on, in either direction and either driver.
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        const QString name = QStringLiteral("AHEAD%1").arg(driver[3] == 'C' ? 2 : 1);
+        std::vector<Row> rows;
+        for (int i = 0; i < 600; ++i)
+            rows.push_back({"", i, QDate()});
+        makeTable(name, rows, QLatin1String(driver));
+        Table t;
+        ASSERT_TRUE(t.Open(name, false, false, QLatin1String(driver)));
+        QString err;
+        ASSERT_TRUE(CreateIndex(t, QStringLiteral("AHX"), QStringLiteral("STR((NR*7919)%600,4,0)"), &err))
+            << err.toStdString();
+        const std::vector<std::int64_t> order = walk(t);
+        ASSERT_EQ(order.size(), 600u);
+        auto o = t.order(t.currentOrder());
+        int hinted = 0;
+        size_t i = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip(1), ++i) {
+            for (int d : {1, 6, 40}) {
+                for (bool forward : {true, false}) {
+                    const std::int64_t r = o->recNoAhead(forward, d);
+                    const std::ptrdiff_t at = std::ptrdiff_t(i) + (forward ? d : -d);
+                    if (r == 0)
+                        continue;
+                    ++hinted;
+                    ASSERT_TRUE(at >= 0 && at < 600) << "position " << i << " distance " << d;
+                    EXPECT_EQ(r, order[size_t(at)]) << "position " << i << " distance " << d;
+                }
+            }
+        }
+        EXPECT_GT(hinted, 1800);  // most steps have their neighbours at hand
+    }
+}
