@@ -40,7 +40,7 @@ CdxKeyList keyList()
     CdxKeyList list(kWidth);
     list.reserve(kEntries);
     for (std::uint32_t i = 0; i < kEntries; ++i)
-        list.add(QByteArrayView(keys()[i].data(), kWidth), i + 1);
+        list.append(QByteArrayView(keys()[i].data(), kWidth), i + 1);
     return list;
 }
 

@@ -115,7 +115,7 @@ void inserts(benchmark::State &state, int mode)
         if (mode == 2)
             section = std::make_unique<NtxIndex::Section>(*index, true);
         for (qsizetype i = 0; i < keys.size(); ++i)
-            index->insert(QByteArrayView(keys.key(i), kWidth), keys.recNo(i));
+            index->insert(keys.key(i), keys.recNo(i));
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
 }

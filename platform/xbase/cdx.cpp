@@ -1111,7 +1111,7 @@ public:
         bool sorted = true;
         for (std::size_t i = 0; i < n; ++i) {
             order[i] = std::uint32_t(i);
-            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recno(i - 1), keyAt(i), list.recno(i), width) > 0)
+            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recNo(i - 1), keyAt(i), list.recNo(i), width) > 0)
                 sorted = false;
         }
         if (!sorted) {
@@ -1136,13 +1136,13 @@ public:
                 if (restWidth > 0)
                     if (const int c = std::memcmp(keyAt(a.index) + head, keyAt(b.index) + head, std::size_t(restWidth)))
                         return c < 0;
-                return list.recno(a.index) < list.recno(b.index);
+                return list.recNo(a.index) < list.recNo(b.index);
             });
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = items[i].index;
         }
         const auto same = [&](std::uint32_t a, std::uint32_t b) {
-            return list.recno(a) == list.recno(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
+            return list.recNo(a) == list.recNo(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
         };
         order.erase(std::unique(order.begin(), order.end(), same), order.end());
         return order;
@@ -1158,7 +1158,7 @@ public:
         std::vector<Node *> level{leaf};
         for (const std::uint32_t i : order) {
             const auto *key = reinterpret_cast<const std::uint8_t *>(list.key(i).data());
-            if (leafTryAppend(*leaf, key, list.recno(i)))
+            if (leafTryAppend(*leaf, key, list.recNo(i)))
                 continue;
             Node *next = newNode(t, Kind::Leaf);
             if (!next)
@@ -1167,7 +1167,7 @@ public:
             next->left = leaf->page;
             leaf = next;
             level.push_back(leaf);
-            leafTryAppend(*leaf, key, list.recno(i));
+            leafTryAppend(*leaf, key, list.recNo(i));
         }
         const int cap = innerCapacity(t.width);
         while (level.size() > 1) {
@@ -1450,6 +1450,20 @@ public:
         });
     }
 
+    // The record number distance entries on from the cursor in its leaf, when
+    // that leaf is cached and unchanged; 0 otherwise. Reads nothing.
+    std::uint32_t recnoAhead(const CdxCursor &c, int distance) const
+    {
+        if (c.generation_ != c.tag_->tree_->generation)
+            return 0;
+        const auto it = cache.find(c.page_);
+        if (it == cache.end() || it->second->kind != Kind::Leaf)
+            return 0;
+        const Node &n = *it->second;
+        const int at = c.index_ + distance;
+        return at >= 0 && at < n.count() ? n.recnos[std::size_t(at)] : 0;
+    }
+
     CdxStatus step(CdxCursor &c, bool ahead)
     {
         return readOp([&] {
@@ -1702,29 +1716,6 @@ public:
 
 using namespace cdx_detail;
 
-// ---- CdxKeyList ---------------------------------------------------------------
-
-CdxKeyList::CdxKeyList(int keyWidth) : width_(std::clamp(keyWidth, 0, kCdxMaxKeyWidth + 1)) {}
-
-void CdxKeyList::reserve(std::size_t n)
-{
-    keys_.reserve(n * std::size_t(width_));
-    recnos_.reserve(n);
-}
-
-void CdxKeyList::add(QByteArrayView key, std::uint32_t recno)
-{
-    const std::size_t at = keys_.size();
-    keys_.resize(at + std::size_t(width_), ' ');
-    std::memcpy(keys_.data() + at, key.data(), std::size_t(std::min<qsizetype>(key.size(), width_)));
-    recnos_.push_back(recno);
-}
-
-QByteArrayView CdxKeyList::key(std::size_t i) const
-{
-    return QByteArrayView(keys_.data() + i * std::size_t(width_), width_);
-}
-
 // ---- CdxTag -------------------------------------------------------------------
 
 CdxTag::CdxTag(BagImpl *bag) : bag_(bag), tree_(std::make_unique<Tree>()) {}
@@ -1799,6 +1790,11 @@ CdxStatus CdxCursor::last()
 {
     return tag_ ? tag_->bag_->last(*this) : CdxStatus::Failed;
 }
+std::uint32_t CdxCursor::recnoAhead(int distance) const
+{
+    return tag_ && state_ == State::On ? tag_->bag_->recnoAhead(*this, distance) : 0;
+}
+
 CdxStatus CdxCursor::next()
 {
     return tag_ ? tag_->bag_->step(*this, true) : CdxStatus::Failed;

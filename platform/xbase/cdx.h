@@ -57,6 +57,8 @@
 // file gives a CdxFailure::Damaged error naming the file, and the bag refuses
 // all further work, so the caller rebuilds it. verify() checks a whole bag.
 
+#include "platform/xbase/keylist.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -105,22 +107,7 @@ struct CdxError {
 
 // Entries for a bulk build: fixed-width keys and their record numbers, in any
 // order.
-class CdxKeyList {
-public:
-    explicit CdxKeyList(int keyWidth);
-    int keyWidth() const { return width_; }
-    std::size_t size() const { return recnos_.size(); }
-    void reserve(std::size_t n);
-    // Cut or padded with blanks to the key width.
-    void add(QByteArrayView key, std::uint32_t recno);
-    QByteArrayView key(std::size_t i) const;
-    std::uint32_t recno(std::size_t i) const { return recnos_[i]; }
-
-private:
-    int width_;
-    std::vector<char> keys_;
-    std::vector<std::uint32_t> recnos_;
-};
+using CdxKeyList = KeyList;
 
 class CdxBag;
 class CdxCursor;
@@ -195,6 +182,10 @@ public:
     QByteArrayView key() const { return QByteArrayView(key_.data(), qsizetype(key_.size())); }
     std::uint32_t recno() const { return recno_; }
     CdxTag *tag() const { return tag_; }
+    // A hint for reading ahead: the record number of the entry distance
+    // steps on (back when negative), when the cursor's leaf has it at hand;
+    // 0 otherwise. Reads nothing and does not move.
+    std::uint32_t recnoAhead(int distance) const;
 
 private:
     friend class cdx_detail::BagImpl;

@@ -54,6 +54,17 @@ public:
     // Appends a record; in shared use the new record is locked before the
     // header lock is given back, so nobody else can lock it first.
     bool append(const char *record, std::int64_t *recno, QString *error);
+    // A hint: record recno will be read soon. Where it is held in memory
+    // already, its bytes are fetched into the cache meanwhile (a walk through
+    // an index order reads the records in no particular order).
+    void prefetch(std::int64_t recno) const
+    {
+        if (recno >= winFirst_ && recno < winFirst_ + winCount_) {
+            const char *at = win_.data() + (recno - winFirst_) * header_.recordLength;
+            prefetchLine(at);
+            prefetchLine(at + header_.recordLength - 1);
+        }
+    }
     // Reads n consecutive records at once (scans: pack, copy, index build).
     bool readRange(std::int64_t first, std::int64_t n, char *records, QString *error);
 
@@ -82,6 +93,15 @@ public:
     std::vector<std::int64_t> lockedRecords() const { return {locked_.begin(), locked_.end()}; }
 
 private:
+    static void prefetchLine(const char *at)
+    {
+#if defined(__x86_64__)
+        // GCC drops __builtin_prefetch on a conditional path like the one above.
+        asm volatile("prefetcht0 %0" : : "m"(*at));
+#else
+        __builtin_prefetch(at);
+#endif
+    }
     off_t offsetOf(std::int64_t recno) const
     {
         return off_t(header_.headerLength) + off_t(recno - 1) * header_.recordLength;

@@ -5,7 +5,11 @@
 
 #include "expr_nodes.h"
 
+#include "platform/core/cp1252.h"
+
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <vector>
 
@@ -783,22 +787,81 @@ private:
     const ExprSchema *schema_;
 };
 
+using CasingTable = std::array<unsigned char, 256>;
+
+CasingTable casingTable(unsigned char (*recase)(unsigned char))
+{
+    CasingTable t{};
+    for (int c = 0; c < 256; ++c)
+        t[size_t(c)] = recase(static_cast<unsigned char>(c));
+    return t;
+}
+
+const unsigned char *casingOf(Node::Casing casing)
+{
+    static const CasingTable upper = casingTable(&upperCp1252Byte);
+    static const CasingTable lower = casingTable(&lowerCp1252Byte);
+    switch (casing) {
+    case Node::Casing::Upper: return upper.data();
+    case Node::Casing::Lower: return lower.data();
+    case Node::Casing::None: break;
+    }
+    return nullptr;
+}
+
 class CompiledExpression final : public Expression {
 public:
-    CompiledExpression(const QString &text, NodePtr root) : root_(std::move(root))
+    CompiledExpression(const QString &text, NodePtr root, const ExprSchema *schema) : root_(std::move(root))
     {
         text_ = text;
         type_ = root_->type;
         width_ = root_->width;
         decimals_ = root_->decimals;
+        findByteForm(schema);
     }
     Value evaluate(const ExprRecord &record) const override { return root_->value(record); }
 
 private:
+    // Text fields hold cp1252 bytes that decode and encode again unchanged,
+    // and the casing of a character equals that of its byte, so the runs
+    // give the evaluator's bytes exactly.
+    void findByteForm(const ExprSchema *schema)
+    {
+        std::vector<Node::FieldRun> fields;
+        if (!schema || type_ != Type::Character || !root_->fieldRuns(fields, Node::Casing::None))
+            return;
+        std::vector<ByteRun> runs;
+        int total = 0;
+        for (const Node::FieldRun &f : fields) {
+            const FieldDef &def = schema->field(f.field);
+            const int offset = schema->fieldOffset(f.field);
+            if (def.type != 'C' || offset < 0)
+                return;
+            runs.push_back({offset, def.length, casingOf(f.casing)});
+            total += def.length;
+        }
+        if (total == width_)
+            runs_ = std::move(runs);
+    }
+
     NodePtr root_;
 };
 
 }  // namespace
+
+void Expression::writeBytes(const char *record, char *out) const
+{
+    for (const ByteRun &run : runs_) {
+        const char *in = record + run.offset;
+        if (run.casing) {
+            for (int i = 0; i < run.length; ++i)
+                out[i] = char(run.casing[static_cast<unsigned char>(in[i])]);
+        } else {
+            std::memcpy(out, in, size_t(run.length));
+        }
+        out += run.length;
+    }
+}
 
 std::shared_ptr<const Expression> Expression::compile(const QString &text, const ExprSchema *schema,
                                                       ExprError *error)
@@ -812,7 +875,7 @@ std::shared_ptr<const Expression> Expression::compile(const QString &text, const
         NodePtr root = parser.parse();
         if (error)
             *error = ExprError{};
-        return std::make_shared<CompiledExpression>(text, std::move(root));
+        return std::make_shared<CompiledExpression>(text, std::move(root), schema);
     } catch (const CompileError &e) {
         if (error) {
             error->message = e.message;

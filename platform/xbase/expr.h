@@ -27,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::xbase {
 
@@ -37,6 +38,13 @@ public:
     // Index of the field with this name (any case), or -1.
     virtual int fieldIndex(const QString &name) const = 0;
     virtual const FieldDef &field(int index) const = 0;
+    // Where the field starts in a record's bytes, for schemas whose records
+    // are bytes (a DBF table: the deletion flag, then the fields); -1 else.
+    virtual int fieldOffset(int index) const
+    {
+        (void)index;
+        return -1;
+    }
 };
 
 // The record an expression is evaluated on.
@@ -48,6 +56,9 @@ public:
     virtual Value fieldValue(int index) const = 0;
     virtual bool isDeleted() const = 0;
     virtual std::int64_t recNo() const = 0;
+    // The record's bytes as the schema's fieldOffset() lays them out, or
+    // nullptr when the record is not held as bytes.
+    virtual const char *recordBytes() const { return nullptr; }
 };
 
 struct ExprError {
@@ -75,7 +86,26 @@ public:
     int width() const { return width_; }
     int decimals() const { return decimals_; }
 
+    // Whether the result can be taken straight from a record's bytes: a
+    // Character expression made only of text fields, UPPER() or LOWER() of
+    // them and concatenations, compiled against a schema that lays out its
+    // records as bytes. Index keys of that form (most are) are made without
+    // decoding the record.
+    bool hasByteForm() const { return !runs_.empty(); }
+    // That result, cp1252-encoded (width() bytes), from the record's bytes:
+    // the same bytes as the evaluated text in cp1252.
+    void writeBytes(const char *record, char *out) const;
+
 protected:
+    // A stretch of the result: a field's bytes, mapped through a casing
+    // table (nullptr: as they are).
+    struct ByteRun {
+        int offset;
+        int length;
+        const unsigned char *casing;
+    };
+    std::vector<ByteRun> runs_;
+
     QString text_;
     Type type_ = Type::Character;
     int width_ = 0;

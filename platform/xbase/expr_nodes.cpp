@@ -122,6 +122,13 @@ public:
     Date date(const ExprRecord &r) const override { return r.fieldValue(index_).toDate(); }
     bool logic(const ExprRecord &r) const override { return r.fieldValue(index_).toLogic(); }
     int fieldIndex() const override { return index_; }
+    bool fieldRuns(std::vector<FieldRun> &out, Casing casing) const override
+    {
+        if (type != Type::Character)
+            return false;
+        out.push_back({index_, casing});
+        return true;
+    }
 
 private:
     int index_;
@@ -155,6 +162,13 @@ public:
             p->appendStr(r, out);
     }
     std::vector<NodePtr> takeParts() { return std::move(parts_); }
+    bool fieldRuns(std::vector<FieldRun> &out, Casing casing) const override
+    {
+        for (const NodePtr &p : parts_)
+            if (!p->fieldRuns(out, casing))
+                return false;
+        return true;
+    }
 
 private:
     std::vector<NodePtr> parts_;
@@ -217,6 +231,13 @@ public:
         default:
             break;
         }
+    }
+    bool fieldRuns(std::vector<FieldRun> &out, Casing casing) const override
+    {
+        // Casing over casing is not one table: such keys take the evaluator.
+        if (casing != Casing::None || (fn_ != Fn::Upper && fn_ != Fn::Lower))
+            return false;
+        return a_->fieldRuns(out, fn_ == Fn::Upper ? Casing::Upper : Casing::Lower);
     }
 
 private:

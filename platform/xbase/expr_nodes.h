@@ -36,6 +36,20 @@ public:
 
     // The field index of a plain field reference, else -1.
     virtual int fieldIndex() const { return -1; }
+    // For a result made only of Character fields, UPPER() or LOWER() of them
+    // and concatenations: appends its fields in order with their casing and
+    // answers true; false for every other node.
+    enum class Casing { None, Upper, Lower };
+    struct FieldRun {
+        int field;
+        Casing casing;
+    };
+    virtual bool fieldRuns(std::vector<FieldRun> &out, Casing casing) const
+    {
+        (void)out;
+        (void)casing;
+        return false;
+    }
     // A literal (also a folded constant).
     virtual bool isLiteral() const { return false; }
     // The height of the subtree (a leaf is 1).

@@ -147,13 +147,12 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
 }
 }  // namespace
 
-// Text straight into a key of the given width: one allocation per key, as
-// every record of a table passes here when an order is built.
-static QByteArray textKey(const QString &text, qsizetype width, bool pad)
+// Text straight into key bytes, cp1252, at most width of them; answers how
+// many were written. Every record of a table passes here when an order on a
+// computed key is built.
+static qsizetype encodeKeyText(const QString &text, qsizetype width, char *out)
 {
     const qsizetype n = std::min(text.size(), width);
-    QByteArray bytes(pad ? width : n, ' ');
-    char *out = bytes.data();
     const QChar *in = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i].unicode();
@@ -164,7 +163,24 @@ static QByteArray textKey(const QString &text, qsizetype width, bool pad)
             out[i] = b ? b->at(0) : '?';
         }
     }
+    return n;
+}
+
+// Text as a key of the given width: one allocation per key.
+static QByteArray textKey(const QString &text, qsizetype width, bool pad)
+{
+    QByteArray bytes(pad ? width : std::min(text.size(), width), ' ');
+    encodeKeyText(text, width, bytes.data());
     return bytes;
+}
+
+// Overwrites key with bytes; no allocation when key is not shared and has
+// their size already (the key of a walk through an order).
+static void assignKey(QByteArray &key, QByteArrayView bytes)
+{
+    if (key.size() != bytes.size())
+        key.resize(bytes.size());
+    std::memcpy(key.data(), bytes.data(), size_t(bytes.size()));
 }
 
 QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
@@ -186,7 +202,28 @@ QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
 
 QByteArray IndexOrder::keyOf(const ExprRecord &record) const
 {
-    return indexKeyBytes(*key_, key_->evaluate(record));
+    QByteArray key(key_->width(), Qt::Uninitialized);
+    keyInto(record, key.data());
+    return key;
+}
+
+void IndexOrder::keyInto(const ExprRecord &record, char *out) const
+{
+    const qsizetype width = key_->width();
+    if (key_->hasByteForm()) {
+        if (const char *bytes = record.recordBytes()) {
+            key_->writeBytes(bytes, out);
+            return;
+        }
+    }
+    const Value value = key_->evaluate(record);
+    if (key_->type() == Expression::Type::Character) {
+        const qsizetype n = encodeKeyText(value.toString(), width, out);
+        std::memset(out + n, ' ', size_t(width - n));
+        return;
+    }
+    const QByteArray bytes = indexKeyBytes(*key_, value);
+    std::memcpy(out, bytes.constData(), size_t(width));
 }
 
 std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
@@ -261,34 +298,39 @@ bool NtxOrder::standsOn(const QByteArray &key, std::int64_t recNo) const
     return index_->atEntry() && index_->currentRecNo() == quint32(recNo) && index_->currentKey() == key;
 }
 
-OrderPosition NtxOrder::next(const QByteArray &key, std::int64_t recNo)
+bool NtxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
 {
     if (!index_)
-        return {};
+        return false;
     // A walk in order finds the cursor where the last step left it.
     if (standsOn(key, recNo)) {
-        index_->next();
-        return here();
+        if (forward)
+            index_->next();
+        else
+            index_->prev();
+    } else {
+        const NtxIndex::Seek s = index_->seekEntry(key, quint32(recNo));
+        if (forward) {
+            if (s == NtxIndex::Seek::Eof)
+                return false;
+            if (s == NtxIndex::Seek::Found)
+                index_->next();
+        } else if (s == NtxIndex::Seek::Eof) {
+            index_->last();  // everything is before the entry
+        } else {
+            index_->prev();
+        }
     }
-    const NtxIndex::Seek s = index_->seekEntry(key, quint32(recNo));
-    if (s == NtxIndex::Seek::Eof)
-        return {};
-    if (s == NtxIndex::Seek::Found)
-        index_->next();
-    return here();
+    if (!index_->atEntry())
+        return false;
+    assignKey(key, index_->currentKey());
+    recNo = index_->currentRecNo();
+    return true;
 }
 
-OrderPosition NtxOrder::prev(const QByteArray &key, std::int64_t recNo)
+std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
 {
-    if (!index_)
-        return {};
-    if (standsOn(key, recNo))
-        index_->prev();
-    else if (index_->seekEntry(key, quint32(recNo)) == NtxIndex::Seek::Eof)
-        index_->last();  // everything is before the entry
-    else
-        index_->prev();
-    return here();
+    return index_ ? index_->recNoAhead(forward ? distance : -distance) : 0;
 }
 
 OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
@@ -323,13 +365,8 @@ bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, st
     return keyAdded(newKey, recNo);
 }
 
-bool NtxOrder::rebuild(std::vector<KeyEntry> entries)
+bool NtxOrder::rebuild(KeyList keys)
 {
-    NtxKeys keys(key_->width());
-    keys.reserve(qsizetype(entries.size()));
-    for (const KeyEntry &e : entries)
-        keys.append(e.key, quint32(e.recNo));
-    entries.clear();
     // The file is replaced: our own handle must let go of it first.
     index_.reset();
     NtxCreateOptions options;
@@ -390,27 +427,33 @@ bool CdxOrder::standsOn(const QByteArray &key, std::int64_t recNo) const
     return cursor_.isValid() && cursor_.recno() == std::uint32_t(recNo) && cursor_.key() == QByteArrayView(key);
 }
 
-OrderPosition CdxOrder::next(const QByteArray &key, std::int64_t recNo)
+bool CdxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
 {
     if (standsOn(key, recNo)) {
-        failed(cursor_.next());
-        return here();
+        failed(forward ? cursor_.next() : cursor_.prev());
+    } else {
+        const CdxStatus s = cursor_.seekEntry(key, std::uint32_t(recNo));
+        if (forward) {
+            if (s == CdxStatus::Ok)
+                failed(cursor_.next());
+            else
+                failed(s);
+        } else if (!failed(s)) {
+            // On the entry's successor (or past the end): one step back is
+            // the predecessor in every case.
+            failed(cursor_.prev());
+        }
     }
-    const CdxStatus s = cursor_.seekEntry(key, std::uint32_t(recNo));
-    if (s == CdxStatus::Ok)
-        failed(cursor_.next());
-    else
-        failed(s);
-    return here();
+    if (!cursor_.isValid())
+        return false;
+    assignKey(key, cursor_.key());
+    recNo = cursor_.recno();
+    return true;
 }
 
-OrderPosition CdxOrder::prev(const QByteArray &key, std::int64_t recNo)
+std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
 {
-    // On the entry or its successor (or past the end): one step back is the
-    // predecessor in every case.
-    if (standsOn(key, recNo) || !failed(cursor_.seekEntry(key, std::uint32_t(recNo))))
-        failed(cursor_.prev());
-    return here();
+    return cursor_.recnoAhead(forward ? distance : -distance);
 }
 
 OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
@@ -453,13 +496,8 @@ bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, st
     return ok;
 }
 
-bool CdxOrder::rebuild(std::vector<KeyEntry> entries)
+bool CdxOrder::rebuild(KeyList keys)
 {
-    CdxKeyList keys(key_->width());
-    keys.reserve(entries.size());
-    for (const KeyEntry &e : entries)
-        keys.add(e.key, std::uint32_t(e.recNo));
-    entries.clear();
     CdxTag *tag = nullptr;
     if (failed(bag_->addTag(name_, key_->text(), keys, &tag)) || !tag)
         return false;

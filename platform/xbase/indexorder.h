@@ -28,14 +28,15 @@ QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad = t
 class IndexOrder : public Order {
 public:
     QString keyExpression() const override { return key_->text(); }
+    int keyWidth() const override { return key_->width(); }
     QByteArray keyOf(const ExprRecord &record) const override;
+    void keyInto(const ExprRecord &record, char *out) const override;
     std::optional<QByteArray> seekKey(const Value &value) const override;
     QString lastError() const override { return error_; }
     // The index file this order lives in.
     virtual QString filePath() const = 0;
     // Entries in the index file; -1 when it cannot be read.
     virtual std::int64_t keyCount() = 0;
-    int keyWidth() const { return key_->width(); }
 
 protected:
     explicit IndexOrder(ExpressionRef key) : key_(std::move(key)) {}
@@ -57,12 +58,12 @@ public:
     QString filePath() const override;
     OrderPosition first() override;
     OrderPosition last() override;
-    OrderPosition next(const QByteArray &key, std::int64_t recNo) override;
-    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override;
+    bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
+    std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
-    bool rebuild(std::vector<KeyEntry> entries) override;
+    bool rebuild(KeyList keys) override;
     std::int64_t keyCount() override;
 
     NtxIndex &index() { return *index_; }
@@ -85,12 +86,12 @@ public:
     QString filePath() const override;
     OrderPosition first() override;
     OrderPosition last() override;
-    OrderPosition next(const QByteArray &key, std::int64_t recNo) override;
-    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override;
+    bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
+    std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
-    bool rebuild(std::vector<KeyEntry> entries) override;
+    bool rebuild(KeyList keys) override;
     bool flush() override;
     std::int64_t keyCount() override;
 

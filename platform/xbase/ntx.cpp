@@ -21,25 +21,6 @@ namespace platform::xbase {
 using namespace ntx;
 
 // ---------------------------------------------------------------------------
-// NtxKeys
-
-NtxKeys::NtxKeys(int keyWidth) : width_(std::max(1, keyWidth)) {}
-
-void NtxKeys::reserve(qsizetype count)
-{
-    keys_.reserve(size_t(count) * size_t(width_));
-    recNos_.reserve(size_t(count));
-}
-
-void NtxKeys::append(QByteArrayView key, quint32 recNo)
-{
-    const size_t at = keys_.size();
-    keys_.resize(at + size_t(width_), ' ');
-    std::memcpy(keys_.data() + at, key.data(), size_t(std::min<qsizetype>(key.size(), width_)));
-    recNos_.push_back(recNo);
-}
-
-// ---------------------------------------------------------------------------
 // The handle
 
 namespace {
@@ -1279,6 +1260,20 @@ const QByteArray &NtxIndex::currentKey() const
 quint32 NtxIndex::currentRecNo() const
 {
     return atEntry() ? d->cur.recNo : 0;
+}
+quint32 NtxIndex::recNoAhead(int distance) const
+{
+    // Entries of one leaf follow each other in order; beyond it (or when
+    // the path is out of date) there is no cheap answer.
+    const Impl::Cursor &c = d->cur;
+    if (c.state != Impl::State::Entry || c.path.empty() || c.pathStructure != d->structure)
+        return 0;
+    const Impl::Step &s = c.path.back();
+    Page *p = d->cachedPage(s.page);
+    const int at = s.index + distance;
+    if (!p || !p->leaf || at < 0 || at >= p->count)
+        return 0;
+    return get32(d->layout.slot(*p, at) + 4);
 }
 
 bool NtxIndex::insert(QByteArrayView key, quint32 recNo)

@@ -20,6 +20,8 @@
 // German message naming the file in errorString(). A file that fails the
 // checks on open is damaged or foreign; the caller rebuilds it.
 
+#include "platform/xbase/keylist.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -31,22 +33,7 @@ namespace platform::xbase {
 
 // Entries to build an index from, in any order. Keys are padded with blanks
 // (or cut) to the key width.
-class NtxKeys {
-public:
-    explicit NtxKeys(int keyWidth);
-    void reserve(qsizetype count);
-    void append(QByteArrayView key, quint32 recNo);
-
-    int keyWidth() const { return width_; }
-    qsizetype size() const { return qsizetype(recNos_.size()); }
-    const char *key(qsizetype i) const { return keys_.data() + i * width_; }
-    quint32 recNo(qsizetype i) const { return recNos_[size_t(i)]; }
-
-private:
-    int width_;
-    std::vector<char> keys_;
-    std::vector<quint32> recNos_;
-};
+using NtxKeys = KeyList;
 
 struct NtxCreateOptions {
     bool unique = false;    // only the first record of each key value is kept
@@ -114,6 +101,10 @@ public:
     bool bof() const;
     const QByteArray &currentKey() const;  // key width bytes; empty off an entry
     quint32 currentRecNo() const;          // 0 off an entry
+    // A hint for reading ahead: the record number of the entry distance
+    // steps on (back when negative), when the cursor's page has it at hand;
+    // 0 otherwise. Reads nothing and does not move.
+    quint32 recNoAhead(int distance) const;
 
     // Maintenance. insert() is false when the entry is there already (or, in a
     // unique index, the key is) and remove() when it is not; both are false on

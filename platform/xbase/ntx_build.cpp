@@ -12,7 +12,7 @@ namespace {
 
 int compareAt(const NtxKeys &e, qsizetype a, qsizetype b)
 {
-    const int c = std::memcmp(e.key(a), e.key(b), size_t(e.keyWidth()));
+    const int c = std::memcmp(e.keyData(a), e.keyData(b), size_t(e.keyWidth()));
     if (c != 0)
         return c;
     return e.recNo(a) < e.recNo(b) ? -1 : (e.recNo(a) > e.recNo(b) ? 1 : 0);
@@ -33,28 +33,35 @@ std::vector<std::uint32_t> sortedOrder(const NtxKeys &e, bool unique)
         for (qsizetype i = 0; i < n; ++i)
             order.push_back(std::uint32_t(i));
     } else {
-        // The first eight key bytes as a big-endian number settle most
-        // comparisons without touching the keys.
+        // The first sixteen key bytes as two big-endian numbers settle most
+        // comparisons (all of them for keys up to 16 bytes) without touching
+        // the keys.
         struct Item {
-            std::uint64_t prefix;
+            std::uint64_t high;
+            std::uint64_t low;
             std::uint32_t recNo;
             std::uint32_t index;
         };
-        std::vector<Item> items(static_cast<size_t>(n));
-        const int head = std::min(width, 8);
-        for (qsizetype i = 0; i < n; ++i) {
-            const auto *k = reinterpret_cast<const std::uint8_t *>(e.key(i));
+        const auto prefix = [width](const std::uint8_t *k, int from) {
             std::uint64_t v = 0;
-            for (int b = 0; b < 8; ++b)
-                v = (v << 8) | (b < head ? k[b] : 0);
-            items[size_t(i)] = {v, e.recNo(i), std::uint32_t(i)};
+            for (int b = from; b < from + 8; ++b)
+                v = (v << 8) | (b < width ? k[b] : 0);
+            return v;
+        };
+        std::vector<Item> items(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            const auto *k = reinterpret_cast<const std::uint8_t *>(e.keyData(i));
+            items[size_t(i)] = {prefix(k, 0), prefix(k, 8), e.recNo(i), std::uint32_t(i)};
         }
+        const int head = std::min(width, 16);
         const size_t rest = size_t(width - head);
         std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
+            if (a.high != b.high)
+                return a.high < b.high;
+            if (a.low != b.low)
+                return a.low < b.low;
             if (rest > 0) {
-                const int c = std::memcmp(e.key(a.index) + 8, e.key(b.index) + 8, rest);
+                const int c = std::memcmp(e.keyData(a.index) + head, e.keyData(b.index) + head, rest);
                 if (c != 0)
                     return c < 0;
             }
@@ -68,7 +75,7 @@ std::vector<std::uint32_t> sortedOrder(const NtxKeys &e, bool unique)
     for (size_t i = 0; i < order.size(); ++i) {
         if (kept > 0) {
             const std::uint32_t before = order[kept - 1];
-            const bool sameKey = std::memcmp(e.key(before), e.key(order[i]), size_t(width)) == 0;
+            const bool sameKey = std::memcmp(e.keyData(before), e.keyData(order[i]), size_t(width)) == 0;
             if (sameKey && (unique || e.recNo(before) == e.recNo(order[i])))
                 continue;
         }
@@ -121,7 +128,7 @@ BuildResult buildImage(const NtxKeys &entries, const QByteArray &expression, boo
                     break;
                 const std::uint32_t e = items[at++];
                 put32(s + 4, entries.recNo(e));
-                std::memcpy(s + 8, entries.key(e), width);
+                std::memcpy(s + 8, entries.keyData(e), width);
             }
             const size_t off = img.size();
             img.resize(off + kPageSize);

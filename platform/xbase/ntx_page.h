@@ -11,7 +11,8 @@
 #include <vector>
 
 namespace platform::xbase {
-class NtxKeys;
+class KeyList;
+using NtxKeys = KeyList;
 }
 
 namespace platform::xbase::ntx {

@@ -10,10 +10,13 @@
 
 #include "platform/core/value.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/keylist.h"
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -27,11 +30,6 @@ struct OrderPosition {
     bool valid() const { return recNo != 0; }
 };
 
-struct KeyEntry {
-    QByteArray key;
-    std::int64_t recNo = 0;
-};
-
 class Order {
 public:
     virtual ~Order() = default;
@@ -39,8 +37,13 @@ public:
     // The order's name (tag name), upper case.
     virtual QString name() const = 0;
     virtual QString keyExpression() const = 0;
+    // The width of every key of the order.
+    virtual int keyWidth() const = 0;
     // The key of a record as this order stores it.
     virtual QByteArray keyOf(const ExprRecord &record) const = 0;
+    // The same, written into out (keyWidth() bytes); orders that can make a
+    // key without allocating override it.
+    virtual void keyInto(const ExprRecord &record, char *out) const;
     // The key bytes a value stands for in a seek (a text may be shorter than
     // the key); nullopt when the value's type does not fit the key.
     virtual std::optional<QByteArray> seekKey(const Value &value) const = 0;
@@ -48,10 +51,23 @@ public:
     // Navigation.
     virtual OrderPosition first() = 0;
     virtual OrderPosition last() = 0;
-    // The entry after / before (key, recNo) in order. The pair need not be
-    // in the order any more (the record's key changed meanwhile).
-    virtual OrderPosition next(const QByteArray &key, std::int64_t recNo) = 0;
-    virtual OrderPosition prev(const QByteArray &key, std::int64_t recNo) = 0;
+    // From the entry (key, recNo) to the one after it (forward) or before it:
+    // true with key and recNo set to that entry, its bytes written over key's
+    // (a walk through the order allocates nothing); false when there is none.
+    // The pair need not be in the order any more (the record's key changed
+    // meanwhile).
+    virtual bool step(bool forward, QByteArray &key, std::int64_t &recNo) = 0;
+    // A hint for reading ahead on a walk: the record number of the entry
+    // distance steps on from the last one stepped to, when the order has it
+    // at hand; 0 otherwise.
+    virtual std::int64_t recNoAhead(bool forward, int distance) const
+    {
+        (void)forward;
+        (void)distance;
+        return 0;
+    }
+    OrderPosition next(const QByteArray &key, std::int64_t recNo) { return stepped(true, key, recNo); }
+    OrderPosition prev(const QByteArray &key, std::int64_t recNo) { return stepped(false, key, recNo); }
     // last == false: the first entry whose key, over key.size() bytes, is not
     // below key. last == true: the last entry whose key begins with key, or,
     // when there is none, the first entry above it.
@@ -72,9 +88,9 @@ public:
         (void)recNo;
         return true;
     }
-    // Replaces all entries (new order, after pack and zap). entries are in
+    // Replaces all entries (new order, after pack and zap). The keys come in
     // record order.
-    virtual bool rebuild(std::vector<KeyEntry> entries) = 0;
+    virtual bool rebuild(KeyList keys) = 0;
 
     // Called before the table navigates through the order in shared use:
     // re-read whatever another process may have changed.
@@ -83,6 +99,22 @@ public:
     virtual bool flush() { return true; }
     // The text of the last failure (German, names the file).
     virtual QString lastError() const { return {}; }
+
+private:
+    OrderPosition stepped(bool forward, const QByteArray &key, std::int64_t recNo)
+    {
+        OrderPosition p{key, recNo};
+        return step(forward, p.key, p.recNo) ? p : OrderPosition{};
+    }
 };
+
+inline void Order::keyInto(const ExprRecord &record, char *out) const
+{
+    const QByteArray key = keyOf(record);
+    const qsizetype width = keyWidth();
+    const qsizetype n = std::min(key.size(), width);
+    std::memcpy(out, key.constData(), size_t(n));
+    std::memset(out + n, ' ', size_t(width - n));
+}
 
 }  // namespace platform::xbase

@@ -564,6 +564,11 @@ FieldList Table::DbStruct() const
     return struct_;
 }
 
+int Table::fieldOffset(int index) const
+{
+    return index >= 0 && index < int(fields_.size()) ? fields_[size_t(index)].offset : -1;
+}
+
 Value Table::fieldValue(int index) const
 {
     return FieldGet(index + 1);
@@ -754,6 +759,10 @@ void Table::moved()
 }
 
 namespace {
+// How many entries ahead a walk through an order fetches the record: enough
+// to hide the memory latency of a record read in no particular order.
+constexpr int kReadAhead = 6;
+
 // Bounds every walk through an order: a damaged index must not loop forever.
 std::int64_t walkLimit(std::int64_t count)
 {
@@ -839,17 +848,19 @@ bool Table::stepQuiet(int direction)
     } else {
         ok = refreshOrder();
         Order &o = *orders_[size_t(current_ - 1)];
-        const QByteArray key = currentKey();
+        // The walk steps curKey_ in place: no key is copied or allocated.
+        currentKey();
+        std::int64_t r = recNo_;
         std::int64_t limit = walkLimit(file_->count());
-        OrderPosition p = direction > 0 ? o.next(key, recNo_) : o.prev(key, recNo_);
-        for (; p.valid(); p = direction > 0 ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo)) {
+        while (o.step(direction > 0, curKey_, r)) {
+            if (const std::int64_t soon = o.recNoAhead(direction > 0, kReadAhead))
+                file_->prefetch(soon);
             if (--limit < 0) {
                 ok = fail(QStringLiteral("Die Sortierung %1 der Datei %2 ist beschädigt.").arg(o.name(), FileSpec()));
                 break;
             }
-            if (!load(p.recNo))
+            if (!load(r))
                 return false;
-            curKey_ = p.key;
             curKeyValid_ = !eof_;
             if (visible()) {
                 found = true;
@@ -1430,15 +1441,15 @@ bool Table::buildOrder(Order &order)
 {
     if (!Used())
         return false;
-    std::vector<KeyEntry> entries;
-    entries.reserve(size_t(std::max<std::int64_t>(file_->count(), 0)));
+    KeyList keys(order.keyWidth());
+    keys.reserve(qsizetype(std::max<std::int64_t>(file_->count(), 0)));
     const bool scanned = scanRecords([&](std::int64_t recNo, const char *bytes) {
-        entries.push_back({order.keyOf(RecordView(*this, bytes, recNo)), recNo});
+        order.keyInto(RecordView(*this, bytes, recNo), keys.appendBlank(std::uint32_t(recNo)));
         return true;
     });
     if (!scanned)
         return false;
-    if (!order.rebuild(std::move(entries)))
+    if (!order.rebuild(std::move(keys)))
         return fail(order.lastError());
     curKeyValid_ = false;
     return true;

@@ -88,6 +88,7 @@ public:
         Value fieldValue(int index) const override;
         bool isDeleted() const override { return bytes_[0] == '*'; }
         std::int64_t recNo() const override { return recNo_; }
+        const char *recordBytes() const override { return bytes_; }
 
     private:
         const Table &table_;
@@ -252,6 +253,7 @@ public:
     // ExprSchema (0-based).
     int fieldIndex(const QString &name) const override;
     const FieldDef &field(int index) const override;
+    int fieldOffset(int index) const override;
     // ExprRecord: the current record buffer (0-based).
     Value fieldValue(int index) const override;
     bool isDeleted() const override { return Deleted(); }

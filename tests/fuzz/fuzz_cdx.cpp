@@ -47,19 +47,19 @@ const QByteArray &baseImage()
             auto bag = CdxBag::create(path);
             CdxKeyList deep(10);
             for (int i = 1; i <= 3000; ++i)
-                deep.add(QByteArray::number(i * 7919 % 1000), std::uint32_t(i));
+                deep.append(QByteArray::number(i * 7919 % 1000), std::uint32_t(i));
             bag->addTag("DEEP", "UPPER(NAME)", deep);
             CdxKeyList wide(100);
             for (int i = 1; i <= 60; ++i)
-                wide.add(QByteArray(90, 'w') + QByteArray::number(i % 7), std::uint32_t(i * 1000));
+                wide.append(QByteArray(90, 'w') + QByteArray::number(i % 7), std::uint32_t(i * 1000));
             bag->addTag("WIDE", "NAME+TEXT", wide);
             CdxKeyList gone(6);
             for (int i = 1; i <= 300; ++i)
-                gone.add(QByteArray::number(i), std::uint32_t(i));
+                gone.append(QByteArray::number(i), std::uint32_t(i));
             bag->addTag("GONE", "X", gone);
             CdxKeyList small(4);
-            small.add("AB", 1);
-            small.add("B", 2);
+            small.append("AB", 1);
+            small.append("B", 2);
             bag->addTag("SMALL", "DTOS(D)", small);
             bag->removeTag("GONE");
         }

@@ -89,19 +89,25 @@ protected:
 class MemoryOrder final : public Order {
 public:
     using KeyFn = std::function<QByteArray(const ExprRecord &)>;
-    MemoryOrder(QString name, KeyFn key) : name_(std::move(name)), key_(std::move(key)) {}
+    MemoryOrder(QString name, KeyFn key, int width = 0) : name_(std::move(name)), key_(std::move(key)), width_(width)
+    {
+    }
 
     // UPPER(field), padded to the field's width.
     static std::shared_ptr<MemoryOrder> upperOf(const Table &t, const QString &field)
     {
         const int index = t.fieldIndex(field);
-        return std::make_shared<MemoryOrder>(field, [index](const ExprRecord &r) {
-            return toCp1252(upperCp1252(r.fieldValue(index).toString())).value_or(QByteArray());
-        });
+        return std::make_shared<MemoryOrder>(
+            field,
+            [index](const ExprRecord &r) {
+                return toCp1252(upperCp1252(r.fieldValue(index).toString())).value_or(QByteArray());
+            },
+            t.field(index).length);
     }
 
     QString name() const override { return name_; }
     QString keyExpression() const override { return QStringLiteral("UPPER(%1)").arg(name_); }
+    int keyWidth() const override { return width_; }
     QByteArray keyOf(const ExprRecord &record) const override { return key_(record); }
     std::optional<QByteArray> seekKey(const Value &value) const override
     {
@@ -111,14 +117,16 @@ public:
     }
     OrderPosition first() override { return at(entries.begin()); }
     OrderPosition last() override { return entries.empty() ? OrderPosition{} : at(std::prev(entries.end())); }
-    OrderPosition next(const QByteArray &key, std::int64_t recNo) override
+    bool step(bool forward, QByteArray &key, std::int64_t &recNo) override
     {
-        return at(entries.upper_bound({key, recNo}));
-    }
-    OrderPosition prev(const QByteArray &key, std::int64_t recNo) override
-    {
-        auto it = entries.lower_bound({key, recNo});
-        return it == entries.begin() ? OrderPosition{} : at(std::prev(it));
+        auto it = forward ? entries.upper_bound({key, recNo}) : entries.lower_bound({key, recNo});
+        if (forward ? it == entries.end() : it == entries.begin())
+            return false;
+        if (!forward)
+            --it;
+        key = it->first;
+        recNo = it->second;
+        return true;
     }
     OrderPosition seek(const QByteArray &key, bool lastOne) override
     {
@@ -141,11 +149,11 @@ public:
         entries.erase({oldKey, recNo});
         return entries.insert({newKey, recNo}).second;
     }
-    bool rebuild(std::vector<KeyEntry> all) override
+    bool rebuild(KeyList all) override
     {
         entries.clear();
-        for (auto &e : all)
-            entries.insert({e.key, e.recNo});
+        for (qsizetype i = 0; i < all.size(); ++i)
+            entries.insert({all.key(i).toByteArray(), all.recNo(i)});
         ++rebuilds;
         return true;
     }
@@ -161,6 +169,7 @@ private:
     }
     QString name_;
     KeyFn key_;
+    int width_;
 };
 
 }  // namespace xbase_test

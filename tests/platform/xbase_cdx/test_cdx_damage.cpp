@@ -51,11 +51,11 @@ void makeBigBag(const QString &path, bool withSmallTag)
     auto bag = CdxBag::create(path);
     CdxKeyList list(10);
     for (std::uint32_t r = 1; r <= 4000; ++r)
-        list.add(view("K" + std::to_string(100000 + r * 37 % 4000)), r);
+        list.append(view("K" + std::to_string(100000 + r * 37 % 4000)), r);
     bag->addTag("BIG", "K", list);
     if (withSmallTag) {
         CdxKeyList small(4);
-        small.add(view("A"), 1);
+        small.append(view("A"), 1);
         bag->addTag("SMALL", "K", small);
     }
 }

@@ -30,7 +30,7 @@ CdxTag *addTag(CdxBag &bag, const QString &name, const QString &expr, int width,
 {
     CdxKeyList list(width);
     for (const auto &[key, recno] : entries)
-        list.add(view(key), recno);
+        list.append(view(key), recno);
     CdxTag *tag = nullptr;
     EXPECT_EQ(bag.addTag(name, expr, list, &tag), CdxStatus::Ok) << bag.error().message.toStdString();
     return tag;

@@ -99,7 +99,7 @@ TEST_P(CdxModel, RandomInsertsAndRemovesMatchTheModel)
         Entry e{mc.key(rng), randomRecno(rng)};
         if (model.insert(e).second) {
             present.push_back(e);
-            list.add(view(e.first), e.second);
+            list.append(view(e.first), e.second);
         }
     }
     CdxTag *tag = nullptr;

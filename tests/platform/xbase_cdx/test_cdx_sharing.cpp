@@ -28,8 +28,8 @@ std::unique_ptr<CdxBag> makeBag(const QString &path)
     CdxKeyList a(10);
     CdxKeyList b(12);
     for (std::uint32_t r = 1; r <= 1000; ++r) {
-        a.add(view(pad("seed" + std::to_string(r), 10)), r);
-        b.add(view(pad("x" + std::to_string(r), 12)), r);
+        a.append(view(pad("seed" + std::to_string(r), 10)), r);
+        b.append(view(pad("x" + std::to_string(r), 12)), r);
     }
     bag->addTag("A", "A", a);
     bag->addTag("B", "B", b);
@@ -102,7 +102,7 @@ TEST(CdxSharing, AnotherHandlesChangesShowOnTheNextOperation)
 
     // A tag added by one handle appears in the other; a removed one goes.
     CdxKeyList list(4);
-    list.add(view("Q"), 1);
+    list.append(view("Q"), 1);
     ASSERT_EQ(one->addTag("NEW", "Q", list), CdxStatus::Ok);
     ASSERT_EQ(one->removeTag("B"), CdxStatus::Ok);
     ASSERT_TRUE(two->tag("new"));

@@ -1,5 +1,6 @@
 // Index files as orders of a table: NTX files and CDX bags created, opened,
 // kept up to date and rebuilt through the table.
+#include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
@@ -427,3 +428,114 @@ TEST_F(IndexTest, ReadOnlyExclusiveOpenOpensItsIndexes)
     EXPECT_EQ(walk(c), (std::vector<std::int64_t>{2, 1}));
 }
 }  // namespace
+
+TEST_F(IndexTest, KeysTakenFromRecordBytesEqualTheEvaluatedKeys)
+{
+    // Text fields holding every byte value, through each form of key: where
+    // the key is taken straight from the record's bytes, it must be the
+    // evaluated key to the byte; the other forms go through the evaluator.
+    const FieldList fields = {{"KEY", 'C', 16, 0}, {"NAME", 'C', 5, 0}, {"NR", 'N', 8, 2}, {"D", 'D', 8, 0}};
+    ASSERT_TRUE(Table::Create("BYTES", fields, "DBFNTX"));
+    Table t;
+    ASSERT_TRUE(t.Open("BYTES", false, false, "DBFNTX"));
+    for (int row = 0; row < 16; ++row) {
+        QByteArray key(16, ' '), name(5, ' ');
+        for (int i = 0; i < 16; ++i)
+            key[i] = char(row * 16 + i);
+        for (int i = 0; i < 5; ++i)
+            name[i] = char(255 - row * 16 - i * 3);
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("KEY", fromCp1252(key))) << t.lastError().toStdString();
+        ASSERT_TRUE(t.FieldPut("NAME", fromCp1252(name))) << t.lastError().toStdString();
+        ASSERT_TRUE(t.FieldPut("NR", row * 1.25 - 3));
+        ASSERT_TRUE(t.SaveRecord());
+        ASSERT_EQ(t.fieldBytes(1), key);
+    }
+    struct Case {
+        const char *key;
+        bool fromBytes;
+    };
+    const std::vector<Case> cases = {
+        {"KEY", true},
+        {"upper(key)", true},
+        {"LOWER(KEY)", true},
+        {"KEY+NAME", true},
+        {"UPPER(KEY+NAME)", true},
+        {"UPPER(NAME)+LOWER(KEY)+NAME", true},
+        {"FIELD->KEY", true},
+        {"UPPER(LOWER(KEY))", false},
+        {"TRIM(KEY)+NAME", false},
+        {"LEFT(KEY,3)", false},
+        {"NAME+\"X\"", false},
+        {"STR(NR,8,2)+UPPER(NAME)", false},
+        {"DTOS(D)+KEY", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QString err;
+        ASSERT_TRUE(CreateIndex(t, "BYTES", QLatin1String(c.key), &err)) << err.toStdString();
+        auto order = std::dynamic_pointer_cast<IndexOrder>(t.order(1));
+        ASSERT_TRUE(order);
+        const ExpressionRef expr = Expression::compile(QLatin1String(c.key), &t);
+        ASSERT_TRUE(expr);
+        EXPECT_EQ(expr->hasByteForm(), c.fromBytes);
+        int records = 0;
+        t.scanRecords([&](std::int64_t recNo, const char *bytes) {
+            const Table::RecordView record(t, bytes, recNo);
+            const QByteArray evaluated = indexKeyBytes(*expr, expr->evaluate(record));
+            EXPECT_EQ(order->keyOf(record), evaluated) << "record " << recNo;
+            if (expr->hasByteForm()) {
+                QByteArray direct(expr->width(), '\0');
+                expr->writeBytes(bytes, direct.data());
+                EXPECT_EQ(direct, evaluated) << "record " << recNo;
+            }
+            ++records;
+            return true;
+        });
+        EXPECT_EQ(records, 16);
+        // The built index holds the same keys, in key order.
+        std::vector<QByteArray> walked;
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            walked.push_back(order->keyOf(t));
+        ASSERT_EQ(walked.size(), 16u);
+        EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    }
+}
+
+TEST_F(IndexTest, ReadAheadHintsNameTheRecordsAWalkReachesNext)
+{
+    // A hint may be missing (0) but never names another record than the
+    // one that many steps on, in either direction and either driver.
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        const QString name = QStringLiteral("AHEAD%1").arg(driver[3] == 'C' ? 2 : 1);
+        std::vector<Row> rows;
+        for (int i = 0; i < 600; ++i)
+            rows.push_back({"", i, QDate()});
+        makeTable(name, rows, QLatin1String(driver));
+        Table t;
+        ASSERT_TRUE(t.Open(name, false, false, QLatin1String(driver)));
+        QString err;
+        ASSERT_TRUE(CreateIndex(t, QStringLiteral("AHX"), QStringLiteral("STR((NR*7919)%600,4,0)"), &err))
+            << err.toStdString();
+        const std::vector<std::int64_t> order = walk(t);
+        ASSERT_EQ(order.size(), 600u);
+        auto o = t.order(t.currentOrder());
+        int hinted = 0;
+        size_t i = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip(1), ++i) {
+            for (int d : {1, 6, 40}) {
+                for (bool forward : {true, false}) {
+                    const std::int64_t r = o->recNoAhead(forward, d);
+                    const std::ptrdiff_t at = std::ptrdiff_t(i) + (forward ? d : -d);
+                    if (r == 0)
+                        continue;
+                    ++hinted;
+                    ASSERT_TRUE(at >= 0 && at < 600) << "position " << i << " distance " << d;
+                    EXPECT_EQ(r, order[size_t(at)]) << "position " << i << " distance " << d;
+                }
+            }
+        }
+        EXPECT_GT(hinted, 1800);  // most steps have their neighbours at hand
+    }
+}
