@@ -5,8 +5,13 @@
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/dbfestsetz.h"
+#include "tolvadb/dbobjprof.h"
+#include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/shell/programfolders.h"
+
+#include "platform/core/messages.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -191,6 +196,30 @@ TEST_F(DefaultHome, CodeMapIsEmptyWithItsTwoTags)
     EXPECT_EQ(pd.order(1)->name(), "CODE_VDR");
     EXPECT_EQ(pd.order(2)->name(), "CODE_14");
     EXPECT_EQ(pd.order(2)->keyExpression(), "UPPER(CODE_14)");
+}
+
+TEST_F(DefaultHome, CatalogueOpensWithoutRebuildAndMakesTheStandardProfile)
+{
+    installDataDictionary();
+    platform::RecordingMessages messages;
+    const auto zemtBefore = snapshot().value(home + "ZEMT.DBF");
+    EXPECT_EQ(tolvadb::GetCurrentProfile(), "ZEMTSTD");
+    tolvadb::dbFestsetz catalogue;
+    ASSERT_TRUE(catalogue.Init(tolvadb::GetCurrentProfile()));
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+    EXPECT_TRUE(platform::fileExists(home + "ZEMTSTD.DBF"));
+    EXPECT_FALSE(platform::fileExists(home + "ZEMTSTD.BAK")) << "the layout was rebuilt";
+    EXPECT_FALSE(platform::fileExists(home + "ZEMT_New.DBF"));
+    EXPECT_EQ(catalogue.RecCount(), 127);
+    EXPECT_TRUE(catalogue.Seek(platform::Value("09110")));
+    EXPECT_EQ(catalogue.FieldGetTrim(platform::Symbol("TYPUS")).toString(), "Parkanlage");
+    catalogue.Close();
+    EXPECT_EQ(snapshot().value(home + "ZEMT.DBF"), zemtBefore);
+
+    tolvadb::dbObjProf profiles;
+    ASSERT_TRUE(profiles.Init());
+    EXPECT_EQ(profiles.RecCount(), 1) << "the shipped standard row is reused";
+    EXPECT_EQ(profiles.FieldGetTrim(platform::Symbol("DATEI")).toString(), "ZEMTSTD");
 }
 
 TEST_F(DefaultHome, SecondRunChangesNothingAndMissingFilesComeBack)
