@@ -8,6 +8,7 @@
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/cadhostregistration.h"
+#include "vandrel/cadlink/mapapplication.h"
 #include "vexaclas/globals.h"
 
 #include <QDir>
@@ -161,4 +162,35 @@ TEST_F(StandInTest, DrawingsAreCreatedAndOpened)
     EXPECT_EQ(ACADMETHOD(Symbol("ZOOMEXTENTS")), Value());
 }
 
+}  // namespace
+
+namespace {
+// The map application class against the stand-in in release 14 mode, whose
+// DDE service carries the AutoLISP texts.
+TEST_F(StandInTest, MapApplicationStartsTheAddOnAndQueriesTheHost)
+{
+    ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("14")));
+    MapApplicationOptions options;
+    options.client.callTimeout = std::chrono::milliseconds(2000);
+    MAPAPPLICATION map(QStringLiteral("AutoCAD.Application"), QStringLiteral("Plandora Vandrel"), {}, options);
+    attachControl();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->get("ActiveProfile").toString(), "Plandora Vandrel");
+    EXPECT_EQ(map.AKTPROFIL(), "Plandora Vandrel");
+    const QStringList started = strings(control->get("Commands"));
+    EXPECT_TRUE(started.contains("(load \"start\") ")) << started.join(" | ").toStdString();
+    EXPECT_TRUE(started.contains("(s::startup) "));
+    EXPECT_EQ(strings(control->get("CommandChannels")).value(0), "DDE");
+
+    control->put("MapVersion", "3.0");
+    control->call("SetVariable", {Value("USERS1"), Value("saved \"x\"")});
+    EXPECT_EQ(map.MAPVERSION(), "3.0");
+    EXPECT_EQ(control->call("Variable", {Value("USERS1")}).toString(), "saved \"x\"");
+
+    map.LOADARX("dunmark");
+    EXPECT_TRUE(map.ISARX("dunmark"));
+    EXPECT_FALSE(map.ISARX("imagefit"));
+    map.QUIT();
+    control.reset();  // the stand-in has ended
+}
 }  // namespace
