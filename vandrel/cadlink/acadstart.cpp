@@ -210,9 +210,10 @@ bool CHKACADPROFILE(const QString &profile)
 
 bool CHKACADSUPPORTPATH(const QString &sysFolder, const QString &product)
 {
-    const QString upper = platform::upperCp1252(sysFolder);
-    const auto entry = [&upper](const char *name) {
-        return QString(upper).replace(QLatin1String("/SYS/"), QLatin1Char('/') + QLatin1String(name));
+    // Folder names keep their case (file names are case-sensitive here); the
+    // host's path is searched without regard to case.
+    const auto entry = [&sysFolder](const char *name) {
+        return QString(sysFolder).replace(QLatin1String("/SYS/"), QLatin1Char('/') + QLatin1String(name));
     };
     const bool withTerrain = platform::upperCp1252(product).contains(QLatin1String("VANDREL"));
     const QString usr = entry("USR");
@@ -225,12 +226,12 @@ bool CHKACADSUPPORTPATH(const QString &sysFolder, const QString &product)
         missing += e;
     };
     for (const QString &e : {entry("SYS"), entry("PRG"), entry("GFK"), usr, entry("MNU")}) {
-        if (!path.contains(e))
+        if (!path.contains(e, Qt::CaseInsensitive))
             addMissing(e);
     }
     if (withTerrain) {
         const QString dgm = entry("DGM");
-        if (!path.contains(dgm) && platform::fileExists(dgm + QStringLiteral("/DUNMARK.ARX")))
+        if (!path.contains(dgm, Qt::CaseInsensitive) && platform::fileExists(dgm + QStringLiteral("/DUNMARK.ARX")))
             addMissing(dgm);
     }
     const bool complete = missing.isEmpty();
@@ -242,7 +243,7 @@ bool CHKACADSUPPORTPATH(const QString &sysFolder, const QString &product)
                               QStringLiteral("erweitert werden!\r\n\r\nIch nehme diese Änderung jetzt vor!"));
         ACADSETPROPERTY(Symbol("SUPPORTPATH"), missing + path);
     }
-    if (!ACADGETPROPERTY(Symbol("PRINTERSTYLESHEETPATH")).toString().contains(usr))
+    if (!ACADGETPROPERTY(Symbol("PRINTERSTYLESHEETPATH")).toString().contains(usr, Qt::CaseInsensitive))
         ACADSETPROPERTY(Symbol("PRINTERSTYLESHEETPATH"), usr);
     return complete;
 }

@@ -70,7 +70,7 @@ protected:
         control = bus::attachClass(standInControlClassId());
         return control;
     }
-    QString entry(const char *folder) const { return home.path().toUpper() + "/" + folder; }
+    QString entry(const char *folder) const { return home.path() + "/" + folder; }
 
     bustest::TemporaryRegistry registry;
     QTemporaryDir home;

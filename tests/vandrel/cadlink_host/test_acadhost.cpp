@@ -371,7 +371,7 @@ protected:
         ini = std::make_shared<outside::vexastd::IniFileSpec>(zod + "Plandora.INI");
         vexaclas::SetGlobal(Symbol("OINI"), Value(ini));
     }
-    QString entry(const char *folder) const { return home.path().toUpper() + "/" + folder; }
+    QString entry(const char *folder) const { return home.path() + "/" + folder; }
     QString allEntries() const
     {
         return entry("SYS") + ";" + entry("PRG") + ";" + entry("GFK") + ";" + entry("USR") + ";" + entry("MNU") + ";";
@@ -478,7 +478,7 @@ TEST_F(StartTest, SupportPathCases)
     const QString lower = allEntries().toLower();
     const Case cases[] = {
         {"complete", allEntries() + "/x", false, true, allEntries() + "/x"},
-        {"only lower case", lower, false, false, allEntries() + lower},
+        {"other letter case", lower, false, true, lower},
         {"terrain module installed", allEntries(), true, false, entry("DGM") + ";" + allEntries()},
     };
     for (const Case &c : cases) {
@@ -494,8 +494,8 @@ TEST_F(StartTest, SupportPathCases)
     // "/SYS/" twice in the folder: both are replaced, as the entries are derived.
     state->setSupportPath("");
     CHKACADSUPPORTPATH("/data/SYS/plan/SYS/", "x");
-    EXPECT_TRUE(state->supportPath().startsWith("/DATA/SYSPLAN/SYS;/DATA/PRGPLAN/PRG;"));
-    EXPECT_EQ(state->printerStyleSheetPath(), QStringLiteral("/DATA/USRPLAN/USR"));
+    EXPECT_TRUE(state->supportPath().startsWith("/data/SYSplan/SYS;/data/PRGplan/PRG;"));
+    EXPECT_EQ(state->printerStyleSheetPath(), QStringLiteral("/data/USRplan/USR"));
 }
 
 TEST_F(StartTest, Release14RestartsOnceAfterAddingToTheSupportPath)

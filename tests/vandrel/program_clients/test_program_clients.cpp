@@ -3,7 +3,6 @@
 
 #include "platform/core/filenames.h"
 #include "tests/platform/bus/bustest.h"
-#include "platform/core/cp1252.h"
 #include "vandrel/cadlink/cadhostregistration.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vexaclas/registry.h"
@@ -44,7 +43,7 @@ protected:
         ASSERT_TRUE(vandrel::registerStandInHost(kBin + "vandrel-cadhost", "15"));
         const QString r15 = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
         vexaclas::Class_HKLM().WriteString(r15, "CurVer", "ACAD-1:407");
-        const QString sys = platform::upperCp1252(dir.path() + "/SYS/");
+        const QString sys = dir.path() + "/SYS/";
         QStringList support;
         for (const char *name : {"SYS", "PRG", "GFK", "USR", "MNU"})
             support << QString(sys).replace("/SYS/", QLatin1Char('/') + QLatin1String(name));
