@@ -1,6 +1,7 @@
 #include "statusbar.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTime>
@@ -49,7 +50,9 @@ void StatusBar::AddItem(Symbol name, int width, const QString &text)
     if (!bar_ || items_.contains(name))
         return;
     auto *label = new QLabel(text, bar_);
-    label->setFixedWidth(width);
+    // The width is given for the original's font; a text that needs more
+    // (another font) widens its item rather than being cut.
+    label->setMinimumWidth(std::max(width, label->sizeHint().width()));
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     bar_->addPermanentWidget(label);

@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 
 namespace vandrel {
 
@@ -63,6 +65,8 @@ WDTAWELCOME::WDTAWELCOME(Window *owner, const QString &title, const QString &ver
     w->setPalette(palette);
     w->setAutoFillBackground(true);
     w->setFixedSize(w->size());
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        w->move(screen->availableGeometry().center() - w->rect().center());
 
     animation_ = new platform::gui::Animation(ui_->WSDTAWELCOMEBITMAP->parentWidget());
     animation_->setGeometry(ui_->WSDTAWELCOMEBITMAP->geometry());
