@@ -1,5 +1,7 @@
 #include "mapapplication.h"
 
+#include "acadhost.h"
+
 #include "platform/bus/dde.h"
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
@@ -147,8 +149,15 @@ QString MAPAPPLICATION::MAPVERSION()
 MAPAPPLICATION &MAPAPPLICATION::SHOW()
 {
     const QString caption = Caption();
-    if (options_.showWindow)
+    if (options_.showWindow) {
         options_.showWindow(caption);
+    } else if (const quintptr window = acadServices().findWindow ? acadServices().findWindow(caption) : 0) {
+        // The host link's window functions, as ACADSHOW uses them.
+        if (acadServices().showMaximized)
+            acadServices().showMaximized(window);
+        if (acadServices().setForeground)
+            acadServices().setForeground(window);
+    }
     return *this;
 }
 

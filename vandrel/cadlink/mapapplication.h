@@ -24,7 +24,7 @@ struct MapApplicationOptions {
     // The bus connection of the automation calls and of the DDE conversations.
     platform::bus::ClientOptions client;
     // Shows the top-level window of that title maximised in the foreground
-    // (nothing is done without it).
+    // (without it the host link's window functions are used, as ACADSHOW does).
     std::function<void(const QString &title)> showWindow;
 };
 

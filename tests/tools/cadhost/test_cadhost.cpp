@@ -187,6 +187,11 @@ TEST_F(StandInTest, MapApplicationStartsTheAddOnAndQueriesTheHost)
     EXPECT_EQ(map.MAPVERSION(), "3.0");
     EXPECT_EQ(control->call("Variable", {Value("USERS1")}).toString(), "saved \"x\"");
 
+    control->call("ClearJournal");
+    map.SHOW();
+    EXPECT_TRUE(strings(control->get("Journal")).join("|").contains("Fenster anzeigen"))
+        << strings(control->get("Journal")).join("|").toStdString();
+
     map.LOADARX("dunmark");
     EXPECT_TRUE(map.ISARX("dunmark"));
     EXPECT_FALSE(map.ISARX("imagefit"));
