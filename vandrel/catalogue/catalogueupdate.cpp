@@ -3,6 +3,8 @@
 #include "dbcodeupdate.h"
 #include "wdlgupdateobjektdbs.h"
 
+#include "vandrel/shell/startchecks.h"
+
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
@@ -212,7 +214,7 @@ void CHKUPDATEOBJEKTDBS()
         if (reorg.read(1) != "\n")
             lines = "\r\n";
     }
-    lines += "ZOD\\*.NTX\r\nZOD\\*.CDX\r\n";
+    lines += kReorgIndexLines;
     reorg.write(lines);
 }
 

@@ -258,7 +258,7 @@ void MYSHELLWINDOW::EXTRASREORGANISATION()
     platform::beep();
     QFile reorg(dir + QLatin1String("REORG.TXT"));
     if (reorg.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        reorg.write(reorgIndexLines());
+        reorg.write(kReorgIndexLines);
     reorg.close();
     status->SetMessage({});
     platform::infoBox(QStringLiteral("Datenreorganisation"),

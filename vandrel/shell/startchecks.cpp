@@ -45,11 +45,6 @@ QStringList reorgPatterns(const QString &text)
     return patterns;
 }
 
-QByteArray reorgIndexLines()
-{
-    return QByteArrayLiteral("ZOD\\*.NTX\r\nZOD\\*.CDX\r\n");
-}
-
 void CHKREORG()
 {
     const QString dir = programDirectory();

@@ -19,7 +19,7 @@ QStringList reorgPatterns(const QString &text);
 
 // The two lines the reorganisation and the catalogue update leave for the
 // next start, each with its CR LF.
-QByteArray reorgIndexLines();
+inline constexpr char kReorgIndexLines[] = "ZOD\\*.NTX\r\nZOD\\*.CDX\r\n";
 
 // Executes and erases REORG.TXT of the program directory, then opens and
 // closes the current profile's catalogue (which rebuilds its indexes).
