@@ -372,6 +372,8 @@ const Handlers &MYSHELLWINDOW::handlers() const
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, AUTOCADANZEIGEN),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTEXPLORER),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTOEFFNEN),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTNEU),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OBJEKTPROFILE),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, CLOSEPROJEKT),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT1),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT2),
@@ -583,10 +585,30 @@ void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
         list->widget()->setFocus();
         return;
     }
-    if (Window *dialog = platform::gui::WindowClasses::Create(Symbol("WDLGPROJEKTLADEN"), this))
-        dialog->Show();
-    else
-        LOGGING(QStringLiteral("Projekt öffnen: noch nicht verfügbar."));
+    showWindowClass("WDLGPROJEKTLADEN");
+}
+
+Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
+{
+    Window *w = platform::gui::WindowClasses::Create(Symbol(name), this);
+    if (!w) {
+        LOGGING(QString::fromLatin1(name) + QStringLiteral(": noch nicht verfügbar."));
+        return nullptr;
+    }
+    if (!caption.isEmpty())
+        w->SetCaption(caption);
+    w->Show();
+    return w;
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTNEU()
+{
+    showWindowClass("WDTAPROJEKTNEU", QStringLiteral("Plandora Vandrel Projekt-Assistent"));
+}
+
+void MYSHELLWINDOW::OBJEKTPROFILE()
+{
+    showWindowClass("WDTAOBJEKTPROFIL");
 }
 
 void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN()
@@ -638,10 +660,7 @@ void MYSHELLWINDOW::EXTRASFLBIL()
                              widget());
         return;
     }
-    if (Window *editor = platform::gui::WindowClasses::Create(Symbol("WDTAFLBILDEF"), this))
-        editor->Show();
-    else
-        LOGGING(QStringLiteral("Flächenbilanzverwaltung: noch nicht verfügbar."));
+    showWindowClass("WDTAFLBILDEF");
     RESTOREWORKPATH();
 }
 

@@ -190,6 +190,8 @@ public:
     void AUTOCADANZEIGEN();
     void DATEIPROJEKTEXPLORER();
     void DATEIPROJEKTOEFFNEN();
+    void DATEIPROJEKTNEU();
+    void OBJEKTPROFILE();
     void CLOSEPROJEKT();
     void OPENPROJECT1() { openRecent(1); }
     void OPENPROJECT2() { openRecent(2); }
@@ -225,6 +227,9 @@ public:
 
 private:
     void openRecent(int slot);
+    // Creates and shows the window class of that name (owner: the main
+    // window); nullptr, with a log line, while no such class is built in.
+    platform::gui::Window *showWindowClass(const char *name, const QString &caption = {});
     void updateRecentList(const QString &name);
     void showOpenCount();
     void lawText(const char *file, const char *name, const char *title, bool owned);
