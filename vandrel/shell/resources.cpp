@@ -259,8 +259,11 @@ const QHash<int, Picture> &stripPictures()
          }},
         {123, [](QPainter &p) {
              folder(p);
-             p.setPen(QPen(kRed, 2));
-             p.drawLine(QPointF(8.5, 11.5), QPointF(15.5, 11.5));
+             p.setPen(Qt::NoPen);
+             p.setBrush(kRed);
+             p.drawEllipse(QRectF(8, 7.5, 8, 8));
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(9.5, 10.75, 5, 1.5));
          }},
         {126, cad},
         {127, [](QPainter &p) { arrow(p, false, false); }},
