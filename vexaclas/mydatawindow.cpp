@@ -1,5 +1,8 @@
 #include "mydatawindow.h"
 
+#include "outside/vexaserv/servers.h"
+#include "platform/core/messages.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -35,6 +38,21 @@ QList<QWidget *> siblingWindows(QWidget *frame)
 }  // namespace
 
 MyDataWindow::MyDataWindow(Window *owner, Placement placement) : DataWindow(owner, placement) {}
+
+const platform::gui::Handlers &MyDataWindow::handlers() const
+{
+    static const platform::gui::Handlers table(DataWindow::handlers(), {
+                                                                           VANDREL_HANDLER(MyDataWindow, VIEWTABLE),
+                                                                           VANDREL_HANDLER(MyDataWindow, VIEWFORM),
+                                                                           VANDREL_HANDLER(MyDataWindow, SAVERECORD),
+                                                                           VANDREL_HANDLER(MyDataWindow, DS_NEU),
+                                                                           VANDREL_HANDLER(MyDataWindow, DS_DELETE),
+                                                                           VANDREL_HANDLER(MyDataWindow, DS_COPY),
+                                                                           VANDREL_HANDLER(MyDataWindow, ENABLECONTROLS),
+                                                                           VANDREL_HANDLER(MyDataWindow, DISABLECONTROLS),
+                                                                       });
+    return table;
+}
 
 MyDataWindow &MyDataWindow::Center()
 {
@@ -99,6 +117,121 @@ void MyDataWindow::ListViewColumnClick(const platform::gui::ListViewColumnClickE
         return;
     clicked_ = e.column;
     lv->SortAndMark(clicked_);
+}
+
+// ---- Control states. A control's own switch counts, not its parents'. ----
+
+namespace {
+bool ownEnabled(const QWidget *w)
+{
+    return !w->testAttribute(Qt::WA_Disabled);
+}
+}  // namespace
+
+MyDataWindow &MyDataWindow::ENABLECONTROLS()
+{
+    for (QWidget *w : Controls())
+        if (!ownEnabled(w))
+            w->setEnabled(true);
+    return *this;
+}
+
+MyDataWindow &MyDataWindow::DISABLECONTROLS()
+{
+    for (QWidget *w : Controls())
+        if (ownEnabled(w))
+            w->setEnabled(false);
+    return *this;
+}
+
+bool MyDataWindow::ALLCONTROLSDISABLED() const
+{
+    for (QWidget *w : Controls())
+        if (ownEnabled(w))
+            return false;
+    return true;
+}
+
+// ---- Record commands. ----
+
+outside::vexaserv::dbGeneralDBServer *MyDataWindow::tableServer() const
+{
+    return dynamic_cast<outside::vexaserv::dbGeneralDBServer *>(Server());
+}
+
+void MyDataWindow::saveCurrentRecord()
+{
+    auto *server = tableServer();
+    if (!server || !server->Used() || server->EoF())
+        return;
+    if (server->RLock()) {
+        server->Commit();
+    } else {
+        platform::warningBox(QStringLiteral("Änderungen speichern"),
+                             QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"),
+                             widget());
+        // Unlock would write a changed buffer; the box has just said that
+        // nothing was saved, so the change is dropped.
+        server->Refresh();
+        FillControls();
+    }
+    server->Unlock();
+}
+
+MyDataWindow &MyDataWindow::VIEWAS(Symbol view)
+{
+    saveCurrentRecord();
+    DataWindow::ViewAs(view);
+    return *this;
+}
+
+MyDataWindow &MyDataWindow::SAVERECORD()
+{
+    saveCurrentRecord();
+    if (auto *server = tableServer())
+        server->SaveRecord();
+    return *this;
+}
+
+MyDataWindow &MyDataWindow::DS_NEU()
+{
+    if (auto *server = tableServer())
+        server->Append();
+    return *this;
+}
+
+MyDataWindow &MyDataWindow::DS_DELETE()
+{
+    auto *server = tableServer();
+    if (!server)
+        return *this;
+    if (platform::yesNoBox(QStringLiteral("Datensatz löschen"),
+                           QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"),
+                           widget()))
+        server->Delete();
+    return *this;
+}
+
+MyDataWindow &MyDataWindow::DS_COPY()
+{
+    auto *server = tableServer();
+    if (!server || !server->Used())
+        return *this;
+    std::vector<platform::Value> values;
+    for (int pos = 1; pos <= server->FCount(); ++pos)
+        values.push_back(server->FieldGet(pos));
+    server->SuspendNotification();
+    if (server->Append()) {
+        for (int pos = 1; pos <= int(values.size()); ++pos)
+            server->FieldPut(pos, values[size_t(pos - 1)]);
+    }
+    server->ResetNotification();
+    server->NotifyClients(platform::gui::kNotifyRecordChange);
+    const long copy = server->RecNo();
+    Notify(platform::gui::kNotifyFileChange, {});
+    server->GoTo(copy);
+    FillControls();
+    return *this;
 }
 
 }  // namespace vexaclas

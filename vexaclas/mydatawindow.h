@@ -8,6 +8,10 @@
 
 #include "platform/gui/datawindow.h"
 
+namespace outside::vexaserv {
+class dbGeneralDBServer;
+}
+
 namespace vexaclas {
 
 using platform::gui::Placement;
@@ -18,6 +22,7 @@ class MyDataWindow : public platform::gui::DataWindow, public LVClickedSource {
     Q_OBJECT
 public:
     explicit MyDataWindow(Window *owner, Placement placement = Placement::Auto);
+    const platform::gui::Handlers &handlers() const override;
 
     // Centres on the owner's canvas less its tool bar, or on the screen.
     MyDataWindow &Center();
@@ -37,6 +42,35 @@ public:
     // Sorts the list by the clicked column, then flips the list's sort style
     // and marks the column's caption with " >" or " <".
     void ListViewColumnClick(const platform::gui::ListViewColumnClickEvent &e) override;
+
+    // ---- Control states. ----
+    // Enables every control that is not enabled; disables every enabled one.
+    MyDataWindow &ENABLECONTROLS();
+    MyDataWindow &DISABLECONTROLS();
+    // True when no control is enabled (also when there is none).
+    bool ALLCONTROLSDISABLED() const;
+
+    // ---- Record commands (also menu handlers of these names). ----
+    // Saves the current record (below), then switches the view.
+    virtual MyDataWindow &VIEWAS(Symbol view);
+    MyDataWindow &VIEWTABLE() { return VIEWAS(BrowseView()); }
+    MyDataWindow &VIEWFORM() { return VIEWAS(FormView()); }
+    // Saves the current record, then the server's own SaveRecord.
+    MyDataWindow &SAVERECORD();
+    // Appends a blank record.
+    MyDataWindow &DS_NEU();
+    // Asks, then deletes the current record.
+    MyDataWindow &DS_DELETE();
+    // Appends a copy of every field of the current record and stands on it.
+    MyDataWindow &DS_COPY();
+
+protected:
+    // The window's server as a table server; nullptr for other servers.
+    outside::vexaserv::dbGeneralDBServer *tableServer() const;
+    // Commits the current record under its lock. When the lock is refused
+    // the user is told that nothing was saved, and the buffered change is
+    // dropped so that it cannot be written later without the lock.
+    void saveCurrentRecord();
 
 private:
     bool modal_ = false;

@@ -4,13 +4,29 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/table.h"
+#include "outside/tolvaextr/wdlgextras.h"
+#include "outside/vexastd/inifilespec.h"
+#include "outside/vexastd/startextern.h"
+#include "vandrel/projects/drawingregister.h"
 #include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/resources.h"
+#include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
+#include "vandrel/shell/stddatawindow.h"
 #include "vandrel/shell/utilities.h"
+#include "vandrel/shell/vdr2000.h"
 #include "vexaclas/registry.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -36,6 +52,14 @@ std::function<void(MYSHELLWINDOW *)> &explorerOpener()
     return opener;
 }
 
+ProjectWindowFactory &projectWindowFactory()
+{
+    static ProjectWindowFactory factory;
+    return factory;
+}
+
+const char *const kHandleProperty = "vandrelWindowHandle";
+
 QString registryKey(const char *sub)
 {
     return QString::fromLatin1(kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
@@ -53,6 +77,70 @@ void setHostControl(HostControl control)
 void setProjectExplorerOpener(std::function<void(MYSHELLWINDOW *)> opener)
 {
     explorerOpener() = std::move(opener);
+}
+
+void setProjectWindowFactory(ProjectWindowFactory factory)
+{
+    projectWindowFactory() = std::move(factory);
+}
+
+DesktopServices &desktopServices()
+{
+    static DesktopServices services;
+    if (!services.open)
+        services.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    if (!services.start)
+        services.start = [](const QString &program, const QString &folder, const QStringList &arguments) {
+            return outside::vexastd::StartExtern(program, folder, arguments);
+        };
+    return services;
+}
+
+void setDesktopServices(DesktopServices services)
+{
+    desktopServices() = std::move(services);
+}
+
+long windowHandle(Window *window)
+{
+    static long next = 0;
+    if (!window)
+        return 0;
+    QWidget *w = window->widget();
+    bool ok = false;
+    const long handle = w->property(kHandleProperty).toLongLong(&ok);
+    if (ok && handle > 0)
+        return handle;
+    w->setProperty(kHandleProperty, qlonglong(++next));
+    return next;
+}
+
+Window *windowFromHandle(long handle)
+{
+    if (handle <= 0)
+        return nullptr;
+    for (QWidget *w : QApplication::allWidgets())
+        if (w->property(kHandleProperty).toLongLong() == handle)
+            if (Window *window = Window::of(w); window && window->widget() == w && !window->isDestroyed())
+                return window;
+    return nullptr;
+}
+
+QString projectKey(const QString &caption)
+{
+    return platform::upperCp1252(STRNOUMLAUT(caption).replace(u' ', u'_'));
+}
+
+MYWARNING::MYWARNING(Window *owner, QString title, QString text)
+    : owner_(owner), title_(std::move(title)), text_(std::move(text))
+{
+}
+
+int MYWARNING::Show()
+{
+    const auto answer = platform::messages().show(platform::MessageKind::WarningYesNo, title_, text_,
+                                                  owner_ ? owner_->widget() : nullptr);
+    return answer == platform::MessageAnswer::Yes ? 6 : 7;
 }
 
 Menu *EMPTYSHELLMENU(Window *owner)
@@ -124,6 +212,26 @@ Menu *EMPTYSHELLMENU(Window *owner)
     m->SetAccelerator(kIdBeenden, QKeySequence(QStringLiteral("Alt+F4")));
     m->SetAccelerator(kIdAktuellesProfil, QKeySequence(QStringLiteral("Ctrl+O")));
     m->DisableItem(kIdAnwendungen);
+
+    m->SetToolBarImages(mainToolBarImages());
+    m->AddToolBarButton(5, kIdBeenden, QStringLiteral("Plandora Vandrel beenden"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(102, kIdProjektNeu, QStringLiteral("Neues Projekt"));
+    m->AddToolBarButton(4, kIdProjektexplorer, QStringLiteral("Projektexplorer"));
+    m->AddToolBarButton(123, kIdProjektLoeschen, QStringLiteral("Projekt löschen"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(106, kIdVoreinstellungen, QStringLiteral("Plandora Vandrel Voreinstellungen"));
+    m->AddToolBarButton(15, kIdAktuellesProfil, QStringLiteral("Objekte verwalten"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(2, kIdFlaechenbilanzen, QStringLiteral("Flächenbilanzen verwalten"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(37, kIdDatenreorganisation, QStringLiteral("Datenreorganisation"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(6, kIdProjektSchliessen, QStringLiteral("Projekt schließen"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(110, kIdInfo, QStringLiteral("Info über Plandora Vandrel"));
+    m->AddToolBarSeparator();
+    m->AddToolBarButton(126, kIdAutoCADAnzeigen, QStringLiteral("Zu AutoCAD Map umschalten"));
     return m;
 }
 
@@ -136,6 +244,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(Window *owner) : ShellWindow(owner)
     GetStatusBar()->ShowTime();
     menu_ = EMPTYSHELLMENU(this);
     SetMenu(menu_);
+    SetIcon(programIcon());
     SetCaption(QStringLiteral("Standard MDI Application"));
 }
 
@@ -147,6 +256,11 @@ const Handlers &STANDARDSHELLWINDOW::handlers() const
                                                              VANDREL_HANDLER(STANDARDSHELLWINDOW, WINDOWCASCADE),
                                                              VANDREL_HANDLER(STANDARDSHELLWINDOW, WINDOWTILE),
                                                              VANDREL_HANDLER(STANDARDSHELLWINDOW, WINDOWICON),
+                                                             VANDREL_HANDLER(STANDARDSHELLWINDOW, FILEOPEN),
+                                                             VANDREL_HANDLER(STANDARDSHELLWINDOW, FILEPRINTERSETUP),
+                                                             VANDREL_HANDLER(STANDARDSHELLWINDOW, CLOSEALL),
+                                                             VANDREL_HANDLER(STANDARDSHELLWINDOW, DATEIMANAGER),
+                                                             VANDREL_HANDLER(STANDARDSHELLWINDOW, EXPLORER),
                                                          });
     return table;
 }
@@ -156,6 +270,84 @@ void STANDARDSHELLWINDOW::Close()
     if (quit_)
         quit_();
     ShellWindow::Close();
+}
+
+void STANDARDSHELLWINDOW::Drop(const QStringList &files)
+{
+    for (const QString &file : files)
+        if (platform::fileExists(file))
+            DOOPENFILE(file, false);
+}
+
+void STANDARDSHELLWINDOW::DOOPENFILE(const QString &file, bool readOnly)
+{
+    if (file.size() <= 3 || file.right(4).toUpper() != QLatin1String(".DBF")) {
+        platform::messages().show(platform::MessageKind::Information, QStringLiteral("File Open Error"),
+                                  QStringLiteral("Cannot open ") + file + QStringLiteral(" - Not a DBF file"),
+                                  widget());
+        return;
+    }
+    NEWDATAWINDOW(file, readOnly);
+}
+
+void STANDARDSHELLWINDOW::FILEOPEN()
+{
+    QFileDialog dialog(widget(), QString(), workFolder(), QStringLiteral("*.dbf"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    DOOPENFILE(dialog.selectedFiles().front(), dialog.testOption(QFileDialog::ReadOnly));
+}
+
+void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, widget());
+    dialog.exec();
+}
+
+STDDATAWINDOW *STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString &file, bool readOnly)
+{
+    auto *window = new STDDATAWINDOW(this, file, readOnly);
+    window->ViewForm();
+    window->Show();
+    records_.append(window);
+    return window;
+}
+
+void STANDARDSHELLWINDOW::REMOVECHILD(STDDATAWINDOW *window)
+{
+    records_.removeAll(QPointer<STDDATAWINDOW>(window));
+}
+
+void STANDARDSHELLWINDOW::CLOSEALL()
+{
+    while (!records_.isEmpty()) {
+        QPointer<STDDATAWINDOW> first = records_.front();
+        if (first && !first->isDestroyed())
+            first->EndWindow();
+        // A window that refused to close or was gone already leaves the list too.
+        records_.removeAll(first);
+    }
+}
+
+QList<STDDATAWINDOW *> STANDARDSHELLWINDOW::recordWindows() const
+{
+    QList<STDDATAWINDOW *> out;
+    for (const auto &w : records_)
+        if (w)
+            out << w.data();
+    return out;
+}
+
+void STANDARDSHELLWINDOW::DATEIMANAGER()
+{
+    desktopServices().open(QUrl::fromLocalFile(workFolder()));
+}
+
+void STANDARDSHELLWINDOW::EXPLORER()
+{
+    desktopServices().open(QUrl::fromLocalFile(workFolder()));
 }
 
 // ---- MYSHELLWINDOW ----
@@ -179,6 +371,31 @@ const Handlers &MYSHELLWINDOW::handlers() const
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, SHOWINFO),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, AUTOCADANZEIGEN),
                                                                      VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTEXPLORER),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTOEFFNEN),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, DATEIPROJEKTNEU),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OBJEKTPROFILE),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, CLOSEPROJEKT),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT1),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT2),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT3),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT4),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, OPENPROJECT5),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, EXTRASVOREINSTELLUNGEN),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, EXTRASVERZEICHNISSE),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, ANWENDUNGEN_SICAD),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, ANWENDUNGEN_EDBS),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, CHKSYSTEMPATHS),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, CREATEMENUBITMAPS),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, EXTRASFLBIL),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, EXTRASFESTSETZUNGEN),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, EXTRASOBJEKTVERWALTUNG),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, GESETZEBAUGB),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, GESETZEBAUGBMASSNAHMENG),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, GESETZEBAUNVO),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, GESETZEBNATSCHG),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, ZEMTDDEHLP),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, SHOWMEMORY),
+                                                                     VANDREL_HANDLER(MYSHELLWINDOW, SHOWLIZENZ),
                                                                  });
     return table;
 }
@@ -213,9 +430,275 @@ void MYSHELLWINDOW::insertRecentProjects()
         menu()->InsertSeparator(exitId);
 }
 
+void MYSHELLWINDOW::MenuCommand(const platform::gui::MenuCommandEvent &e)
+{
+    outside::vexastd::debug(e.name.name());
+    STANDARDSHELLWINDOW::MenuCommand(e);
+}
+
 void MYSHELLWINDOW::AUSIS()
 {
+    if (Window *list = windowFromHandle(projectListWindow_))
+        list->EndWindow();
     EndWindow();
+}
+
+// ---- Open projects ----
+
+void MYSHELLWINDOW::updateRecentList(const QString &name)
+{
+    const QString key = registryKey("Projekte");
+    QStringList recent;
+    for (int i = 1; i <= 5; ++i)
+        recent << vexaclas::RegistryReadString(kCurrentUser, key, QString::number(i));
+    const qsizetype at = recent.indexOf(name);
+    if (at == 0)
+        return;
+    if (at > 0)
+        recent.removeAt(at);
+    else
+        recent.removeLast();
+    recent.prepend(name);
+    for (int i = 1; i <= 5; ++i)
+        vexaclas::RegistryWrite(kCurrentUser, key, QString::number(i), Value(recent.value(i - 1)));
+}
+
+void MYSHELLWINDOW::showOpenCount()
+{
+    const size_t n = openProjects_.size();
+    GetStatusBar()->SetMessage(QString::number(n) + QStringLiteral(" Projekt") +
+                               (n >= 2 ? QStringLiteral("e") : QString()) + QStringLiteral(" geöffnet"));
+}
+
+MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab, const Value &argument)
+{
+    // 1. The recent list takes the name whether or not the project exists.
+    updateRecentList(name);
+    // 2., 3. An open project gets the focus.
+    QString upper = name;
+    while (upper.endsWith(u' '))
+        upper.chop(1);
+    upper = platform::upperCp1252(upper);
+    QWidget *open = nullptr;
+    for (const OpenProject &p : openProjects_)
+        if (platform::upperCp1252(p.name) == upper && p.window)
+            open = p.window;
+    if (open) {
+        Window *w = Window::of(open);
+        if (w && w->mdiFrame() && MdiArea())
+            MdiArea()->setActiveSubWindow(w->mdiFrame());
+        open->setFocus();
+    } else if (const ProjectWindowFactory &factory = projectWindowFactory(); factory.create) {
+        // 4., 5. A new project window.
+        CHKZEICHNUNGSDB();
+        Window *w = factory.create(this, upper, tab, argument);
+        const std::optional<QString> stored = w && factory.seek ? factory.seek(w, upper) : std::nullopt;
+        if (w && stored) {
+            w->SetCaption(*stored);
+            ADDPROJEKT(*stored, w);
+            w->Show();
+        } else {
+            platform::warningBox(QStringLiteral("Projekt laden"), upper + QStringLiteral(" nicht gefunden!"));
+            if (w)
+                w->EndWindow();
+        }
+    } else {
+        LOGGING(QStringLiteral("Projektfenster: noch nicht verfügbar."));
+    }
+    // 6., 7.
+    if (!openProjects_.empty())
+        menu()->EnableItem(kIdAutoCADAnzeigen);
+    showOpenCount();
+    return *this;
+}
+
+MYSHELLWINDOW &MYSHELLWINDOW::ADDPROJEKT(const QString &name, Window *window)
+{
+    openProjects_.push_back({name, window ? window->widget() : nullptr});
+    return *this;
+}
+
+int MYSHELLWINDOW::REMOVEPROJEKT(const QString &name)
+{
+    for (auto it = openProjects_.begin(); it != openProjects_.end(); ++it) {
+        if (it->name == name) {
+            openProjects_.erase(it);
+            break;
+        }
+    }
+    return int(openProjects_.size());
+}
+
+bool MYSHELLWINDOW::ISOPENPROJEKT(const QString &name) const
+{
+    const QString upper = platform::upperCp1252(name);
+    for (const OpenProject &p : openProjects_)
+        if (platform::upperCp1252(p.name) == upper)
+            return true;
+    return false;
+}
+
+MYSHELLWINDOW &MYSHELLWINDOW::REGISTERPROJECT(Window *window)
+{
+    // A second window under a key present already takes the entry over.
+    if (window)
+        projectWindows_.insert(projectKey(window->Caption()), window->widget());
+    return *this;
+}
+
+MYSHELLWINDOW &MYSHELLWINDOW::UNREGISTERPROJECT(Window *window)
+{
+    if (window)
+        projectWindows_.remove(projectKey(window->Caption()));
+    return *this;
+}
+
+Window *MYSHELLWINDOW::ACTIVEDOCUMENT() const
+{
+    if (activeDocumentName_.isEmpty())
+        return nullptr;
+    const QPointer<QWidget> w = projectWindows_.value(projectKey(activeDocumentName_));
+    return w ? Window::of(w.data()) : nullptr;
+}
+
+void MYSHELLWINDOW::openRecent(int slot)
+{
+    DATEIPROJEKTBEARBEITEN(recentNames_.value(slot - 1), QStringLiteral("TAB_INFO"), Value(QString()));
+}
+
+void MYSHELLWINDOW::CLOSEPROJEKT()
+{
+    const QString active = platform::upperCp1252(activeProject_);
+    for (const OpenProject &p : openProjects_) {
+        if (projectKey(p.name) == active) {
+            if (Window *w = p.window ? Window::of(p.window.data()) : nullptr)
+                w->EndWindow();
+            return;
+        }
+    }
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
+{
+    if (Window *list = windowFromHandle(projectListWindow_)) {
+        list->widget()->activateWindow();
+        list->widget()->setFocus();
+        return;
+    }
+    showWindowClass("WDLGPROJEKTLADEN");
+}
+
+Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
+{
+    Window *w = platform::gui::WindowClasses::Create(Symbol(name), this);
+    if (!w) {
+        LOGGING(QString::fromLatin1(name) + QStringLiteral(": noch nicht verfügbar."));
+        return nullptr;
+    }
+    if (!caption.isEmpty())
+        w->SetCaption(caption);
+    w->Show();
+    return w;
+}
+
+void MYSHELLWINDOW::DATEIPROJEKTNEU()
+{
+    showWindowClass("WDTAPROJEKTNEU", QStringLiteral("Plandora Vandrel Projekt-Assistent"));
+}
+
+void MYSHELLWINDOW::OBJEKTPROFILE()
+{
+    showWindowClass("WDTAOBJEKTPROFIL");
+}
+
+void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN()
+{
+    auto *dialog = new outside::tolvaextr::wdlgExtras(this, QString::fromLatin1(kRegistryRoot));
+    dialog->Show();
+}
+
+void MYSHELLWINDOW::EXTRASVERZEICHNISSE()
+{
+    RESTOREWORKPATH();
+    EXTRASVOREINSTELLUNGEN();
+}
+
+void MYSHELLWINDOW::ANWENDUNGEN_SICAD()
+{
+    const auto &ini = programGlobals().ini;
+    if (!ini)
+        return;
+    // The entry is a command line: program and arguments, split the way a
+    // shell would quote them but never run through one.
+    const QStringList words =
+        QProcess::splitCommand(ini->GetString(QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")));
+    if (words.isEmpty())
+        return;
+    desktopServices().start(words.front(), QString(), words.mid(1));
+}
+
+void MYSHELLWINDOW::ANWENDUNGEN_EDBS()
+{
+    platform::infoBox(QStringLiteral("EDBS-Daten einlesen"),
+                      QStringLiteral("Dieses Programm ist nicht auf Ihrer Festplatte installiert!"), widget());
+}
+
+void MYSHELLWINDOW::CHKSYSTEMPATHS()
+{
+    outside::vexastd::IniFileSpec ini(programDirectory() + QLatin1String("PLANDORA.INI"));
+    if (ini.GetString(QStringLiteral("Verzeichnisse"), QStringLiteral("AutoCAD")).isEmpty())
+        EXTRASVOREINSTELLUNGEN();
+}
+
+void MYSHELLWINDOW::EXTRASFLBIL()
+{
+    if (VDR2000 *app = VDR2000::current(); app && app->LFLBILOPEN()) {
+        platform::warningBox(QStringLiteral("Flächenbilanz"),
+                             QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
+                                            "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das "
+                                            "Flächenbilanzfenster!"),
+                             widget());
+        return;
+    }
+    showWindowClass("WDTAFLBILDEF");
+    RESTOREWORKPATH();
+}
+
+void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
+{
+    RESTOREWORKPATH();
+    Window *w = platform::gui::WindowClasses::Create(Symbol("WDTAFESTSETZ"), this);
+    if (!w) {
+        LOGGING(QStringLiteral("Festsetzungen überarbeiten: noch nicht verfügbar."));
+        return;
+    }
+    if (auto *data = dynamic_cast<vexaclas::MyDataWindow *>(w))
+        data->VIEWAS(platform::gui::DataWindow::BrowseView());
+    w->Show();
+}
+
+void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
+{
+    RESTOREWORKPATH();
+    Window *w = nullptr;
+    try {
+        w = platform::gui::WindowClasses::Create(Symbol("WDTAOBJVERW"), this);
+        if (!w) {
+            LOGGING(QStringLiteral("Objektverwaltung: noch nicht verfügbar."));
+            return;
+        }
+        w->Show();
+    } catch (const std::exception &error) {
+        platform::warningBox(QStringLiteral("Objektverwaltung starten"),
+                             QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(") +
+                                 QString::fromUtf8(error.what()) +
+                                 QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
+                                                "erwartet und \r\nversuchen Sie dann den Start der "
+                                                "Objektverwaltung erneut!"),
+                             widget());
+        if (w)
+            delete w->widget();
+    }
 }
 
 void MYSHELLWINDOW::AUTOCADANZEIGEN()
@@ -226,6 +709,11 @@ void MYSHELLWINDOW::AUTOCADANZEIGEN()
 
 void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
 {
+    if (Window *list = windowFromHandle(projectListWindow_)) {
+        list->widget()->activateWindow();
+        list->widget()->setFocus();
+        return;
+    }
     if (explorerOpener())
         explorerOpener()(this);
     else
@@ -234,8 +722,7 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
 
 void MYSHELLWINDOW::Vexa_INFO()
 {
-    WDTAINFO info(this);
-    info.Show();
+    vandrel::SHOWINFO(this);
 }
 
 void MYSHELLWINDOW::EXTRASREORGANISATION()

@@ -3,19 +3,23 @@
 // MYSHELLWINDOW with the program-wide state of the open projects, the recent
 // projects and the exit sequence.
 
+#include "platform/core/value.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/shellwindow.h"
 #include "platform/gui/statusbar.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QString>
+#include <QUrl>
 #include <functional>
+#include <optional>
 #include <vector>
 
-
-
 namespace vandrel {
+
+class STDDATAWINDOW;
 
 // Command ids of the main menu that code refers to.
 enum MainMenuId : int {
@@ -38,8 +42,23 @@ enum MainMenuId : int {
     kIdFestsetzungenUeberarbeiten = 22848,
 };
 
-// The main menu with its accelerators (the first Ctrl+O wins).
+// The main menu with its accelerators (the first Ctrl+O wins) and tool bar.
 platform::gui::Menu *EMPTYSHELLMENU(platform::gui::Window *owner);
+
+// How the shell hands files and programs to the desktop. Tests replace them.
+struct DesktopServices {
+    // Opens a file or folder with the desktop's program for it.
+    std::function<bool(const QUrl &)> open;
+    // Starts a program with an argument list, never through a shell.
+    std::function<bool(const QString &program, const QString &folder, const QStringList &arguments)> start;
+};
+void setDesktopServices(DesktopServices services);  // empty members: the desktop's own
+DesktopServices &desktopServices();
+
+// Window handles as the project-list windows store them (0 = none): a
+// number that stays with the window for its life.
+long windowHandle(platform::gui::Window *window);
+platform::gui::Window *windowFromHandle(long handle);
 
 class STANDARDSHELLWINDOW : public platform::gui::ShellWindow {
     Q_OBJECT
@@ -58,9 +77,24 @@ public:
     void WINDOWTILE() { WindowTile(); }
     void WINDOWICON() { WindowIcon(); }
 
+    // Record windows over DBF files.
+    void Drop(const QStringList &files) override;
+    void DOOPENFILE(const QString &file, bool readOnly = false);
+    void FILEOPEN();
+    void FILEPRINTERSETUP();
+    STDDATAWINDOW *NEWDATAWINDOW(const QString &file, bool readOnly);
+    void REMOVECHILD(STDDATAWINDOW *window);
+    void CLOSEALL();
+    QList<STDDATAWINDOW *> recordWindows() const;
+
+    // The desktop's file manager on the work folder.
+    void DATEIMANAGER();
+    void EXPLORER();
+
 private:
     platform::gui::Menu *menu_ = nullptr;
     std::function<void()> quit_;
+    QList<QPointer<STDDATAWINDOW>> records_;
 };
 
 // What the exit sequence does with a running CAD host; the CAD link fills it.
@@ -73,6 +107,36 @@ struct HostControl {
     std::function<QString()> show;
 };
 void setHostControl(HostControl control);
+
+// The project manager window of one project comes with the project windows;
+// until then (and in tests) the main window builds it through this hook.
+struct ProjectWindowFactory {
+    // Creates the window with the main window as owner (not shown yet).
+    std::function<platform::gui::Window *(class MYSHELLWINDOW *owner, const QString &name, const QString &tab,
+                                          const platform::Value &argument)>
+        create;
+    // Seeks the upper-cased name in the window's project server (first order,
+    // the previous order restored) and answers the project's NAME without
+    // trailing blanks; nullopt when the register has no such project.
+    std::function<std::optional<QString>(platform::gui::Window *window, const QString &upperName)> seek;
+};
+void setProjectWindowFactory(ProjectWindowFactory factory);
+
+// The key of a project window in OPENPROJECTS: umlauts spelled out, blanks as
+// "_", upper case.
+QString projectKey(const QString &caption);
+
+// A question box with Yes and No and the exclamation icon; Show answers 6
+// for Yes and 7 for No.
+class MYWARNING {
+public:
+    MYWARNING(platform::gui::Window *owner, QString title, QString text);
+    int Show();
+
+private:
+    platform::gui::Window *owner_;
+    QString title_, text_;
+};
 
 class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
     Q_OBJECT
@@ -91,6 +155,28 @@ public:
     void setACTIVEDOCUMENTNAME(const QString &name);
     QProgressBar *SHELLPROGBAR() const { return progressBar_; }
     void setSkipConfirmation(bool skip) { skipConfirmation_ = skip; }
+    platform::Value ODDESERVER() const { return ddeServer_; }
+    void setODDESERVER(const platform::Value &server) { ddeServer_ = server; }
+    platform::Value ODDECLIENT() const { return ddeClient_; }
+    void setODDECLIENT(const platform::Value &client) { ddeClient_ = client; }
+
+    // ---- Open projects. ----
+    struct OpenProject {
+        QString name;  // the stored NAME without trailing blanks
+        QPointer<QWidget> window;
+    };
+    const std::vector<OpenProject> &openProjectList() const { return openProjects_; }
+    MYSHELLWINDOW &DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab = {},
+                                          const platform::Value &argument = {});
+    MYSHELLWINDOW &ADDPROJEKT(const QString &name, platform::gui::Window *window);
+    int REMOVEPROJEKT(const QString &name);
+    bool ISOPENPROJEKT(const QString &name) const;
+    MYSHELLWINDOW &REGISTERPROJECT(platform::gui::Window *window);
+    MYSHELLWINDOW &UNREGISTERPROJECT(platform::gui::Window *window);
+    const QMap<QString, QPointer<QWidget>> &OPENPROJECTS() const { return projectWindows_; }
+    platform::gui::Window *ACTIVEDOCUMENT() const;
+    // The names the recent-project items showed at start (slots 1 to 5).
+    const QStringList &recentNames() const { return recentNames_; }
 
     // Recent projects: inserts the items for the filled slots before the exit
     // item, with a separator when at least one was inserted.
@@ -103,6 +189,36 @@ public:
     void SHOWINFO() { Vexa_INFO(); }
     void AUTOCADANZEIGEN();
     void DATEIPROJEKTEXPLORER();
+    void DATEIPROJEKTOEFFNEN();
+    void DATEIPROJEKTNEU();
+    void OBJEKTPROFILE();
+    void CLOSEPROJEKT();
+    void OPENPROJECT1() { openRecent(1); }
+    void OPENPROJECT2() { openRecent(2); }
+    void OPENPROJECT3() { openRecent(3); }
+    void OPENPROJECT4() { openRecent(4); }
+    void OPENPROJECT5() { openRecent(5); }
+    void EXTRASVOREINSTELLUNGEN();
+    void EXTRASVERZEICHNISSE();
+    void ANWENDUNGEN_SICAD();
+    void ANWENDUNGEN_EDBS();
+    void CHKSYSTEMPATHS();
+    void CREATEMENUBITMAPS() {}
+    void EXTRASFLBIL();
+    void EXTRASFESTSETZUNGEN();
+    void EXTRASOBJEKTVERWALTUNG();
+
+    // Law texts and help.
+    void GESETZEBAUGB();
+    void GESETZEBAUGBMASSNAHMENG();
+    void GESETZEBAUNVO();
+    void GESETZEBNATSCHG();
+    void ZEMTDDEHLP();
+    void SHOWMEMORY();
+    void SHOWLIZENZ();
+
+    // Every menu command and tool-bar button: a trace line, then the dispatch.
+    void MenuCommand(const platform::gui::MenuCommandEvent &e) override;
 
     // The exit sequence: confirmation, geometry, then endProgram.
     bool QueryClose() override;
@@ -110,7 +226,18 @@ public:
     void endProgram();
 
 private:
+    void openRecent(int slot);
+    // Creates and shows the window class of that name (owner: the main
+    // window); nullptr, with a log line, while no such class is built in.
+    platform::gui::Window *showWindowClass(const char *name, const QString &caption = {});
+    void updateRecentList(const QString &name);
+    void showOpenCount();
+    void lawText(const char *file, const char *name, const char *title, bool owned);
+
     long projectListWindow_ = 0;
+    platform::Value ddeServer_, ddeClient_;
+    std::vector<OpenProject> openProjects_;
+    QMap<QString, QPointer<QWidget>> projectWindows_;
     QString activeProject_;
     QString activeDocumentName_;
     bool projectsChanged_ = false;
@@ -121,5 +248,19 @@ private:
 
 // What the project explorer command does until the project windows exist.
 void setProjectExplorerOpener(std::function<void(MYSHELLWINDOW *)> opener);
+
+// Help functions, also used by the DDE server and the automation members.
+// Opens a law text of the SYS folder with the desktop's viewer. Only a bare
+// file name ending in ".HLP" (".HLP" is appended when the name lacks it) is
+// opened; false for any other name or a missing file.
+bool SHOWGESETZE(const QString &name);
+// Opens the help file folder + name + ".HLP" with the desktop's viewer.
+bool SHOWHELP(const QString &folder, const QString &name);
+// The about window with that owner (none: a window of its own).
+void SHOWINFO(platform::gui::Window *owner);
+// The internal build number of the memory report: "15." + the date of
+// ZEMT14.ARX in the PRG folder (or "000"), "." + the date of ZEMT14.EXE in
+// the program directory (or "000"); dates as ddmmyyyy.
+QString internalBuildNumber();
 
 }  // namespace vandrel

@@ -1,0 +1,209 @@
+// Utility functions, help and law-text commands, the licence viewer and the
+// balance-editor guard.
+
+#include "shellfixture.h"
+#include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/utilities.h"
+#include "vandrel/shell/vdr2000.h"
+#include "vandrel/shell/wdlglizenz.h"
+#include "vexaclas/mydatawindow.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+using namespace vandrel;
+using platform::Value;
+using shelltest::ShellTest;
+using shelltest::writeFile;
+
+namespace {
+
+Value row(const char *name)
+{
+    return Value::array({Value(QString::fromLatin1(name)), Value(QStringLiteral("C")), Value(10), Value(0)});
+}
+
+QStringList names(const Value &array)
+{
+    QStringList out;
+    for (const Value &v : *array.toArray())
+        out << (v.isArray() ? v.toArray()->front().toString() : v.toString());
+    return out;
+}
+
+}  // namespace
+
+TEST(Utilities, StrNoUmlaut)
+{
+    EXPECT_EQ(STRNOUMLAUT("Größe Übersicht"), "Groesse Uebersicht");
+    EXPECT_EQ(STRNOUMLAUT("äöüÄÖÜß"), "aeoeueAeOeUess");
+    EXPECT_EQ(STRNOUMLAUT("plain"), "plain");
+}
+
+TEST(Utilities, ADiff)
+{
+    struct Case {
+        Value a, b;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {Value::array({row("CODE"), row("NAME")}), Value::array({row("CODE_NR")}), {"NAME"}},  // CODE_NR begins with CODE
+        {Value::array({row("CODE_NR")}), Value::array({row("CODE")}), {"CODE_NR"}},
+        {Value::array({}), Value::array({row("CODE")}), {}},
+        {Value::array({row("A"), row("B")}), Value::array({}), {"A", "B"}},
+        {Value::array({Value("AB"), Value("X"), row("B")}), Value::array({Value("ABC"), Value("B")}), {"X", "B"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(ADIFF(c.a, c.b)), c.expected);
+}
+
+TEST_F(ShellTest, ChangePathMovesTheWorkFolderOnly)
+{
+    QDir().mkpath(home + "Projekte/P1");
+    const QString cwd = QDir::currentPath();
+    EXPECT_EQ(workFolder(), home);
+    EXPECT_TRUE(CHANGEPATH("  " + home + "Projekte/P1  "));
+    EXPECT_EQ(workFolder(), home + "Projekte/P1/");
+    EXPECT_TRUE(RESTOREWORKPATH());
+    EXPECT_TRUE(CHANGEPATH("Projekte"));  // relative: below the work folder
+    EXPECT_EQ(workFolder(), home + "Projekte/");
+    EXPECT_FALSE(CHANGEPATH("Fehlt"));
+    EXPECT_EQ(workFolder(), home + "Projekte/");
+    EXPECT_TRUE(ISDIR("P1"));
+    EXPECT_FALSE(ISDIR("P2"));
+    EXPECT_EQ(workFolder(), home + "Projekte/");
+    EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST_F(ShellTest, ControlStates)
+{
+    vexaclas::MyDataWindow empty(nullptr);
+    EXPECT_TRUE(empty.ALLCONTROLSDISABLED());
+
+    vexaclas::MyDataWindow w(nullptr);
+    auto *edit = new QLineEdit(w.Surface());
+    edit->setObjectName("NAME");
+    auto *check = new QCheckBox(w.Surface());
+    check->setObjectName("AKTIV");
+    w.ControlsCreated();
+    EXPECT_FALSE(w.ALLCONTROLSDISABLED());
+    w.DISABLECONTROLS();
+    EXPECT_TRUE(w.ALLCONTROLSDISABLED());
+    EXPECT_FALSE(ISENABLED(edit));
+    w.ENABLECONTROLS();
+    EXPECT_TRUE(ISENABLED(edit) && ISENABLED(check));
+}
+
+TEST_F(ShellTest, LawTextsStayInsideTheHelpFolder)
+{
+    const QString sys = tmp.path() + "/Plan/SYS/";
+    writeFile(sys + "BauNVO.HLP");
+    writeFile(sys + "Notiz.hlp");
+    writeFile(tmp.path() + "/Plan/geheim.hlp");
+    struct Case {
+        QString name;
+        QString opens;  // empty: nothing opened
+    };
+    const Case cases[] = {
+        {"BAUNVO", sys + "BauNVO.HLP"},         // ".HLP" appended, case ignored
+        {"bauNVO.hlp", sys + "BauNVO.HLP"},     // kept as given
+        {"Notiz.HLP  ", sys + "Notiz.hlp"},
+        {"../geheim.hlp", {}},                  // no folders
+        {"..\\geheim.hlp", {}},
+        {sys + "BauNVO.HLP", {}},
+        {"BauNVO.HLP.sh", {}},                  // must end in ".HLP"
+        {"Fehlt", {}},
+    };
+    for (const Case &c : cases) {
+        opened.clear();
+        EXPECT_EQ(SHOWGESETZE(c.name), !c.opens.isEmpty()) << c.name.toStdString();
+        EXPECT_EQ(opened, c.opens.isEmpty() ? QStringList() : QStringList{c.opens}) << c.name.toStdString();
+    }
+}
+
+TEST_F(ShellTest, LawTextCommandsReportMissingFiles)
+{
+    const QString sys = tmp.path() + "/Plan/SYS/";
+    shell()->GESETZEBAUNVO();
+    shell()->GESETZEBAUGB();
+    EXPECT_EQ(boxes(), (QStringList{"BauNVO|" + sys + "BauNVO.HLP nicht gefunden!",
+                                    "BauGB|" + sys + "BauGB.HLP nicht gefunden!"}));
+    EXPECT_EQ(messages.entries().size(), 2);
+    writeFile(sys + "bnatschg.hlp");
+    shell()->GESETZEBNATSCHG();
+    EXPECT_EQ(opened, QStringList{sys + "bnatschg.hlp"});
+    messages.clear();
+    shell()->ZEMTDDEHLP();
+    EXPECT_EQ(boxes(), QStringList{"DDE-Hilfe|" + tmp.path() + "/Plan/HLP/DDE.HLP nicht gefunden!"});
+    writeFile(tmp.path() + "/Plan/HLP/DDE.HLP");
+    shell()->ZEMTDDEHLP();
+    EXPECT_EQ(opened.last(), tmp.path() + "/Plan/HLP/DDE.HLP");
+}
+
+TEST_F(ShellTest, MemoryReportNamesTheBuild)
+{
+    EXPECT_EQ(internalBuildNumber(), "15.000.000");
+    writeFile(tmp.path() + "/Plan/PRG/zemt14.arx");
+    QFile arx(tmp.path() + "/Plan/PRG/zemt14.arx");
+    ASSERT_TRUE(arx.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(arx.setFileTime(QDateTime(QDate(2000, 3, 24), QTime(12, 0)), QFileDevice::FileModificationTime));
+    arx.close();
+    EXPECT_EQ(internalBuildNumber(), "15.24032000.000");
+    shell()->SHOWMEMORY();
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Speicherinformationen");
+    const QStringList lines = messages.entries()[0].text.split("\r\n");
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Plandora Vandrel (interner Build: 15.24032000.000)");
+    EXPECT_TRUE(lines[1].startsWith("Freier dynamischer Speicher: "));
+    EXPECT_TRUE(lines[2].startsWith("Größter zusammenhängender Speicherblock: "));
+    EXPECT_TRUE(lines[3].startsWith("Benutzter dynamischer Speicher: "));
+}
+
+TEST_F(ShellTest, LicenceViewer)
+{
+    shell()->SHOWLIZENZ();
+    EXPECT_EQ(boxes(), QStringList{"Plandora Vandrel Lizenzbestimmungen|Fehler beim Anzeigen der "
+                                   "Lizenzbestimmungen. Datei nicht gefunden!"});
+    writeFile(home + "lizenz.txt");
+    WDLGLIZENZ empty(shell(), home + "lizenz.txt");
+    EXPECT_TRUE(empty.text().isEmpty());
+    writeFile(home + "lizenz.txt", "Nutzung f\xfcr Planungs\xe4mter");
+    WDLGLIZENZ text(shell(), home + "lizenz.txt");
+    EXPECT_EQ(text.text(), "Nutzung für Planungsämter");
+    EXPECT_EQ(text.windowTitle(), "Plandora Vandrel Lizenzbestimmungen");
+}
+
+TEST_F(ShellTest, SicadEntryStartsWithAnArgumentList)
+{
+    writeFile(home + "Plandora.INI",
+              "[Verzeichnisse]\r\nSICAD=\"/opt/sicad konv/konv\" -p \"a b.par\";rm x\r\n");
+    INITGLOBALS();
+    shell()->ANWENDUNGEN_SICAD();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0], (QStringList{"/opt/sicad konv/konv", "-p", "a b.par;rm", "x"}));
+    DESTROYGLOBALS();
+    started.clear();
+    shell()->ANWENDUNGEN_SICAD();  // no INI object: nothing
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(ShellTest, BalanceEditorIsRefusedWhileABalanceIsShown)
+{
+    VDR2000 app({}, ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
+    app.setLFLBILOPEN(true);
+    shell()->EXTRASFLBIL();
+    EXPECT_EQ(boxes(), QStringList{"Flächenbilanz|Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
+                                   "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das Flächenbilanzfenster!"});
+    messages.clear();
+    app.setLFLBILOPEN(false);
+    bool created = false;
+    static const platform::gui::WindowClass reg("WDTAFLBILDEF", [&created](platform::gui::Window *owner) {
+        created = true;
+        return new vexaclas::MyDataWindow(owner);
+    });
+    shell()->EXTRASFLBIL();
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(created);
+}

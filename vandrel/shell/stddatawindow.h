@@ -1,0 +1,44 @@
+#pragma once
+// Record windows: a plain data window over one table with the record menu,
+// opened by the shell for DBF files, and the base of the template-catalogue
+// window.
+
+#include "outside/vexaserv/servers.h"
+#include "vexaclas/mydatawindow.h"
+
+#include <memory>
+
+namespace vandrel {
+
+class STANDARDSHELLWINDOW;
+
+class STDDATAWINDOW : public vexaclas::MyDataWindow {
+    Q_OBJECT
+public:
+    // Without a server the window opens its own on file (shared; read-only
+    // when asked).
+    STDDATAWINDOW(platform::gui::Window *owner, const QString &file, bool readOnly = false,
+                  platform::gui::DataServer *server = nullptr);
+    ~STDDATAWINDOW() override;
+    const platform::gui::Handlers &handlers() const override;
+
+    void FILECLOSE() { EndWindow(); }
+    // The table server the window opened itself (nullptr when it was given one).
+    outside::vexaserv::MyServer *ownServer() const { return own_.get(); }
+
+protected:
+    // Leaves the owner's list of record windows, then goes.
+    void Destroy() override;
+
+private:
+    STANDARDSHELLWINDOW *shell_ = nullptr;
+    std::shared_ptr<outside::vexaserv::MyServer> own_;
+};
+
+class PDDATAWINDOW : public STDDATAWINDOW {
+    Q_OBJECT
+public:
+    using STDDATAWINDOW::STDDATAWINDOW;
+};
+
+}  // namespace vandrel
