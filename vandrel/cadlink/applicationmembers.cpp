@@ -5,6 +5,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "vandrel/cadlink/codeconversions.h"
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/programfolders.h"
 #include "vandrel/shell/programglobals.h"
@@ -42,19 +43,19 @@ QString argumentText(const std::vector<Value> &args, std::size_t index)
         return {};
     const Value &v = args[index];
     switch (v.type()) {
-    case platform::ValueType::String:
-    case platform::ValueType::Symbol:
-        return v.toString();
-    case platform::ValueType::Integer:
-        return QString::number(v.toInteger());
-    case platform::ValueType::Float:
-        return QString::number(v.toNumber(), 'g', 15);
-    case platform::ValueType::Logic:
-        return v.toLogic() ? QStringLiteral(".T.") : QStringLiteral(".F.");
-    case platform::ValueType::Date:
-        return v.toDate().isEmpty() ? QString() : platform::DToC(v.toDate().date);
-    default:
-        return {};
+        case platform::ValueType::String:
+        case platform::ValueType::Symbol:
+            return v.toString();
+        case platform::ValueType::Integer:
+            return QString::number(v.toInteger());
+        case platform::ValueType::Float:
+            return QString::number(v.toNumber(), 'g', 15);
+        case platform::ValueType::Logic:
+            return v.toLogic() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+        case platform::ValueType::Date:
+            return v.toDate().isEmpty() ? QString() : platform::DToC(v.toDate().date);
+        default:
+            return {};
     }
 }
 
@@ -72,9 +73,11 @@ void logRequest(const QString &request)
 }
 
 ApplicationMembers::ApplicationMembers(ComServer &server, ApplicationMemberHooks hooks)
-    : server_(server), hooks_(std::move(hooks))
+    : server_(server), hooks_(std::move(hooks)), conversions_(std::make_shared<CodeConversions>())
 {
 }
+
+ApplicationMembers::~ApplicationMembers() = default;
 
 QString ApplicationMembers::GETSYSTEMINFO(const QString &key)
 {
@@ -167,6 +170,8 @@ std::shared_ptr<ApplicationMembers> addAutomationMembers(ComServer &server, Appl
         return Value();
     });
     o.addMethod(QStringLiteral("COPY"), [members](const Args &a) { return Value(members->COPY(argumentText(a, 0))); });
+    // Shares the ownership of members, which holds the conversions.
+    CodeConversions::addMembers(o, std::shared_ptr<CodeConversions>(members, &members->conversions()));
     return members;
 }
 

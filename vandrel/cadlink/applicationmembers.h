@@ -1,7 +1,8 @@
 #pragma once
 // The automation members that the application object offers its clients (the
 // CAD-side add-on above all) besides its properties: program folders, law
-// texts, messages and the clipboard. Every member writes one program-log line
+// texts, messages, the clipboard and the customer code conversions
+// (codeconversions.h). Every member writes one program-log line
 // "ActiveX-Anfrage: " with its name and arguments.
 //
 // addAutomationMembers adds them to the application object's automation
@@ -17,6 +18,7 @@
 
 namespace vandrel {
 
+class CodeConversions;
 class ComServer;
 
 // What the members ask of the shell; missing hooks fall back as noted.
@@ -32,6 +34,7 @@ struct ApplicationMemberHooks {
 class ApplicationMembers {
 public:
     ApplicationMembers(ComServer &server, ApplicationMemberHooks hooks = {});
+    ~ApplicationMembers();
     ApplicationMembers(const ApplicationMembers &) = delete;
     ApplicationMembers &operator=(const ApplicationMembers &) = delete;
 
@@ -48,10 +51,14 @@ public:
     int COPY(const QString &text);
 
     ComServer &server() { return server_; }
+    // The code conversion members with the table servers they hold
+    // (ODBNUTZZUORD, ODBQUENMARK, DBTARROW).
+    CodeConversions &conversions() { return *conversions_; }
 
 private:
     ComServer &server_;
     ApplicationMemberHooks hooks_;
+    std::shared_ptr<CodeConversions> conversions_;
 };
 
 // Adds the members to server.automationObject(); the answer keeps their
