@@ -1,0 +1,178 @@
+#include "vandrel/cadlink/applicationmembers.h"
+
+#include "platform/bus/automation.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/cadlink/codeconversions.h"
+#include "vandrel/shell/comserver.h"
+#include "vandrel/shell/programfolders.h"
+#include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/utilities.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace vandrel {
+
+using platform::Value;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Plandora Vandrel");
+
+QString trimUpper(const QString &text)
+{
+    return platform::upperCp1252(platform::AllTrim(text));
+}
+
+// "|" is the clients' line break.
+QString withLineBreaks(QString text)
+{
+    return text.replace(QLatin1Char('|'), QLatin1String("\r\n"));
+}
+
+}  // namespace
+
+QString argumentText(const std::vector<Value> &args, std::size_t index)
+{
+    if (index >= args.size())
+        return {};
+    const Value &v = args[index];
+    switch (v.type()) {
+        case platform::ValueType::String:
+        case platform::ValueType::Symbol:
+            return v.toString();
+        case platform::ValueType::Integer:
+            return QString::number(v.toInteger());
+        case platform::ValueType::Float:
+            return QString::number(v.toNumber(), 'g', 15);
+        case platform::ValueType::Logic:
+            return v.toLogic() ? QStringLiteral(".T.") : QStringLiteral(".F.");
+        case platform::ValueType::Date:
+            return v.toDate().isEmpty() ? QString() : platform::DToC(v.toDate().date);
+        default:
+            return {};
+    }
+}
+
+QString plainFileIn(const QString &folder, const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return {};
+    return platform::findExisting(platform::joinPath(folder, name));
+}
+
+void logRequest(const QString &request)
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: ") + request);
+}
+
+ApplicationMembers::ApplicationMembers(ComServer &server, ApplicationMemberHooks hooks)
+    : server_(server), hooks_(std::move(hooks)), conversions_(std::make_shared<CodeConversions>())
+{
+}
+
+ApplicationMembers::~ApplicationMembers() = default;
+
+QString ApplicationMembers::GETSYSTEMINFO(const QString &key)
+{
+    const QString k = trimUpper(key);
+    const QString home = server_.WORKINGDIRECTORY();
+    QString answer;
+    if (k == QLatin1String("LAUFWERK")) {
+        // There are no drive letters: the drive part of a path is empty.
+        answer.clear();
+    } else if (k == QLatin1String("ZOD-PFAD")) {
+        answer = home;
+    } else if (k == QLatin1String("SYS-PFAD") || k == QLatin1String("GFK-PFAD") || k == QLatin1String("USR-PFAD") ||
+               k == QLatin1String("PRG-PFAD") || k == QLatin1String("DGM-PFAD")) {
+        answer = derivedFolder(home, k.left(3));
+    } else if (k == QLatin1String("AKTIVES-PROJEKT")) {
+        QString name;
+        if (const auto window = server_.APPLICATIONWINDOW().objectAs<platform::bus::Dispatchable>())
+            name = window->invoke(platform::bus::InvokeKind::Get, QStringLiteral("AKTIVESPROJEKT"), {}).toString();
+        // Transliterated first, so that the answer is upper case throughout.
+        answer = platform::upperCp1252(STRNOUMLAUT(name)).replace(QLatin1Char(' '), QLatin1Char('_'));
+    }
+    logRequest(QStringLiteral("GetSystemInfo ") + k);
+    return answer;
+}
+
+void ApplicationMembers::SHOWGESETZ(const QString &name)
+{
+    const QString law = trimUpper(name);
+    logRequest(QStringLiteral("ShowGesetz ") + law);
+    const QString sys = derivedFolder(server_.WORKINGDIRECTORY(), QStringLiteral("SYS"));
+    QString fileName = law;
+    if (!fileName.contains(QLatin1String(".HLP")))
+        fileName += QLatin1String(".HLP");
+    // Only a help file of the SYS folder: the name comes from a client.
+    const QString path = fileName.endsWith(QLatin1String(".HLP")) ? plainFileIn(sys, fileName) : QString();
+    if (path.isEmpty()) {
+        platform::infoBox(kCaption, sys + fileName + QStringLiteral(" nicht gefunden!"));
+        return;
+    }
+    if (hooks_.showLaw)
+        hooks_.showLaw(platform::fileNamePart(path));
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ApplicationMembers::SHOWMESSAGE(const QString &type, const QString &text)
+{
+    logRequest(QStringLiteral("ShowMessage ") + type + QLatin1Char(' ') + text);
+    const QString kind = trimUpper(type);
+    const QString lines = withLineBreaks(text);
+    if (kind == QLatin1String("INFO"))
+        platform::infoBox(kCaption, lines);
+    else if (kind == QLatin1String("WARNING"))
+        platform::warningBox(kCaption, lines);
+    else if (kind == QLatin1String("ERROR"))
+        platform::errorBox(kCaption, lines);
+    else if (kind == QLatin1String("ZEMT_INFO")) {
+        if (hooks_.showInfo)
+            hooks_.showInfo();
+    } else
+        platform::infoBox(QStringLiteral("Programmfehler"),
+                          QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
+}
+
+int ApplicationMembers::COPY(const QString &text)
+{
+    logRequest(QStringLiteral("Copy (Clipboard)") + text);
+    // Only a GUI application has a clipboard.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(withLineBreaks(text));
+    }
+    return 1;
+}
+
+std::shared_ptr<ApplicationMembers> addAutomationMembers(ComServer &server, ApplicationMemberHooks hooks)
+{
+    auto members = std::make_shared<ApplicationMembers>(server, std::move(hooks));
+    auto &o = *server.automationObject();
+    using Args = std::vector<Value>;
+    o.addMethod(QStringLiteral("GETSYSTEMINFO"),
+                [members](const Args &a) { return Value(members->GETSYSTEMINFO(argumentText(a, 0))); });
+    o.addMethod(QStringLiteral("SHOWGESETZ"), [members](const Args &a) {
+        members->SHOWGESETZ(argumentText(a, 0));
+        return Value();
+    });
+    o.addMethod(QStringLiteral("SHOWMESSAGE"), [members](const Args &a) {
+        members->SHOWMESSAGE(argumentText(a, 0), argumentText(a, 1));
+        return Value();
+    });
+    o.addMethod(QStringLiteral("COPY"), [members](const Args &a) { return Value(members->COPY(argumentText(a, 0))); });
+    // Shares the ownership of members, which holds the conversions.
+    CodeConversions::addMembers(o, std::shared_ptr<CodeConversions>(members, &members->conversions()));
+    return members;
+}
+
+}  // namespace vandrel
