@@ -1,6 +1,7 @@
 #include "vandrel/shell/vdr2000.h"
 
 #include "platform/bus/automationclient.h"
+#include "vandrel/cadlink/applicationmembers.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/table.h"
 #include "vandrel/shell/myshellwindow.h"
@@ -22,6 +23,12 @@ using platform::Value;
 namespace {
 
 VDR2000 *g_application = nullptr;
+
+// The main window as automation clients see it.
+class ShellAutomation final : public platform::bus::AutomationObject {
+public:
+    Symbol className() const override { return Symbol("MYSHELLWINDOW"); }
+};
 
 QString fensterKey()
 {
@@ -47,6 +54,10 @@ VDR2000::VDR2000(StartServices services, ProcessInfo process) : services_(std::m
     com_ = std::make_unique<ComServer>(*this, std::move(process));
     com_->construct();
     exitCode_ = com_->exitCode();
+    ApplicationMemberHooks hooks;
+    hooks.showLaw = [](const QString &fileName) { SHOWGESETZE(fileName); };
+    hooks.showInfo = [this] { SHOWINFO(shell_); };
+    members_ = addAutomationMembers(*com_, hooks);
 }
 
 VDR2000::~VDR2000()
@@ -199,7 +210,26 @@ void VDR2000::shutdownCom()
 
 Value VDR2000::mainWindow() const
 {
-    return {};
+    if (!shell_)
+        return {};
+    if (!windowObject_) {
+        // What automation clients reach of the main window.
+        auto object = std::make_shared<ShellAutomation>();
+        QPointer<MYSHELLWINDOW> shell = shell_;
+        object->addProperty(
+            QStringLiteral("AKTIVESPROJEKT"), [shell] { return shell ? Value(shell->AKTIVESPROJEKT()) : Value(); },
+            [shell](const Value &v) {
+                if (shell)
+                    shell->setAKTIVESPROJEKT(v.toString());
+                return v;
+            });
+        object->addProperty(QStringLiteral("ACTIVEDOCUMENTNAME"),
+                            [shell] { return shell ? Value(shell->ACTIVEDOCUMENTNAME()) : Value(); });
+        object->addProperty(QStringLiteral("PROJEKTCHANGED"),
+                            [shell] { return shell ? Value(shell->PROJEKTCHANGED()) : Value(); });
+        const_cast<VDR2000 *>(this)->windowObject_ = object;
+    }
+    return Value(std::static_pointer_cast<platform::Object>(windowObject_));
 }
 
 void VDR2000::setMainWindowVisible(bool visible)

@@ -17,6 +17,8 @@
 
 namespace vandrel {
 
+class ApplicationMembers;
+
 // What the start sequence calls of the other subsystems; each may be missing
 // (the step then only writes a log line).
 struct StartServices {
@@ -66,6 +68,8 @@ private:
 
     StartServices services_;
     std::unique_ptr<ComServer> com_;
+    std::shared_ptr<ApplicationMembers> members_;
+    std::shared_ptr<platform::bus::AutomationObject> windowObject_;
     QPointer<MYSHELLWINDOW> shell_;
     QPointer<WDTAWELCOME> splash_;
     QStringList splashTexts_;
