@@ -11,11 +11,14 @@
 #include <QProgressBar>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 
 
 namespace vandrel {
+
+class ZEMT_DDESERVER;
 
 // Command ids of the main menu that code refers to.
 enum MainMenuId : int {
@@ -90,6 +93,9 @@ public:
     QString ACTIVEDOCUMENTNAME() const { return activeDocumentName_; }
     void setACTIVEDOCUMENTNAME(const QString &name);
     QProgressBar *SHELLPROGBAR() const { return progressBar_; }
+    // The application DDE server; the window keeps it for the program's run.
+    ZEMT_DDESERVER *ODDESERVER() const { return ddeServer_.get(); }
+    void setODDESERVER(std::shared_ptr<ZEMT_DDESERVER> server) { ddeServer_ = std::move(server); }
     void setSkipConfirmation(bool skip) { skipConfirmation_ = skip; }
 
     // Recent projects: inserts the items for the filled slots before the exit
@@ -117,6 +123,7 @@ private:
     bool skipConfirmation_ = false;
     QPointer<QProgressBar> progressBar_;
     QStringList recentNames_;  // the names the recent items showed at start
+    std::shared_ptr<ZEMT_DDESERVER> ddeServer_;
 };
 
 // What the project explorer command does until the project windows exist.
