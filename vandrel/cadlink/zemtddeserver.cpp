@@ -327,6 +327,8 @@ void ZEMT_DDESERVER::executeSystem(const ZemtCommand &c)
 void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 {
     tolvadb::dbFestsetz *catalogue = catalogue_.get();
+    if (!catalogue)
+        return;
     if (c.verb == u"SKIP") {
         catalogue->Skip(1);
     } else if (c.verb == u"SKIPBACK") {
@@ -349,7 +351,7 @@ void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
         else
             popup_->HIDE();
         popupVisible_ = popup_->VISIBLE();
-    } else if (catalogue) {
+    } else {
         if (!catalogue->Seek(Value(platform::AllTrim(c.verb))))
             platform::infoBox(QStringLiteral("Suche..."), c.verb + QStringLiteral(" nicht gefunden!"));
     }
@@ -405,7 +407,8 @@ void ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)
 
 // The path of an attribute table named by a peer: a bare name goes to the
 // program directory; a path must name the program directory or a project
-// folder. Empty when refused.
+// folder; the file is a table (".DBF" or no extension), so no other file of
+// those folders can be overwritten. Empty when refused.
 QString ZEMT_DDESERVER::sachFile(const QString &name) const
 {
     const QString path = platform::AllTrim(name).replace(u'\\', u'/');
@@ -413,6 +416,9 @@ QString ZEMT_DDESERVER::sachFile(const QString &name) const
     const QString file = path.mid(slash + 1);
     static const QRegularExpression plainName(QStringLiteral("^[^/:*?\"<>|\\x00-\\x1f]+$"));
     if (file.isEmpty() || file.contains(QStringLiteral("..")) || !plainName.match(file).hasMatch())
+        return {};
+    const qsizetype dot = file.lastIndexOf(u'.');
+    if (dot >= 0 && upper(file.mid(dot)) != u".DBF")
         return {};
     if (slash < 0)
         return platform::joinPath(platform::xbase::programDirectory(), file);

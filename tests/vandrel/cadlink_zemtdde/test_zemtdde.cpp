@@ -389,7 +389,8 @@ TEST_F(ZemtTest, SachdatenStaysInTheProgramAndProjectFolders)
     EXPECT_EQ(messages.entries()[0].caption, "create");
 
     for (const QString &name : {QString("../outside"), home.path() + "/outside", QString("sub/x"), QString(".."),
-                                project + "../../outside", QString("a\nb"), QString("   ")}) {
+                                project + "../../outside", QString("a\nb"), QString("   "),
+                                QString("Plandora.INI"), QString("arc2zemt.log"), project + "x.txt"}) {
         messages.clear();
         execute("SACHDATEN", "NEWFILE|" + name);
         EXPECT_TRUE(server->CSACHDATEI().isEmpty()) << name.toStdString();
