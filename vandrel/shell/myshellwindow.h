@@ -14,12 +14,14 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vandrel {
 
 class STDDATAWINDOW;
+class ZEMT_DDESERVER;
 
 // Command ids of the main menu that code refers to.
 enum MainMenuId : int {
@@ -154,9 +156,10 @@ public:
     QString ACTIVEDOCUMENTNAME() const { return activeDocumentName_; }
     void setACTIVEDOCUMENTNAME(const QString &name);
     QProgressBar *SHELLPROGBAR() const { return progressBar_; }
+    // The application DDE server; the window keeps it for the program's run.
+    ZEMT_DDESERVER *ODDESERVER() const { return ddeServer_.get(); }
+    void setODDESERVER(std::shared_ptr<ZEMT_DDESERVER> server) { ddeServer_ = std::move(server); }
     void setSkipConfirmation(bool skip) { skipConfirmation_ = skip; }
-    platform::Value ODDESERVER() const { return ddeServer_; }
-    void setODDESERVER(const platform::Value &server) { ddeServer_ = server; }
     platform::Value ODDECLIENT() const { return ddeClient_; }
     void setODDECLIENT(const platform::Value &client) { ddeClient_ = client; }
 
@@ -235,7 +238,7 @@ private:
     void lawText(const char *file, const char *name, const char *title, bool owned);
 
     long projectListWindow_ = 0;
-    platform::Value ddeServer_, ddeClient_;
+    platform::Value ddeClient_;
     std::vector<OpenProject> openProjects_;
     QMap<QString, QPointer<QWidget>> projectWindows_;
     QString activeProject_;
@@ -244,6 +247,7 @@ private:
     bool skipConfirmation_ = false;
     QPointer<QProgressBar> progressBar_;
     QStringList recentNames_;  // the names the recent items showed at start
+    std::shared_ptr<ZEMT_DDESERVER> ddeServer_;
 };
 
 // What the project explorer command does until the project windows exist.

@@ -1,0 +1,493 @@
+// The application DDE server's core: executes and requests without a bus.
+#include "zemtfixture.h"
+
+#include <QDate>
+#include <QFile>
+
+using namespace vandrel;
+using platform::MessageKind;
+using platform::Symbol;
+using platform::Value;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ZemtCommand, SplitsAtTheFirstBarOnly)
+{
+    struct Case {
+        const char *command, *verb, *argument;
+    };
+    const Case cases[] = {
+        {"SKIP", "SKIP", "SKIP"},
+        {"search_code_14|a1100", "search_code_14", "a1100"},
+        {"acad|Pfad|C:\\a|b", "acad", "Pfad|C:\\a|b"},
+        {"|x", "", "x"},
+        {"INFO|", "INFO", ""},
+        {"", "", ""},
+    };
+    for (const Case &c : cases) {
+        const ZemtCommand split = splitZemtCommand(QString::fromUtf8(c.command));
+        EXPECT_EQ(split.verb, QString::fromUtf8(c.verb)) << c.command;
+        EXPECT_EQ(split.argument, QString::fromUtf8(c.argument)) << c.command;
+    }
+}
+
+TEST(ZemtValueText, EveryFieldKind)
+{
+    using platform::xbase::FieldDef;
+    struct Case {
+        Value value;
+        FieldDef field;
+        const char *text;
+    };
+    const Case cases[] = {
+        {Value("Baulinie   "), {"TYPUS", 'C', 11, 0}, "Baulinie"},
+        {Value("  vorn"), {"TYPUS", 'C', 6, 0}, "  vorn"},  // the reply drops leading blanks later
+        {Value("Zeile 1\r\nZeile 2  "), {"INFO", 'M', 10, 0}, "Zeile 1\r\nZeile 2"},
+        {Value(1.5), {"RSFP1ABR", 'N', 6, 2}, "  1.50"},
+        {Value(3), {"FLAECHE", 'N', 1, 0}, "3"},
+        {Value(-12.25), {"W", 'N', 8, 3}, " -12.250"},
+        {Value(true), {"USERMOD", 'L', 1, 0}, ".T."},
+        {Value(false), {"USERMOD", 'L', 1, 0}, ".F."},
+        {Value(platform::Date{QDate(2024, 2, 9)}), {"DATUM", 'D', 8, 0}, "09.02.2024"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(zemtValueText(c.value, c.field), QString::fromUtf8(c.text)) << c.field.name.toStdString();
+}
+
+TEST_F(ZemtTest, TopicsAreRegisteredInOrderWithTheCatalogueFields)
+{
+    start();
+    QStringList names;
+    for (const auto &t : server->topics())
+        names.append(t.name);
+    EXPECT_EQ(names, QStringList({"SYSTEM", "FESTSETZUNG", "GESETZE", "PLANDORA_INI", "MESSAGES", "SACHDATEN",
+                                  "ZUORDNUNG", "LAYERGRUPPEN"}));
+    const QStringList items = server->topics()[1].items;
+    const int fields = server->ODBFESTSETZ()->FCount();
+    ASSERT_EQ(items.size(), fields + 3);
+    EXPECT_EQ(items.first(), server->ODBFESTSETZ()->FieldName(1));
+    EXPECT_EQ(items.mid(fields), QStringList({"POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}));
+
+    // A partial list registers only what it names; a second registration
+    // replaces the first.
+    ZEMT_DDESERVER other;
+    other.INIT("ZEMT2", makeOwner());
+    other.INITTOPICS("festsetzung LAYERGRUPPEN");
+    ASSERT_EQ(other.topics().size(), 2u);
+    other.INITTOPICS("FESTSETZUNG");
+    EXPECT_EQ(other.topics().size(), 2u);
+}
+
+TEST_F(ZemtTest, FestsetzungPositionsTheCatalogueAndAnswersItsFields)
+{
+    start();
+    execute("FESTSETZUNG", "01110");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01110");
+    EXPECT_EQ(request("festsetzung", "typus"), "Kleinsiedlungsgebiete (WS)");
+    EXPECT_EQ(request("FESTSETZUNG", "L_F_FAR"), "11");  // "  11" without its leading blanks
+    EXPECT_EQ(request("FESTSETZUNG", "FLAECHE"), "1");
+    EXPECT_EQ(request("FESTSETZUNG", "USERMOD"), ".F.");
+    EXPECT_EQ(request("FESTSETZUNG", "NO_SUCH_FIELD"), "");
+
+    // Verb and topic are upper-cased: skip moves on.
+    execute("festsetzung", "skip");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01120");
+    execute("FESTSETZUNG", "SKIPBACK");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01110");
+    execute("FESTSETZUNG", "FIRST");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01000");
+    execute("FESTSETZUNG", "LAST");
+    EXPECT_NE(request("FESTSETZUNG", "CODE_NR"), "01000");
+
+    // A prefix finds the first key that begins with it.
+    execute("FESTSETZUNG", "012");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01200");
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // An unknown key: the box, then the blank values of end of file.
+    execute("FESTSETZUNG", "99999");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.entries()[0].caption, "Suche...");
+    EXPECT_EQ(messages.entries()[0].text, "99999 nicht gefunden!");
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "");
+    EXPECT_EQ(request("FESTSETZUNG", "FLAECHE"), "0");
+
+    // Numbers keep their decimals, logicals read .T.
+    execute("FESTSETZUNG", "01110");
+    server->ODBFESTSETZ()->FieldPut(Symbol("RSFP1ABR"), 1.5);
+    server->ODBFESTSETZ()->FieldPut(Symbol("USERMOD"), true);
+    server->ODBFESTSETZ()->SaveRecord();
+    EXPECT_EQ(request("FESTSETZUNG", "RSFP1ABR"), "1.50");
+    EXPECT_EQ(request("FESTSETZUNG", "usermod"), ".T.");
+}
+
+TEST_F(ZemtTest, LineTypeItemsAreAnsweredFromTheLineTypeTable)
+{
+    addLineProfile();
+    ini->WriteString("System", "Profil", "Linien");
+    start();
+    execute("FESTSETZUNG", "03040");
+    EXPECT_EQ(request("FESTSETZUNG", "s_ltyp"), "acad.lin|BORDER");
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // Five digits are no line-type number; 0 and a missing number warn too.
+    struct Case {
+        const char *key, *item, *number;
+    };
+    for (const Case &c : {Case{"03040", "T_LTYP", "12345"}, Case{"03050", "S_LTYP", "0"}}) {
+        messages.clear();
+        execute("FESTSETZUNG", c.key);
+        EXPECT_EQ(request("FESTSETZUNG", c.item), "") << c.key;
+        ASSERT_EQ(messages.entries().size(), 1) << c.key;
+        EXPECT_EQ(messages.entries()[0].kind, MessageKind::Warning);
+        EXPECT_EQ(messages.entries()[0].caption, "Linientyp-Abfrage");
+        EXPECT_EQ(messages.entries()[0].text,
+                  QString("Der Linientyp-Schlüssel %1 existiert nicht in der Datenbank!\r\n"
+                          "Bitte überprüfen Sie den Eintrag in der Objektverwaltung!")
+                      .arg(c.number));
+    }
+    messages.clear();
+    execute("FESTSETZUNG", "03050");
+    EXPECT_EQ(request("FESTSETZUNG", "T_LTYP"), "acad.lin|BORDER2");  // " 3" is line type 3
+}
+
+TEST_F(ZemtTest, CodeMapItemsFollowTheSearchCommands)
+{
+    addRows("PD_CODE", {{{"CODE_VDR", "01110"}, {"CODE_14", "A1100"}}, {{"CODE_VDR", "03040"}, {"CODE_14", "B2200"}}},
+            "DBFCDX");
+    start();
+    EXPECT_EQ(request("FESTSETZUNG", "VNDRL_CODE"), "");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Daten-Update");
+    EXPECT_EQ(messages.entries()[0].text,
+              "Schlüsselnummer-Update nicht möglich, Datenbank noch nicht geöffnet!");
+    messages.clear();
+
+    execute("FESTSETZUNG", "search_code_14| a1100 ");
+    EXPECT_EQ(request("FESTSETZUNG", "VNDRL_CODE"), "01110");
+    EXPECT_EQ(request("FESTSETZUNG", "14_code"), "A1100");
+    execute("FESTSETZUNG", "SEARCH_CODE_VDR|03040");
+    EXPECT_EQ(request("FESTSETZUNG", "14_CODE"), "B2200");
+    // Without "|" the verb itself is sought, and found nowhere.
+    execute("FESTSETZUNG", "SEARCH_CODE_14");
+    EXPECT_EQ(request("FESTSETZUNG", "VNDRL_CODE"), "");
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(ZemtTest, SystemItemsGesetzeAndTheUnknown)
+{
+    start();
+    const QString folder = platform::folderValue(zod);
+    EXPECT_EQ(request("SYSTEM", "ZOD-PFAD"), folder);
+    EXPECT_TRUE(folder.endsWith("ZOD/"));
+    for (const char *name : {"SYS", "GFK", "USR", "PRG"})
+        EXPECT_EQ(request("system", QString(name).toLower() + "-pfad"), QString(folder).replace("ZOD", name));
+    EXPECT_EQ(request("SYSTEM", "AKTIVES-PROJEKT"), "Neubaugebiet Süd");
+    EXPECT_EQ(request("SYSTEM", "LAUFWERK"), "");
+    EXPECT_EQ(request("SYSTEM", "OTHER"), "");
+    EXPECT_EQ(request("GESETZE", "BAUGB"), "");
+    EXPECT_EQ(request("NOSUCHTOPIC", "X"), "");
+
+    execute("GESETZE", "baunvo");
+    execute("GESETZE", "BAUGBMAS|x");
+    execute("GESETZE", "BAUORDNUNG");
+    EXPECT_EQ(laws, QStringList({"BAUNVO", "BAUGBMAS"}));
+
+    execute("SYSTEM", "ZEMTLOADED");
+    execute("SYSTEM", "NOSUCHVERB");
+    execute("NOSUCHTOPIC", "INFO|x");
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(ZemtTest, PlandoraIniWritesSectionKeyAndValue)
+{
+    start();
+    execute("PLANDORA_INI", "ACAD|Profil|Standard");
+    execute("PLANDORA_INI", "acad|Pfad|C:\\a|b");
+    EXPECT_EQ(messages.beeps(), 0);
+    execute("PLANDORA_INI", "ACAD|Prototyp");
+    EXPECT_EQ(messages.beeps(), 1);
+
+    outside::vexastd::IniFileSpec reread(zod + "/Plandora.INI");
+    EXPECT_EQ(reread.GetString("ACAD", "Profil"), "Standard");
+    EXPECT_EQ(reread.GetString("ACAD", "Pfad"), "C:\\a|b");
+    EXPECT_EQ(reread.GetString("ACAD", "Prototyp"), "");
+    EXPECT_EQ(reread.GetString("System", "Profil"), "Standard");  // untouched
+}
+
+TEST_F(ZemtTest, MessagesShowTheirBoxes)
+{
+    start();
+    struct Case {
+        const char *command;
+        MessageKind kind;
+        const char *caption, *text;
+    };
+    const Case cases[] = {
+        {"INFO|first line|second line", MessageKind::Information, "Plandora Vandrel Info", "first line\r\nsecond line"},
+        {"warning|Achtung", MessageKind::Warning, "Plandora Vandrel Hinweis", "Achtung"},
+        {"ERROR|a|b|c", MessageKind::Error, "Plandora Vandrel Fehler", "a\r\nb\r\nc"},
+        {"Frage|x", MessageKind::Error, "Programmfehler", "Messagebox FRAGE nicht verfügbar!"},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        execute("MESSAGES", c.command);
+        ASSERT_EQ(messages.entries().size(), 1) << c.command;
+        EXPECT_EQ(messages.entries()[0].kind, c.kind) << c.command;
+        EXPECT_EQ(messages.entries()[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(messages.entries()[0].text, QString::fromUtf8(c.text));
+    }
+    messages.clear();
+    execute("MESSAGES", "ZEMT_INFO");
+    EXPECT_TRUE(messages.entries().isEmpty());
+    EXPECT_EQ(infos, 1);
+}
+
+TEST_F(ZemtTest, LayerGroupsAreWalkedGroupByGroup)
+{
+    start();
+    EXPECT_EQ(request("LAYERGRUPPEN", "NAME"), "");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Layergruppen");
+    EXPECT_EQ(messages.entries()[0].text, "Datenbank wurde noch nicht geöffnent!");
+    execute("LAYERGRUPPEN", "SKIP_GRUPPE");  // before OPEN: nothing
+    messages.clear();
+
+    execute("LAYERGRUPPEN", "OPEN");
+    execute("LAYERGRUPPEN", "INIT_GRUPPE|baugrenzen und baulinien");
+    EXPECT_EQ(request("LAYERGRUPPEN", "name"), "Baugrenzen und Baulinien");
+    EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "bf-03040");
+    execute("LAYERGRUPPEN", "SKIP_LAYER");
+    EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "bf-03050");
+    execute("LAYERGRUPPEN", "SKIP_LAYER");  // past the group's last member
+    EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "");
+
+    // Groups by name: the next one and its members alphabetically.
+    execute("LAYERGRUPPEN", "SKIP_GRUPPE");
+    EXPECT_EQ(request("LAYERGRUPPEN", "NAME"), "Geltungsbereich");
+    QStringList layers;
+    for (QString layer = request("LAYERGRUPPEN", "LAYERNAME"); !layer.isEmpty();
+         layer = request("LAYERGRUPPEN", "LAYERNAME")) {
+        layers.append(layer);
+        execute("LAYERGRUPPEN", "SKIP_LAYER");
+    }
+    EXPECT_EQ(layers, QStringList({"bf-15050", "bg-15050", "bn-15050", "bs-15050"}));
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    execute("LAYERGRUPPEN", "INIT_GRUPPE|Nirgends");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.entries()[0].caption, "Layergruppe");
+    EXPECT_EQ(messages.entries()[0].text, "Ich habe die Layergruppe Nirgends nicht gefunden!");
+
+    execute("LAYERGRUPPEN", "CLOSE");
+    messages.clear();
+    EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "");
+    EXPECT_EQ(messages.entries().size(), 1);
+}
+
+TEST_F(ZemtTest, ZuordnungWithoutTheTableWarns)
+{
+    start();
+    execute("ZUORDNUNG", "WA");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages.entries()[0].caption, "Fehler");
+    EXPECT_EQ(messages.entries()[0].text, "Datenbank mit Zuordnungstabelle nicht gefunden!");
+    EXPECT_EQ(request("ZUORDNUNG", "CODE_NR"), "");
+}
+
+TEST_F(ZemtTest, ZuordnungFindsTheKeyAndLogsEachMiss)
+{
+    ASSERT_TRUE(platform::xbase::Table::Create(zod + "/NutzZuOr.DBF", {{"NUTZUNG", 'C', 10, 0}, {"CODE_NR", 'C', 5, 0}}));
+    addRows("NutzZuOr", {{{"NUTZUNG", "WA"}, {"CODE_NR", "01130"}}, {{"NUTZUNG", "GE"}, {"CODE_NR", "01310"}}});
+    start();
+    const QString log = server->logPath();
+    EXPECT_EQ(platform::fileNamePart(log), "arc2zemt.log");
+    execute("ZUORDNUNG", "wa");
+    EXPECT_EQ(request("ZUORDNUNG", "code_nr"), "01130");
+    EXPECT_EQ(readAll(log), QByteArray());
+
+    execute("ZUORDNUNG", "xy");
+    EXPECT_EQ(request("ZUORDNUNG", "CODE_NR"), "");
+    const QByteArray line = ("Kein Schl\xfc" "sseleintrag f\xfcr XY gefunden!(" +
+                             QDate::currentDate().toString("dd.MM.yyyy").toLatin1() + ")\r\n");
+    EXPECT_EQ(readAll(log), line);
+    execute("ZUORDNUNG", "xy");
+    EXPECT_EQ(readAll(log), line + line);
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // The next start empties the log.
+    start();
+    EXPECT_EQ(readAll(log), QByteArray());
+}
+
+TEST_F(ZemtTest, SachdatenBuildsAndFillsATable)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach1");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|20|0|");
+    execute("SACHDATEN", "newfield|wert|n|8|2");
+    execute("SACHDATEN", "NEWFIELD|TAG|D|8");
+    execute("SACHDATEN", "CREATE");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "create");
+    EXPECT_EQ(messages.entries()[0].text, "sach1\r\n3");
+    ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
+    EXPECT_TRUE(server->ASACHFELDER().empty());
+
+    execute("SACHDATEN", "APPEND");
+    execute("SACHDATEN", "name|Hallo|Welt");
+    execute("SACHDATEN", "WERT|1.5");
+    execute("SACHDATEN", "TAG|09.02.2024");
+    execute("SACHDATEN", "NOFIELD|x");
+
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(zod + "/sach1", true, true));
+    const platform::xbase::FieldList expected = {{"NAME", 'C', 20, 0}, {"WERT", 'N', 8, 2}, {"TAG", 'D', 8, 0}};
+    EXPECT_EQ(t.DbStruct(), expected);
+    ASSERT_EQ(t.RecCount(), 1);
+    EXPECT_EQ(t.FieldGetTrim("NAME").toString(), "Hallo|Welt");
+    EXPECT_EQ(t.FieldGet("WERT").toNumber(), 1.5);
+    EXPECT_EQ(t.FieldGet("TAG").toDate().date, QDate(2024, 2, 9));
+
+    messages.clear();
+    execute("SACHDATEN", "OPEN|SACH1.DBF");
+    ASSERT_EQ(messages.entries().size(), 2);
+    EXPECT_EQ(messages.entries()[0].caption, "open");
+    EXPECT_EQ(messages.entries()[0].text, "SACH1.DBF");
+    EXPECT_EQ(messages.entries()[1].text, server->OSACHDATEN()->FileSpec());
+    EXPECT_TRUE(server->OSACHDATEN()->Used());
+}
+
+TEST_F(ZemtTest, SachdatenStaysInTheProgramAndProjectFolders)
+{
+    const QString project = home.path() + "/Projekt/Sachdaten/";
+    ASSERT_TRUE(QDir().mkpath(project));
+    addRows("PROJEKTE", {{{"P_NR", 1000}, {"NAME", "Süd"}, {"S_PFAD", project}}});
+    QFile outside(home.path() + "/outside.dbf");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    start();
+
+    // A project folder is a place for attribute tables, also written with
+    // backslashes and in another case.
+    execute("SACHDATEN", "NEWFILE|" + QString(project).replace('/', '\\').toUpper() + "flaechen");
+    execute("SACHDATEN", "NEWFIELD|ID|C|10");
+    execute("SACHDATEN", "CREATE");
+    EXPECT_TRUE(QFile::exists(project + "flaechen.DBF"));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "create");
+
+    for (const QString &name : {QString("../outside"), home.path() + "/outside", QString("sub/x"), QString(".."),
+                                project + "../../outside", QString("a\nb"), QString("   "),
+                                QString("Plandora.INI"), QString("arc2zemt.log"), project + "x.txt"}) {
+        messages.clear();
+        execute("SACHDATEN", "NEWFILE|" + name);
+        EXPECT_TRUE(server->CSACHDATEI().isEmpty()) << name.toStdString();
+        ASSERT_EQ(messages.entries().size(), 1) << name.toStdString();
+        EXPECT_EQ(messages.entries()[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages.entries()[0].caption, "Plandora Vandrel Fehler");
+        messages.clear();
+        execute("SACHDATEN", "NEWFIELD|ID|C|10");
+        execute("SACHDATEN", "CREATE");
+        EXPECT_TRUE(messages.entries().isEmpty()) << name.toStdString();
+
+        execute("SACHDATEN", "OPEN|" + name);
+        ASSERT_EQ(messages.entries().size(), 2) << name.toStdString();
+        EXPECT_EQ(messages.entries()[1].caption, "Plandora Vandrel Fehler");
+    }
+    EXPECT_EQ(QFileInfo(home.path() + "/outside.dbf").size(), 0);
+    EXPECT_FALSE(QFile::exists(home.path() + "/outside.DBF"));
+    // The table opened last stays the target.
+    EXPECT_EQ(server->OSACHDATEN()->FileSpec(), platform::resolvePath(project + "flaechen.DBF"));
+}
+
+TEST_F(ZemtTest, SachdatenRefusesFieldsATableCannotHold)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach2");
+    struct Case {
+        const char *field;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"TEXT|C|254|0", true},  {"ZAHL|N|19|4", true},   {"DATUM|D|99|3", true},  {"JA|L|0", true},
+        {"NOTIZ|M|1", true},     {"BIN|B|10|0", false},   {"BILD|G|10", false},    {"LANG|C|255", false},
+        {"LEER|C|0", false},     {"VIEL|N|20|0", false},  {"DEZ|N|5|4", false},    {"CD|C|10|2", false},
+        {"1ST|C|5", false},      {"ELF_ZEICHEN|C|5", false}, {"|C|5", false},   {"TYP|CN|5", false},
+        {"NEG|N|-3", false},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        execute("SACHDATEN", QString("NEWFIELD|") + c.field);
+        EXPECT_EQ(messages.entries().isEmpty(), c.accepted) << c.field;
+    }
+    const platform::xbase::FieldList expected = {{"TEXT", 'C', 254, 0}, {"ZAHL", 'N', 19, 4}, {"DATUM", 'D', 8, 0},
+                                                 {"JA", 'L', 1, 0},     {"NOTIZ", 'M', 10, 0}};
+    EXPECT_EQ(server->ASACHFELDER(), expected);
+    messages.clear();
+    execute("SACHDATEN", "CREATE");
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(zod + "/sach2", true, true));
+    EXPECT_EQ(t.DbStruct(), expected);
+}
+
+TEST_F(ZemtTest, UpdateServerFollowsAProfileSwitch)
+{
+    addLineProfile();
+    start();
+    execute("FESTSETZUNG", "03040");
+    EXPECT_EQ(request("FESTSETZUNG", "TYPUS"), "Baulinie");
+    EXPECT_FALSE(server->topics()[1].items.contains("S_LTYP"));
+
+    ini->WriteString("System", "Profil", "Linien");
+    server->UPDATESERVER();
+    // The new catalogue stands on its first record; the topic lists its fields.
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "03000");
+    EXPECT_EQ(server->topics()[1].items,
+              QStringList({"CODE_NR", "TYPUS", "FLAECHE", "S_LTYP", "T_LTYP", "POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}));
+    EXPECT_EQ(server->topics().size(), 8u);
+    execute("FESTSETZUNG", "03040");
+    EXPECT_EQ(request("FESTSETZUNG", "S_LTYP"), "acad.lin|BORDER");
+    // The tool window was rebuilt from the new catalogue.
+    auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->catalogue(), server->ODBFESTSETZ());
+    EXPECT_TRUE(popup->TreeView()->GetItem(Symbol("03050")));
+    EXPECT_FALSE(popup->TreeView()->GetItem(Symbol("01110")));
+    EXPECT_EQ(server->NOTIFY(10), server->ODBFESTSETZ()->Notify(10));
+}
+
+TEST_F(ZemtTest, DestroyClosesTablesLogAndToolWindow)
+{
+    ASSERT_TRUE(platform::xbase::Table::Create(zod + "/NutzZuOr.DBF", {{"NUTZUNG", 'C', 10, 0}, {"CODE_NR", 'C', 5, 0}}));
+    start();
+    execute("LAYERGRUPPEN", "OPEN");
+    execute("SACHDATEN", "NEWFILE|sach3");
+    execute("SACHDATEN", "NEWFIELD|ID|C|10");
+    execute("SACHDATEN", "CREATE");
+    execute("FESTSETZUNG", "SHOWPOPUP");
+    QPointer<WEXPLFSTOP> popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
+    ASSERT_TRUE(popup);
+    tolvadb::dbFestsetz *catalogue = server->ODBFESTSETZ();
+
+    server->DESTROY();
+    settle();
+    EXPECT_FALSE(popup);
+    EXPECT_EQ(server->OFSPOPUP(), nullptr);
+    EXPECT_FALSE(catalogue->Used());
+    EXPECT_EQ(server->OSACHDATEN(), nullptr);
+    // Nothing holds the files any more: each can be replaced.
+    for (const char *name : {"sach3.DBF", "NutzZuOr.DBF", "LayGp.DBF", "LayGPI.DBF", "LINTYP.DBF", "ZEMTSTD.DBF"})
+        EXPECT_TRUE(platform::eraseFile(file(name)).ok()) << name;
+}

@@ -1,0 +1,177 @@
+// The application DDE server on the bus, with vandrel-dde acting as the
+// CAD-side add-on, and the stand-in host receiving the tool window's draw
+// command.
+#include "zemtfixture.h"
+
+#include "platform/bus/automationclient.h"
+#include "vandrel/cadlink/acadhost.h"
+#include "vandrel/cadlink/acadstart.h"
+#include "vandrel/cadlink/cadhostregistration.h"
+#include "vandrel/shell/myshellwindow.h"
+#include "vandrel/shell/zemtddestart.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <QProcess>
+
+using namespace vandrel;
+using platform::Symbol;
+using platform::Value;
+namespace bus = platform::bus;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+};
+
+// One conversation of the add-on, while this process serves the bus.
+Outcome addOn(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out.split('\n'),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ZemtBus : public ZemtTest {
+protected:
+    void SetUp() override
+    {
+        ZemtTest::SetUp();
+        bustest::app();
+        start();
+        ASSERT_TRUE(server->serveOnBus());
+    }
+};
+
+}  // namespace
+
+TEST_F(ZemtBus, AddOnPositionsAndReadsTheCatalogue)
+{
+    const Outcome o = addOn({"festsetzung", "execute", "01110", "request", "CODE_NR", "request", "typus", "request",
+                             "L_F_FAR", "execute", "skip", "request", "CODE_NR", "request", "POPUPVISIBLE"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.lines, QStringList({"01110", "Kleinsiedlungsgebiete (WS)", "11", "01120", "0"}));
+
+    const Outcome missing = addOn({"FESTSETZUNG", "execute", "99999", "request", "CODE_NR"});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.lines, QStringList({""}));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Suche...");
+
+    EXPECT_EQ(addOn({"NOSUCHTOPIC", "request", "X"}).exitCode, 3);
+}
+
+TEST_F(ZemtBus, SettingsMessagesAndAttributeTablesOverTheBus)
+{
+    const Outcome system = addOn({"SYSTEM", "request", "zod-pfad", "request", "AKTIVES-PROJEKT"});
+    ASSERT_EQ(system.exitCode, 0) << system.err.toStdString();
+    EXPECT_EQ(system.lines, QStringList({platform::folderValue(zod), "Neubaugebiet Süd"}));
+
+    EXPECT_EQ(addOn({"PLANDORA_INI", "execute", "acad|Pfad|C:\\a|b"}).exitCode, 0);
+    EXPECT_EQ(outside::vexastd::IniFileSpec(zod + "/Plandora.INI").GetString("ACAD", "Pfad"), "C:\\a|b");
+
+    EXPECT_EQ(addOn({"MESSAGES", "execute", "INFO|erste|zweite"}).exitCode, 0);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].text, "erste\r\nzweite");
+    messages.clear();
+
+    const Outcome sach = addOn({"SACHDATEN", "execute", "NEWFILE|/tmp/fremd", "execute", "NEWFILE|bilanz", "execute",
+                                "NEWFIELD|NAME|C|12", "execute", "NEWFIELD|X|Q|5", "execute", "CREATE", "execute",
+                                "APPEND", "execute", "NAME|Wiese"});
+    ASSERT_EQ(sach.exitCode, 0) << sach.err.toStdString();
+    ASSERT_EQ(messages.entries().size(), 3);
+    EXPECT_EQ(messages.entries()[0].caption, "Plandora Vandrel Fehler");
+    EXPECT_EQ(messages.entries()[1].caption, "Plandora Vandrel Fehler");
+    EXPECT_EQ(messages.entries()[2].text, "bilanz\r\n1");
+    EXPECT_FALSE(QFile::exists("/tmp/fremd.DBF"));
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(zod + "/bilanz", true, true));
+    EXPECT_EQ(t.FieldGetTrim("NAME").toString(), "Wiese");
+}
+
+TEST_F(ZemtBus, UpdateServerRegistersTheNewCataloguesFields)
+{
+    addLineProfile();
+    ini->WriteString("System", "Profil", "Linien");
+    server->UPDATESERVER();
+    const Outcome o = addOn({"FESTSETZUNG", "execute", "03040", "request", "S_LTYP", "request", "TYPUS"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.lines, QStringList({"acad.lin|BORDER", "Baulinie"}));
+}
+
+TEST_F(ZemtBus, ToolWindowDrawsInTheHostAndTheAddOnReadsThatDesignation)
+{
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+    AcadServices services = defaultAcadServices();
+    bus::ClientOptions options;
+    options.callTimeout = std::chrono::milliseconds(5000);
+    services.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
+    services.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
+    setAcadServices(std::move(services));
+    ACADSTART();
+    ASSERT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isObject());
+    bus::RemoteObjectRef control = bus::attachClass(standInControlClassId());
+    ASSERT_TRUE(control);
+    control->call("ClearJournal");
+
+    // The add-on asks for the tool window; the planner draws from it.
+    ASSERT_EQ(addOn({"FESTSETZUNG", "execute", "SHOWPOPUP", "request", "POPUPVISIBLE"}).lines, QStringList({"1"}));
+    auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->TreeView()->SelectItem(Symbol("01110")));
+    ASSERT_TRUE(popup->contextMenu()->RunCommand(kIdExplFsTopZeichnen));
+    QStringList commands;
+    if (const auto a = control->get("Commands").toArray())
+        for (const Value &v : *a)
+            commands.append(v.toString());
+    EXPECT_EQ(commands, QStringList({"pd-fläche 01110 "}));
+
+    // The add-on's command reads the designation's fields.
+    const Outcome o = addOn({"FESTSETZUNG", "request", "CODE_NR", "request", "FLAECHE", "request", "L_F_NAM",
+                             "request", "L_F_FAR", "request", "MODE"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.lines, QStringList({"01110", "1", "bf-01110", "11", "UM_FL"}));
+
+    control->call("Quit");
+    control.reset();
+    acadState() = AcadState();
+    setAcadServices(defaultAcadServices());
+}
+
+class ZemtStart : public ZemtTest {};
+
+TEST_F(ZemtStart, TheMainWindowKeepsTheServerServedOnTheBus)
+{
+    bustest::app();
+    auto *shell = new MYSHELLWINDOW;
+    shell->setAKTIVESPROJEKT("Neubau Süd");
+    ZEMT_DDESERVER *started = startZemtDdeServer(shell);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(shell->ODDESERVER(), started);
+    EXPECT_EQ(started->OWNER(), shell);
+    EXPECT_EQ(started->topics().size(), 8u);
+    EXPECT_TRUE(dynamic_cast<WEXPLFSTOP *>(started->OFSPOPUP()));
+
+    const Outcome o = addOn({"SYSTEM", "request", "AKTIVES-PROJEKT"});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_EQ(o.lines, QStringList({shell->AKTIVESPROJEKT()}));
+
+    // Copying puts the text with its line breaks on the clipboard.
+    EXPECT_EQ(addOn({"SYSTEM", "execute", "COPY|erste|zweite"}).exitCode, 0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "erste\r\nzweite");
+    delete shell;
+    settle();
+    EXPECT_EQ(addOn({"SYSTEM", "request", "ZOD-PFAD"}).exitCode, 2);  // the service ended with the window
+    EXPECT_EQ(startZemtDdeServer(nullptr), nullptr);
+}

@@ -1,0 +1,179 @@
+#pragma once
+// The application DDE server "ZEMT": the CAD-side add-on positions the
+// catalogue of the current profile, the layer groups, the land-use
+// assignments and the attribute tables with executes and reads their fields
+// as request items. ZEMT_DDESERVER is the transport-neutral core: it maps
+// (topic, command) to an action and (topic, item) to a reply text. serveOnBus
+// puts the DDE service of platform/bus in front of it.
+
+#include "platform/core/value.h"
+#include "platform/xbase/field.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::gui {
+class Window;
+}
+namespace outside::vexaserv {
+class MyServer;
+}
+namespace tolvadb {
+class dbFestsetz;
+class dbLG;
+class dbLGI;
+class dbLinTyp;
+class dbNutzZuOrd;
+}  // namespace tolvadb
+
+namespace vandrel {
+
+class ZEMT_DDESERVER;
+class ZemtDdeService;
+
+// The designation tool window as its DDE server sees it.
+class FsPopup {
+public:
+    virtual ~FsPopup() = default;
+    virtual void SHOW() = 0;
+    // Hides the window; the wanted flag (VISIBLE) stays.
+    virtual void HIDE() = 0;
+    // Whether the planner wants the window (SHOW sets it, its own hide
+    // command clears it).
+    virtual bool VISIBLE() const = 0;
+    // Whether it is on the screen.
+    virtual bool isShown() const = 0;
+    // Empty once the window is being destroyed.
+    virtual QString popupCaption() const = 0;
+    virtual void INITDATA(tolvadb::dbFestsetz *server) = 0;
+    // Closes and destroys the window (it calls KILLFSPOPUP on its way).
+    virtual void DESTROY() = 0;
+};
+
+// What the server needs of the program around it. The main window fills it
+// (startZemtDdeServer); tests fill what they exercise. Empty hooks do nothing.
+struct ZemtOwner {
+    platform::gui::Window *window = nullptr;       // OWNER: the main window
+    platform::gui::Window *application = nullptr;  // owner of the tool window
+    std::function<QString()> activeProject;        // AKTIVESPROJEKT
+    std::function<void(const QString &law)> showGesetze;
+    std::function<void()> showInfo;  // the about window without owner
+    // The designation tool window and the code map PD_CODE.DBF (subsystem 6).
+    std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
+        newFsPopup;
+    std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
+};
+
+// The value text of a catalogue field: text and memo trimmed at the right;
+// numbers with the field's decimals, logicals .T./.F., dates dd.mm.yyyy,
+// each without trailing blanks and with "," as ".".
+QString zemtValueText(const platform::Value &value, const platform::xbase::FieldDef &field);
+
+// An execute command split at its first "|": verb and argument (both the
+// whole text when there is none).
+struct ZemtCommand {
+    QString verb;
+    QString argument;
+};
+ZemtCommand splitZemtCommand(const QString &command);
+
+class ZEMT_DDESERVER {
+public:
+    static inline const QString kAllTopics =
+        QStringLiteral("SYSTEM FESTSETZUNG GESETZE PLANDORA_INI MESSAGES SACHDATEN ZUORDNUNG LAYERGRUPPEN");
+    static inline const QString kLogName = QStringLiteral("arc2zemt.log");
+
+    ZEMT_DDESERVER();
+    ~ZEMT_DDESERVER();
+    ZEMT_DDESERVER(const ZEMT_DDESERVER &) = delete;
+    ZEMT_DDESERVER &operator=(const ZEMT_DDESERVER &) = delete;
+
+    // Opens the catalogue of the current profile, the line types and the
+    // land-use assignments, creates the hidden tool window and empties the
+    // log in the program directory. No topic is registered yet.
+    ZEMT_DDESERVER &INIT(const QString &serviceName, ZemtOwner owner);
+    // Serves the service on the bus from now on; false when the bus name
+    // could not be had.
+    bool serveOnBus(QDBusConnection connection = QDBusConnection::sessionBus());
+    // Registers the topics whose names occur in the list.
+    void INITTOPICS(const QString &topicList = kAllTopics);
+    // The catalogue of the (new) current profile in place of the old one.
+    ZEMT_DDESERVER &UPDATESERVER();
+    platform::Value NOTIFY(int code);
+    ZEMT_DDESERVER &KILLFSPOPUP();
+    platform::gui::Window *OWNER() const { return owner_.window; }
+    // Closes every table and the log, destroys the tool window and ends the
+    // service. Also run by the destructor.
+    void DESTROY();
+
+    // The callbacks. An execute never reports back; a request always answers.
+    void EXECUTEREQUEST(const QString &topic, const QString &command);
+    QString DATAREQUEST(const QString &topic, const QString &item);
+    bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
+
+    // State, for the tool window and for tests.
+    const QString &serviceName() const { return service_; }
+    struct Topic {
+        QString name;
+        QStringList items;
+    };
+    const std::vector<Topic> &topics() const { return topics_; }
+    tolvadb::dbFestsetz *ODBFESTSETZ() const { return catalogue_.get(); }
+    FsPopup *OFSPOPUP() const { return popup_; }
+    bool popupVisibleFlag() const { return popupVisible_; }
+    outside::vexaserv::MyServer *OSACHDATEN() const { return sachDaten_.get(); }
+    const QString &CSACHDATEI() const { return sachDatei_; }
+    const platform::xbase::FieldList &ASACHFELDER() const { return sachFelder_; }
+    QString logPath() const { return logPath_; }
+
+private:
+    void addTopic(const Topic &topic);
+    void createPopup();
+    void writeLog(const QString &line);
+
+    void executeSystem(const ZemtCommand &c);
+    void executeFestsetzung(const ZemtCommand &c);
+    void executeGesetze(const ZemtCommand &c);
+    void executePlandoraIni(const ZemtCommand &c);
+    void executeMessages(const ZemtCommand &c);
+    void executeSachdaten(const ZemtCommand &c);
+    void executeZuordnung(const ZemtCommand &c);
+    void executeLayergruppen(const ZemtCommand &c);
+    void searchCode(const QString &order, const QString &key);
+    void positionMembers();
+
+    QString requestFestsetzung(const QString &item);
+    QString requestSystem(const QString &item) const;
+    QString requestLayergruppen(const QString &item);
+
+    // The attribute-data builder's checks.
+    QString sachFile(const QString &name) const;
+    bool sachFieldAllowed(platform::xbase::FieldDef &field) const;
+    void openSachDaten(const QString &file);
+
+    QString service_;
+    ZemtOwner owner_;
+    std::unique_ptr<tolvadb::dbFestsetz> catalogue_;
+    std::unique_ptr<tolvadb::dbLG> layerGroups_;
+    std::unique_ptr<tolvadb::dbLGI> groupMembers_;
+    std::unique_ptr<tolvadb::dbLinTyp> lineTypes_;
+    std::unique_ptr<tolvadb::dbNutzZuOrd> landUse_;
+    std::unique_ptr<outside::vexaserv::MyServer> codeMap_;
+    std::unique_ptr<outside::vexaserv::MyServer> sachDaten_;
+    FsPopup *popup_ = nullptr;
+    bool popupVisible_ = false;
+    QString sachDatei_;
+    platform::xbase::FieldList sachFelder_;
+    QFile log_;
+    QString logPath_;
+    std::vector<Topic> topics_;
+    std::unique_ptr<ZemtDdeService> bus_;
+    bool destroyed_ = false;
+};
+
+}  // namespace vandrel

@@ -1,0 +1,78 @@
+#pragma once
+// The designation tool window: a top-most tool window with the key-number
+// tree of the current profile's catalogue, from which the planner draws a
+// designation in the CAD host. It belongs to the application DDE server,
+// shares that server's catalogue server and tells the server when it goes.
+
+#include "platform/gui/explorerwindow.h"
+#include "platform/gui/menu.h"
+#include "vandrel/cadlink/zemtddeserver.h"
+
+#include <QPointer>
+#include <functional>
+
+namespace tolvadb {
+class dbFestsetz;
+}
+
+namespace vandrel {
+
+// Command ids of the context menu.
+enum ExplFsTopMenuId : int {
+    kIdExplFsTopPopup = 10451,
+    kIdExplFsTopAusblenden = 10452,
+    kIdExplFsTopZeichnen = 10454,
+    kIdExplFsTopObjektverwaltung = 10456,
+};
+
+platform::gui::Menu *MNUEXPLFSTOP(platform::gui::Window *owner);
+
+class WEXPLFSTOP : public platform::gui::ExplorerWindow, public FsPopup {
+    Q_OBJECT
+public:
+    // How often the draw command is sent when the send itself fails.
+    static constexpr int kDrawAttempts = 3;
+    // Sends a command to the CAD host; ACADCMD unless a test puts another in.
+    using CommandSender = std::function<void(const QString &command)>;
+    static void setCommandSender(CommandSender sender);
+
+    WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ZEMT_DDESERVER *ddeServer);
+    const platform::gui::Handlers &handlers() const override;
+
+    void INITTREEVIEW();
+    // Rebuilds the tree; server replaces the held catalogue server when that
+    // one is closed.
+    void INITDATA(tolvadb::dbFestsetz *server = nullptr) override;
+    void SHOW() override;
+    void HIDE() override { Hide(); }
+    bool VISIBLE() const override { return wanted_; }
+    bool isShown() const override { return isVisible(); }
+    QString popupCaption() const override { return Caption(); }
+    void DESTROY() override { EndWindow(); }
+
+    // Menu commands.
+    void AUSBLENDEN();
+    void ACADCMD();
+    void SHOWOBJEKTVERWALTUNG();
+
+    void TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e) override;
+    void TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewMouseEvent &e) override;
+    void Destroy() override;
+
+    platform::gui::Menu *contextMenu() const { return menu_; }
+    tolvadb::dbFestsetz *catalogue() const { return catalogue_; }
+    platform::gui::TreeViewItem *currentItem() const { return current_; }
+
+private:
+    tolvadb::dbFestsetz *catalogue_;
+    ZEMT_DDESERVER *ddeServer_;
+    platform::gui::TreeViewItem *current_ = nullptr;
+    bool wanted_ = false;
+    int timer_ = 0;
+    QPointer<platform::gui::Menu> menu_;
+};
+
+// Gives the application DDE server its tool window and code map.
+void useCatalogueParts(ZemtOwner &owner);
+
+}  // namespace vandrel
