@@ -8,7 +8,6 @@
 #include "tolvadb/dbflbil.h"
 #include "tolvadb/dblg.h"
 #include "tolvadb/dblintyp.h"
-#include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/shell/programfolders.h"
@@ -361,22 +360,7 @@ bool installCounters(const QString &dir, int layerGroups, QString *error)
         return !counter.failed();
     return counter.append({{"SEARCHKEY", Value("P_NR")}, {"COUNTER", Value(1000)}}) &&
            counter.append({{"SEARCHKEY", Value("BIL_NR")}, {"COUNTER", Value(1)}}) &&
-           counter.append({{"SEARCHKEY", Value("ObjProf")}, {"COUNTER", Value(1)}}) &&
            counter.append({{"SEARCHKEY", Value("LG")}, {"COUNTER", Value(layerGroups)}});
-}
-
-// The standard profile, pointing at ZEMTSTD; its catalogue is made from the
-// master on first open.
-bool installProfiles(const QString &dir, QString *error)
-{
-    NewTable profiles(dir + QLatin1String("OBJPROF.DBF"), tolvadb::dbObjProf::fieldList(), QStringLiteral("DBFNTX"),
-                      error);
-    if (profiles.failed() || !profiles.created())
-        return !profiles.failed();
-    return profiles.append({{"NR", Value(1)},
-                            {"NAME", Value("Standard")},
-                            {"DATEI", Value("ZEMTSTD")},
-                            {"INFO", Value("Planzeichen der Planzeichenverordnung")}});
 }
 
 bool installRegisters(const QString &dir, QString *error)
@@ -442,7 +426,7 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
                            derivedFolder(dir, QStringLiteral("SYS")) + QLatin1String("VERSION.DAT"), error) &&
            installDictionary(dir, error) && installMasterCatalogue(dir, error) && installCodeMap(dir, error) &&
            installLineTypes(dir, error) && installLayerGroups(dir, &layerGroups, error) &&
-           installBalanceSchema(dir, error) && installCounters(dir, layerGroups, error) && installProfiles(dir, error) &&
+           installBalanceSchema(dir, error) && installCounters(dir, layerGroups, error) &&
            installRegisters(dir, error);
 }
 

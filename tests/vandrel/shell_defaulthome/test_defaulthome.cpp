@@ -218,7 +218,9 @@ TEST_F(DefaultHome, CatalogueOpensWithoutRebuildAndMakesTheStandardProfile)
 
     tolvadb::dbObjProf profiles;
     ASSERT_TRUE(profiles.Init());
-    EXPECT_EQ(profiles.RecCount(), 1) << "the shipped standard row is reused";
+    EXPECT_EQ(profiles.RecCount(), 1);
+    EXPECT_EQ(profiles.FieldGetTrim(platform::Symbol("NAME")).toString(), "Standard");
+    EXPECT_EQ(profiles.FieldGet(platform::Symbol("NR")).toInteger(), 1);
     EXPECT_EQ(profiles.FieldGetTrim(platform::Symbol("DATEI")).toString(), "ZEMTSTD");
 }
 
