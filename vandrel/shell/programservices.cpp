@@ -11,6 +11,7 @@
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programglobals.h"
 #include "vandrel/shell/startchecks.h"
+#include "vandrel/shell/zemtddestart.h"
 
 namespace vandrel {
 
@@ -71,6 +72,7 @@ StartServices installProgramServices()
 
     StartServices services;
     services.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
+    services.ddeServer = [](MYSHELLWINDOW *shell) { startZemtDdeServer(shell); };
     services.mapVersion = [] { return GETMAPVERSION(); };
     services.projectRegisterCheck = [] { return CHKPROJEKTDB(); };
     return services;

@@ -101,4 +101,19 @@ TEST_F(RunningProgram, AutomationClientReadsTheApplicationObject)
     EXPECT_NE(unknown.exitCode, 0);
 }
 
+TEST_F(RunningProgram, DdeClientReadsTheCatalogueLikeTheAddOn)
+{
+    // The service comes up a few steps after the first log line.
+    ASSERT_TRUE(bustest::waitFor(
+        [] { return run("vandrel-dde", {"ZEMT", "SYSTEM", "request", "TOPICS"}).exitCode == 0; }, 60000));
+    Outcome position = run("vandrel-dde", {"ZEMT", "FESTSETZUNG", "execute", "01130"});
+    EXPECT_EQ(position.exitCode, 0) << position.out.toStdString();
+    Outcome fields = run("vandrel-dde", {"ZEMT", "FESTSETZUNG", "request", "CODE_NR", "request", "TYPUS",
+                                         "request", "FLAECHE"});
+    EXPECT_EQ(fields.exitCode, 0) << fields.out.toStdString();
+    EXPECT_EQ(fields.out.split('\n'), (QStringList{"01130", "Allgemeine Wohngebiete (WA)", "1"}));
+    Outcome unknown = run("vandrel-dde", {"ZEMT", "KEINTHEMA", "request", "X"});
+    EXPECT_NE(unknown.exitCode, 0);
+}
+
 }  // namespace
