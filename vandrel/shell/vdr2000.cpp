@@ -6,6 +6,7 @@
 #include "platform/xbase/table.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programglobals.h"
+#include "vandrel/shell/resources.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
 #include "vexaclas/globals.h"
@@ -128,6 +129,9 @@ bool VDR2000::StartUp()
     // 9., 10. Environment and geometry.
     setSplashText(QStringLiteral("Ich prüfe Umgebung..."));
     const QRect geometry = startGeometry();
+
+    // 11. Application icon.
+    shell_->SetIcon(AAAAPPICO());
 
     // 12. Status bar.
     auto status = shell_->GetStatusBar();
