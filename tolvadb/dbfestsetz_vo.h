@@ -15,7 +15,7 @@ using outside::vexaserv::MyServer;
 using platform::Symbol;
 using platform::Value;
 
-// The specification of one field: its label (name, caption, description,
+// One field's specification: its label (name, caption, description,
 // help context) and its type; no picture, range, validation or required flag.
 struct dbFestsetz_VO_FieldSpec {
     QString className;  // "dbFestsetz_VO_" + field name
