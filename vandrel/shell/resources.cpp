@@ -1,6 +1,7 @@
 #include "vandrel/shell/resources.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -293,15 +294,22 @@ QPixmap drawStrip()
     return strip;
 }
 
-QPixmap drawIcon(const Picture &picture, int size = 32)
+// Drawn on an image, which needs no QGuiApplication, so the build can write
+// the installed icon files from the same picture.
+QImage drawImage(const Picture &picture, int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
     picture(p);
-    return pixmap;
+    return image;
+}
+
+QPixmap drawIcon(const Picture &picture, int size = 32)
+{
+    return QPixmap::fromImage(drawImage(picture, size));
 }
 
 // Resource names in upper case.
@@ -354,6 +362,11 @@ bool hasShellResource(const QString &name)
 QIcon programIcon()
 {
     return AAAAPPICO();
+}
+
+QImage programIconImage(int size)
+{
+    return drawImage(appIcon, size);
 }
 
 }  // namespace vandrel

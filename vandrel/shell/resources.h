@@ -4,6 +4,7 @@
 // A QGuiApplication must exist.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -20,6 +21,8 @@ inline constexpr int kStripImageSize = 16;
 
 // The program's icon (resource 101 of the windows).
 QIcon programIcon();
+// The same picture at size x size pixels; needs no QGuiApplication.
+QImage programIconImage(int size);
 
 class ShellIcon : public QIcon {
 protected:
