@@ -12,6 +12,10 @@
 #include "platform/core/messages.h"
 #include "vexaclas/globals.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <algorithm>
+
 namespace vandrel {
 
 namespace bus = platform::bus;
@@ -31,7 +35,37 @@ bool isR15(const QString &version) { return version.contains(QLatin1String("15")
 
 Value app() { return acadState().host; }
 
-bool timeIsUp(const Stopwatch &watch) { return watch.elapsed() > kHostCallLimit; }
+// Set while a pause between attempts processes events.
+bool g_processingEvents = false;
+
+// Waits kHostRetryPause on the program's clock, repainting the splash and the
+// windows without taking user input. Only the outermost pause processes
+// events: a guarded call started by one of them waits without, so event
+// processing never nests below a waiting call.
+void pauseBeforeRetry()
+{
+    constexpr std::chrono::milliseconds slice{20};
+    const Stopwatch pause;
+    for (auto left = kHostRetryPause; left.count() > 0; left = kHostRetryPause - pause.elapsed()) {
+        if (!g_processingEvents && QCoreApplication::instance()) {
+            g_processingEvents = true;
+            const auto reset = qScopeGuard([] { g_processingEvents = false; });
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        platform::appClock().sleepFor(std::min(left, slice));
+    }
+}
+
+// Called after a failed attempt; false when the call gives up. Only the start
+// attaches a host object and no guarded call runs it, so without one there is
+// nothing to wait for.
+bool retryAfterFailure(const Stopwatch &watch)
+{
+    if (app().isNil() || watch.elapsed() > kHostCallLimit)
+        return false;
+    pauseBeforeRetry();
+    return true;
+}
 
 // A DDE conversation over the bus.
 class BusDdeConversation final : public HostDdeConversation {
@@ -73,7 +107,7 @@ Value runGuarded(const Stopwatch &watch, const std::function<Value()> &body, con
         } catch (...) {
             // Every failure of an attempt comes here (ACADERROR's recovery).
         }
-        if (timeIsUp(watch))
+        if (!retryAfterFailure(watch))
             return giveUp;
     }
 }
@@ -371,7 +405,7 @@ Value ACADCMD(const QString &command)
                        const auto conversation = acadServices().openDde(QString::fromLatin1(kHostR14Service));
                        while (!(conversation && conversation->connectTopic(QStringLiteral("SYSTEM")) &&
                                 conversation->execute(command))) {
-                           if (timeIsUp(watch))
+                           if (!retryAfterFailure(watch))
                                return {};
                        }
                    }

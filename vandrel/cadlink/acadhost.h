@@ -2,9 +2,11 @@
 // The CAD host functions: every access of the program to the CAD host goes
 // through them. They pick the member form by the host's release (version
 // string with "14" or "15") and run each host call as a guarded call: any
-// failure is caught and the call is run again at once until more than 60
-// seconds (on the program's monotonic clock) have passed since its start; then
-// the function gives up with its default result. Callers never see a failure.
+// failure is caught and the call is run again after a short pause until more
+// than 60 seconds (on the program's monotonic clock) have passed since its
+// start; then the function gives up with its default result. Without a host
+// object there is nothing to wait for: the call gives up at its first failure.
+// Callers never see a failure.
 
 #include "platform/bus/automation.h"
 #include "platform/core/value.h"
@@ -48,6 +50,8 @@ HostError currentHostError();
 
 // How long a guarded call keeps trying: a failure after more than this gives up.
 inline constexpr std::chrono::milliseconds kHostCallLimit{60000};
+// The wait between two attempts. Windows repaint meanwhile; user input waits.
+inline constexpr std::chrono::milliseconds kHostRetryPause{100};
 
 // Program state of the host link (one instance for the whole run).
 struct AcadState {
@@ -87,8 +91,9 @@ AcadServices &acadServices();
 void setAcadServices(AcadServices services);
 AcadServices defaultAcadServices();
 
-// Runs body as a guarded call: again at once after any failure, until a
-// failure comes more than kHostCallLimit after start; then giveUp is returned.
+// Runs body as a guarded call: again kHostRetryPause after any failure, until
+// a failure comes more than kHostCallLimit after start or finds no host object;
+// then giveUp is returned.
 Value guardedCall(const std::function<Value()> &body, const Value &giveUp = {});
 
 // Member calls on an automation object (throw HostError when value holds none).

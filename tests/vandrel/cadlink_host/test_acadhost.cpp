@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,10 +79,13 @@ protected:
         acadState().version = rel == QLatin1String("14") ? QStringLiteral("14.01") : QStringLiteral("15.0");
     }
     Value hostValue() { return Value(std::make_shared<fakehost::Proxy>(application, script)); }
+    // No host object: every call must give up at its first failure. Each
+    // clock read lets a millisecond pass, so that a call that retried at once
+    // would still end; a retry with its pause would let kHostRetryPause pass.
     void noHost()
     {
         acadState().host = Value();
-        clock.setStepPerRead(milliseconds(1000));  // lets busy retries reach their end
+        clock.setStepPerRead(milliseconds(1));
     }
     QStringList journalWith(const QString &part) const { return state->journalEntries().filter(part); }
 
@@ -113,11 +117,13 @@ TEST_F(HostTest, GuardedCallRetriesWithinSixtySecondsOfItsStart)
         int expectCalls;
     };
     const Case cases[] = {
-        {"fails forever", std::vector<int>(20, 10000), false, 7},  // fails at 10..70 s, gives up after 70 s
+        // Each failure is followed by the 100 ms pause: fails at 10, 20.1, ...,
+        // 50.4 s and at 60.5 s, where it gives up.
+        {"fails forever", std::vector<int>(20, 10000), false, 6},
         {"succeeds after failing at 59.9 s", {59900}, true, 2},
         {"fails at exactly 60.00 s and is tried again", {60000}, true, 2},
         {"fails at 60.01 s and gives up", {60010}, false, 1},
-        {"fails at 30 s and 60 s, then succeeds", {30000, 30000}, true, 3},
+        {"fails at 30 s and 60 s, then succeeds", {30000, 29900}, true, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,10 +141,11 @@ TEST_F(HostTest, NestedGuardedCallsKeepTheirOwnStart)
 {
     state->setVariable(QStringLiteral("USERS1"), QStringLiteral("abc"));
     // The first read of USERS1 takes 50 s; then the command's SendCommand fails
-    // at 80 s and 110 s (30 and 60 s after ACADCMD began) and is still retried,
-    // although GETMAPVERSION began more than 60 s before.
+    // at 80 s and, after the pause, at 110 s (30 and 60 s after ACADCMD began)
+    // and is still retried, although GETMAPVERSION began more than 60 s before.
     script.add(QStringLiteral("GetVariable"), Step{50000, false});
-    script.add(QStringLiteral("SendCommand"), Step{30000, true}, 2);
+    script.add(QStringLiteral("SendCommand"), Step{30000, true});
+    script.add(QStringLiteral("SendCommand"), Step{29900, true});
     EXPECT_EQ(GETMAPVERSION(), QStringLiteral("4.5"));
     EXPECT_EQ(state->commands(), QStringList({addon::kMapVersionQuery, addon::restoreUsers1("abc")}));
 }
@@ -155,15 +162,93 @@ TEST_F(HostTest, CommandAfterASlowCaptionReadIsTriedOnceMore)
     EXPECT_TRUE(state->commands().isEmpty());
 }
 
-TEST_F(HostTest, WithoutHostGuardedCallsGiveUpWithTheirDefaults)
+TEST_F(HostTest, WithoutHostObjectCallsGiveUpAtOnceWithTheirDefaults)
 {
     noHost();
+    const auto before = clock.now();
+    int attempts = 0;
+    const Value giveUp = QStringLiteral("aufgegeben");
+    EXPECT_EQ(guardedCall([&]() -> Value { ++attempts; throw std::runtime_error("kein Host"); }, giveUp), giveUp);
+    EXPECT_EQ(attempts, 1);
+    // A body that needs no host still runs and gives its value.
+    EXPECT_EQ(guardedCall([&]() -> Value { return 5; }, giveUp), Value(5));
+
     EXPECT_EQ(ACADSETPROPERTY(Symbol("VISIBLE"), false), Value());
+    EXPECT_EQ(ACADGETPROPERTY(Symbol("CAPTION")), Value());
     EXPECT_EQ(ACADVAR(Symbol("ACADVER")), Value(false));
     EXPECT_EQ(ACADMETHOD(Symbol("LISTARX")), Value());
-    const auto before = clock.now();
     EXPECT_EQ(GETMAPVERSION(), QStringLiteral("?"));
-    EXPECT_GT(clock.now() - before, milliseconds(60000));
+    EXPECT_EQ(ACADHANDLE(), quintptr(0));
+    ACADCMD(QStringLiteral("pd "));
+    EXPECT_FALSE(ACADOPEN(QStringLiteral("/nicht/da.dwg")));
+    // Release 14 sends by DDE, which needs no host object; a failing
+    // conversation still gives up at once.
+    acadState().version = QStringLiteral("14.01");
+    script.add(QStringLiteral("Execute"), Step{0, true}, 1000);
+    ACADCMD(QStringLiteral("pd "));
+    EXPECT_EQ(script.calls.value(QStringLiteral("EXECUTE")), 1);
+    EXPECT_LT(clock.now() - before, kHostRetryPause);
+    EXPECT_TRUE(state->journalEntries().isEmpty());
+}
+
+TEST_F(HostTest, FailingAttemptsAreSpacedOnTheClockUntilTheLimit)
+{
+    struct Case {
+        const char *what;
+        int failures;  // attempts that fail before one succeeds
+        bool expectValue;
+        int expectAttempts;
+    };
+    const Case cases[] = {
+        // Attempts at 0, 0.1, ..., 60.0 s fail and are tried again; the one at
+        // 60.1 s fails after the limit.
+        {"fails forever", 1000000, false, 602},
+        {"fails for 30 s, then succeeds", 300, true, 301},
+        {"fails until 60.0 s, then succeeds", 601, true, 602},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<milliseconds> times;
+        const Value result = guardedCall(
+            [&]() -> Value {
+                times.push_back(clock.now());
+                if (int(times.size()) <= c.failures)
+                    throw HostError(kHostSubsystem, QStringLiteral("beschäftigt"));
+                return QStringLiteral("Wert");
+            },
+            false);
+        EXPECT_EQ(result, c.expectValue ? Value(QStringLiteral("Wert")) : Value(false));
+        ASSERT_EQ(int(times.size()), c.expectAttempts);
+        for (size_t i = 1; i < times.size(); ++i)
+            ASSERT_EQ(times[i] - times[i - 1], kHostRetryPause) << "attempt " << i;
+    }
+}
+
+TEST_F(HostTest, EventsRunBetweenAttemptsWithoutNesting)
+{
+    bustest::app();
+    QStringList order;
+    QObject receiver;
+    const auto failing = [&](const QString &name, int failures) {
+        return guardedCall([&order, name, failures, n = 0]() mutable -> Value {
+            order << name;
+            if (++n <= failures)
+                throw HostError(kHostSubsystem, QStringLiteral("beschäftigt"));
+            return true;
+        });
+    };
+    // A timer due now starts another guarded call while the first one waits.
+    // What that handler posts must not run inside the nested call's pauses;
+    // it runs in the outer call's next pause (the nested call used up the
+    // current one's time).
+    QTimer::singleShot(0, &receiver, [&] {
+        order << "timer";
+        QMetaObject::invokeMethod(&receiver, [&] { order << "posted"; }, Qt::QueuedConnection);
+        failing("nested", 2);
+        order << "nested done";
+    });
+    EXPECT_EQ(failing("outer", 2), Value(true));
+    EXPECT_EQ(order.join(' '), "outer timer nested nested nested nested done outer posted outer");
 }
 
 // --- release forms ---------------------------------------------------------
@@ -410,7 +495,9 @@ TEST_F(StartTest, LoadMapZeroAttachesNothing)
 {
     writeIni("[System]\r\nLoadMap=0\r\n");
     noHost();
+    const auto before = clock.now();
     ACADSTART();
+    EXPECT_LT(clock.now() - before, kHostRetryPause);  // nothing waited for a host
     EXPECT_TRUE(progIds.isEmpty());
     EXPECT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isNil());
     EXPECT_TRUE(messages.entries().isEmpty());
@@ -543,8 +630,10 @@ TEST_F(StartTest, RestartsAndVersionReadsAreBounded)
 TEST_F(StartTest, HostThatCannotStartShowsTheBox)
 {
     canCreate = false;
-    clock.setStepPerRead(milliseconds(1000));
+    noHost();
+    const auto before = clock.now();
     ACADSTART();
+    EXPECT_LT(clock.now() - before, kHostRetryPause);
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, QStringLiteral("Start von AutoCAD"));
     EXPECT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isNil());

@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
+#include "vandrel/cadlink/acadhost.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programglobals.h"
@@ -148,6 +149,37 @@ TEST_F(StartTest, SequenceShowsItsStepsSetsTheGlobalsAndLogs)
     EXPECT_TRUE(log.trimmed().endsWith("\tEnde..."));
     // Geometry stored with its clamps.
     EXPECT_GE(vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite"), 640);
+}
+
+TEST_F(StartTest, WithoutCadHostTheMainWindowComesWithoutWaitingForIt)
+{
+    // Nothing is registered for the host ProgIDs in the test's registry.
+    struct Case {
+        const char *what;
+        QByteArray ini;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"LoadMap 0", "[System]\r\nLoadMap=0\r\n", {}},
+        {"host not registered", "[System]\r\nLoadMap=1\r\nACADVERSION=15\r\n",
+         {"Start von AutoCAD|Ich konnte AutoCAD Map nicht starten\r\nBitte überprüfen Sie, ob AutoCAD Map korrekt "
+          "installiert ist und ohne Fehlermeldungen startet"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(home + "Plandora.INI", c.ini);
+        messages.clear();
+        const auto before = clock.now();
+        auto app = makeApp();
+        ASSERT_TRUE(app->StartUp());
+        // Only the splash's minimum show time has passed, not a host call's limit.
+        EXPECT_LT(clock.now() - before, kHostCallLimit);
+        MYSHELLWINDOW *shell = app->APPLICATIONWINDOW();
+        EXPECT_TRUE(shell->widget()->isVisible());
+        EXPECT_EQ(shell->GetStatusBar()->ItemText(Symbol("MAPVERSION")), "CAD-Plattform: ?");
+        EXPECT_EQ(boxes(MessageKind::Warning), c.warnings);
+        EXPECT_TRUE(shell->QueryClose());
+    }
 }
 
 TEST_F(StartTest, WithoutLoggingThereIsNoLog)
