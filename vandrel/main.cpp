@@ -32,8 +32,13 @@ int main(int argc, char **argv)
     platform::gui::installMessageBoxes();
 
     // The program directory: created from the default installation on first start.
-    const QString home = vandrel::programHome(QApplication::arguments());
     QString error;
+    const QString home = vandrel::programHome(QApplication::arguments(), &error);
+    if (home.isEmpty()) {
+        std::fprintf(stderr, "vandrel: %s\n", qPrintable(error));
+        platform::errorBox(QStringLiteral("Plandora Vandrel"), error);
+        return 1;
+    }
     if (!vandrel::createDefaultHome(home, &error)) {
         platform::errorBox(QStringLiteral("Plandora Vandrel"),
                            QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")

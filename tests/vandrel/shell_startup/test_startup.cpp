@@ -230,7 +230,9 @@ TEST_F(StartTest, ReorgFileIsParsedAndExecuted)
 {
     EXPECT_EQ(reorgPatterns("; Kommentar\r\n  ZOD\\*.NTX\r\n\r\n   \r\n*.TMP"), (QStringList{"ZOD\\*.NTX", "*.TMP"}));
     EXPECT_EQ(reorgPatterns("ZOD\\*.NTX\r\n"), reorgPatterns("ZOD\\*.NTX"));
-    EXPECT_EQ(installationFolder("/a/ZOD/ZOD/"), "/a/");
+    // Only the program directory's own "ZOD" goes; a parent of that name stays.
+    EXPECT_EQ(installationFolder("/a/ZOD/ZOD/"), "/a/ZOD/");
+    EXPECT_EQ(installationFolder("/a/ZODIAK/ZOD"), "/a/ZODIAK/");
     EXPECT_EQ(installationFolder("/a/zod/"), "/a/zod/");
 
     const QString install = tmp.path() + "/Plan/";
