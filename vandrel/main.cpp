@@ -26,8 +26,12 @@ int main(int argc, char **argv)
 {
     std::printf("Vandrel %s\n", VANDREL_VERSION);
     std::fflush(stdout);
-    if (!haveDisplay())
-        return 0;
+    if (!haveDisplay()) {
+        std::fputs("vandrel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                   "(QT_QPA_PLATFORM=offscreen runs the program without one)\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     platform::gui::installMessageBoxes();
 
