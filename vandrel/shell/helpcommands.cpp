@@ -43,12 +43,20 @@ bool isBareName(const QString &name)
            name != QLatin1String("..");
 }
 
-bool openHelpFile(const QString &folder, const QString &name)
+// A file that is there but that no viewer opens is reported (caption: what
+// was asked for); the desktop says nothing itself.
+bool openHelpFile(const QString &folder, const QString &name, const QString &caption)
 {
     const QString path = platform::findExisting(platform::joinPath(folder, name));
     if (path.isEmpty())
         return false;
-    return desktopServices().open(QUrl::fromLocalFile(path));
+    if (desktopServices().open(QUrl::fromLocalFile(path)))
+        return true;
+    LOGGING(QStringLiteral("Kein Programm öffnet ") + path);
+    platform::warningBox(caption, QStringLiteral("Ich konnte die Datei\r\n") + path +
+                                      QStringLiteral("\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum "
+                                                     "Anzeigen von Hilfedateien (*.HLP) eingerichtet ist."));
+    return false;
 }
 
 // The date of the one file matching name in folder as ddmmyyyy, else "000".
@@ -76,14 +84,14 @@ bool SHOWGESETZE(const QString &name)
         LOGGING(QStringLiteral("Gesetzestext abgelehnt: ") + name);
         return false;
     }
-    return openHelpFile(folder, file);
+    return openHelpFile(folder, file, QStringLiteral("Gesetzestexte"));
 }
 
 bool SHOWHELP(const QString &folder, const QString &name)
 {
     if (!isBareName(name))
         return false;
-    return openHelpFile(folder, name + QLatin1String(".HLP"));
+    return openHelpFile(folder, name + QLatin1String(".HLP"), QStringLiteral("Hilfe"));
 }
 
 void SHOWINFO(Window *owner)

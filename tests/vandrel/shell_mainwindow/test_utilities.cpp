@@ -141,6 +141,36 @@ TEST_F(ShellTest, LawTextCommandsReportMissingFiles)
     EXPECT_EQ(opened.last(), tmp.path() + "/Plan/HLP/DDE.HLP");
 }
 
+TEST_F(ShellTest, AViewerThatFailsIsReportedWithTheFile)
+{
+    const QString sys = tmp.path() + "/Plan/SYS/";
+    const QString hlp = tmp.path() + "/Plan/HLP/";
+    writeFile(sys + "BauGB.HLP");
+    writeFile(hlp + "DDE.HLP");
+    vandrel::DesktopServices failing;
+    failing.open = [this](const QUrl &url) {
+        opened << url.toLocalFile();
+        return false;
+    };
+    vandrel::setDesktopServices(failing);
+    const QString why = "\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum Anzeigen von Hilfedateien (*.HLP) "
+                        "eingerichtet ist.";
+    // The menu command, the function the DDE server and automation use, and the DDE help.
+    shell()->GESETZEBAUGB();
+    EXPECT_FALSE(SHOWGESETZE("baugb"));
+    shell()->ZEMTDDEHLP();
+    EXPECT_EQ(opened, (QStringList{sys + "BauGB.HLP", sys + "BauGB.HLP", hlp + "DDE.HLP"}));
+    EXPECT_EQ(boxes(), (QStringList{"Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
+                                    "Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
+                                    "Hilfe|Ich konnte die Datei\r\n" + hlp + "DDE.HLP" + why}));
+    for (const auto &e : messages.entries())
+        EXPECT_EQ(e.kind, platform::MessageKind::Warning);
+    // A refused name opens nothing and reports no viewer.
+    messages.clear();
+    EXPECT_FALSE(SHOWGESETZE("../BauGB.HLP"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
 TEST_F(ShellTest, MemoryReportNamesTheBuild)
 {
     EXPECT_EQ(internalBuildNumber(), "15.000.000");
