@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <malloc.h>
 
 namespace vandrel {
@@ -57,6 +58,13 @@ bool openHelpFile(const QString &folder, const QString &name, const QString &cap
                                       QStringLiteral("\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum "
                                                      "Anzeigen von Hilfedateien (*.HLP) eingerichtet ist."));
     return false;
+}
+
+// 1234567 as "1.234.567 Bytes", the unit kept on the number's line.
+QString byteCount(size_t bytes)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(qulonglong(bytes)) + QChar(0x00A0) +
+           QStringLiteral("Bytes");
 }
 
 // The date of the one file matching name in folder as ddmmyyyy, else "000".
@@ -156,10 +164,9 @@ void MYSHELLWINDOW::SHOWMEMORY()
     const struct mallinfo2 info = mallinfo2();
     platform::infoBox(QStringLiteral("Speicherinformationen"),
                       QStringLiteral("Plandora Vandrel (interner Build: ") + internalBuildNumber() +
-                          QStringLiteral(")\r\nFreier dynamischer Speicher: ") + QString::number(info.fordblks) +
-                          QStringLiteral("\r\nGrößter zusammenhängender Speicherblock: ") +
-                          QString::number(info.keepcost) + QStringLiteral("\r\nBenutzter dynamischer Speicher: ") +
-                          QString::number(info.uordblks),
+                          QStringLiteral(")\r\nFreier dynamischer Speicher: ") + byteCount(info.fordblks) +
+                          QStringLiteral("\r\nGrößter zusammenhängender Speicherblock: ") + byteCount(info.keepcost) +
+                          QStringLiteral("\r\nBenutzter dynamischer Speicher: ") + byteCount(info.uordblks),
                       widget());
     malloc_trim(0);
 }

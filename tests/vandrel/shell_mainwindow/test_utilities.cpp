@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 using namespace vandrel;
 using platform::Value;
@@ -186,9 +187,15 @@ TEST_F(ShellTest, MemoryReportNamesTheBuild)
     const QStringList lines = messages.entries()[0].text.split("\r\n");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Plandora Vandrel (interner Build: 15.24032000.000)");
-    EXPECT_TRUE(lines[1].startsWith("Freier dynamischer Speicher: "));
-    EXPECT_TRUE(lines[2].startsWith("Größter zusammenhängender Speicherblock: "));
-    EXPECT_TRUE(lines[3].startsWith("Benutzter dynamischer Speicher: "));
+    // Byte counts with their unit, four digits and more grouped in thousands.
+    const QRegularExpression figure("^\\d{1,3}(\\.\\d{3})*\\x{00A0}Bytes$");
+    const char *labels[] = {"Freier dynamischer Speicher: ", "Größter zusammenhängender Speicherblock: ",
+                            "Benutzter dynamischer Speicher: "};
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QString::fromUtf8(labels[i]);
+        ASSERT_TRUE(lines[i + 1].startsWith(label)) << lines[i + 1].toStdString();
+        EXPECT_TRUE(figure.match(lines[i + 1].mid(label.size())).hasMatch()) << lines[i + 1].toStdString();
+    }
 }
 
 TEST_F(ShellTest, LicenceViewer)
