@@ -26,14 +26,23 @@ int main(int argc, char **argv)
 {
     std::printf("Vandrel %s\n", VANDREL_VERSION);
     std::fflush(stdout);
-    if (!haveDisplay())
-        return 0;
+    if (!haveDisplay()) {
+        std::fputs("vandrel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set "
+                   "(QT_QPA_PLATFORM=offscreen runs the program without one)\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     platform::gui::installMessageBoxes();
 
     // The program directory: created from the default installation on first start.
-    const QString home = vandrel::programHome(QApplication::arguments());
     QString error;
+    const QString home = vandrel::programHome(QApplication::arguments(), &error);
+    if (home.isEmpty()) {
+        std::fprintf(stderr, "vandrel: %s\n", qPrintable(error));
+        platform::errorBox(QStringLiteral("Plandora Vandrel"), error);
+        return 1;
+    }
     if (!vandrel::createDefaultHome(home, &error)) {
         platform::errorBox(QStringLiteral("Plandora Vandrel"),
                            QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")

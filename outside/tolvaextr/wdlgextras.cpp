@@ -1,6 +1,7 @@
 #include "outside/tolvaextr/wdlgextras.h"
 
 #include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
 #include "platform/registry/registry.h"
 
 #include <QButtonGroup>
@@ -186,10 +187,13 @@ const platform::gui::Handlers &wdlgExtras::handlers() const
 void wdlgExtras::Load()
 {
     const QString extras = root_ + QLatin1String("\\Extras");
-    beenden_->setChecked(readDword(extras, QStringLiteral("Allgemein-Beenden_Bestätigen")).value_or(1) != 0);
-    groesse_->setChecked(readString(extras, QStringLiteral("Allgemein-Größe_Merken")).value_or(QString()) !=
-                         QLatin1String("0"));
-    acadEnde_->setChecked(readDword(extras, QStringLiteral("Allgemein-ACADEnde_Bestätigen")).value_or(1) != 0);
+    // As the exit sequence reads them: a missing (or not integer) value asks
+    // nothing, and only the text "0" keeps the geometry from being saved.
+    beenden_->setChecked(readDword(extras, QStringLiteral("Allgemein-Beenden_Bestätigen")).value_or(0) != 0);
+    groesse_->setChecked(
+        platform::RTrim(readString(extras, QStringLiteral("Allgemein-Größe_Merken")).value_or(QString())) !=
+        QLatin1String("0"));
+    acadEnde_->setChecked(readDword(extras, QStringLiteral("Allgemein-ACADEnde_Bestätigen")).value_or(0) != 0);
     const QString fontName =
         readString(extras + QLatin1String("\\Fonts"), QStringLiteral("EditFont")).value_or(QString());
     const reg::DWORD kind = fontName.isEmpty() ? 1 : readDword(extras, QStringLiteral("Allgemein-EditFont")).value_or(1);

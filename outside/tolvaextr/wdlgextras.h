@@ -15,7 +15,7 @@
 //   "Zusatz-CADOverlay"              SZ         module file of the overlay program
 //   "Zusatz-CADRaster"               SZ         module file of the raster program
 //
-// Missing values show as the program's defaults (asking on, geometry kept).
+// Missing values show as the program reads them: no asking, geometry kept.
 
 #include "platform/gui/dialogwindow.h"
 

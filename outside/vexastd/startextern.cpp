@@ -10,7 +10,9 @@
 namespace outside::vexastd {
 
 namespace {
-Q_LOGGING_CATEGORY(lcTrace, "vandrel.trace")
+// Off unless asked for (QT_LOGGING_RULES="vandrel.trace.debug=true"): every
+// menu command writes a line.
+Q_LOGGING_CATEGORY(lcTrace, "vandrel.trace", QtInfoMsg)
 }
 
 bool StartExtern(const QString &program, const QString &workingFolder, const QStringList &arguments, qint64 *pid)

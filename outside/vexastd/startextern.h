@@ -15,8 +15,8 @@ namespace outside::vexastd {
 bool StartExtern(const QString &program, const QString &workingFolder = {}, const QStringList &arguments = {},
                  qint64 *pid = nullptr);
 
-// Writes one trace line to standard error (logging category "vandrel.trace",
-// so QT_LOGGING_RULES can switch it off).
+// Writes one trace line as a debug message of the logging category
+// "vandrel.trace", which is off by default; QT_LOGGING_RULES switches it on.
 void debug(const QString &text);
 
 }  // namespace outside::vexastd

@@ -5,11 +5,14 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMovie>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QToolTip>
 
 namespace platform::gui {
 
@@ -88,8 +91,27 @@ void SingleLineEdit::SetBackground(const Brush *brush)
 
 // ---- ListBox ----
 
+bool CutTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid() || index.data(Qt::ToolTipRole).isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The entry shows in the part of option.rect inside the viewport: cut
+    // with "..." where the view narrows it, by the edge where it scrolls. The
+    // size hint is what its icon and whole text need.
+    if (sizeHint(option, index).width() > option.rect.intersected(view->viewport()->rect()).width()) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+                           option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}
+
 ListBox::ListBox(QWidget *parent) : QListWidget(parent)
 {
+    setItemDelegate(new CutTextDelegate(this));
     connect(this, &QListWidget::currentRowChanged, this, [this] {
         if (!programmatic_)
             emit userSelected();

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVariant>
 #include <memory>
@@ -72,6 +73,17 @@ private:
 
 // Entries with a text and a value. Selection changes made by the program do
 // not count as the user's (userSelected is not emitted for them).
+// Item delegate of the list and tree controls: an entry whose text is cut
+// (shown with "..." or reaching past the visible part of the view) has the
+// whole text as its tool tip.
+class CutTextDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+};
+
 class ListBox : public QListWidget {
     Q_OBJECT
 public:

@@ -15,11 +15,46 @@ const Symbol &timeItem()
     static const Symbol name("TIME");
     return name;
 }
+
+// The message area: as wide as its text where there is room; a long text
+// gives way (cut at its end) rather than widening the window.
+class MessageLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    static constexpr int kLongest = 240;
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(std::min(size.width(), kLongest));
+        return size;
+    }
+};
+
+// A permanent item: the given width where there is room, never narrower
+// than its text (the width was meant for another font), so that a narrow
+// window takes the room from the blanks of the wide items.
+class ItemLabel : public QLabel {
+public:
+    ItemLabel(const QString &text, int width, QWidget *parent) : QLabel(text, parent), width_(width)
+    {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+    }
+    QSize sizeHint() const override
+    {
+        QSize size = QLabel::sizeHint();
+        size.setWidth(std::max(size.width(), width_));
+        return size;
+    }
+
+private:
+    int width_;
+};
 }  // namespace
 
 StatusBar::StatusBar(QStatusBar *bar) : bar_(bar)
 {
-    message_ = new QLabel(bar);
+    message_ = new MessageLabel(bar);
     bar->addWidget(message_, 1);
 }
 
@@ -49,12 +84,7 @@ void StatusBar::AddItem(Symbol name, int width, const QString &text)
 {
     if (!bar_ || items_.contains(name))
         return;
-    auto *label = new QLabel(text, bar_);
-    // The width is given for the original's font; a text that needs more
-    // (another font) widens its item rather than being cut.
-    label->setMinimumWidth(std::max(width, label->sizeHint().width()));
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
+    auto *label = new ItemLabel(text, width, bar_);
     bar_->addPermanentWidget(label);
     items_.insert(name, label);
 }

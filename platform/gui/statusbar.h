@@ -29,7 +29,8 @@ public:
     QString Message() const;
     // The transient help texts of menu items show here meanwhile.
 
-    // A permanent item of the given width in pixels, added at the right.
+    // A permanent item, added at the right: the given width in pixels when
+    // the window has room, else narrower, but never narrower than its text.
     void AddItem(Symbol name, int width, const QString &text = {});
     bool SetItemText(Symbol name, const QString &text);
     QString ItemText(Symbol name) const;

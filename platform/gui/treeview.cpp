@@ -1,5 +1,6 @@
 #include "treeview.h"
 
+#include "controls.h"
 #include "menu.h"
 
 #include <QHeaderView>
@@ -54,6 +55,7 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    setItemDelegate(new CutTextDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     viewport()->installEventFilter(this);

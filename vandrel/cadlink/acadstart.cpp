@@ -10,6 +10,7 @@
 #include "platform/core/messages.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/shell/programfolders.h"
 
 #include <QDir>
 
@@ -145,8 +146,7 @@ void ACADSTART(const outside::vexastd::IniFileSpec *ini)
             progId += QLatin1Char('.') + suffix;
             log(QStringLiteral("Starte ") + progId);
         }
-        QString sysFolder = programDirectory();
-        sysFolder.replace(QLatin1String("ZOD"), QLatin1String("SYS"));
+        const QString sysFolder = derivedFolder(programDirectory(), QStringLiteral("SYS"));
 
         for (int restarts = 0;; ++restarts) {
             acadState().host = Value();
@@ -211,10 +211,9 @@ bool CHKACADPROFILE(const QString &profile)
 bool CHKACADSUPPORTPATH(const QString &sysFolder, const QString &product)
 {
     // Folder names keep their case (file names are case-sensitive here); the
-    // host's path is searched without regard to case.
-    const auto entry = [&sysFolder](const char *name) {
-        return QString(sysFolder).replace(QLatin1String("/SYS/"), QLatin1Char('/') + QLatin1String(name));
-    };
+    // host's path is searched without regard to case. The entries are the
+    // SYS folder's siblings, without the final "/".
+    const auto entry = [&sysFolder](const char *name) { return siblingFolder(sysFolder, QLatin1String(name)).chopped(1); };
     const bool withTerrain = platform::upperCp1252(product).contains(QLatin1String("VANDREL"));
     const QString usr = entry("USR");
 

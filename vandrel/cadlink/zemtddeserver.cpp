@@ -16,6 +16,7 @@
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/tolvadb.h"
+#include "vandrel/shell/programfolders.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>
@@ -654,7 +655,7 @@ QString ZEMT_DDESERVER::requestSystem(const QString &item) const
         return zod;
     for (const char *folder : {"SYS", "GFK", "USR", "PRG"}) {
         if (item == QLatin1String(folder) + QLatin1String("-PFAD"))
-            return QString(zod).replace(QStringLiteral("ZOD"), QLatin1String(folder));
+            return derivedFolder(zod, QLatin1String(folder));
     }
     if (item == u"AKTIVES-PROJEKT")
         return owner_.activeProject ? owner_.activeProject() : QString();

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <malloc.h>
 
 namespace vandrel {
@@ -43,12 +44,27 @@ bool isBareName(const QString &name)
            name != QLatin1String("..");
 }
 
-bool openHelpFile(const QString &folder, const QString &name)
+// A file that is there but that no viewer opens is reported (caption: what
+// was asked for); the desktop says nothing itself.
+bool openHelpFile(const QString &folder, const QString &name, const QString &caption)
 {
     const QString path = platform::findExisting(platform::joinPath(folder, name));
     if (path.isEmpty())
         return false;
-    return desktopServices().open(QUrl::fromLocalFile(path));
+    if (desktopServices().open(QUrl::fromLocalFile(path)))
+        return true;
+    LOGGING(QStringLiteral("Kein Programm öffnet ") + path);
+    platform::warningBox(caption, QStringLiteral("Ich konnte die Datei\r\n") + path +
+                                      QStringLiteral("\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum "
+                                                     "Anzeigen von Hilfedateien (*.HLP) eingerichtet ist."));
+    return false;
+}
+
+// 1234567 as "1.234.567 Bytes", the unit kept on the number's line.
+QString byteCount(size_t bytes)
+{
+    return QLocale(QLocale::German, QLocale::Germany).toString(qulonglong(bytes)) + QChar(0x00A0) +
+           QStringLiteral("Bytes");
 }
 
 // The date of the one file matching name in folder as ddmmyyyy, else "000".
@@ -76,14 +92,14 @@ bool SHOWGESETZE(const QString &name)
         LOGGING(QStringLiteral("Gesetzestext abgelehnt: ") + name);
         return false;
     }
-    return openHelpFile(folder, file);
+    return openHelpFile(folder, file, QStringLiteral("Gesetzestexte"));
 }
 
 bool SHOWHELP(const QString &folder, const QString &name)
 {
     if (!isBareName(name))
         return false;
-    return openHelpFile(folder, name + QLatin1String(".HLP"));
+    return openHelpFile(folder, name + QLatin1String(".HLP"), QStringLiteral("Hilfe"));
 }
 
 void SHOWINFO(Window *owner)
@@ -148,10 +164,9 @@ void MYSHELLWINDOW::SHOWMEMORY()
     const struct mallinfo2 info = mallinfo2();
     platform::infoBox(QStringLiteral("Speicherinformationen"),
                       QStringLiteral("Plandora Vandrel (interner Build: ") + internalBuildNumber() +
-                          QStringLiteral(")\r\nFreier dynamischer Speicher: ") + QString::number(info.fordblks) +
-                          QStringLiteral("\r\nGrößter zusammenhängender Speicherblock: ") +
-                          QString::number(info.keepcost) + QStringLiteral("\r\nBenutzter dynamischer Speicher: ") +
-                          QString::number(info.uordblks),
+                          QStringLiteral(")\r\nFreier dynamischer Speicher: ") + byteCount(info.fordblks) +
+                          QStringLiteral("\r\nGrößter zusammenhängender Speicherblock: ") + byteCount(info.keepcost) +
+                          QStringLiteral("\r\nBenutzter dynamischer Speicher: ") + byteCount(info.uordblks),
                       widget());
     malloc_trim(0);
 }

@@ -613,7 +613,14 @@ void MYSHELLWINDOW::OBJEKTPROFILE()
 
 void MYSHELLWINDOW::EXTRASVOREINSTELLUNGEN()
 {
+    // A closed dialog is hidden at once and deleted a little later.
+    if (settingsDialog_ && settingsDialog_->isVisible()) {
+        settingsDialog_->raise();
+        settingsDialog_->activateWindow();
+        return;
+    }
     auto *dialog = new outside::tolvaextr::wdlgExtras(this, QString::fromLatin1(kRegistryRoot));
+    settingsDialog_ = dialog;
     dialog->Show();
 }
 

@@ -201,6 +201,7 @@ public:
     void OPENPROJECT3() { openRecent(3); }
     void OPENPROJECT4() { openRecent(4); }
     void OPENPROJECT5() { openRecent(5); }
+    // The settings dialog; while it is open, a second call activates it.
     void EXTRASVOREINSTELLUNGEN();
     void EXTRASVERZEICHNISSE();
     void ANWENDUNGEN_SICAD();
@@ -246,6 +247,7 @@ private:
     bool projectsChanged_ = false;
     bool skipConfirmation_ = false;
     QPointer<QProgressBar> progressBar_;
+    QPointer<QWidget> settingsDialog_;  // the open settings dialog, one at a time
     QStringList recentNames_;  // the names the recent items showed at start
     std::shared_ptr<ZEMT_DDESERVER> ddeServer_;
 };
@@ -256,9 +258,11 @@ void setProjectExplorerOpener(std::function<void(MYSHELLWINDOW *)> opener);
 // Help functions, also used by the DDE server and the automation members.
 // Opens a law text of the SYS folder with the desktop's viewer. Only a bare
 // file name ending in ".HLP" (".HLP" is appended when the name lacks it) is
-// opened; false for any other name or a missing file.
+// opened; false for any other name or a missing file. A file that no viewer
+// opens gives a warning box naming it (and false).
 bool SHOWGESETZE(const QString &name);
-// Opens the help file folder + name + ".HLP" with the desktop's viewer.
+// Opens the help file folder + name + ".HLP" with the desktop's viewer; a
+// failing viewer is reported as by SHOWGESETZE.
 bool SHOWHELP(const QString &folder, const QString &name);
 // The about window with that owner (none: a window of its own).
 void SHOWINFO(platform::gui::Window *owner);

@@ -2,6 +2,7 @@
 
 #include "outside/vexastd/mydir.h"
 #include "platform/core/filenames.h"
+#include "vandrel/shell/programfolders.h"
 #include "vandrel/shell/programglobals.h"
 #include "vexaclas/strarr.h"
 
@@ -24,9 +25,7 @@ void setStartCheckServers(StartCheckServers s)
 
 QString installationFolder(const QString &dir)
 {
-    QString folder = platform::folderValue(dir);
-    folder.remove(QLatin1String("ZOD/"));
-    return folder;
+    return derivedFolder(dir, QString());
 }
 
 QStringList reorgPatterns(const QString &text)

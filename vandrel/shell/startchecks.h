@@ -9,8 +9,9 @@
 
 namespace vandrel {
 
-// The folder REORG.TXT patterns are relative to: the program directory with
-// every "ZOD/" removed (case-sensitive).
+// The folder REORG.TXT patterns are relative to: the one that holds the
+// program directory "ZOD" (case-sensitive; a directory of another name gives
+// itself).
 QString installationFolder(const QString &programDirectory);
 
 // The patterns of a REORG.TXT text: lines split at CR LF, leading blanks

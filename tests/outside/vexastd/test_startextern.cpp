@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -33,4 +34,25 @@ TEST(StartExtern, RefusesWhatDoesNotExist)
     EXPECT_FALSE(StartExtern("touch", dir.filePath("fehlt")));
     EXPECT_FALSE(StartExtern(dir.path()));  // a folder is no program
     outside::vexastd::debug("trace line from the test");
+}
+
+namespace {
+QStringList traced;
+void recordMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    traced << QString::fromLatin1(context.category) + ": " + text;
+}
+}  // namespace
+
+TEST(Trace, IsOffUntilItsCategoryIsSwitchedOn)
+{
+    traced.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    outside::vexastd::debug("by default");
+    QLoggingCategory::setFilterRules("vandrel.trace.debug=true");
+    outside::vexastd::debug("switched on");
+    QLoggingCategory::setFilterRules({});
+    outside::vexastd::debug("off again");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(traced, QStringList{"vandrel.trace: switched on"});
 }

@@ -3,8 +3,13 @@
 
 #include "platform/gui/application.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QThread>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 class GuiTest : public ::testing::Test {
@@ -17,3 +22,17 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
+
+// The tool tip a view shows when the mouse rests on the entry; empty: none.
+inline QString toolTipOn(QAbstractItemView &view, const QModelIndex &index)
+{
+    // A tool tip goes a moment after it is told to.
+    QToolTip::hideText();
+    for (QDeadlineTimer deadline(10000); QToolTip::isVisible() && !deadline.hasExpired(); QThread::msleep(10))
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(QToolTip::isVisible());
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}

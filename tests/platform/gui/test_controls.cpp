@@ -104,6 +104,33 @@ TEST_F(ControlsTest, ListViewReportsHeaderClicksAndModes)
     EXPECT_EQ(lv.currentWidget(), static_cast<QWidget *>(lv.reportView()));
 }
 
+TEST_F(ControlsTest, CutNamesShowTheWholeTextAsToolTip)
+{
+    const QString longName = "Flächen für den Gemeinbedarf mit der Zweckbestimmung Schule und Sportanlagen";
+    TreeView tree;
+    tree.AddItem({}, new TreeViewItem(Symbol("A"), "Kurz"));
+    tree.AddItem({}, new TreeViewItem(Symbol("B"), longName));
+    ListBox list;
+    list.AddItem("Kurz");
+    list.AddItem(longName);
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(&tree), static_cast<QAbstractItemView *>(&list)}) {
+        SCOPED_TRACE(view->metaObject()->className());
+        view->resize(160, 120);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        const QModelIndex shortOne = view->model()->index(0, 0), longOne = view->model()->index(1, 0);
+        // The tree cuts the name with "...", the list lets it run past its edge.
+        EXPECT_LT(view->visualRect(longOne).intersected(view->viewport()->rect()).width(),
+                  view->fontMetrics().horizontalAdvance(longName));
+        EXPECT_EQ(toolTipOn(*view, shortOne), QString());
+        EXPECT_EQ(toolTipOn(*view, longOne), longName);
+        // Wide enough, nothing is cut and nothing shows.
+        view->resize(view->fontMetrics().horizontalAdvance(longName) + 200, 120);
+        EXPECT_EQ(toolTipOn(*view, longOne), QString());
+        view->hide();
+    }
+}
+
 TEST_F(ControlsTest, TreeViewFindsItemsByName)
 {
     TreeView tv;

@@ -578,11 +578,16 @@ TEST_F(StartTest, SupportPathCases)
         EXPECT_EQ(state->supportPath(), c.expectAfter);
         EXPECT_EQ(messages.entries().size(), c.expectComplete ? 0 : 1);
     }
-    // "/SYS/" twice in the folder: both are replaced, as the entries are derived.
+    // "SYS" also as a parent folder: only the last folder names the entry,
+    // and every entry is added once.
     state->setSupportPath("");
+    messages.clear();
     CHKACADSUPPORTPATH("/data/SYS/plan/SYS/", "x");
-    EXPECT_TRUE(state->supportPath().startsWith("/data/SYSplan/SYS;/data/PRGplan/PRG;"));
-    EXPECT_EQ(state->printerStyleSheetPath(), QStringLiteral("/data/USRplan/USR"));
+    EXPECT_EQ(state->supportPath(), "/data/SYS/plan/SYS;/data/SYS/plan/PRG;/data/SYS/plan/GFK;/data/SYS/plan/USR;"
+                                    "/data/SYS/plan/MNU;");
+    EXPECT_EQ(state->printerStyleSheetPath(), QStringLiteral("/data/SYS/plan/USR"));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries().front().text.count("/data/SYS/plan/SYS;"), 1);
 }
 
 TEST_F(StartTest, Release14RestartsOnceAfterAddingToTheSupportPath)

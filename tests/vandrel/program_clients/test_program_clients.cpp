@@ -8,6 +8,7 @@
 #include "vexaclas/registry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -114,6 +115,22 @@ TEST_F(RunningProgram, DdeClientReadsTheCatalogueLikeTheAddOn)
     EXPECT_EQ(fields.out.split('\n'), (QStringList{"01130", "Allgemeine Wohngebiete (WA)", "1"}));
     Outcome unknown = run("vandrel-dde", {"ZEMT", "KEINTHEMA", "request", "X"});
     EXPECT_NE(unknown.exitCode, 0);
+}
+
+TEST(Program, WithoutADisplaySaysWhyAndFails)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(kBin + "vandrel", {"--home", dir.path() + "/ZOD"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no display")) << "stderr names the reason";
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/ZOD")) << "nothing is set up";
 }
 
 }  // namespace

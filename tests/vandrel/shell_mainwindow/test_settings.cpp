@@ -13,6 +13,7 @@
 
 using namespace vandrel;
 using outside::tolvaextr::wdlgExtras;
+using platform::Value;
 using shelltest::kCU;
 using shelltest::key;
 using shelltest::ShellTest;
@@ -45,9 +46,10 @@ TEST_F(ShellTest, SettingsDialogWritesTypedValues)
 {
     wdlgExtras dialog(shell(), QString::fromLatin1(kRegistryRoot));
     EXPECT_EQ(dialog.pages()->count(), 3);
-    // Defaults of missing values: asking on, geometry kept.
-    EXPECT_TRUE(control<QCheckBox>(dialog, "CHKBEENDEN")->isChecked());
+    // Missing values as the program reads them: no asking, geometry kept.
+    EXPECT_FALSE(control<QCheckBox>(dialog, "CHKBEENDEN")->isChecked());
     EXPECT_TRUE(control<QCheckBox>(dialog, "CHKGROESSE")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "CHKACADENDE")->isChecked());
 
     control<QCheckBox>(dialog, "CHKBEENDEN")->setChecked(false);
     control<QCheckBox>(dialog, "CHKGROESSE")->setChecked(false);
@@ -103,11 +105,80 @@ TEST_F(ShellTest, SettingsDialogWritesTypedValues)
     EXPECT_EQ(control<QLineEdit>(again, "SLEPROFIL")->text(), "Planung");
 }
 
-TEST_F(ShellTest, SettingsCommandOpensTheDialog)
+TEST_F(ShellTest, SettingsDialogShowsWhatTheExitSequenceDoes)
+{
+    // Each box is ticked exactly when the exit sequence asks (or saves the
+    // geometry) with the value as stored, whatever its type.
+    const Value none;
+    struct Case {
+        const char *what;
+        Value confirm, keepSize, askHost;  // nil: missing
+        bool confirmTicked, keepSizeTicked, askHostTicked;
+    };
+    const Case cases[] = {
+        {"a new installation", none, none, none, false, true, false},
+        {"set by the dialog", Value(1), Value(QString("0")), Value(0), true, false, false},
+        {"other numbers, a trailing blank", Value(7), Value(QString("0 ")), Value(1), true, false, true},
+        {"the other type", Value(QString("1")), Value(0), Value(QString("1")), false, true, false},
+        {"zero and any text", Value(0), Value(QString("1")), Value(7), false, true, true},
+    };
+    HostControl host;
+    host.running = [] { return true; };
+    host.quit = [] { return QString(); };
+    host.show = [] { return QString(); };
+    setHostControl(host);
+    const QString extras = key("Extras");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reg::RegDeleteKey(reg::HKEY_CURRENT_USER, extras);
+        reg::RegDeleteKey(reg::HKEY_CURRENT_USER, key("Fenster"));
+        const std::pair<const char *, const Value *> stored[] = {{"Allgemein-Beenden_Bestätigen", &c.confirm},
+                                                                 {"Allgemein-Größe_Merken", &c.keepSize},
+                                                                 {"Allgemein-ACADEnde_Bestätigen", &c.askHost}};
+        for (const auto &[name, value] : stored)
+            if (!value->isNil())
+                ASSERT_TRUE(vexaclas::RegistryWrite(kCU, extras, QString::fromUtf8(name), *value));
+
+        wdlgExtras dialog(nullptr, QString::fromLatin1(kRegistryRoot));
+        const bool confirmTicked = control<QCheckBox>(dialog, "CHKBEENDEN")->isChecked();
+        const bool keepSizeTicked = control<QCheckBox>(dialog, "CHKGROESSE")->isChecked();
+        const bool askHostTicked = control<QCheckBox>(dialog, "CHKACADENDE")->isChecked();
+        EXPECT_EQ(confirmTicked, c.confirmTicked);
+        EXPECT_EQ(keepSizeTicked, c.keepSizeTicked);
+        EXPECT_EQ(askHostTicked, c.askHostTicked);
+
+        messages.clear();
+        messages.answer(platform::MessageAnswer::Yes);
+        messages.answer(platform::MessageAnswer::Yes);
+        ASSERT_TRUE(shell()->QueryClose());
+        QStringList captions;
+        for (const auto &e : messages.entries())
+            captions << e.caption;
+        EXPECT_EQ(captions.contains("Plandora Vandrel"), confirmTicked);
+        EXPECT_EQ(captions.contains("Programmende"), askHostTicked);
+        EXPECT_EQ(vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite") != 0, keepSizeTicked);
+    }
+}
+
+TEST_F(ShellTest, SettingsCommandOpensTheDialogOnce)
 {
     shell()->EXTRASVOREINSTELLUNGEN();
-    auto *dialog = shell()->findChild<wdlgExtras *>();
-    ASSERT_NE(dialog, nullptr);
+    const QList<wdlgExtras *> first = shell()->findChildren<wdlgExtras *>();
+    ASSERT_EQ(first.size(), 1);
+    wdlgExtras *dialog = first.front();
     EXPECT_TRUE(dialog->isVisible());
+    // A second call (the menu item, or the directories command) brings the
+    // open dialog forward instead of a second one.
+    shell()->EXTRASVOREINSTELLUNGEN();
+    shell()->EXTRASVERZEICHNISSE();
+    EXPECT_EQ(shell()->findChildren<wdlgExtras *>(), first);
+    EXPECT_TRUE(dialog->isVisible());
+    // Once it is closed, the command opens a new one.
     dialog->PBABBRUCH();
+    EXPECT_FALSE(dialog->isVisible());
+    shell()->EXTRASVOREINSTELLUNGEN();
+    int visible = 0;
+    for (wdlgExtras *d : shell()->findChildren<wdlgExtras *>())
+        visible += d->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 1);
 }

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 using namespace vandrel;
 using platform::Value;
@@ -141,6 +142,36 @@ TEST_F(ShellTest, LawTextCommandsReportMissingFiles)
     EXPECT_EQ(opened.last(), tmp.path() + "/Plan/HLP/DDE.HLP");
 }
 
+TEST_F(ShellTest, AViewerThatFailsIsReportedWithTheFile)
+{
+    const QString sys = tmp.path() + "/Plan/SYS/";
+    const QString hlp = tmp.path() + "/Plan/HLP/";
+    writeFile(sys + "BauGB.HLP");
+    writeFile(hlp + "DDE.HLP");
+    vandrel::DesktopServices failing;
+    failing.open = [this](const QUrl &url) {
+        opened << url.toLocalFile();
+        return false;
+    };
+    vandrel::setDesktopServices(failing);
+    const QString why = "\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum Anzeigen von Hilfedateien (*.HLP) "
+                        "eingerichtet ist.";
+    // The menu command, the function the DDE server and automation use, and the DDE help.
+    shell()->GESETZEBAUGB();
+    EXPECT_FALSE(SHOWGESETZE("baugb"));
+    shell()->ZEMTDDEHLP();
+    EXPECT_EQ(opened, (QStringList{sys + "BauGB.HLP", sys + "BauGB.HLP", hlp + "DDE.HLP"}));
+    EXPECT_EQ(boxes(), (QStringList{"Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
+                                    "Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
+                                    "Hilfe|Ich konnte die Datei\r\n" + hlp + "DDE.HLP" + why}));
+    for (const auto &e : messages.entries())
+        EXPECT_EQ(e.kind, platform::MessageKind::Warning);
+    // A refused name opens nothing and reports no viewer.
+    messages.clear();
+    EXPECT_FALSE(SHOWGESETZE("../BauGB.HLP"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
 TEST_F(ShellTest, MemoryReportNamesTheBuild)
 {
     EXPECT_EQ(internalBuildNumber(), "15.000.000");
@@ -156,9 +187,15 @@ TEST_F(ShellTest, MemoryReportNamesTheBuild)
     const QStringList lines = messages.entries()[0].text.split("\r\n");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], "Plandora Vandrel (interner Build: 15.24032000.000)");
-    EXPECT_TRUE(lines[1].startsWith("Freier dynamischer Speicher: "));
-    EXPECT_TRUE(lines[2].startsWith("Größter zusammenhängender Speicherblock: "));
-    EXPECT_TRUE(lines[3].startsWith("Benutzter dynamischer Speicher: "));
+    // Byte counts with their unit, four digits and more grouped in thousands.
+    const QRegularExpression figure("^\\d{1,3}(\\.\\d{3})*\\x{00A0}Bytes$");
+    const char *labels[] = {"Freier dynamischer Speicher: ", "Größter zusammenhängender Speicherblock: ",
+                            "Benutzter dynamischer Speicher: "};
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QString::fromUtf8(labels[i]);
+        ASSERT_TRUE(lines[i + 1].startsWith(label)) << lines[i + 1].toStdString();
+        EXPECT_TRUE(figure.match(lines[i + 1].mid(label.size())).hasMatch()) << lines[i + 1].toStdString();
+    }
 }
 
 TEST_F(ShellTest, LicenceViewer)

@@ -19,8 +19,11 @@
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,6 +195,43 @@ TEST_F(StartTest, WithoutLoggingThereIsNoLog)
     EXPECT_FALSE(QFile::exists(home + computer + ".LOG"));
 }
 
+TEST_F(StartTest, StatusBarShowsEveryTextWholeAt640x480)
+{
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    MYSHELLWINDOW *shell = app->APPLICATIONWINDOW();
+    QStatusBar *bar = shell->GetStatusBar()->qbar();
+    const auto labelShowing = [bar](const QString &text) -> QLabel * {
+        for (QLabel *label : bar->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    };
+    const Symbol items[] = {Symbol("TIME"), Symbol("DATUM"), Symbol("MAPVERSION"), Symbol("PDVERSION")};
+    const int widths[] = {70, 70, 280, 125};
+    for (const QSize size : {QSize(640, 480), QSize(1280, 1024)}) {
+        SCOPED_TRACE(size.width());
+        shell->widget()->showNormal();
+        shell->widget()->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(shell->widget()->width(), size.width()) << "the status bar does not widen the window";
+        QStringList texts{shell->GetStatusBar()->Message()};
+        for (const Symbol &item : items)
+            texts << shell->GetStatusBar()->ItemText(item);
+        for (const QString &text : texts) {
+            QLabel *label = labelShowing(text);
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            EXPECT_LE(label->geometry().right(), bar->width()) << text.toStdString();
+        }
+        // Where there is room, the items have the widths they were given.
+        if (size.width() > 1000)
+            for (size_t i = 0; i < std::size(items); ++i)
+                EXPECT_GE(labelShowing(shell->GetStatusBar()->ItemText(items[i]))->width(), widths[i]);
+    }
+    shell->QueryClose();
+}
+
 TEST_F(StartTest, GeometryIsClamped)
 {
     EXPECT_EQ(startGeometry(), QRect(0, 0, 640, 480));
@@ -262,7 +302,9 @@ TEST_F(StartTest, ReorgFileIsParsedAndExecuted)
 {
     EXPECT_EQ(reorgPatterns("; Kommentar\r\n  ZOD\\*.NTX\r\n\r\n   \r\n*.TMP"), (QStringList{"ZOD\\*.NTX", "*.TMP"}));
     EXPECT_EQ(reorgPatterns("ZOD\\*.NTX\r\n"), reorgPatterns("ZOD\\*.NTX"));
-    EXPECT_EQ(installationFolder("/a/ZOD/ZOD/"), "/a/");
+    // Only the program directory's own "ZOD" goes; a parent of that name stays.
+    EXPECT_EQ(installationFolder("/a/ZOD/ZOD/"), "/a/ZOD/");
+    EXPECT_EQ(installationFolder("/a/ZODIAK/ZOD"), "/a/ZODIAK/");
     EXPECT_EQ(installationFolder("/a/zod/"), "/a/zod/");
 
     const QString install = tmp.path() + "/Plan/";

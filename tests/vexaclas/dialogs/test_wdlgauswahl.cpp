@@ -95,6 +95,17 @@ TEST_F(ChoiceDialog, PipeTextListsItsPartsAndTheCheckBoxSortsAndRestores)
     EXPECT_EQ(lines(dlg), (QStringList{"a", "b"}));
 }
 
+TEST_F(ChoiceDialog, ALineWiderThanTheListShowsWholeAsToolTip)
+{
+    const QString line = "01130 Allgemeine Wohngebiete mit Flächen für Gemeinbedarf und Versorgungsanlagen";
+    wdlgAuswahl dlg(nullptr, "Auswahl", Value(QString("01100 Wohnen|") + line));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QListWidget &list = *dlg.ui.LSTAUSWAHL;
+    EXPECT_EQ(toolTipOn(list, list.model()->index(0, 0)), QString());
+    EXPECT_EQ(toolTipOn(list, list.model()->index(1, 0)), line);
+}
+
 TEST_F(ChoiceDialog, ArrayOfTextsAndPairs)
 {
     wdlgAuswahl dlg(nullptr, "Auswahl", Value::array({"CONTINUOUS", Value::array({"DASHED", 7})}));
