@@ -135,9 +135,11 @@ TEST_F(ShellTest, SettingsDialogShowsWhatTheExitSequenceDoes)
         const std::pair<const char *, const Value *> stored[] = {{"Allgemein-Beenden_Bestätigen", &c.confirm},
                                                                  {"Allgemein-Größe_Merken", &c.keepSize},
                                                                  {"Allgemein-ACADEnde_Bestätigen", &c.askHost}};
-        for (const auto &[name, value] : stored)
-            if (!value->isNil())
+        for (const auto &[name, value] : stored) {
+            if (!value->isNil()) {
                 ASSERT_TRUE(vexaclas::RegistryWrite(kCU, extras, QString::fromUtf8(name), *value));
+            }
+        }
 
         wdlgExtras dialog(nullptr, QString::fromLatin1(kRegistryRoot));
         const bool confirmTicked = control<QCheckBox>(dialog, "CHKBEENDEN")->isChecked();

@@ -225,9 +225,11 @@ TEST_F(StartTest, StatusBarShowsEveryTextWholeAt640x480)
             EXPECT_LE(label->geometry().right(), bar->width()) << text.toStdString();
         }
         // Where there is room, the items have the widths they were given.
-        if (size.width() > 1000)
-            for (size_t i = 0; i < std::size(items); ++i)
+        if (size.width() > 1000) {
+            for (size_t i = 0; i < std::size(items); ++i) {
                 EXPECT_GE(labelShowing(shell->GetStatusBar()->ItemText(items[i]))->width(), widths[i]);
+            }
+        }
     }
     shell->QueryClose();
 }
