@@ -1,7 +1,7 @@
 #include "acadstart.h"
 
 #include "addoncommands.h"
-#include "cadhostregistration.h"
+#include "hostids.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/clock.h"
