@@ -2,25 +2,12 @@
 
 #include "outside/vexastd/mydir.h"
 #include "platform/core/filenames.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programglobals.h"
 #include "vexaclas/strarr.h"
 
 #include <QFile>
 
 namespace vandrel {
-
-namespace {
-StartCheckServers &servers()
-{
-    static StartCheckServers s;
-    return s;
-}
-}  // namespace
-
-void setStartCheckServers(StartCheckServers s)
-{
-    servers() = std::move(s);
-}
 
 QString installationFolder(const QString &dir)
 {
@@ -70,14 +57,14 @@ void CHKREORG()
         }
     }
     platform::eraseFile(reorg);
-    if (servers().openAndCloseCatalogue)
-        servers().openAndCloseCatalogue();
+    if (startCheckServers().openAndCloseCatalogue)
+        startCheckServers().openAndCloseCatalogue();
 }
 
 void CHKFLBILINDEX()
 {
-    if (servers().openAndCloseBalanceSchemas)
-        servers().openAndCloseBalanceSchemas();
+    if (startCheckServers().openAndCloseBalanceSchemas)
+        startCheckServers().openAndCloseBalanceSchemas();
     MEMCHECK();
 }
 

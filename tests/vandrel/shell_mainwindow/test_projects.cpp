@@ -3,7 +3,7 @@
 
 #include "platform/core/cp1252.h"
 #include "shellfixture.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 #include "vexaclas/mydatawindow.h"
 
 using namespace vandrel;
@@ -15,10 +15,11 @@ using shelltest::ShellTest;
 
 namespace {
 
-// Behaves toward the main window as the project manager window does.
+// Behaves toward the main window as the project manager window does, through
+// what a subsystem sees of it.
 class StandInProject : public vexaclas::MyDataWindow {
 public:
-    StandInProject(MYSHELLWINDOW *owner, const QString &caption) : MyDataWindow(owner), owner_(owner)
+    StandInProject(MainWindow *owner, const QString &caption) : MyDataWindow(owner->asWindow()), owner_(owner)
     {
         SetCaption(caption);
         owner_->setAKTIVESPROJEKT(caption);
@@ -38,7 +39,7 @@ public:
     }
 
 private:
-    MYSHELLWINDOW *owner_;
+    MainWindow *owner_;
 };
 
 class ProjectTest : public ShellTest {
@@ -47,7 +48,7 @@ protected:
     {
         ShellTest::SetUp();
         ProjectWindowFactory factory;
-        factory.create = [this](MYSHELLWINDOW *owner, const QString &name, const QString &, const Value &) {
+        factory.create = [this](MainWindow *owner, const QString &name, const QString &, const Value &) {
             ++created;
             return new StandInProject(owner, stored(name).value_or(name));
         };
