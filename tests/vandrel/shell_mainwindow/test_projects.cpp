@@ -194,3 +194,27 @@ TEST_F(ProjectTest, ExitClosesTheProjectListWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
 }
+
+TEST_F(ShellTest, WithoutProjectWindowsOpeningAProjectSaysSoAndStillEntersTheRecentList)
+{
+    shell()->DATEIPROJEKTBEARBEITEN("Alpha");
+    EXPECT_EQ(boxes(), QStringList{"Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten."});
+    EXPECT_EQ(vexaclas::RegistryReadString(kCU, key("Projekte"), "1"), "Alpha");
+    EXPECT_TRUE(shell()->openProjectList().empty());
+    EXPECT_EQ(shell()->GetStatusBar()->Message(), "0 Projekt geöffnet");
+}
+
+TEST_F(ShellTest, WindowsFindTheMainWindowThroughTheirOwners)
+{
+    auto *page = new vexaclas::MyDataWindow(shell());
+    auto *inner = new vexaclas::MyDataWindow(page);
+    auto *alone = new vexaclas::MyDataWindow(nullptr);
+    MainWindow *main = shell();
+    EXPECT_EQ(mainWindowOf(inner), main);
+    EXPECT_EQ(mainWindowOf(shell()), main);
+    EXPECT_EQ(main->asWindow(), static_cast<Window *>(shell()));
+    EXPECT_EQ(mainWindowOf(alone), nullptr);
+    EXPECT_EQ(mainWindowOf(nullptr), nullptr);
+    alone->EndWindow();
+    page->EndWindow();
+}
