@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cases of scripts/check-layers on small link graphs: each graph, whether the
-# check passes, and what it says.
+# Cases of scripts/check-layers on small link graphs and source trees: each
+# graph, whether the check passes, and what it says.
 #   check-layers-cases.sh SCRIPT
 set -uo pipefail
 script=$1
@@ -8,12 +8,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# expect NAME EXIT PATTERN GRAPH: runs the check on GRAPH and compares.
+# expect NAME EXIT PATTERN GRAPH [SOURCE]: runs the check on GRAPH (and the
+# source tree SOURCE, by default one without sources) and compares.
 expect() {
-  local name=$1 want=$2 pattern=$3 graph=$4
+  local name=$1 want=$2 pattern=$3 graph=$4 source=${5:-$tmp/empty}
   printf '%s' "$graph" >"$tmp/$name.txt"
   local out rc
-  out=$("$script" "$tmp/$name.txt" 2>&1)
+  out=$("$script" "$tmp/$name.txt" "$source" 2>&1)
   rc=$?
   if [ "$rc" -ne "$want" ] || ! grep -q -- "$pattern" <<<"$out"; then
     echo "FAILED $name: exit $rc (want $want), output: $out"
@@ -46,6 +47,22 @@ expect unlisted 1 "vandrel_shell links vandrel_extra, which is not in the list o
 vandrel_shell vandrel_base;vandrel_extra
 '
 expect empty 1 "no libraries" ''
+
+# A source tree whose catalogue includes a header of the shell it does not
+# link, beside includes of its own and of the CAD link.
+src=$tmp/src
+mkdir -p "$src/vandrel/catalogue" "$src/vandrel/cadlink" "$src/vandrel/shell"
+printf '#include "vandrel/catalogue/keytree.h"\n#include "vandrel/cadlink/acadhost.h"\n' >"$src/vandrel/catalogue/a.cpp"
+printf '#include "vandrel/base/programglobals.h"\n' >"$src/vandrel/cadlink/b.h"
+printf '#include "vandrel/catalogue/wexplfstop.h"\n' >"$src/vandrel/shell/c.cpp"
+layered='vandrel_base
+vandrel_cadlink vandrel_base
+vandrel_catalogue vandrel_base;vandrel_cadlink
+vandrel_shell vandrel_base;vandrel_cadlink;vandrel_catalogue
+'
+expect includes-below 0 "layers bottom-up" "$layered" "$src"
+printf '  #  include "vandrel/shell/startchecks.h"\n' >"$src/vandrel/catalogue/d.cpp"
+expect include-above 1 "vandrel_catalogue includes vandrel_shell, which is not below it" "$layered" "$src"
 
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit "$failures"
