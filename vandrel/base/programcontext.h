@@ -87,9 +87,12 @@ HostControl &hostControl();
 // ---- Windows of the main window ----
 //
 // Windows opened from a menu item or by a window class name come from
-// platform::gui::WindowClasses; the project explorer is the class
-// "PROJEKTEXPLORER". The project manager window takes arguments besides its
-// owner, so it has a factory of its own.
+// platform::gui::WindowClasses. The project manager window takes arguments
+// besides its owner, so it has a factory of its own.
+
+// The window class of the project explorer: the main window opens it at start
+// and from "&Projektexplorer" and keeps its handle in NPROJEKTLADEN.
+inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
 
 // The project manager window of one project.
 struct ProjectWindowFactory {

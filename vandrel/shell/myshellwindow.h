@@ -49,9 +49,6 @@ enum MainMenuId : int {
 // The main menu with its accelerators (the first Ctrl+O wins) and tool bar.
 platform::gui::Menu *EMPTYSHELLMENU(platform::gui::Window *owner);
 
-// The window class of the project explorer (a window of the projects).
-inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
-
 // The answer to a command whose window no subsystem linked into the program
 // registers yet: the information box "Diese Funktion ist in dieser Version
 // noch nicht enthalten." owned by owner.
