@@ -23,7 +23,8 @@ using platform::gui::WindowClasses;
 
 namespace {
 
-const QString kNotContained = QStringLiteral("Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten.");
+const QString kNotContained =
+    QStringLiteral("Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten.");
 
 // How an item is answered: by a method of its window (the shell's own
 // commands), or by a window of subsystems 5 to 8.
