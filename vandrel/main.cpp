@@ -2,8 +2,8 @@
 
 #include "platform/gui/application.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/programfolders.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programfolders.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/vdr2000.h"
 

@@ -127,6 +127,11 @@ void WindowClasses::Register(Symbol name, Factory factory)
     classTable().insert(name, std::move(factory));
 }
 
+void WindowClasses::Unregister(Symbol name)
+{
+    classTable().remove(name);
+}
+
 bool WindowClasses::Has(Symbol name)
 {
     return classTable().contains(name);

@@ -223,23 +223,23 @@ private:
 };
 
 // Window classes by name, for menu commands without a method of their name.
+// A library registers its classes from a function that the program calls at
+// start (never from a file-scope object: a static library drops the objects
+// that nothing refers to):
+//   void registerProjectWindows(...)
+//   {
+//       gui::WindowClasses::Register(Symbol("WDLGPROJEKTLOESCHEN"),
+//           [](gui::Window *owner) { return new WDLGPROJEKTLOESCHEN(owner); });
+//   }
 class WindowClasses {
 public:
     using Factory = std::function<Window *(Window *owner)>;
+    // A second registration of a name replaces the first.
     static void Register(Symbol name, Factory factory);
+    static void Unregister(Symbol name);
     static bool Has(Symbol name);
     // Creates the window; nullptr when no class of that name is registered.
     static Window *Create(Symbol name, Window *owner);
-};
-
-// Registers a window class at load time:
-//   static const gui::WindowClass reg("WDLGPROJEKTLOESCHEN",
-//       [](gui::Window *o) { return new WDLGPROJEKTLOESCHEN(o); });
-struct WindowClass {
-    WindowClass(const char *name, WindowClasses::Factory factory)
-    {
-        WindowClasses::Register(Symbol(name), std::move(factory));
-    }
 };
 
 }  // namespace platform::gui

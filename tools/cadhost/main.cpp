@@ -9,7 +9,7 @@
 #include "journalwindow.h"
 
 #include "platform/bus/comcomponent.h"
-#include "vandrel/cadlink/cadhostregistration.h"
+#include "tools/cadhost/registration.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,9 +68,9 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     if (hasOption(argc, argv, "--register"))
-        return vandrel::registerStandInHost(QCoreApplication::applicationFilePath(), release) ? 0 : 1;
+        return cadhost::registerStandInHost(QCoreApplication::applicationFilePath(), release) ? 0 : 1;
     if (hasOption(argc, argv, "--unregister"))
-        return vandrel::unregisterStandInHost() ? 0 : 1;
+        return cadhost::unregisterStandInHost() ? 0 : 1;
 
     cadhost::HostState state(release);
     const auto application = std::make_shared<cadhost::Application>(state);
@@ -93,14 +93,14 @@ int main(int argc, char **argv)
     applyRelease(state.release());
 
     bus::ComComponent component(app->arguments());
-    component.addObjectDefinition(std::make_shared<Definition>(application), vandrel::standInHostClassId());
-    component.addObjectDefinition(std::make_shared<Definition>(control), vandrel::standInControlClassId());
+    component.addObjectDefinition(std::make_shared<Definition>(application), cadhost::standInHostClassId());
+    component.addObjectDefinition(std::make_shared<Definition>(control), cadhost::standInControlClassId());
     component.setIdleHandler([] { QCoreApplication::quit(); });
     if (!component.Startup(true, false)) {
         std::fprintf(stderr, "vandrel-cadhost: %s\n", qPrintable(component.errorString()));
         return 3;
     }
-    for (const auto &clsid : {vandrel::standInHostClassId(), vandrel::standInControlClassId()}) {
+    for (const auto &clsid : {cadhost::standInHostClassId(), cadhost::standInControlClassId()}) {
         if (auto *server = component.server(clsid))
             server->setExceptionSource(QStringLiteral("AutoCAD"));
     }

@@ -1,7 +1,7 @@
 #include "acadhost.h"
 
 #include "addoncommands.h"
-#include "cadhostregistration.h"
+#include "hostids.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/bus/automationclient.h"

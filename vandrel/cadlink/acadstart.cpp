@@ -1,7 +1,7 @@
 #include "acadstart.h"
 
 #include "addoncommands.h"
-#include "cadhostregistration.h"
+#include "hostids.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/clock.h"
@@ -10,7 +10,7 @@
 #include "platform/core/messages.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 
 #include <QDir>
 

@@ -5,11 +5,11 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "vandrel/base/automationserver.h"
+#include "vandrel/base/programfolders.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/cadlink/codeconversions.h"
-#include "vandrel/shell/comserver.h"
-#include "vandrel/shell/programfolders.h"
-#include "vandrel/shell/programglobals.h"
-#include "vandrel/shell/utilities.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -72,7 +72,7 @@ void logRequest(const QString &request)
     LOGGING(QStringLiteral("ActiveX-Anfrage: ") + request);
 }
 
-ApplicationMembers::ApplicationMembers(ComServer &server, ApplicationMemberHooks hooks)
+ApplicationMembers::ApplicationMembers(AutomationServer &server, ApplicationMemberHooks hooks)
     : server_(server), hooks_(std::move(hooks)), conversions_(std::make_shared<CodeConversions>())
 {
 }
@@ -154,7 +154,7 @@ int ApplicationMembers::COPY(const QString &text)
     return 1;
 }
 
-std::shared_ptr<ApplicationMembers> addAutomationMembers(ComServer &server, ApplicationMemberHooks hooks)
+std::shared_ptr<ApplicationMembers> addAutomationMembers(AutomationServer &server, ApplicationMemberHooks hooks)
 {
     auto members = std::make_shared<ApplicationMembers>(server, std::move(hooks));
     auto &o = *server.automationObject();

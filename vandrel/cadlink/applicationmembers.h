@@ -18,8 +18,8 @@
 
 namespace vandrel {
 
+class AutomationServer;
 class CodeConversions;
-class ComServer;
 
 // What the members ask of the shell; missing hooks fall back as noted.
 struct ApplicationMemberHooks {
@@ -33,7 +33,7 @@ struct ApplicationMemberHooks {
 
 class ApplicationMembers {
 public:
-    ApplicationMembers(ComServer &server, ApplicationMemberHooks hooks = {});
+    ApplicationMembers(AutomationServer &server, ApplicationMemberHooks hooks = {});
     ~ApplicationMembers();
     ApplicationMembers(const ApplicationMembers &) = delete;
     ApplicationMembers &operator=(const ApplicationMembers &) = delete;
@@ -50,20 +50,20 @@ public:
     // Puts text on the clipboard, "|" starting a new line; answers 1.
     int COPY(const QString &text);
 
-    ComServer &server() { return server_; }
+    AutomationServer &server() { return server_; }
     // The code conversion members with the table servers they hold
     // (ODBNUTZZUORD, ODBQUENMARK, DBTARROW).
     CodeConversions &conversions() { return *conversions_; }
 
 private:
-    ComServer &server_;
+    AutomationServer &server_;
     ApplicationMemberHooks hooks_;
     std::shared_ptr<CodeConversions> conversions_;
 };
 
 // Adds the members to server.automationObject(); the answer keeps their
 // state and must live as long as the server serves.
-std::shared_ptr<ApplicationMembers> addAutomationMembers(ComServer &server, ApplicationMemberHooks hooks = {});
+std::shared_ptr<ApplicationMembers> addAutomationMembers(AutomationServer &server, ApplicationMemberHooks hooks = {});
 
 // An automation argument as text: strings as they are, a missing argument or
 // nil as "", numbers, logicals (.T./.F.) and dates (dd.mm.yyyy) in their text

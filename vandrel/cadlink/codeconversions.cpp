@@ -7,8 +7,8 @@
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbquenmark.h"
 #include "tolvadb/tolvadb.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/applicationmembers.h"
-#include "vandrel/shell/programglobals.h"
 
 namespace vandrel {
 

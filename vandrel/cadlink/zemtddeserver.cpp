@@ -16,7 +16,7 @@
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/tolvadb.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>

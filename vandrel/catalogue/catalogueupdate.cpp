@@ -3,7 +3,7 @@
 #include "dbcodeupdate.h"
 #include "wdlgupdateobjektdbs.h"
 
-#include "vandrel/shell/startchecks.h"
+#include "vandrel/base/programcontext.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"

@@ -15,8 +15,6 @@ using platform::Value;
 
 namespace {
 
-ComServer *g_current = nullptr;
-
 class ApplicationObject final : public platform::bus::AutomationObject {
 public:
     platform::Symbol className() const override
@@ -53,20 +51,17 @@ ComServer::ComServer(ApplicationState &state, ProcessInfo process, QDBusConnecti
       component_(std::make_shared<platform::bus::ComComponent>(process_.arguments, std::move(connection))),
       object_(std::make_shared<ApplicationObject>())
 {
-    g_current = this;
     addProperties();
 }
 
 ComServer::~ComServer()
 {
     component_->Shutdown();
-    if (g_current == this)
-        g_current = nullptr;
 }
 
 ComServer *ComServer::current()
 {
-    return g_current;
+    return dynamic_cast<ComServer *>(AutomationServer::current());
 }
 
 QString ComServer::classKey()

@@ -14,6 +14,7 @@
 #include "platform/bus/automation.h"
 #include "platform/bus/classid.h"
 #include "platform/bus/comcomponent.h"
+#include "vandrel/base/automationserver.h"
 
 #include <QDBusConnection>
 #include <QStringList>
@@ -52,13 +53,11 @@ struct ProcessInfo {
     static ProcessInfo current();
 };
 
-class ComServer {
+class ComServer final : public AutomationServer {
 public:
     explicit ComServer(ApplicationState &state, ProcessInfo process = ProcessInfo::current(),
                        QDBusConnection connection = QDBusConnection::sessionBus());
-    ~ComServer();
-    ComServer(const ComServer &) = delete;
-    ComServer &operator=(const ComServer &) = delete;
+    ~ComServer() override;
 
     // The process's one COM server, for the object definition; null when none.
     static ComServer *current();
@@ -81,12 +80,12 @@ public:
     int exitCode() const { return exitCode_; }
 
     // The object that automation clients receive.
-    std::shared_ptr<platform::bus::AutomationObject> automationObject() const { return object_; }
+    std::shared_ptr<platform::bus::AutomationObject> automationObject() const override { return object_; }
     std::shared_ptr<platform::bus::ComComponent> COMCOMPONENT() const { return component_; }
 
     // The properties (read and assign forms return the value in force).
     platform::Value APPLICATION() const;
-    platform::Value APPLICATIONWINDOW() const;
+    platform::Value APPLICATIONWINDOW() const override;
     platform::Value DEFAULTFILEPATH();
     platform::Value setDEFAULTFILEPATH(const platform::Value &value);
     QString FULLNAME() const { return process_.executablePath; }
@@ -95,9 +94,9 @@ public:
     platform::Value setINTERACTIVE(const platform::Value &value);
     bool VISIBLE() const { return visible_; }
     platform::Value setVISIBLE(const platform::Value &value);
-    QString WORKINGDIRECTORY() const;
-    bool LFLBILOPEN() const { return balanceWindowOpen_; }
-    void setLFLBILOPEN(const platform::Value &value) { balanceWindowOpen_ = value.toLogic(); }
+    QString WORKINGDIRECTORY() const override;
+    bool LFLBILOPEN() const override { return balanceWindowOpen_; }
+    void setLFLBILOPEN(const platform::Value &value) override { balanceWindowOpen_ = value.toLogic(); }
 
     static QString classKey();  // "CLSID\{...}"
 

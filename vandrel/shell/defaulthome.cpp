@@ -10,7 +10,7 @@
 #include "tolvadb/dblintyp.h"
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/projects/projectregister.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 
 #include <QDir>
 #include <QFile>

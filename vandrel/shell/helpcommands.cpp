@@ -5,10 +5,10 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "vandrel/shell/myshellwindow.h"
-#include "vandrel/shell/programfolders.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programfolders.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/shell/splash.h"
-#include "vandrel/shell/utilities.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/shell/wdlglizenz.h"
 #include "ui_wdlglizenz_vo.h"
 

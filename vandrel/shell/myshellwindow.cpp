@@ -7,19 +7,16 @@
 #include "outside/tolvaextr/wdlgextras.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/startextern.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/projects/drawingregister.h"
-#include "vandrel/shell/programglobals.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
-#include "vandrel/shell/startchecks.h"
 #include "vandrel/shell/stddatawindow.h"
-#include "vandrel/shell/utilities.h"
 #include "vandrel/shell/vdr2000.h"
 #include "vexaclas/registry.h"
 
-#include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QMdiArea>
@@ -40,26 +37,6 @@ using platform::gui::Window;
 
 namespace {
 
-HostControl &hostControl()
-{
-    static HostControl control;
-    return control;
-}
-
-std::function<void(MYSHELLWINDOW *)> &explorerOpener()
-{
-    static std::function<void(MYSHELLWINDOW *)> opener;
-    return opener;
-}
-
-ProjectWindowFactory &projectWindowFactory()
-{
-    static ProjectWindowFactory factory;
-    return factory;
-}
-
-const char *const kHandleProperty = "vandrelWindowHandle";
-
 QString registryKey(const char *sub)
 {
     return QString::fromLatin1(kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
@@ -69,61 +46,11 @@ const Value kCurrentUser{Symbol("CU")};
 
 }  // namespace
 
-void setHostControl(HostControl control)
+void showNotContained(Window *owner)
 {
-    hostControl() = std::move(control);
-}
-
-void setProjectExplorerOpener(std::function<void(MYSHELLWINDOW *)> opener)
-{
-    explorerOpener() = std::move(opener);
-}
-
-void setProjectWindowFactory(ProjectWindowFactory factory)
-{
-    projectWindowFactory() = std::move(factory);
-}
-
-DesktopServices &desktopServices()
-{
-    static DesktopServices services;
-    if (!services.open)
-        services.open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    if (!services.start)
-        services.start = [](const QString &program, const QString &folder, const QStringList &arguments) {
-            return outside::vexastd::StartExtern(program, folder, arguments);
-        };
-    return services;
-}
-
-void setDesktopServices(DesktopServices services)
-{
-    desktopServices() = std::move(services);
-}
-
-long windowHandle(Window *window)
-{
-    static long next = 0;
-    if (!window)
-        return 0;
-    QWidget *w = window->widget();
-    bool ok = false;
-    const long handle = w->property(kHandleProperty).toLongLong(&ok);
-    if (ok && handle > 0)
-        return handle;
-    w->setProperty(kHandleProperty, qlonglong(++next));
-    return next;
-}
-
-Window *windowFromHandle(long handle)
-{
-    if (handle <= 0)
-        return nullptr;
-    for (QWidget *w : QApplication::allWidgets())
-        if (w->property(kHandleProperty).toLongLong() == handle)
-            if (Window *window = Window::of(w); window && window->widget() == w && !window->isDestroyed())
-                return window;
-    return nullptr;
+    platform::infoBox(QStringLiteral("Plandora Vandrel"),
+                      QStringLiteral("Diese Funktion ist in dieser Version noch nicht enthalten."),
+                      owner ? owner->widget() : nullptr);
 }
 
 QString projectKey(const QString &caption)
@@ -263,6 +190,12 @@ const Handlers &STANDARDSHELLWINDOW::handlers() const
                                                              VANDREL_HANDLER(STANDARDSHELLWINDOW, EXPLORER),
                                                          });
     return table;
+}
+
+void STANDARDSHELLWINDOW::MenuCommand(const platform::gui::MenuCommandEvent &e)
+{
+    if (!DispatchCommand(e.name))
+        showNotContained(this);
 }
 
 void STANDARDSHELLWINDOW::Close()
@@ -503,7 +436,7 @@ MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const 
                 w->EndWindow();
         }
     } else {
-        LOGGING(QStringLiteral("Projektfenster: noch nicht verfügbar."));
+        showNotContained(this);
     }
     // 6., 7.
     if (!openProjects_.empty())
@@ -588,13 +521,19 @@ void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
     showWindowClass("WDLGPROJEKTLADEN");
 }
 
-Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
+Window *MYSHELLWINDOW::createWindowClass(const char *name)
 {
     Window *w = platform::gui::WindowClasses::Create(Symbol(name), this);
-    if (!w) {
-        LOGGING(QString::fromLatin1(name) + QStringLiteral(": noch nicht verfügbar."));
+    if (!w)
+        showNotContained(this);
+    return w;
+}
+
+Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
+{
+    Window *w = createWindowClass(name);
+    if (!w)
         return nullptr;
-    }
     if (!caption.isEmpty())
         w->SetCaption(caption);
     w->Show();
@@ -674,11 +613,9 @@ void MYSHELLWINDOW::EXTRASFLBIL()
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
     RESTOREWORKPATH();
-    Window *w = platform::gui::WindowClasses::Create(Symbol("WDTAFESTSETZ"), this);
-    if (!w) {
-        LOGGING(QStringLiteral("Festsetzungen überarbeiten: noch nicht verfügbar."));
+    Window *w = createWindowClass("WDTAFESTSETZ");
+    if (!w)
         return;
-    }
     if (auto *data = dynamic_cast<vexaclas::MyDataWindow *>(w))
         data->VIEWAS(platform::gui::DataWindow::BrowseView());
     w->Show();
@@ -689,11 +626,9 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
     RESTOREWORKPATH();
     Window *w = nullptr;
     try {
-        w = platform::gui::WindowClasses::Create(Symbol("WDTAOBJVERW"), this);
-        if (!w) {
-            LOGGING(QStringLiteral("Objektverwaltung: noch nicht verfügbar."));
+        w = createWindowClass("WDTAOBJVERW");
+        if (!w)
             return;
-        }
         w->Show();
     } catch (const std::exception &error) {
         platform::warningBox(QStringLiteral("Objektverwaltung starten"),
@@ -721,10 +656,11 @@ void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
         list->widget()->setFocus();
         return;
     }
-    if (explorerOpener())
-        explorerOpener()(this);
-    else
-        LOGGING(QStringLiteral("Projektexplorer: noch nicht verfügbar."));
+    Window *explorer = createWindowClass(kProjectExplorerClass);
+    if (!explorer)
+        return;
+    projectListWindow_ = vandrel::windowHandle(explorer);
+    explorer->Show();
 }
 
 void MYSHELLWINDOW::Vexa_INFO()

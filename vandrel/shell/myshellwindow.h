@@ -7,6 +7,8 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/shellwindow.h"
 #include "platform/gui/statusbar.h"
+#include "vandrel/base/mainwindow.h"
+#include "vandrel/base/programcontext.h"
 
 #include <QMap>
 #include <QPointer>
@@ -47,20 +49,10 @@ enum MainMenuId : int {
 // The main menu with its accelerators (the first Ctrl+O wins) and tool bar.
 platform::gui::Menu *EMPTYSHELLMENU(platform::gui::Window *owner);
 
-// How the shell hands files and programs to the desktop. Tests replace them.
-struct DesktopServices {
-    // Opens a file or folder with the desktop's program for it.
-    std::function<bool(const QUrl &)> open;
-    // Starts a program with an argument list, never through a shell.
-    std::function<bool(const QString &program, const QString &folder, const QStringList &arguments)> start;
-};
-void setDesktopServices(DesktopServices services);  // empty members: the desktop's own
-DesktopServices &desktopServices();
-
-// Window handles as the project-list windows store them (0 = none): a
-// number that stays with the window for its life.
-long windowHandle(platform::gui::Window *window);
-platform::gui::Window *windowFromHandle(long handle);
+// The answer to a command whose window no subsystem linked into the program
+// registers yet: the information box "Diese Funktion ist in dieser Version
+// noch nicht enthalten." owned by owner.
+void showNotContained(platform::gui::Window *owner);
 
 class STANDARDSHELLWINDOW : public platform::gui::ShellWindow {
     Q_OBJECT
@@ -73,6 +65,9 @@ public:
     void setQuitHandler(std::function<void()> quit) { quit_ = std::move(quit); }
 
     void Close() override;
+    // A command of the main menu: the method of its name, else the window
+    // class of its name; neither: showNotContained.
+    void MenuCommand(const platform::gui::MenuCommandEvent &e) override;
     void ENDWINDOW() { EndWindow(); }
     void FILEEXIT() { ENDWINDOW(); }
     void WINDOWCASCADE() { WindowCascade(); }
@@ -99,31 +94,6 @@ private:
     QList<QPointer<STDDATAWINDOW>> records_;
 };
 
-// What the exit sequence does with a running CAD host; the CAD link fills it.
-struct HostControl {
-    std::function<bool()> running;  // CHKOLEOPEN
-    // Makes it visible, unloads the add-on modules, brings it to the front
-    // and quits it; an error text when the host did not answer.
-    std::function<QString()> quit;
-    // Makes it visible; an error text when the host did not answer.
-    std::function<QString()> show;
-};
-void setHostControl(HostControl control);
-
-// The project manager window of one project comes with the project windows;
-// until then (and in tests) the main window builds it through this hook.
-struct ProjectWindowFactory {
-    // Creates the window with the main window as owner (not shown yet).
-    std::function<platform::gui::Window *(class MYSHELLWINDOW *owner, const QString &name, const QString &tab,
-                                          const platform::Value &argument)>
-        create;
-    // Seeks the upper-cased name in the window's project server (first order,
-    // the previous order restored) and answers the project's NAME without
-    // trailing blanks; nullopt when the register has no such project.
-    std::function<std::optional<QString>(platform::gui::Window *window, const QString &upperName)> seek;
-};
-void setProjectWindowFactory(ProjectWindowFactory factory);
-
 // The key of a project window in OPENPROJECTS: umlauts spelled out, blanks as
 // "_", upper case.
 QString projectKey(const QString &caption);
@@ -140,22 +110,23 @@ private:
     QString title_, text_;
 };
 
-class MYSHELLWINDOW : public STANDARDSHELLWINDOW {
+class MYSHELLWINDOW : public STANDARDSHELLWINDOW, public MainWindow {
     Q_OBJECT
 public:
     explicit MYSHELLWINDOW(platform::gui::Window *owner = nullptr);
     const platform::gui::Handlers &handlers() const override;
+    platform::gui::Window *asWindow() override { return this; }
 
     // Properties.
-    long NPROJEKTLADEN() const { return projectListWindow_; }
-    void setNPROJEKTLADEN(long handle) { projectListWindow_ = handle; }
-    QString AKTIVESPROJEKT() const { return activeProject_; }
-    void setAKTIVESPROJEKT(const QString &name);
-    bool PROJEKTCHANGED() const { return projectsChanged_; }
-    void setPROJEKTCHANGED(bool changed) { projectsChanged_ = changed; }
-    QString ACTIVEDOCUMENTNAME() const { return activeDocumentName_; }
-    void setACTIVEDOCUMENTNAME(const QString &name);
-    QProgressBar *SHELLPROGBAR() const { return progressBar_; }
+    long NPROJEKTLADEN() const override { return projectListWindow_; }
+    void setNPROJEKTLADEN(long handle) override { projectListWindow_ = handle; }
+    QString AKTIVESPROJEKT() const override { return activeProject_; }
+    void setAKTIVESPROJEKT(const QString &name) override;
+    bool PROJEKTCHANGED() const override { return projectsChanged_; }
+    void setPROJEKTCHANGED(bool changed) override { projectsChanged_ = changed; }
+    QString ACTIVEDOCUMENTNAME() const override { return activeDocumentName_; }
+    void setACTIVEDOCUMENTNAME(const QString &name) override;
+    QProgressBar *SHELLPROGBAR() const override { return progressBar_; }
     // The application DDE server; the window keeps it for the program's run.
     ZEMT_DDESERVER *ODDESERVER() const { return ddeServer_.get(); }
     void setODDESERVER(std::shared_ptr<ZEMT_DDESERVER> server) { ddeServer_ = std::move(server); }
@@ -169,13 +140,15 @@ public:
         QPointer<QWidget> window;
     };
     const std::vector<OpenProject> &openProjectList() const { return openProjects_; }
+    // Without a project window factory (projects not linked in) it only
+    // updates the recent list and says that the function is not contained.
     MYSHELLWINDOW &DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab = {},
-                                          const platform::Value &argument = {});
+                                          const platform::Value &argument = {}) override;
     MYSHELLWINDOW &ADDPROJEKT(const QString &name, platform::gui::Window *window);
-    int REMOVEPROJEKT(const QString &name);
-    bool ISOPENPROJEKT(const QString &name) const;
-    MYSHELLWINDOW &REGISTERPROJECT(platform::gui::Window *window);
-    MYSHELLWINDOW &UNREGISTERPROJECT(platform::gui::Window *window);
+    int REMOVEPROJEKT(const QString &name) override;
+    bool ISOPENPROJEKT(const QString &name) const override;
+    MYSHELLWINDOW &REGISTERPROJECT(platform::gui::Window *window) override;
+    MYSHELLWINDOW &UNREGISTERPROJECT(platform::gui::Window *window) override;
     const QMap<QString, QPointer<QWidget>> &OPENPROJECTS() const { return projectWindows_; }
     platform::gui::Window *ACTIVEDOCUMENT() const;
     // The names the recent-project items showed at start (slots 1 to 5).
@@ -191,6 +164,8 @@ public:
     void Vexa_INFO();
     void SHOWINFO() { Vexa_INFO(); }
     void AUTOCADANZEIGEN();
+    // Focuses the project-list window, else opens the window class
+    // kProjectExplorerClass and keeps its handle in NPROJEKTLADEN.
     void DATEIPROJEKTEXPLORER();
     void DATEIPROJEKTOEFFNEN();
     void DATEIPROJEKTNEU();
@@ -231,8 +206,10 @@ public:
 
 private:
     void openRecent(int slot);
-    // Creates and shows the window class of that name (owner: the main
-    // window); nullptr, with a log line, while no such class is built in.
+    // Creates the window class of that name (owner: the main window); while
+    // no linked subsystem registers it: nullptr and showNotContained.
+    platform::gui::Window *createWindowClass(const char *name);
+    // createWindowClass, then the caption and Show.
     platform::gui::Window *showWindowClass(const char *name, const QString &caption = {});
     void updateRecentList(const QString &name);
     void showOpenCount();
@@ -251,9 +228,6 @@ private:
     QStringList recentNames_;  // the names the recent items showed at start
     std::shared_ptr<ZEMT_DDESERVER> ddeServer_;
 };
-
-// What the project explorer command does until the project windows exist.
-void setProjectExplorerOpener(std::function<void(MYSHELLWINDOW *)> opener);
 
 // Help functions, also used by the DDE server and the automation members.
 // Opens a law text of the SYS folder with the desktop's viewer. Only a bare

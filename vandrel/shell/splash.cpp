@@ -4,8 +4,8 @@
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/controls.h"
-#include "vandrel/shell/programfolders.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programfolders.h"
+#include "vandrel/base/programglobals.h"
 #include "ui_wdtainfo_vo.h"
 #include "ui_wdtawelcome_vo.h"
 

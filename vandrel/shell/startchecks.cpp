@@ -2,26 +2,13 @@
 
 #include "outside/vexastd/mydir.h"
 #include "platform/core/filenames.h"
-#include "vandrel/shell/programfolders.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programfolders.h"
+#include "vandrel/base/programglobals.h"
 #include "vexaclas/strarr.h"
 
 #include <QFile>
 
 namespace vandrel {
-
-namespace {
-StartCheckServers &servers()
-{
-    static StartCheckServers s;
-    return s;
-}
-}  // namespace
-
-void setStartCheckServers(StartCheckServers s)
-{
-    servers() = std::move(s);
-}
 
 QString installationFolder(const QString &dir)
 {
@@ -69,14 +56,14 @@ void CHKREORG()
         }
     }
     platform::eraseFile(reorg);
-    if (servers().openAndCloseCatalogue)
-        servers().openAndCloseCatalogue();
+    if (startCheckServers().openAndCloseCatalogue)
+        startCheckServers().openAndCloseCatalogue();
 }
 
 void CHKFLBILINDEX()
 {
-    if (servers().openAndCloseBalanceSchemas)
-        servers().openAndCloseBalanceSchemas();
+    if (startCheckServers().openAndCloseBalanceSchemas)
+        startCheckServers().openAndCloseBalanceSchemas();
     MEMCHECK();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The start-up checks that run under the splash before the program globals
 // exist (the deferred erase list REORG.TXT, the balance schemas' indexes, the
-// memory check), and the reorganisation that erases every index file.
+// memory check), and the reorganisation that erases every index file. What
+// they open through the table servers, and the lines of REORG.TXT, are in
+// programcontext.h.
+
+#include "vandrel/base/programcontext.h"
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace vandrel {
 
@@ -18,10 +21,6 @@ QString installationFolder(const QString &programDirectory);
 // removed, empty lines and ";" comments left out.
 QStringList reorgPatterns(const QString &text);
 
-// The two lines the reorganisation and the catalogue update leave for the
-// next start, each with its CR LF.
-inline constexpr char kReorgIndexLines[] = "ZOD\\*.NTX\r\nZOD\\*.CDX\r\n";
-
 // Executes and erases REORG.TXT of the program directory, then opens and
 // closes the current profile's catalogue (which rebuilds its indexes).
 void CHKREORG();
@@ -30,13 +29,5 @@ void CHKREORG();
 void CHKFLBILINDEX();
 // The memory check; there is no heap verifier to ask, so it always holds.
 bool MEMCHECK();
-
-// What the checks open through the table servers of the catalogue and the
-// balance schemas; the program installs them at start.
-struct StartCheckServers {
-    std::function<void()> openAndCloseCatalogue;
-    std::function<void()> openAndCloseBalanceSchemas;
-};
-void setStartCheckServers(StartCheckServers servers);
 
 }  // namespace vandrel

@@ -5,7 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/table.h"
 #include "vandrel/shell/myshellwindow.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
@@ -179,7 +179,9 @@ bool VDR2000::StartUp()
     if (splash_)
         splash_->EndWindow();
     shell_->Show(platform::gui::ShowState::Maximized);
-    shell_->DATEIPROJEKTEXPLORER();
+    // Without the projects' explorer the start opens nothing (and says nothing).
+    if (platform::gui::WindowClasses::Has(Symbol(kProjectExplorerClass)))
+        shell_->DATEIPROJEKTEXPLORER();
     return true;
 }
 

@@ -3,7 +3,8 @@
 // the registration switches at construction, then the start-up sequence
 // (run-time settings, main window, splash, consistency checks, program
 // globals, DDE server, geometry, status bar, menu additions, project-register
-// check), the message loop and the end.
+// check), the message loop and the end. What it calls of the other
+// subsystems comes as StartServices (programcontext.h).
 
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/myshellwindow.h"
@@ -18,15 +19,6 @@
 namespace vandrel {
 
 class ApplicationMembers;
-
-// What the start sequence calls of the other subsystems; each may be missing
-// (the step then only writes a log line).
-struct StartServices {
-    std::function<void()> catalogueUpdate;                 // CHKUPDATEOBJEKTDBS
-    std::function<void(MYSHELLWINDOW *)> ddeServer;        // ZEMT_DDESERVER + INITTOPICS
-    std::function<QString()> mapVersion;                   // GETMAPVERSION
-    std::function<bool()> projectRegisterCheck;            // CHKPROJEKTDB
-};
 
 // The geometry the main window gets at start: the stored values, raised to
 // at least 640 x 480 at an origin of at least (0, 0).

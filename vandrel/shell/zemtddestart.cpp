@@ -1,7 +1,7 @@
 #include "zemtddestart.h"
 
 #include "myshellwindow.h"
-#include "programglobals.h"
+#include "vandrel/base/programglobals.h"
 
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wexplfstop.h"

@@ -91,9 +91,9 @@ TEST_F(WindowTest, MethodsAreFoundByNameThroughTheClassChain)
 
 TEST_F(WindowTest, MenuCommandRunsTheMethodElseCreatesTheClassOfThatName)
 {
-    static QPointer<DataWindow> created;
-    static Window *createdOwner = nullptr;
-    static const WindowClass reg("WDTATESTFENSTER", [](Window *owner) {
+    QPointer<DataWindow> created;
+    Window *createdOwner = nullptr;
+    WindowClasses::Register(Symbol("WDTATESTFENSTER"), [&](Window *owner) {
         createdOwner = owner;
         auto *w = new DataWindow(owner);
         created = w;
@@ -118,8 +118,13 @@ TEST_F(WindowTest, MenuCommandRunsTheMethodElseCreatesTheClassOfThatName)
     EXPECT_TRUE(created->isVisible());
     menu->GetItem(103)->trigger();  // neither method nor class: nothing happens
     EXPECT_EQ(journal, QStringList{"Base::Foo"});
+    EXPECT_FALSE(w->DispatchCommand(Symbol("NICHTS")));
     delete w;
     EXPECT_TRUE(created.isNull());  // owned windows go with their owner
+
+    WindowClasses::Unregister(Symbol("WDTATESTFENSTER"));
+    EXPECT_FALSE(WindowClasses::Has(Symbol("wdtaTestFenster")));
+    EXPECT_EQ(WindowClasses::Create(Symbol("WDTATESTFENSTER"), nullptr), nullptr);
 }
 
 TEST_F(WindowTest, CloseAsksQueryCloseThenClosesAndDestroysOwnedWindows)

@@ -5,9 +5,9 @@
 #include "platform/bus/automationclient.h"
 #include "platform/core/messages.h"
 #include "tests/platform/bus/bustest.h"
+#include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
-#include "vandrel/cadlink/cadhostregistration.h"
 #include "vandrel/cadlink/mapapplication.h"
 #include "vexaclas/globals.h"
 
@@ -39,7 +39,7 @@ protected:
         bustest::app();
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
-        ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+        ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
         AcadServices s = defaultAcadServices();
         bus::ClientOptions options;
         options.callTimeout = std::chrono::milliseconds(700);
@@ -169,7 +169,7 @@ namespace {
 // DDE service carries the AutoLISP texts.
 TEST_F(StandInTest, MapApplicationStartsTheAddOnAndQueriesTheHost)
 {
-    ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("14")));
+    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("14")));
     MapApplicationOptions options;
     options.client.callTimeout = std::chrono::milliseconds(2000);
     MAPAPPLICATION map(QStringLiteral("AutoCAD.Application"), QStringLiteral("Plandora Vandrel"), {}, options);

@@ -12,11 +12,11 @@
 #include "platform/gui/application.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/bus/bustest.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "vandrel/cadlink/codeconversions.h"
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/programglobals.h"
 
 #include <QClipboard>
 #include <QDir>

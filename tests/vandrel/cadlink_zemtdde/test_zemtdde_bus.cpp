@@ -4,9 +4,9 @@
 #include "zemtfixture.h"
 
 #include "platform/bus/automationclient.h"
+#include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/acadstart.h"
-#include "vandrel/cadlink/cadhostregistration.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/zemtddestart.h"
 
@@ -112,7 +112,7 @@ TEST_F(ZemtBus, ToolWindowDrawsInTheHostAndTheAddOnReadsThatDesignation)
 {
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
     AcadServices services = defaultAcadServices();
     bus::ClientOptions options;
     options.callTimeout = std::chrono::milliseconds(5000);

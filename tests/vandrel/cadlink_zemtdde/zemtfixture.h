@@ -13,10 +13,10 @@
 #include "platform/xbase/table.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/programglobals.h"
 #include "vexaclas/globals.h"
 
 #include <QTemporaryDir>

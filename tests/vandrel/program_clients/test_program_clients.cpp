@@ -3,7 +3,7 @@
 
 #include "platform/core/filenames.h"
 #include "tests/platform/bus/bustest.h"
-#include "vandrel/cadlink/cadhostregistration.h"
+#include "tools/cadhost/registration.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vexaclas/registry.h"
 
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(vandrel::createDefaultHome(home, &error)) << error.toStdString();
         // The stand-in CAD host, with a profile whose support path is complete
         // so that the start asks nothing; the log tells when the start has run.
-        ASSERT_TRUE(vandrel::registerStandInHost(kBin + "vandrel-cadhost", "15"));
+        ASSERT_TRUE(cadhost::registerStandInHost(kBin + "vandrel-cadhost", "15"));
         const QString r15 = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
         vexaclas::Class_HKLM().WriteString(r15, "CurVer", "ACAD-1:407");
         const QString sys = dir.path() + "/SYS/";

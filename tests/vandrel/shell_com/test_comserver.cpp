@@ -263,4 +263,21 @@ TEST_F(ComServerTest, ApplicationPropertiesForAutomationClients)
     EXPECT_EQ(vdr->put(QStringLiteral("lflbilopen"), "x"), Value(false));
 }
 
+TEST_F(ComServerTest, IsTheAutomationServerTheSubsystemsReach)
+{
+    auto server = start({});
+    vandrel::AutomationServer *seen = vandrel::AutomationServer::current();
+    ASSERT_EQ(seen, server.get());
+    EXPECT_EQ(ComServer::current(), server.get());
+    seen->setLFLBILOPEN(true);  // as a balance window does
+    bus::ClientOptions options;
+    options.connection = bustest::connection(QStringLiteral("com-client"));
+    const auto vdr = bus::GetActiveObject(QStringLiteral("Vandrel2000.Application"), options);
+    EXPECT_EQ(vdr->get(QStringLiteral("LFLBILOPEN")), Value(true));
+    EXPECT_EQ(seen->WORKINGDIRECTORY(), "/data/Planung/ZOD/");
+    server.reset();
+    EXPECT_EQ(vandrel::AutomationServer::current(), nullptr);
+    EXPECT_EQ(ComServer::current(), nullptr);
+}
+
 }  // namespace

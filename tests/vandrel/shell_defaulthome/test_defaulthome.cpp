@@ -7,9 +7,9 @@
 #include "platform/xbase/table.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
+#include "vandrel/base/programfolders.h"
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/programfolders.h"
 
 #include "platform/core/messages.h"
 

@@ -5,10 +5,10 @@
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "platform/core/filenames.h"
-#include "vandrel/shell/programglobals.h"
-#include "vandrel/shell/utilities.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
 

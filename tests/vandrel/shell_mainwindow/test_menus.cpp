@@ -2,11 +2,11 @@
 // and their pictures.
 
 #include "shellfixture.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/stddatawindow.h"
 #include "platform/xbase/table.h"
-#include "vandrel/shell/utilities.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -3,7 +3,7 @@
 
 #include "platform/core/cp1252.h"
 #include "shellfixture.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 #include "vexaclas/mydatawindow.h"
 
 using namespace vandrel;
@@ -15,10 +15,11 @@ using shelltest::ShellTest;
 
 namespace {
 
-// Behaves toward the main window as the project manager window does.
+// Behaves toward the main window as the project manager window does, through
+// what a subsystem sees of it.
 class StandInProject : public vexaclas::MyDataWindow {
 public:
-    StandInProject(MYSHELLWINDOW *owner, const QString &caption) : MyDataWindow(owner), owner_(owner)
+    StandInProject(MainWindow *owner, const QString &caption) : MyDataWindow(owner->asWindow()), owner_(owner)
     {
         SetCaption(caption);
         owner_->setAKTIVESPROJEKT(caption);
@@ -38,7 +39,7 @@ public:
     }
 
 private:
-    MYSHELLWINDOW *owner_;
+    MainWindow *owner_;
 };
 
 class ProjectTest : public ShellTest {
@@ -47,7 +48,7 @@ protected:
     {
         ShellTest::SetUp();
         ProjectWindowFactory factory;
-        factory.create = [this](MYSHELLWINDOW *owner, const QString &name, const QString &, const Value &) {
+        factory.create = [this](MainWindow *owner, const QString &name, const QString &, const Value &) {
             ++created;
             return new StandInProject(owner, stored(name).value_or(name));
         };
@@ -192,4 +193,28 @@ TEST_F(ProjectTest, ExitClosesTheProjectListWindow)
     shell()->AUSIS();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(ShellTest, WithoutProjectWindowsOpeningAProjectSaysSoAndStillEntersTheRecentList)
+{
+    shell()->DATEIPROJEKTBEARBEITEN("Alpha");
+    EXPECT_EQ(boxes(), QStringList{"Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten."});
+    EXPECT_EQ(vexaclas::RegistryReadString(kCU, key("Projekte"), "1"), "Alpha");
+    EXPECT_TRUE(shell()->openProjectList().empty());
+    EXPECT_EQ(shell()->GetStatusBar()->Message(), "0 Projekt geöffnet");
+}
+
+TEST_F(ShellTest, WindowsFindTheMainWindowThroughTheirOwners)
+{
+    auto *page = new vexaclas::MyDataWindow(shell());
+    auto *inner = new vexaclas::MyDataWindow(page);
+    auto *alone = new vexaclas::MyDataWindow(nullptr);
+    MainWindow *main = shell();
+    EXPECT_EQ(mainWindowOf(inner), main);
+    EXPECT_EQ(mainWindowOf(shell()), main);
+    EXPECT_EQ(main->asWindow(), static_cast<Window *>(shell()));
+    EXPECT_EQ(mainWindowOf(alone), nullptr);
+    EXPECT_EQ(mainWindowOf(nullptr), nullptr);
+    alone->EndWindow();
+    page->EndWindow();
 }

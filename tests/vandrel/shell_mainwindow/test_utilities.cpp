@@ -2,8 +2,8 @@
 // balance-editor guard.
 
 #include "shellfixture.h"
-#include "vandrel/shell/programglobals.h"
-#include "vandrel/shell/utilities.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/shell/vdr2000.h"
 #include "vandrel/shell/wdlglizenz.h"
 #include "vexaclas/mydatawindow.h"
@@ -236,11 +236,12 @@ TEST_F(ShellTest, BalanceEditorIsRefusedWhileABalanceIsShown)
     messages.clear();
     app.setLFLBILOPEN(false);
     bool created = false;
-    static const platform::gui::WindowClass reg("WDTAFLBILDEF", [&created](platform::gui::Window *owner) {
+    platform::gui::WindowClasses::Register(platform::Symbol("WDTAFLBILDEF"), [&created](platform::gui::Window *owner) {
         created = true;
         return new vexaclas::MyDataWindow(owner);
     });
     shell()->EXTRASFLBIL();
+    platform::gui::WindowClasses::Unregister(platform::Symbol("WDTAFLBILDEF"));
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_TRUE(created);
 }

@@ -2,16 +2,18 @@
 // its splash texts, the globals and the log, the geometry and menu additions,
 // the start-up checks and the end.
 
+#include "startfixture.h"
+
 #include "outside/vexaserv/autoinc.h"
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
+#include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/shell/myshellwindow.h"
-#include "vandrel/shell/programglobals.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
@@ -32,81 +34,9 @@ using platform::MessageAnswer;
 using platform::MessageKind;
 using platform::Symbol;
 using platform::Value;
+using namespace starttest;
 
 namespace {
-
-const Value kCU{Symbol("CU")};
-
-QString key(const char *sub)
-{
-    return QString::fromLatin1(kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-class StartTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::gui::ensureApplication();
-        ASSERT_TRUE(tmp.isValid());
-        home = tmp.path() + QLatin1String("/Plan/ZOD/");
-        QString error;
-        ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
-        setProgramDirectory(home);
-        clock.setStepPerRead(std::chrono::milliseconds(50));
-    }
-    void TearDown() override
-    {
-        vexaclas::AxitGlobal();
-        qunsetenv("Plandora");
-    }
-
-    std::unique_ptr<VDR2000> makeApp(StartServices services = installProgramServices())
-    {
-        return std::make_unique<VDR2000>(std::move(services),
-                                         ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
-    }
-    QString ini(const QByteArray &lines) { return QString::fromLatin1(lines); }
-    QStringList boxes(MessageKind kind) const
-    {
-        QStringList texts;
-        for (const auto &e : messages.entries())
-            if (e.kind == kind)
-                texts << e.caption + QLatin1Char('|') + e.text;
-        return texts;
-    }
-    QByteArray logText() const
-    {
-        QFile f(home + programGlobalsComputerName() + ".LOG");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static QString programGlobalsComputerName();
-
-    bustest::TemporaryRegistry registry;
-    QTemporaryDir tmp;
-    QString home;
-    platform::FakeClock clock;
-    platform::ScopedClock useClock{clock};
-    platform::RecordingMessages messages;
-};
-
-QString StartTest::programGlobalsComputerName()
-{
-    static QString name;
-    if (name.isEmpty()) {
-        INITGLOBALS();
-        name = programGlobals().computerName;
-        DESTROYGLOBALS();
-    }
-    return name;
-}
 
 TEST_F(StartTest, SequenceShowsItsStepsSetsTheGlobalsAndLogs)
 {

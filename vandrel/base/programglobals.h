@@ -1,10 +1,12 @@
 #pragma once
 // The program globals: folders, the INI object on "Plandora.INI", the program
 // log, the counter table, the edit brushes and font. INITGLOBALS sets them up
-// once during start-up, DESTROYGLOBALS releases them at exit, LOGGING writes
-// one line to the log when logging is on.
+// once during start-up from the program directory (programcontext.h),
+// DESTROYGLOBALS releases them at exit, LOGGING writes one line to the log
+// when logging is on.
 
 #include "platform/core/value.h"
+#include "vandrel/base/programcontext.h"
 
 #include <QString>
 #include <functional>
@@ -40,16 +42,6 @@ struct ProgramGlobals {
 
 // The globals of this run (empty before INITGLOBALS and after DESTROYGLOBALS).
 ProgramGlobals &programGlobals();
-
-// The program directory the globals are derived from; the start routine sets
-// it before anything else runs (also before INITGLOBALS: the start-up checks
-// and the table engine need it).
-void setProgramDirectory(const QString &directory);
-QString programDirectory();
-
-// Starts or attaches the CAD host from INITGLOBALS; the CAD link installs it.
-// Without it INITGLOBALS logs that no host is started.
-void setHostStarter(std::function<void()> starter);
 
 void INITGLOBALS();
 void DESTROYGLOBALS();

@@ -1,22 +1,17 @@
-#include "cadhostregistration.h"
+#include "registration.h"
 
 #include "platform/bus/classes.h"
 
 #include <QStringList>
 #include <optional>
 
-namespace vandrel {
+namespace cadhost {
 
 namespace bus = platform::bus;
 
 bus::ClassId standInHostClassId()
 {
     return bus::ClassId::fromString(QStringLiteral("{5C1A7E20-3B4D-4F6A-9E81-2D7C0B9A4E15}"));
-}
-
-bus::ClassId standInControlClassId()
-{
-    return bus::ClassId::fromString(QStringLiteral("{5C1A7E21-3B4D-4F6A-9E81-2D7C0B9A4E15}"));
 }
 
 namespace {
@@ -28,7 +23,7 @@ QString clsidKey(const bus::ClassId &clsid)
 
 QStringList hostProgIds()
 {
-    const QString base = QString::fromLatin1(kHostProgId);
+    const QString base = QString::fromLatin1(vandrel::kHostProgId);
     return {base + QStringLiteral(".14"), base + QStringLiteral(".15")};
 }
 
@@ -50,8 +45,8 @@ bool registerStandInHost(const QString &program, const QString &release)
     const QString rel = release == QLatin1String("14") ? QStringLiteral("14") : QStringLiteral("15");
     const QString quoted = QLatin1Char('"') + program + QLatin1Char('"');
     const QString hostCommand = quoted + QStringLiteral(" --release ") + rel + QStringLiteral(" /Automation");
-    bool ok = registerClass(QString::fromLatin1(kHostProgId), standInHostClassId(), hostCommand,
-                            QString::fromLatin1(kHostProgId) + QLatin1Char('.') + rel);
+    bool ok = registerClass(QString::fromLatin1(vandrel::kHostProgId), standInHostClassId(), hostCommand,
+                            QString::fromLatin1(vandrel::kHostProgId) + QLatin1Char('.') + rel);
     for (const QString &progId : hostProgIds())
         ok = registerClass(progId, standInHostClassId(), hostCommand) && ok;
     return registerClass(QString::fromLatin1(kStandInControlProgId), standInControlClassId(),
@@ -68,7 +63,7 @@ bool unregisterStandInHost()
             ok = bus::deleteClassesRootKey(progId + QStringLiteral("\\CurVer")) && ok;
         ok = bus::deleteClassesRootKey(progId) && ok;
     };
-    removeProgId(QString::fromLatin1(kHostProgId), true);
+    removeProgId(QString::fromLatin1(vandrel::kHostProgId), true);
     for (const QString &progId : hostProgIds())
         removeProgId(progId, false);
     removeProgId(QString::fromLatin1(kStandInControlProgId), false);
@@ -79,4 +74,4 @@ bool unregisterStandInHost()
     return ok;
 }
 
-}  // namespace vandrel
+}  // namespace cadhost

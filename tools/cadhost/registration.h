@@ -1,23 +1,22 @@
 #pragma once
-// The stand-in CAD host (tools/cadhost): the real host does not run on Linux,
+// The stand-in CAD host's registration: the real host does not run on Linux,
 // so a program of ours takes its place. It serves the host's automation class
 // under the ProgIDs "AutoCAD.Application", "AutoCAD.Application.14" and
 // "AutoCAD.Application.15", and a control class through which tests and
 // scripts read its journal, set its state and inject failures.
 
-#include "platform/bus/classid.h"
+#include "vandrel/cadlink/hostids.h"
 
 #include <QString>
 
-namespace vandrel {
+namespace cadhost {
 
-inline constexpr char kHostProgId[] = "AutoCAD.Application";
-inline constexpr char kHostR14Service[] = "autocad.r14.dde";
 inline constexpr char kStandInControlProgId[] = "Vandrel.CadHostControl";
 
-// The class ids the stand-in serves.
+// The class ids the stand-in serves (the control class's id is the one the
+// program looks for).
 platform::bus::ClassId standInHostClassId();
-platform::bus::ClassId standInControlClassId();
+using vandrel::standInControlClassId;
 
 // Registers the stand-in program in HKEY_CLASSES_ROOT of the registry store:
 // the host's ProgIDs (unversioned with CurVer of the release, and both
@@ -28,4 +27,4 @@ bool registerStandInHost(const QString &program, const QString &release = QStrin
 // Removes what registerStandInHost wrote.
 bool unregisterStandInHost();
 
-}  // namespace vandrel
+}  // namespace cadhost

@@ -1,4 +1,4 @@
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programglobals.h"
 
 #include "outside/vexanet/computername.h"
 #include "outside/vexaserv/autoinc.h"
@@ -8,7 +8,7 @@
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 #include "vexaclas/fontpersist.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
@@ -21,18 +21,6 @@ using platform::Symbol;
 using platform::Value;
 
 namespace {
-
-QString &programDirectoryValue()
-{
-    static QString dir;
-    return dir;
-}
-
-std::function<void()> &hostStarter()
-{
-    static std::function<void()> starter;
-    return starter;
-}
 
 // The edit backgrounds: focused edits light yellow, the others white.
 const QColor kFocusColour(255, 255, 192);
@@ -83,23 +71,6 @@ ProgramGlobals &programGlobals()
 {
     static ProgramGlobals globals;
     return globals;
-}
-
-void setProgramDirectory(const QString &directory)
-{
-    programDirectoryValue() = platform::folderValue(directory);
-    platform::xbase::setProgramDirectory(programDirectoryValue());
-    outside::vexastd::IniFileSpec::SetDefaultFolder(programDirectoryValue());
-}
-
-QString programDirectory()
-{
-    return programDirectoryValue();
-}
-
-void setHostStarter(std::function<void()> starter)
-{
-    hostStarter() = std::move(starter);
 }
 
 void INITGLOBALS()

@@ -1,5 +1,5 @@
 #pragma once
-// General utility functions of the shell: menu lookup, umlaut folding, the
+// General utility functions of the program: menu lookup, umlaut folding, the
 // logical work folder, an array difference and control states.
 
 #include "platform/core/value.h"

@@ -1,4 +1,4 @@
-#include "vandrel/shell/programfolders.h"
+#include "vandrel/base/programfolders.h"
 
 #include "platform/core/filenames.h"
 

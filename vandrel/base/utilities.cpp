@@ -1,8 +1,8 @@
-#include "vandrel/shell/utilities.h"
+#include "vandrel/base/utilities.h"
 
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
-#include "vandrel/shell/programglobals.h"
+#include "vandrel/base/programglobals.h"
 #include "vexaclas/menufunctions.h"
 
 #include <QDir>

@@ -1,0 +1,100 @@
+#pragma once
+// The program started against a temporary home made by the default
+// installation, on the fake clock, with the message boxes recorded.
+
+#include "platform/core/clock.h"
+#include "platform/core/messages.h"
+#include "platform/gui/application.h"
+#include "tests/platform/bus/bustest.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/programservices.h"
+#include "vandrel/shell/vdr2000.h"
+#include "vexaclas/globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace starttest {
+
+using namespace vandrel;
+using platform::MessageKind;
+using platform::Symbol;
+using platform::Value;
+
+inline const Value kCU{Symbol("CU")};
+
+inline QString key(const char *sub)
+{
+    return QString::fromLatin1(kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class StartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::gui::ensureApplication();
+        ASSERT_TRUE(tmp.isValid());
+        home = tmp.path() + QLatin1String("/Plan/ZOD/");
+        QString error;
+        ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+        setProgramDirectory(home);
+        clock.setStepPerRead(std::chrono::milliseconds(50));
+    }
+    void TearDown() override
+    {
+        vexaclas::AxitGlobal();
+        qunsetenv("Plandora");
+    }
+
+    std::unique_ptr<VDR2000> makeApp(StartServices services = installProgramServices())
+    {
+        return std::make_unique<VDR2000>(std::move(services),
+                                         ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
+    }
+    QString ini(const QByteArray &lines) { return QString::fromLatin1(lines); }
+    QStringList boxes(MessageKind kind) const
+    {
+        QStringList texts;
+        for (const auto &e : messages.entries())
+            if (e.kind == kind)
+                texts << e.caption + QLatin1Char('|') + e.text;
+        return texts;
+    }
+    QByteArray logText() const
+    {
+        QFile f(home + programGlobalsComputerName() + ".LOG");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The computer name in the log's file name, found once.
+    static QString programGlobalsComputerName()
+    {
+        static QString name;
+        if (name.isEmpty()) {
+            vandrel::INITGLOBALS();
+            name = vandrel::programGlobals().computerName;
+            vandrel::DESTROYGLOBALS();
+        }
+        return name;
+    }
+
+    bustest::TemporaryRegistry registry;
+    QTemporaryDir tmp;
+    QString home;
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+    platform::RecordingMessages messages;
+};
+
+}  // namespace starttest

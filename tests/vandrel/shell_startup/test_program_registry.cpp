@@ -1,0 +1,224 @@
+// The menus of the started program on the program's own registration
+// (installProgramServices, as the process entry calls it): every item of the
+// main window and of the designation tool window runs a method of its window
+// or opens a window that a linked subsystem registers; an item whose window
+// no linked subsystem contains yet says so in one information box.
+
+#include "startfixture.h"
+
+#include "platform/gui/window.h"
+#include "vandrel/base/mainwindow.h"
+#include "vandrel/base/utilities.h"
+#include "vandrel/catalogue/wexplfstop.h"
+#include "vandrel/shell/myshellwindow.h"
+#include "vexaclas/mydatawindow.h"
+#include "vexaclas/registry.h"
+
+#include <QApplication>
+
+using namespace starttest;
+using platform::gui::Menu;
+using platform::gui::Window;
+using platform::gui::WindowClasses;
+
+namespace {
+
+const QString kNotContained =
+    QStringLiteral("Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten.");
+
+// How an item is answered: by a method of its window (the shell's own
+// commands), or by a window of subsystems 5 to 8.
+enum class Answer { Method, SubsystemWindow };
+
+struct Expected {
+    const char *name;
+    Answer answer;
+};
+
+// Every item of the started main window (with the revision item and one
+// recent project) and of the tool window's context menu.
+const Expected kMainMenu[] = {
+    {"DATEIPROJEKTEXPLORER", Answer::SubsystemWindow},
+    {"DATEIPROJEKTNEU", Answer::SubsystemWindow},
+    {"WDLGPROJEKTLOESCHEN", Answer::SubsystemWindow},
+    {"CLOSEPROJEKT", Answer::Method},
+    {"OPENPROJECT1", Answer::SubsystemWindow},
+    {"AUSIS", Answer::Method},
+    {"EXTRASFESTSETZUNGEN", Answer::SubsystemWindow},
+    {"EXTRASOBJEKTVERWALTUNG", Answer::SubsystemWindow},
+    {"OBJEKTPROFILE", Answer::SubsystemWindow},
+    {"GESETZEBAUGB", Answer::Method},
+    {"GESETZEBAUNVO", Answer::Method},
+    {"GESETZEBNATSCHG", Answer::Method},
+    {"EXTRASVOREINSTELLUNGEN", Answer::Method},
+    {"EXTRASFLBIL", Answer::SubsystemWindow},
+    {"EXTRASREORGANISATION", Answer::Method},
+    {"SHOWLIZENZ", Answer::Method},
+    {"ANWENDUNGEN_SICAD", Answer::Method},
+    {"DATEIMANAGER", Answer::Method},
+    {"EXPLORER", Answer::Method},
+    {"WINDOWCASCADE", Answer::Method},
+    {"WINDOWTILE", Answer::Method},
+    {"AUTOCADANZEIGEN", Answer::Method},
+    {"Vexa_INFO", Answer::Method},
+    {"SHOWMEMORY", Answer::Method},
+};
+const Expected kToolWindowMenu[] = {
+    {"AUSBLENDEN", Answer::Method},
+    {"ACADCMD", Answer::Method},
+    {"SHOWOBJEKTVERWALTUNG", Answer::SubsystemWindow},
+};
+
+// A window class registered for the length of a test.
+struct Registered {
+    Registered(const char *name, WindowClasses::Factory factory) : name(name)
+    {
+        WindowClasses::Register(this->name, std::move(factory));
+    }
+    ~Registered() { WindowClasses::Unregister(name); }
+    Symbol name;
+};
+
+// The windows that window owns.
+QList<Window *> ownedBy(Window *owner)
+{
+    QList<Window *> out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (Window *window = Window::of(w)) {
+            if (window->widget() == w && window->Owner() == owner && !window->isDestroyed())
+                out << window;
+        }
+    return out;
+}
+
+class ProgramRegistryTest : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        // The revision item and one recent project, as the start adds them.
+        qputenv("Plandora", "ZEMT14");
+        vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Alpha")));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        StartTest::TearDown();
+    }
+    MYSHELLWINDOW *start()
+    {
+        app = makeApp();
+        EXPECT_TRUE(app->StartUp());
+        return app->APPLICATIONWINDOW();
+    }
+    // Runs the item as choosing it does and tells what it did: the box, or
+    // the new window of the main window (closed again).
+    QString answerOf(Menu *menu, int id, Window *main)
+    {
+        messages.clear();
+        const QList<Window *> before = ownedBy(main);
+        EXPECT_TRUE(menu->RunCommand(id));
+        QList<Window *> opened;
+        for (Window *w : ownedBy(main))
+            if (!before.contains(w))
+                opened << w;
+        const QStringList said = boxes(MessageKind::Information);
+        if (!opened.isEmpty()) {
+            const QString name = opened.front()->widget()->objectName();
+            for (Window *w : opened)
+                w->EndWindow();
+            return said.isEmpty() ? QStringLiteral("window ") + name : said.join(u'\n');
+        }
+        return said.join(u'\n');
+    }
+    // The designation tool window that the application DDE server built.
+    WEXPLFSTOP *toolWindow(MYSHELLWINDOW *shell)
+    {
+        return shell && shell->ODDESERVER() ? dynamic_cast<WEXPLFSTOP *>(shell->ODDESERVER()->OFSPOPUP()) : nullptr;
+    }
+
+    std::unique_ptr<VDR2000> app;
+};
+
+// The menu has exactly the items of the table, and those answered by a
+// method find it in the window the menu belongs to.
+void expectItems(const Menu &menu, const Expected *begin, const Expected *end, Window *window)
+{
+    QStringList items, expected;
+    for (const auto &item : menu.Items())
+        items << item.name.name().toUpper();
+    for (const Expected *e = begin; e != end; ++e) {
+        expected << QString::fromLatin1(e->name).toUpper();
+        if (e->answer == Answer::Method) {
+            EXPECT_TRUE(window->hasMethod(Symbol(e->name))) << e->name;
+        }
+    }
+    items.sort();
+    expected.sort();
+    EXPECT_EQ(items, expected) << "a new item needs its line in the table";
+}
+
+}  // namespace
+
+TEST_F(ProgramRegistryTest, EveryItemIsAMethodOfItsWindowOrAWindowOfASubsystem)
+{
+    MYSHELLWINDOW *shell = start();
+    ASSERT_TRUE(shell);
+    // The start itself says nothing of the windows it cannot open.
+    EXPECT_FALSE(boxes(MessageKind::Information).contains(kNotContained));
+    expectItems(*shell->menu(), std::begin(kMainMenu), std::end(kMainMenu), shell);
+    WEXPLFSTOP *tool = toolWindow(shell);
+    ASSERT_TRUE(tool);
+    expectItems(*tool->contextMenu(), std::begin(kToolWindowMenu), std::end(kToolWindowMenu), tool);
+    // The CAD link's registration gives the host commands of the main window.
+    EXPECT_TRUE(hostControl().running && hostControl().show && hostControl().quit);
+}
+
+TEST_F(ProgramRegistryTest, ItemsOfSubsystemWindowsOpenThemOrSayTheyAreNotContained)
+{
+    MYSHELLWINDOW *shell = start();
+    ASSERT_TRUE(shell);
+    for (const Expected &e : kMainMenu) {
+        if (e.answer != Answer::SubsystemWindow)
+            continue;
+        const int id = MENUGETID(*shell->menu(), QString::fromLatin1(e.name));
+        ASSERT_NE(id, 0) << e.name;
+        const QString answer = answerOf(shell->menu(), id, shell);
+        EXPECT_TRUE(answer == kNotContained || answer.startsWith(QLatin1String("window ")))
+            << e.name << ": " << answer.toStdString();
+    }
+    WEXPLFSTOP *tool = toolWindow(shell);
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(answerOf(tool->contextMenu(), kIdExplFsTopObjektverwaltung, shell), kNotContained);
+}
+
+TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)
+{
+    // What a subsystem's registration does: the explorer opens at start and
+    // from its item, once; the profile manager opens from its item.
+    vexaclas::MyDataWindow *explorer = nullptr;
+    int explorers = 0;
+    const Registered explorerClass(kProjectExplorerClass, [&](Window *owner) {
+        ++explorers;
+        MainWindow *main = mainWindowOf(owner);
+        EXPECT_TRUE(main);
+        explorer = new vexaclas::MyDataWindow(main ? main->asWindow() : owner);
+        explorer->widget()->setObjectName(QStringLiteral("PROJEKTEXPLORER"));
+        return explorer;
+    });
+    const Registered profileClass("WDTAOBJEKTPROFIL", [](Window *owner) {
+        auto *w = new vexaclas::MyDataWindow(owner);
+        w->widget()->setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
+        return w;
+    });
+    MYSHELLWINDOW *shell = start();
+    ASSERT_TRUE(shell);
+    EXPECT_EQ(explorers, 1);
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(windowFromHandle(shell->NPROJEKTLADEN()), explorer);
+    EXPECT_TRUE(explorer->widget()->isVisible());
+    ASSERT_TRUE(shell->menu()->RunCommand(kIdProjektexplorer));  // focuses the open one
+    EXPECT_EQ(explorers, 1);
+    EXPECT_EQ(answerOf(shell->menu(), kIdObjektprofile, shell), "window WDTAOBJEKTPROFIL");
+    EXPECT_EQ(answerOf(shell->menu(), kIdProjektNeu, shell), kNotContained);  // still not contained
+}
