@@ -33,6 +33,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Lets the desktop match the window to vandrel.desktop (its icon, its name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     platform::gui::installMessageBoxes();
 
     // The program directory: created from the default installation on first start.
