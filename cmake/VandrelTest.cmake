@@ -4,6 +4,14 @@
 #   BUS: runs under its own private session bus (dbus-run-session).
 find_program(DBUS_RUN_SESSION dbus-run-session)
 
+# Sanitizer settings for every test and the programs it starts. Leaks inside
+# system libraries are suppressed by the list in tests/sanitizer; any report
+# makes the test fail.
+set(VANDREL_SANITIZER_ENV
+  "ASAN_OPTIONS=check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 function(vandrel_add_test name)
   cmake_parse_arguments(T "BUS;GUI" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
@@ -26,6 +34,9 @@ function(vandrel_add_test name)
   set(env "LC_ALL=C.UTF-8")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(VANDREL_SANITIZE)
+    list(APPEND env ${VANDREL_SANITIZER_ENV})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

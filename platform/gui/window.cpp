@@ -95,9 +95,12 @@ bool flattenFrame(QGroupBox *frame)
     QWidget *parent = frame->parentWidget();
     if (frame->layout() || !parent || parent->layout())
         return false;
+    // A copy: the button group becomes a child of the frame and moving a child
+    // out of it changes the list.
+    const QObjectList children = frame->children();
     if (!qobject_cast<RadioButtonGroup *>(frame)) {
         QButtonGroup *choice = nullptr;
-        for (QObject *o : frame->children()) {
+        for (QObject *o : children) {
             auto *radio = qobject_cast<QRadioButton *>(o);
             if (!radio || radio->group())
                 continue;
@@ -106,7 +109,6 @@ bool flattenFrame(QGroupBox *frame)
             choice->addButton(radio);
         }
     }
-    const QObjectList children = frame->children();  // a copy: moving a child changes the list
     for (QObject *o : children) {
         auto *child = qobject_cast<QWidget *>(o);
         if (!child || child->isWindow())
