@@ -266,6 +266,8 @@ public:
             return damage(QStringLiteral("Verzeichnis absteigend"));
         dir.header = 0;
         dir.raw = raw;
+        // A bag of an earlier version lacks the bag bit; its next write sets it.
+        dir.raw[14] = char(h.options | kOptBag);
         dir.root = h.root;
         dir.width = h.width;
         dir.options = h.options;
@@ -685,7 +687,7 @@ public:
         putLE32(head, dir.root);
         putLE32(head + 4, freeHead);
         putLE32(head + 8, counter);
-        std::vector<iovec> iov{{dir.raw.data(), 12}};
+        std::vector<iovec> iov{{dir.raw.data(), 16}};
         if (!writeVector(0, iov))
             return false;
         bagDirty = false;
@@ -1882,7 +1884,7 @@ std::unique_ptr<CdxBag> CdxBag::create(const QString &path, CdxShare share, CdxE
         return nullptr;
     }
     // An empty bag: the directory header and its empty root leaf.
-    QByteArray image = makeHeader(kHeaderSize, kDirKeyWidth, kOptCompact | kOptCompound, {}, {});
+    QByteArray image = makeHeader(kHeaderSize, kDirKeyWidth, kOptBag, {}, {});
     Node root;
     root.reset(Kind::Leaf, kDirKeyWidth);
     root.root = true;

@@ -13,7 +13,8 @@
 //         index whose keys are the tag names (10 bytes, upper case, blank
 //         padded) and whose record numbers are the offsets of the tag headers.
 //         0 root page, 4 head of the free page list (-1 none),
-//         8 change counter (see below), 12 key length, 14 options, 15 signature.
+//         8 change counter (see below), 12 key length, 14 options (written
+//         0xE0, 0x60 read too), 15 signature.
 //   tag header (1024 bytes): 0 root page, 4 free list (-1), 12 key length,
 //         14 options (1 unique, 8 FOR, 32 compact, 64 compound), 15 signature,
 //         502 descending flag, 504 pool length, 506 FOR pool length,

@@ -27,6 +27,9 @@ constexpr std::uint8_t kOptCompact = 0x20;
 constexpr std::uint8_t kOptCompound = 0x40;
 // Options above the documented ones (candidate keys of some tools): treated as unique.
 constexpr std::uint8_t kOptCandidate = 0x80;
+// The bag header (the directory's) carries 0x80 as well: other programs take a
+// bag without it for damaged. Bags this engine wrote before carry 0x60.
+constexpr std::uint8_t kOptBag = 0x80 | kOptCompound | kOptCompact;
 
 // Node attribute bits.
 constexpr std::uint16_t kAttrRoot = 1;

@@ -51,9 +51,10 @@ TEST(CdxFormat, SmallBagHasTheDocumentedBytes)
     ASSERT_EQ(file.size(), 3072);  // bag header, directory leaf, tag header, tag leaf
 
     // Bag header: directory root 1024, no free list, change counter 1, key
-    // length 10, compact compound, signature, pool lengths.
+    // length 10, compact compound bag (0xE0, as other programs demand),
+    // signature, pool lengths.
     QByteArray head(1024, '\0');
-    head.replace(0, 16, bytes({0x00, 0x04, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 10, 0, 0x60, 1}));
+    head.replace(0, 16, bytes({0x00, 0x04, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 10, 0, 0xE0, 1}));
     head.replace(504, 8, bytes({2, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(file.left(1024).toHex(' '), head.toHex(' '));
 
@@ -91,6 +92,61 @@ TEST(CdxFormat, SmallBagHasTheDocumentedBytes)
     EXPECT_TRUE(tag->isMaintainable());
     EXPECT_EQ(walkForward(tag), (std::vector<Entry>{{"AB  ", 1}, {"ABC ", 2}, {"B   ", 3}}));
     EXPECT_EQ(bag->verify(), CdxStatus::Ok);
+}
+
+TEST(CdxFormat, BagsOfEarlierVersionsWithoutTheBagBitStillOpen)
+{
+    // Bags written before carried 0x60 at offset 14; they open, walk and seek
+    // as before, a read-only open leaves the byte alone, the first change sets 0xE0.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.cdx");
+    std::vector<Entry> names;
+    std::vector<Entry> codes;
+    for (std::uint32_t r = 1; r <= 3000; ++r) {
+        names.push_back({pad("N" + std::to_string(r * 7919 % 3001), 12), r});
+        codes.push_back({pad(std::to_string(r % 50), 4), r});
+    }
+    {
+        auto bag = CdxBag::create(path);
+        ASSERT_TRUE(bag);
+        addTag(*bag, "NAME", "UPPER(NAME)", 12, names);
+        addTag(*bag, "CODE", "CODE", 4, codes);
+    }
+    QByteArray file = readFile(path);
+    ASSERT_EQ(std::uint8_t(file[14]), 0xE0);
+    file[14] = char(0x60);
+    ASSERT_TRUE(writeFile(path, file));
+    std::sort(names.begin(), names.end());
+    std::sort(codes.begin(), codes.end());
+
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "writable");
+        auto bag = CdxBag::open(path, CdxShare::Shared, nullptr, readOnly);
+        ASSERT_TRUE(bag);
+        std::vector<QString> tags;
+        for (CdxTag *t : bag->tags())
+            tags.push_back(t->name());
+        EXPECT_EQ(tags, (std::vector<QString>{"NAME", "CODE"}));
+        EXPECT_EQ(walkForward(bag->tag("NAME")), names);
+        std::vector<Entry> backward = walkBackward(bag->tag("CODE"));
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, codes);
+        CdxCursor c(bag->tag("CODE"));
+        ASSERT_EQ(c.seek(view("17")), CdxStatus::Ok);
+        EXPECT_EQ(c.recno(), 17u);
+        EXPECT_EQ(bag->verify(), CdxStatus::Ok);
+        if (!readOnly) {
+            ASSERT_EQ(bag->tag("CODE")->insert(view("17"), 3001), CdxStatus::Ok);
+        }
+        bag.reset();
+        EXPECT_EQ(std::uint8_t(readFile(path)[14]), readOnly ? 0x60 : 0xE0);
+    }
+    auto bag = CdxBag::open(path, CdxShare::Exclusive);
+    ASSERT_TRUE(bag);
+    EXPECT_EQ(bag->verify(), CdxStatus::Ok);
+    std::int64_t n = 0;
+    EXPECT_EQ(bag->tag("CODE")->count(&n), CdxStatus::Ok);
+    EXPECT_EQ(n, 3001);
 }
 
 TEST(CdxFormat, TagNamesIgnoreCaseAndKeepTheirOrder)
