@@ -122,6 +122,24 @@ bool addNtx(Table &table, const QString &path, QString *error, int *added)
     return true;
 }
 
+// Other programs keep numeric and date keys of a tag as 8-byte binary
+// numbers, where this engine keeps the key's text. Such a tag is known by its
+// width of 8 where the text is wider, or else by its first key: the binary
+// form of any number but an absurdly large negative one begins with a byte
+// that no key text begins with. An empty tag counts as text.
+bool holdsBinaryKeys(CdxTag *tag, const Expression &key)
+{
+    if ((key.type() != Expression::Type::Numeric && key.type() != Expression::Type::Date) || tag->keyWidth() != 8)
+        return false;
+    if (key.width() != 8)
+        return true;
+    CdxCursor c(tag);
+    if (c.first() != CdxStatus::Ok)
+        return false;
+    const char b = c.key()[0];
+    return !(b == ' ' || b == '*' || b == '-' || b == '.' || (b >= '0' && b <= '9'));
+}
+
 bool addBag(Table &table, const QString &path, QString *error, int *added)
 {
     CdxError err;
@@ -129,13 +147,18 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
     if (!bag || bag->isDamaged())
         return setError(error, bag ? bag->error().message : err.message);
     for (CdxTag *tag : bag->tags()) {
-        // Tags this engine cannot keep up to date are left out rather than
-        // served stale.
-        if (!tag->isMaintainable())
+        QString why;
+        ExpressionRef key = compileKey(table, tag->keyExpression(), path, &why);
+        if (!key && tag->isMaintainable())
+            return setError(error, why);
+        // A tag this engine cannot keep up to date is left out rather than
+        // served stale, and the table stays unchanged so that the tag stays right.
+        if (!key || !tag->isMaintainable() || holdsBinaryKeys(tag, *key)) {
+            table.refuseWrites(QStringLiteral("Die Datei %1 kann nicht geändert werden: die Sortierung %2 der "
+                                              "Indexdatei %3 kann dieses Programm nicht pflegen.")
+                                   .arg(table.FileSpec(), tag->name(), path));
             continue;
-        ExpressionRef key = compileKey(table, tag->keyExpression(), path, error);
-        if (!key)
-            return false;
+        }
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
         if (!rebuildIfStale(table, *order, tag->keyWidth(), error))
             return false;
@@ -642,6 +665,7 @@ bool ClearIndex(Table &table)
         table.order(i)->flush();
     table.SetOrder(0);
     table.clearOrders();
+    table.refuseWrites({});
     return true;
 }
 

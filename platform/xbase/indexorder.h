@@ -118,7 +118,10 @@ QString indexExtension(const Table &table);
 //
 // Opens an index file (an NTX file or every tag of a bag) as further orders of
 // the table. When the table had no controlling order, the first new order
-// controls. A file already open is not opened twice.
+// controls. A file already open is not opened twice. A tag this engine cannot
+// maintain (descending, unique, with a FOR condition, or numeric and date keys
+// in the binary form of other programs) becomes no order, and the table then
+// refuses changes (Table::refuseWrites) until ClearIndex or Close.
 bool SetIndex(Table &table, const QString &file, QString *error = nullptr);
 // Builds an NTX file on key from every record and makes it the table's only
 // and controlling order.
@@ -128,7 +131,8 @@ bool CreateIndex(Table &table, const QString &file, const QString &keyExpression
 // bag name means the table's structural bag.
 bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QString &keyExpression,
                  QString *error = nullptr);
-// Closes every order; the table goes back to record order.
+// Closes every order and lifts a refusal of changes; the table goes back to
+// record order.
 bool ClearIndex(Table &table);
 // Opens the structural bag (the table's base name + ".CDX") when it exists;
 // Table::Open does so for tables of the "DBFCDX" driver.

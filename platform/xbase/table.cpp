@@ -279,6 +279,7 @@ bool Table::Close()
     file_.reset();
     memo_.reset();
     orders_.clear();
+    writeRefusal_.clear();
     current_ = 0;
     filter_ = nullptr;
     filterText_.clear();
@@ -348,6 +349,8 @@ bool Table::checkWritable()
 {
     if (file_->readOnly())
         return fail(QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(FileSpec()));
+    if (!writeRefusal_.isEmpty())
+        return fail(writeRefusal_);
     return true;
 }
 

@@ -219,6 +219,10 @@ public:
     // Orders. Positions are 1-based; 0 is the natural (record) order.
     int addOrder(std::shared_ptr<Order> order);
     void clearOrders();
+    // Refuses every change with why (until an empty text or Close): an open
+    // index holds an order that this engine cannot keep up to date, and a
+    // change would leave it wrong for the programs that wrote it.
+    void refuseWrites(const QString &why) { writeRefusal_ = why; }
     int orderCount() const { return int(orders_.size()); }
     std::shared_ptr<Order> order(int pos) const;
     int orderPos(const QString &name) const;
@@ -335,6 +339,7 @@ private:
     std::vector<TableClient *> clients_;
     int suspended_ = 0;
     mutable QString error_;
+    QString writeRefusal_;
 };
 
 }  // namespace platform::xbase

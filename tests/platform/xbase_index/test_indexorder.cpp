@@ -2,6 +2,7 @@
 // kept up to date and rebuilt through the table.
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
+#include "platform/xbase/cdx.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -537,5 +539,112 @@ TEST_F(IndexTest, ReadAheadHintsNameTheRecordsAWalkReachesNext)
             }
         }
         EXPECT_GT(hinted, 1800);  // most steps have their neighbours at hand
+    }
+}
+
+namespace {
+// A number as other programs keep it in a CDX key: the IEEE double
+// big-endian, the sign bit flipped when positive, every bit when negative.
+QByteArray binaryKey(double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits = bits >> 63 ? ~bits : bits | (std::uint64_t(1) << 63);
+    QByteArray out(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        out[i] = char(std::uint8_t(bits >> (56 - 8 * i)));
+    return out;
+}
+}  // namespace
+
+TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
+{
+    enum class Kind { Binary, Unique, OwnText };
+    struct Case {
+        const char *tag;
+        const char *expr;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"NRBIN", "NR", Kind::Binary},          // wider as text than the tag's 8 bytes
+        {"DBIN", "D", Kind::Binary},            // 8 bytes either way: told by its keys
+        {"UNIQ", "LOWER(NAME)", Kind::Unique},  // no numbers, but unique
+        {"NRTXT", "NR", Kind::OwnText},         // the engine's own tags stay writable
+        {"DTXT", "D", Kind::OwnText},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString name = QStringLiteral("CASE%1").arg(++n);
+        makeTable(name, kPeople, "DBFCDX");
+        QString err;
+        {
+            Table t;
+            ASSERT_TRUE(t.Open(name, false, false, "DBFCDX"));
+            ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+            if (c.kind != Kind::Binary) {
+                ASSERT_TRUE(CreateOrder(t, c.tag, {}, c.expr, &err)) << err.toStdString();
+            }
+        }
+        const QString bagPath = resolvePath(path(name + ".CDX"));
+        if (c.kind == Kind::Binary) {
+            // The tag as another program writes it.
+            auto bag = CdxBag::open(bagPath, CdxShare::Exclusive);
+            ASSERT_TRUE(bag);
+            KeyList keys(8);
+            for (std::size_t i = 0; i < kPeople.size(); ++i) {
+                const QDate d = kPeople[i].date;
+                keys.append(binaryKey(QString(c.tag) == "NRBIN" ? kPeople[i].nr : (d.isValid() ? d.toJulianDay() : 0)),
+                            std::uint32_t(i + 1));
+            }
+            ASSERT_EQ(bag->addTag(c.tag, c.expr, keys), CdxStatus::Ok);
+        }
+        QByteArray bagBytes;
+        {
+            QFile f(bagPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            bagBytes = f.readAll();
+            if (c.kind == Kind::Unique) {
+                const qsizetype header = bagBytes.indexOf(QByteArray("LOWER(NAME)\0", 12)) - 512;
+                ASSERT_GT(header, 0);
+                bagBytes[header + 14] = char(bagBytes[header + 14] | 0x01);
+                f.seek(0);
+                f.write(bagBytes);
+            }
+        }
+        const bool writable = c.kind == Kind::OwnText;
+
+        // Opening and reading work in every mode; a change is refused naming the tag.
+        for (const int mode : {0, 1, 2}) {
+            SCOPED_TRACE(mode);
+            Table t;
+            ASSERT_TRUE(t.Open(name, mode == 0, mode == 2, "DBFCDX"));
+            ASSERT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
+            EXPECT_EQ(t.orderCount(), writable ? 2 : 1);
+            ASSERT_TRUE(t.SetOrder("NAME"));
+            EXPECT_EQ(walk(t), (std::vector<std::int64_t>{2, 4, 1, 3, 5}));
+            EXPECT_TRUE(t.Seek(Value("MÜ")));
+            EXPECT_EQ(t.RecNo(), 3);
+            if (writable || mode == 2)
+                continue;
+            EXPECT_FALSE(t.Append());
+            EXPECT_TRUE(t.lastError().contains(c.tag)) << t.lastError().toStdString();
+            EXPECT_FALSE(t.FieldPut("NR", 99));
+            EXPECT_FALSE(t.Delete());
+            EXPECT_TRUE(t.Close());
+            QFile f(bagPath);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == bagBytes);  // the tag was never touched
+        }
+        Table t;
+        ASSERT_TRUE(t.Open(name, true, false, "DBFCDX"));
+        ASSERT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
+        EXPECT_EQ(t.Append(), writable);
+        if (writable) {
+            ASSERT_TRUE(t.FieldPut("NR", 1));
+            ASSERT_TRUE(t.SetOrder(c.tag));
+            EXPECT_EQ(walk(t).size(), 6u);
+        }
+        EXPECT_EQ(t.RecCount(), writable ? 6 : 5);
     }
 }
