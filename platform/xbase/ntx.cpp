@@ -443,8 +443,8 @@ struct NtxIndex::Impl {
         modified = true;
     }
 
-    // A page for new items: the head of the free list when it is one of ours,
-    // else a new page at the end of the file.
+    // A page for new items: the head of the free list when it reads as a free
+    // page with a sound link, else a new page at the end of the file.
     Page &newPage(bool leaf)
     {
         std::uint32_t off = 0;
@@ -455,11 +455,8 @@ struct NtxIndex::Impl {
                 usable = c->free;
                 link = c->link;
             } else {
-                std::uint8_t b[8];
-                if (readFull(fd, b, sizeof b, freeHead) && get32(b + 4) == kFreeMarker) {
-                    link = get32(b);
-                    usable = true;
-                }
+                std::uint8_t raw[kPageSize];
+                usable = readFull(fd, raw, kPageSize, freeHead) && layout.freeLink(raw, link);
             }
             if (usable && (link == 0 || (validPage(link) && link != freeHead))) {
                 off = freeHead;

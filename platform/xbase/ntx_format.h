@@ -14,9 +14,10 @@
 //   then the slots {u32 left page, u32 record number, key}. Items 0..n-1 are
 //   entries (interior ones too); slot n holds only the rightmost child. Leaves
 //   have all child offsets 0.
-// Free page: u32 next free page at 0; we also put 0xFFFFFFFF at 4, where a
-// tree page holds two item offsets, so a free page is never taken for a tree
-// page and a foreign free list is never taken for ours.
+// Free page: an empty tree page (count 0, the usual offset table) whose first
+// slot's child pointer holds the next free page (0 ends the list); every
+// reader of the format follows the list that way. Files written before held
+// the link at 0 and 0xFFFFFFFF at 4; see PageLayout::freeLink.
 
 #include <cstdint>
 #include <cstring>
@@ -41,6 +42,7 @@ constexpr int kHdrExpr = 22;
 constexpr int kHdrUnique = 278;
 constexpr int kHdrStampHigh = 1020;
 
+// Bytes 4-7 of a free page in our former form.
 constexpr std::uint32_t kFreeMarker = 0xFFFFFFFFu;
 
 // Deepest tree we follow; far beyond any real file (2 items per page and

@@ -419,6 +419,81 @@ TEST_F(Ntx, FreedPagesAreUsedAgain)
     EXPECT_EQ(index->count(), 3000);
 }
 
+quint16 get16(const QByteArray &b, int at)
+{
+    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+}
+
+// The free list as every reader of the format follows it: from the header,
+// through each page's first offset to the child pointer of its first slot.
+std::vector<int> classicFreeList(const QByteArray &bytes)
+{
+    std::vector<int> pages;
+    for (quint32 at = get32(bytes, 8); at != 0 && pages.size() < 1000;
+         at = get32(bytes, int(at) + get16(bytes, int(at) + 2))) {
+        if (at % 1024 != 0 || int(at) + 1024 > bytes.size())
+            break;
+        pages.push_back(int(at));
+    }
+    return pages;
+}
+
+// Freed pages are written as empty pages linked through their first slot;
+// files with our former list form (link at 0, 0xFFFFFFFF at 4) still give
+// their pages back.
+TEST_F(Ntx, FreePagesTakeTheClassicFormAndTheFormerOneStillServes)
+{
+    const int width = 8;
+    const int maxItems = 1020 / (width + 10) - 1;
+    const int base = 2 + 2 * (maxItems + 1);
+    auto key = [](quint32 r) { return QByteArray::number(r).rightJustified(8, '0'); };
+    Entries input;
+    for (quint32 r = 1; r <= 2000; ++r)
+        input.emplace_back(key(r), r);
+    auto index = make("L.NTX", width, input);
+    ASSERT_TRUE(index);
+    for (quint32 r = 1; r <= 1500; ++r)
+        ASSERT_TRUE(index->remove(key(r), r));
+    index.reset();
+    const QByteArray bytes = readFile(file("L.NTX"));
+    const std::vector<int> list = classicFreeList(bytes);
+    ASSERT_GE(list.size(), 5u);
+    for (int at : list) {
+        ASSERT_TRUE(at >= 1024 && at % 1024 == 0 && at + 1024 <= bytes.size()) << at;
+        EXPECT_EQ(get16(bytes, at), 0) << at;  // no items
+        for (int j = 0; j <= maxItems; ++j)
+            ASSERT_EQ(get16(bytes, at + 2 + 2 * j), base + j * (width + 8)) << at;
+    }
+
+    // The same list in the former form.
+    QByteArray former = bytes;
+    for (size_t i = 0; i < list.size(); ++i) {
+        former.replace(list[i], 1024, QByteArray(1024, '\0'));
+        put32(former, list[i], i + 1 < list.size() ? quint32(list[i + 1]) : 0);
+        put32(former, list[i] + 4, 0xFFFFFFFF);
+    }
+    const QString formerPath = file("OLD.NTX");
+    writeFile(formerPath, former);
+
+    // Refilled in descending order, the tree needs more pages than were
+    // freed: all of them are taken, and both files grow alike.
+    std::vector<qint64> sizes;
+    for (const QString &path : {file("L.NTX"), formerPath}) {
+        QString error;
+        index = NtxIndex::open(path, {}, &error);
+        ASSERT_TRUE(index) << error.toStdString();
+        for (quint32 r = 1500; r >= 1; --r)
+            ASSERT_TRUE(index->insert(key(r), r));
+        EXPECT_TRUE(index->check()) << index->errorString().toStdString();
+        EXPECT_EQ(walkForward(*index), input);
+        index.reset();
+        const QByteArray after = readFile(path);
+        EXPECT_EQ(get32(after, 8), 0u) << path.toStdString();
+        sizes.push_back(after.size());
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged and foreign files
 
