@@ -58,8 +58,8 @@ bool PageLayout::decode(const std::uint8_t *raw, Page &p, QString &why) const
         }
         if (j > 0) {
             const std::uint8_t *before = s - itemSize;
-            const int c = std::memcmp(before + 8, s + 8, size_t(keyWidth));
-            if (c > 0 || (c == 0 && get32(before + 4) >= get32(s + 4))) {
+            // Equal keys may stand in any record order.
+            if (std::memcmp(before + 8, s + 8, size_t(keyWidth)) > 0) {
                 why = QStringLiteral("Schlüsselreihenfolge");
                 return false;
             }
@@ -105,7 +105,7 @@ bool PageLayout::freeLink(const std::uint8_t *raw, std::uint32_t &link) const
 bool parseHeader(const std::uint8_t *h, HeaderInfo &info, QString &why)
 {
     info.signature = get16(h + kHdrSignature);
-    if (info.signature != kSignature && info.signature != kSignatureOld) {
+    if (info.signature != kSignature && info.signature != kSignatureOld && info.signature != kSignatureRecSorted) {
         why = QStringLiteral("Kennung %1").arg(info.signature);
         return false;
     }

@@ -494,6 +494,101 @@ TEST_F(Ntx, FreePagesTakeTheClassicFormAndTheFormerOneStillServes)
     EXPECT_EQ(sizes[0], sizes[1]);
 }
 
+// Other writers keep equal keys in the order they were added. Here the
+// record numbers of one key are shuffled over every slot holding it, leaves
+// and branches alike: the file is valid, seeks land on the first equal key
+// of the walk, and every entry can be found, removed and added again.
+TEST_F(Ntx, EqualKeysInAnyRecordOrder)
+{
+    const int width = 4;
+    const int maxItems = 1020 / (width + 10) - 1;
+    Entries input;
+    for (quint32 r = 1; r <= 550; ++r)
+        input.emplace_back(r <= 400 ? "AAAA" : r <= 500 ? "BBBB" : "0000", r);
+    ASSERT_TRUE(make("E.NTX", width, input));
+    QByteArray bytes = readFile(file("E.NTX"));
+    std::vector<int> held;
+    for (int page = 1024; page < bytes.size(); page += 1024)
+        for (int j = 0; j < get16(bytes, page); ++j) {
+            const int at = page + get16(bytes, page + 2 + 2 * j);
+            if (bytes.mid(at + 8, width) == "AAAA")
+                held.push_back(at);
+        }
+    ASSERT_EQ(held.size(), 400u);
+    std::vector<quint32> recs;
+    for (int at : held)
+        recs.push_back(get32(bytes, at + 4));
+    std::mt19937 rng(7);
+    std::shuffle(recs.begin(), recs.end(), rng);
+    for (size_t i = 0; i < held.size(); ++i)
+        put32(bytes, held[i] + 4, recs[i]);
+    ASSERT_GT(get16(bytes, int(get32(bytes, 4))), 0);
+    ASSERT_LT(maxItems, 400);  // the run spans pages
+    writeFile(file("E.NTX"), bytes);
+
+    QString error;
+    auto index = NtxIndex::open(file("E.NTX"), {}, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    const Entries walk = walkForward(*index);
+    ASSERT_EQ(walk.size(), 550u);
+    EXPECT_EQ(walkBackward(*index), walk);
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; }));
+    EXPECT_EQ(std::set<Entry>(walk.begin(), walk.end()), std::set<Entry>(input.begin(), input.end()));
+    ASSERT_FALSE(std::is_sorted(walk.begin() + 50, walk.begin() + 450));
+    EXPECT_EQ(index->seek("AA"), NtxIndex::Seek::Found);
+    EXPECT_EQ(index->currentRecNo(), walk[50].second);
+    EXPECT_EQ(index->seekLast("AAAA"), NtxIndex::Seek::Found);
+    EXPECT_EQ(index->currentRecNo(), walk[449].second);
+    for (size_t i = 50; i < 450; i += 7) {
+        ASSERT_EQ(index->seekEntry("AAAA", walk[i].second), NtxIndex::Seek::Found) << i;
+        ASSERT_TRUE(index->next());
+        EXPECT_EQ(index->currentRecNo(), walk[i + 1].second) << i;
+    }
+
+    // The cursor keeps its place while entries of its run go.
+    ASSERT_EQ(index->seekEntry("AAAA", walk[300].second), NtxIndex::Seek::Found);
+    ASSERT_TRUE(index->remove("AAAA", walk[100].second));
+    ASSERT_TRUE(index->next());
+    EXPECT_EQ(index->currentRecNo(), walk[301].second);
+
+    std::set<Entry> model(walk.begin(), walk.end());
+    model.erase(walk[100]);
+    std::vector<quint32> order(recs);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (size_t i = 0; i < 250; ++i) {
+        if (order[i] == walk[100].second)
+            continue;
+        ASSERT_TRUE(index->remove("AAAA", order[i])) << order[i];
+        model.erase({"AAAA", order[i]});
+    }
+    EXPECT_FALSE(index->remove("AAAA", walk[100].second));
+    EXPECT_FALSE(index->remove("AAAA", 9999));
+    EXPECT_FALSE(index->hasError());
+    ASSERT_TRUE(index->check()) << index->errorString().toStdString();
+    Entries now = walkForward(*index);
+    EXPECT_EQ(std::set<Entry>(now.begin(), now.end()), model);
+    for (size_t i = 0; i < 250; ++i) {
+        if (order[i] != walk[100].second) {
+            ASSERT_TRUE(index->insert("AAAA", order[i])) << order[i];
+        }
+    }
+    ASSERT_TRUE(index->insert("AAAA", walk[100].second));
+    model = std::set<Entry>(walk.begin(), walk.end());
+    ASSERT_TRUE(index->check()) << index->errorString().toStdString();
+    now = walkForward(*index);
+    EXPECT_EQ(now.size(), 550u);
+    EXPECT_EQ(std::set<Entry>(now.begin(), now.end()), model);
+    index.reset();
+
+    // Nor does the variant that keeps them in record order stop a file opening.
+    bytes = readFile(file("E.NTX"));
+    put16(bytes, 0, 0x0106);
+    writeFile(file("E.NTX"), bytes);
+    index = NtxIndex::open(file("E.NTX"), {}, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    EXPECT_EQ(index->count(), 550);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged and foreign files
 
