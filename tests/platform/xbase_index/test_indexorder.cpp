@@ -189,6 +189,14 @@ TEST_F(IndexTest, StaleAndDamagedIndexesAreRebuiltOnOpen)
         ASSERT_TRUE(t.Append());
         t.FieldPut("NAME", "Abel");
     }
+    {
+        Table t;  // read-only: refused, not rebuilt
+        ASSERT_TRUE(t.Open("PEOPLE", std::nullopt, true));
+        const QByteArray stale = readFile(path("PNAME.NTX"));
+        EXPECT_FALSE(SetIndex(t, "PNAME", &err));
+        EXPECT_TRUE(err.contains(QStringLiteral("PNAME.NTX"))) << err.toStdString();
+        EXPECT_EQ(readFile(path("PNAME.NTX")), stale);
+    }
     Table t;
     ASSERT_TRUE(t.Open("PEOPLE"));
     ASSERT_TRUE(SetIndex(t, "PNAME", &err)) << err.toStdString();
