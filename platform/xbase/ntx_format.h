@@ -3,7 +3,7 @@
 // little-endian.
 //
 // Header page (offset 0, 1024 bytes):
-//    0 u16 signature (6; older files 3; 0x0106 equal keys in record order)   2 u16 change counter ("version")
+//    0 u16 signature (6; older files 3)   2 u16 change counter ("version")
 //    4 u32 root page offset               8 u32 first free page (0: none)
 //   12 u16 item size (key width + 8)     14 u16 key width
 //   16 u16 key decimals                  18 u16 max items per page
@@ -17,8 +17,8 @@
 //   order (most writers keep them in the order they were added).
 // Free page: an empty tree page (count 0, the usual offset table) whose first
 // slot's child pointer holds the next free page (0 ends the list); every
-// reader of the format follows the list that way. Files written before held
-// the link at 0 and 0xFFFFFFFF at 4; see PageLayout::freeLink.
+// reader of the format follows the list that way. Files this engine wrote
+// earlier hold the link at 0 and 0xFFFFFFFF at 4; see PageLayout::freeLink.
 
 #include <cstdint>
 #include <cstring>
@@ -29,7 +29,8 @@ constexpr int kPageSize = 1024;
 constexpr int kExprField = 256;
 constexpr std::uint16_t kSignature = 6;
 constexpr std::uint16_t kSignatureOld = 3;
-// Files whose writer keeps equal keys in record order; read like any other.
+// Signature of files whose writer keeps equal keys in record order; they
+// read like any other.
 constexpr std::uint16_t kSignatureRecSorted = 0x0106;
 
 constexpr int kHdrSignature = 0;
