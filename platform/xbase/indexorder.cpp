@@ -103,7 +103,11 @@ bool addNtx(Table &table, const QString &path, QString *error, int *added)
     std::unique_ptr<NtxIndex> index = NtxIndex::open(path, options, &err);
     bool damaged = false;
     if (!index) {
-        // Damaged: learn the key expression from the header if it can be read.
+        // Damaged: rebuilt (renamed over the old file) only when nobody else
+        // can have it open and we may write; else the open fails.
+        if (table.isShared() || table.isReadOnly())
+            return setError(error, err);
+        // Learn the key expression from the header if it can be read.
         options.verify = false;
         index = NtxIndex::open(path, options, nullptr);
         damaged = true;
@@ -115,6 +119,10 @@ bool addNtx(Table &table, const QString &path, QString *error, int *added)
         return false;
     // A damaged file is rebuilt whatever its counts say.
     const int width = damaged ? -1 : index->keyWidth();
+    if (table.isReadOnly() && (width != key->width() || index->count() != table.RecCount()))
+        return setError(error, QStringLiteral("Die Indexdatei %1 passt nicht zur Datei %2 und kann nur zum Lesen "
+                                              "geöffnet nicht erneuert werden.")
+                                   .arg(path, table.FileSpec()));
     auto order = std::make_shared<NtxOrder>(std::move(index), key);
     if (!rebuildIfStale(table, *order, width, error))
         return false;

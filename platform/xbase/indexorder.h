@@ -8,7 +8,10 @@
 // expression that does not compile against the table or has another width)
 // or is out of date (its key count differs from the table's record count) is
 // rebuilt from the table when it is opened; one whose key expression cannot be
-// compiled is refused.
+// compiled is refused. A damaged NTX file is rebuilt only on an exclusive
+// writable open (the new file is renamed over it) and otherwise refused with
+// a message naming it; a read-only open writes no NTX file and refuses one
+// that does not fit.
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/ntx.h"

@@ -90,6 +90,7 @@ struct NtxIndex::Impl {
     std::uint64_t structure = 1;  // bumped by every change seen
     Cursor cur;
     Cursor saved;
+    Cursor spare;
     std::vector<Step> work;
     std::vector<std::uint8_t> scratch;
     QByteArray keyBuf;
@@ -139,6 +140,7 @@ struct NtxIndex::Impl {
         median.resize(l.keyWidth + 4);
         cur.key.resize(l.keyWidth);
         saved.key.resize(l.keyWidth);
+        spare.key.resize(l.keyWidth);
     }
 
     static std::uint64_t stampOf(const std::uint8_t *h)
@@ -443,8 +445,8 @@ struct NtxIndex::Impl {
         modified = true;
     }
 
-    // A page for new items: the head of the free list when it is one of ours,
-    // else a new page at the end of the file.
+    // A page for new items: the head of the free list when it reads as a free
+    // page with a sound link, else a new page at the end of the file.
     Page &newPage(bool leaf)
     {
         std::uint32_t off = 0;
@@ -455,11 +457,8 @@ struct NtxIndex::Impl {
                 usable = c->free;
                 link = c->link;
             } else {
-                std::uint8_t b[8];
-                if (readFull(fd, b, sizeof b, freeHead) && get32(b + 4) == kFreeMarker) {
-                    link = get32(b);
-                    usable = true;
-                }
+                std::uint8_t raw[kPageSize];
+                usable = readFull(fd, raw, kPageSize, freeHead) && layout.freeLink(raw, link);
             }
             if (usable && (link == 0 || (validPage(link) && link != freeHead))) {
                 off = freeHead;
@@ -647,13 +646,46 @@ struct NtxIndex::Impl {
         if (cur.state != State::Entry || cur.pathStructure == structure)
             return Found::Same;
         std::memcpy(keyBuf.data(), cur.key.constData(), size_t(layout.keyWidth));
-        const std::uint32_t recNo = cur.recNo;
-        const char *key = keyBuf.constData();
-        if (!lowerBound([&](const std::uint8_t *s) { return compareEntry(s, key, recNo) < 0; }))
-            return Found::Gone;
-        return cur.recNo == recNo && std::memcmp(cur.key.constData(), key, size_t(layout.keyWidth)) == 0
-                   ? Found::Same
-                   : Found::Moved;
+        if (locate(keyBuf.constData(), cur.recNo))
+            return Found::Same;
+        return cur.state == State::Entry ? Found::Moved : Found::Gone;
+    }
+
+    bool standsOn(const char *key, std::uint32_t recNo) const
+    {
+        return cur.state == State::Entry && cur.recNo == recNo &&
+               std::memcmp(cur.key.constData(), key, size_t(layout.keyWidth)) == 0;
+    }
+
+    // Positions on the entry (key, recNo); false when there is none. Equal
+    // keys may stand in any record order (other writers keep them in the
+    // order they were added): the search by key and record number finds the
+    // entry at once in a run in record order, as this engine writes them;
+    // else the run of equal keys is walked. Without the entry the cursor ends
+    // where it would go by record number (or at eof).
+    bool locate(const char *key, std::uint32_t recNo)
+    {
+        const auto byEntry = [&](const std::uint8_t *s) { return compareEntry(s, key, recNo) < 0; };
+        if (lowerBound(byEntry) && standsOn(key, recNo))
+            return true;
+        const size_t n = size_t(layout.keyWidth);
+        bool on = lowerBound([&](const std::uint8_t *s) { return std::memcmp(s + 8, key, n) < 0; });
+        for (; on && std::memcmp(cur.key.constData(), key, n) == 0; on = advance())
+            if (cur.recNo == recNo)
+                return true;
+        lowerBound(byEntry);
+        return false;
+    }
+
+    // One entry on from the current one, whose path is up to date.
+    bool advance()
+    {
+        Step &s = cur.path.back();
+        Page &p = page(s.page);
+        ++s.index;
+        if (!p.leaf)
+            descendLeft(child(p, s.index));
+        return settleForward();
     }
 
     bool next()
@@ -675,12 +707,7 @@ struct NtxIndex::Impl {
         case Found::Same:
             break;
         }
-        Step &s = cur.path.back();
-        Page &p = page(s.page);
-        ++s.index;
-        if (!p.leaf)
-            descendLeft(child(p, s.index));
-        return settleForward();
+        return advance();
     }
 
     bool prev()
@@ -739,16 +766,15 @@ struct NtxIndex::Impl {
 
     Seek seekEntry(QByteArrayView key, std::uint32_t recNo)
     {
-        const char *k = padKey(key);
-        if (!lowerBound([&](const std::uint8_t *s) { return compareEntry(s, k, recNo) < 0; }))
-            return Seek::Eof;
-        return cur.recNo == recNo && std::memcmp(cur.key.constData(), k, size_t(layout.keyWidth)) == 0
-                   ? Seek::Found
-                   : Seek::After;
+        if (locate(padKey(key), recNo))
+            return Seek::Found;
+        return cur.state == State::Entry ? Seek::After : Seek::Eof;
     }
 
     // --- maintenance -------------------------------------------------------------
-    // Index of the first item not before (key, recNo) in page p.
+    // Index of the first item not before (key, recNo) in page p. Among equal
+    // keys out of record order the answer is some place in their run: any
+    // place there keeps the keys in order.
     int search(Page &p, const char *key, std::uint32_t recNo) const
     {
         int lo = 0;
@@ -869,8 +895,18 @@ struct NtxIndex::Impl {
             pushStep(work, off, i);
             if (i < p.count && compareEntry(slot(p, i), key, recNo) == 0)
                 break;
-            if (p.leaf)
-                return false;
+            if (p.leaf) {
+                // Not where record order puts it: look through its run of
+                // equal keys; the cursor's path has the form of ours.
+                copyCursor(spare, cur);
+                const bool found = locate(key, recNo);
+                if (found)
+                    work.assign(cur.path.begin(), cur.path.end());
+                copyCursor(cur, spare);
+                if (!found)
+                    return false;
+                break;
+            }
             off = child(p, i);
         }
         Page &hit = page(work.back().page);
@@ -959,17 +995,16 @@ struct NtxIndex::Impl {
         std::vector<Page> levels(kMaxDepth);
         std::vector<bool> seen(size_t(fileSize / kPageSize) + 1, false);
         QByteArray last(layout.keyWidth, '\0');
-        std::uint32_t lastRec = 0;
         bool any = false;
         int leafDepth = -1;
         qint64 total = 0;
         std::uint8_t raw[kPageSize];
+        // Equal keys may stand in any record order.
         auto order = [&](Page &p, int i) {
             const std::uint8_t *s = slot(p, i);
-            if (any && compareEntry(s, last.constData(), lastRec) <= 0)
+            if (any && std::memcmp(s + 8, last.constData(), size_t(layout.keyWidth)) < 0)
                 throw damage(QStringLiteral("Schlüsselreihenfolge auf Seite %1").arg(p.offset));
             std::memcpy(last.data(), s + 8, size_t(layout.keyWidth));
-            lastRec = get32(s + 4);
             any = true;
             ++total;
         };

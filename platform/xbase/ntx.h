@@ -4,8 +4,9 @@
 //
 // An index is a sorted set of entries (key, record number). Keys are byte
 // strings of the fixed key width (cp1252, built by the caller from the key
-// expression and padded with blanks); they compare byte-wise (unsigned), and
-// equal keys are ordered by record number.
+// expression and padded with blanks); they compare byte-wise (unsigned). This
+// engine keeps equal keys in record order; other writers keep them in the
+// order they were added, and files of either kind are valid.
 //
 // Several handles, in this process or others, may use one file. A shared open
 // reads under a shared range lock and writes under an exclusive one; every
@@ -18,7 +19,7 @@
 //
 // A handle serves one thread at a time. Failures never throw: operations return false / -1 / Seek::Eof and leave a
 // German message naming the file in errorString(). A file that fails the
-// checks on open is damaged or foreign; the caller rebuilds it.
+// checks on open is damaged or foreign; opening never writes it.
 
 #include "platform/xbase/keylist.h"
 
@@ -108,7 +109,9 @@ public:
 
     // Maintenance. insert() is false when the entry is there already (or, in a
     // unique index, the key is) and remove() when it is not; both are false on
-    // errors too, which hasError() tells apart.
+    // errors too, which hasError() tells apart. insert() finds an existing
+    // entry where record order puts it among its equal keys; remove() finds
+    // it wherever it stands among them.
     bool insert(QByteArrayView key, quint32 recNo);
     bool remove(QByteArrayView key, quint32 recNo);
     qint64 count();  // -1 on error

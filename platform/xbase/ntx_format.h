@@ -13,10 +13,12 @@
 //    0 u16 item count n                   2 u16 offsets[max + 1] of the item slots
 //   then the slots {u32 left page, u32 record number, key}. Items 0..n-1 are
 //   entries (interior ones too); slot n holds only the rightmost child. Leaves
-//   have all child offsets 0.
-// Free page: u32 next free page at 0; we also put 0xFFFFFFFF at 4, where a
-// tree page holds two item offsets, so a free page is never taken for a tree
-// page and a foreign free list is never taken for ours.
+//   have all child offsets 0. Keys ascend; equal keys stand in any record
+//   order (most writers keep them in the order they were added).
+// Free page: an empty tree page (count 0, the usual offset table) whose first
+// slot's child pointer holds the next free page (0 ends the list); every
+// reader of the format follows the list that way. Files this engine wrote
+// earlier hold the link at 0 and 0xFFFFFFFF at 4; see PageLayout::freeLink.
 
 #include <cstdint>
 #include <cstring>
@@ -27,6 +29,9 @@ constexpr int kPageSize = 1024;
 constexpr int kExprField = 256;
 constexpr std::uint16_t kSignature = 6;
 constexpr std::uint16_t kSignatureOld = 3;
+// Signature of files whose writer keeps equal keys in record order; they
+// read like any other.
+constexpr std::uint16_t kSignatureRecSorted = 0x0106;
 
 constexpr int kHdrSignature = 0;
 constexpr int kHdrVersion = 2;
@@ -41,6 +46,7 @@ constexpr int kHdrExpr = 22;
 constexpr int kHdrUnique = 278;
 constexpr int kHdrStampHigh = 1020;
 
+// Bytes 4-7 of a free page in our former form.
 constexpr std::uint32_t kFreeMarker = 0xFFFFFFFFu;
 
 // Deepest tree we follow; far beyond any real file (2 items per page and

@@ -58,8 +58,8 @@ bool PageLayout::decode(const std::uint8_t *raw, Page &p, QString &why) const
         }
         if (j > 0) {
             const std::uint8_t *before = s - itemSize;
-            const int c = std::memcmp(before + 8, s + 8, size_t(keyWidth));
-            if (c > 0 || (c == 0 && get32(before + 4) >= get32(s + 4))) {
+            // Equal keys may stand in any record order.
+            if (std::memcmp(before + 8, s + 8, size_t(keyWidth)) > 0) {
                 why = QStringLiteral("Schlüsselreihenfolge");
                 return false;
             }
@@ -71,24 +71,41 @@ bool PageLayout::decode(const std::uint8_t *raw, Page &p, QString &why) const
 void PageLayout::encode(const Page &p, std::uint8_t *raw) const
 {
     std::memset(raw, 0, kPageSize);
-    if (p.free) {
-        put32(raw, p.link);
-        put32(raw + 4, kFreeMarker);
-        return;
-    }
-    put16(raw, p.count);
     const int base = slotBase(maxItems);
     for (int j = 0; j <= maxItems; ++j)
         put16(raw + 2 + 2 * j, std::uint16_t(base + j * itemSize));
+    if (p.free) {
+        put32(raw + base, p.link);  // an empty page whose only child is the next free one
+        return;
+    }
+    put16(raw, p.count);
     std::memcpy(raw + base, p.data, size_t(p.count) * size_t(itemSize));
     // Slot count holds only the rightmost child.
     std::memcpy(raw + base + p.count * itemSize, p.data + p.count * itemSize, 4);
 }
 
+bool PageLayout::freeLink(const std::uint8_t *raw, std::uint32_t &link) const
+{
+    // Our former form: the link at 0 and 0xFFFFFFFF at 4. Where a page of the
+    // classic form has item offsets 1 and 2 there, and an offset is below the
+    // page size, so no classic page has these bytes.
+    if (get32(raw + 4) == kFreeMarker) {
+        link = get32(raw);
+        return true;
+    }
+    if (get16(raw) != 0)
+        return false;
+    const int at = get16(raw + 2);
+    if (at < slotBase(maxItems) || at + 4 > kPageSize)
+        return false;
+    link = get32(raw + at);
+    return true;
+}
+
 bool parseHeader(const std::uint8_t *h, HeaderInfo &info, QString &why)
 {
     info.signature = get16(h + kHdrSignature);
-    if (info.signature != kSignature && info.signature != kSignatureOld) {
+    if (info.signature != kSignature && info.signature != kSignatureOld && info.signature != kSignatureRecSorted) {
         why = QStringLiteral("Kennung %1").arg(info.signature);
         return false;
     }

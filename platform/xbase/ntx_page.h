@@ -54,6 +54,9 @@ struct PageLayout {
     // Writes the page with its slots in order (a valid permutation for any
     // reader or writer of the format).
     void encode(const Page &p, std::uint8_t *raw) const;
+    // The next free page a free page links to; false when the page is in
+    // neither form of a free page (then it is not taken).
+    bool freeLink(const std::uint8_t *raw, std::uint32_t &link) const;
 };
 
 struct HeaderInfo {

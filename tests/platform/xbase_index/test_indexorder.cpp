@@ -18,6 +18,12 @@ using namespace platform;
 using namespace platform::xbase;
 
 namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class IndexTest : public ::testing::Test {
 public:
     void SetUp() override
@@ -185,6 +191,14 @@ TEST_F(IndexTest, StaleAndDamagedIndexesAreRebuiltOnOpen)
         ASSERT_TRUE(t.Append());
         t.FieldPut("NAME", "Abel");
     }
+    {
+        Table t;  // read-only: refused, not rebuilt
+        ASSERT_TRUE(t.Open("PEOPLE", std::nullopt, true));
+        const QByteArray stale = readFile(path("PNAME.NTX"));
+        EXPECT_FALSE(SetIndex(t, "PNAME", &err));
+        EXPECT_TRUE(err.contains(QStringLiteral("PNAME.NTX"))) << err.toStdString();
+        EXPECT_EQ(readFile(path("PNAME.NTX")), stale);
+    }
     Table t;
     ASSERT_TRUE(t.Open("PEOPLE"));
     ASSERT_TRUE(SetIndex(t, "PNAME", &err)) << err.toStdString();
@@ -192,14 +206,26 @@ TEST_F(IndexTest, StaleAndDamagedIndexesAreRebuiltOnOpen)
     EXPECT_EQ(t.RecNo(), 6);
     t.Close();
 
-    // Pages overwritten with garbage: the header still names the key.
+    // Pages overwritten with garbage: the header still names the key. Only
+    // an exclusive writable open rebuilds it; a shared or read-only one
+    // fails naming the file and leaves it as it is.
     {
         QFile f(path("PNAME.NTX"));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(1024);
         f.write(QByteArray(1024, '\x7f'));
     }
-    ASSERT_TRUE(t.Open("PEOPLE"));
+    const QByteArray damaged = readFile(path("PNAME.NTX"));
+    for (const auto &[shared, readOnly] : {std::pair{true, false}, {true, true}, {false, true}}) {
+        ASSERT_TRUE(t.Open("PEOPLE", shared, readOnly));
+        err.clear();
+        EXPECT_FALSE(SetIndex(t, "PNAME", &err)) << shared << readOnly;
+        EXPECT_TRUE(err.contains(QStringLiteral("PNAME.NTX"))) << err.toStdString();
+        EXPECT_EQ(t.orderCount(), 0);
+        t.Close();
+        EXPECT_EQ(readFile(path("PNAME.NTX")), damaged);
+    }
+    ASSERT_TRUE(t.Open("PEOPLE", false));
     ASSERT_TRUE(SetIndex(t, "PNAME", &err)) << err.toStdString();
     EXPECT_EQ(walk(t), (std::vector<std::int64_t>{6, 2, 4, 1, 3, 5}));
     t.Close();

@@ -419,6 +419,176 @@ TEST_F(Ntx, FreedPagesAreUsedAgain)
     EXPECT_EQ(index->count(), 3000);
 }
 
+quint16 get16(const QByteArray &b, int at)
+{
+    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+}
+
+// The free list as every reader of the format follows it: from the header,
+// through each page's first offset to the child pointer of its first slot.
+std::vector<int> classicFreeList(const QByteArray &bytes)
+{
+    std::vector<int> pages;
+    for (quint32 at = get32(bytes, 8); at != 0 && pages.size() < 1000;
+         at = get32(bytes, int(at) + get16(bytes, int(at) + 2))) {
+        if (at % 1024 != 0 || int(at) + 1024 > bytes.size())
+            break;
+        pages.push_back(int(at));
+    }
+    return pages;
+}
+
+// Freed pages are written as empty pages linked through their first slot;
+// files with our former list form (link at 0, 0xFFFFFFFF at 4) still give
+// their pages back.
+TEST_F(Ntx, FreePagesTakeTheClassicFormAndTheFormerOneStillServes)
+{
+    const int width = 8;
+    const int maxItems = 1020 / (width + 10) - 1;
+    const int base = 2 + 2 * (maxItems + 1);
+    auto key = [](quint32 r) { return QByteArray::number(r).rightJustified(8, '0'); };
+    Entries input;
+    for (quint32 r = 1; r <= 2000; ++r)
+        input.emplace_back(key(r), r);
+    auto index = make("L.NTX", width, input);
+    ASSERT_TRUE(index);
+    for (quint32 r = 1; r <= 1500; ++r)
+        ASSERT_TRUE(index->remove(key(r), r));
+    index.reset();
+    const QByteArray bytes = readFile(file("L.NTX"));
+    const std::vector<int> list = classicFreeList(bytes);
+    ASSERT_GE(list.size(), 5u);
+    for (int at : list) {
+        ASSERT_TRUE(at >= 1024 && at % 1024 == 0 && at + 1024 <= bytes.size()) << at;
+        EXPECT_EQ(get16(bytes, at), 0) << at;  // no items
+        for (int j = 0; j <= maxItems; ++j)
+            ASSERT_EQ(get16(bytes, at + 2 + 2 * j), base + j * (width + 8)) << at;
+    }
+
+    // The same list in the former form.
+    QByteArray former = bytes;
+    for (size_t i = 0; i < list.size(); ++i) {
+        former.replace(list[i], 1024, QByteArray(1024, '\0'));
+        put32(former, list[i], i + 1 < list.size() ? quint32(list[i + 1]) : 0);
+        put32(former, list[i] + 4, 0xFFFFFFFF);
+    }
+    const QString formerPath = file("OLD.NTX");
+    writeFile(formerPath, former);
+
+    // Refilled in descending order, the tree needs more pages than were
+    // freed: all of them are taken, and both files grow alike.
+    std::vector<qint64> sizes;
+    for (const QString &path : {file("L.NTX"), formerPath}) {
+        QString error;
+        index = NtxIndex::open(path, {}, &error);
+        ASSERT_TRUE(index) << error.toStdString();
+        for (quint32 r = 1500; r >= 1; --r)
+            ASSERT_TRUE(index->insert(key(r), r));
+        EXPECT_TRUE(index->check()) << index->errorString().toStdString();
+        EXPECT_EQ(walkForward(*index), input);
+        index.reset();
+        const QByteArray after = readFile(path);
+        EXPECT_EQ(get32(after, 8), 0u) << path.toStdString();
+        sizes.push_back(after.size());
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+}
+
+// Other writers keep equal keys in the order they were added. Here the
+// record numbers of one key are shuffled over every slot holding it, leaves
+// and branches alike: the file is valid, seeks land on the first equal key
+// of the walk, and every entry can be found, removed and added again.
+TEST_F(Ntx, EqualKeysInAnyRecordOrder)
+{
+    const int width = 4;
+    const int maxItems = 1020 / (width + 10) - 1;
+    Entries input;
+    for (quint32 r = 1; r <= 550; ++r)
+        input.emplace_back(r <= 400 ? "AAAA" : r <= 500 ? "BBBB" : "0000", r);
+    ASSERT_TRUE(make("E.NTX", width, input));
+    QByteArray bytes = readFile(file("E.NTX"));
+    std::vector<int> held;
+    for (int page = 1024; page < bytes.size(); page += 1024)
+        for (int j = 0; j < get16(bytes, page); ++j) {
+            const int at = page + get16(bytes, page + 2 + 2 * j);
+            if (bytes.mid(at + 8, width) == "AAAA")
+                held.push_back(at);
+        }
+    ASSERT_EQ(held.size(), 400u);
+    std::vector<quint32> recs;
+    for (int at : held)
+        recs.push_back(get32(bytes, at + 4));
+    std::mt19937 rng(7);
+    std::shuffle(recs.begin(), recs.end(), rng);
+    for (size_t i = 0; i < held.size(); ++i)
+        put32(bytes, held[i] + 4, recs[i]);
+    ASSERT_GT(get16(bytes, int(get32(bytes, 4))), 0);
+    ASSERT_LT(maxItems, 400);  // the run spans pages
+    writeFile(file("E.NTX"), bytes);
+
+    QString error;
+    auto index = NtxIndex::open(file("E.NTX"), {}, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    const Entries walk = walkForward(*index);
+    ASSERT_EQ(walk.size(), 550u);
+    EXPECT_EQ(walkBackward(*index), walk);
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; }));
+    EXPECT_EQ(std::set<Entry>(walk.begin(), walk.end()), std::set<Entry>(input.begin(), input.end()));
+    ASSERT_FALSE(std::is_sorted(walk.begin() + 50, walk.begin() + 450));
+    EXPECT_EQ(index->seek("AA"), NtxIndex::Seek::Found);
+    EXPECT_EQ(index->currentRecNo(), walk[50].second);
+    EXPECT_EQ(index->seekLast("AAAA"), NtxIndex::Seek::Found);
+    EXPECT_EQ(index->currentRecNo(), walk[449].second);
+    for (size_t i = 50; i < 450; i += 7) {
+        ASSERT_EQ(index->seekEntry("AAAA", walk[i].second), NtxIndex::Seek::Found) << i;
+        ASSERT_TRUE(index->next());
+        EXPECT_EQ(index->currentRecNo(), walk[i + 1].second) << i;
+    }
+
+    // The cursor keeps its place while entries of its run go.
+    ASSERT_EQ(index->seekEntry("AAAA", walk[300].second), NtxIndex::Seek::Found);
+    ASSERT_TRUE(index->remove("AAAA", walk[100].second));
+    ASSERT_TRUE(index->next());
+    EXPECT_EQ(index->currentRecNo(), walk[301].second);
+
+    std::set<Entry> model(walk.begin(), walk.end());
+    model.erase(walk[100]);
+    std::vector<quint32> order(recs);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (size_t i = 0; i < 250; ++i) {
+        if (order[i] == walk[100].second)
+            continue;
+        ASSERT_TRUE(index->remove("AAAA", order[i])) << order[i];
+        model.erase({"AAAA", order[i]});
+    }
+    EXPECT_FALSE(index->remove("AAAA", walk[100].second));
+    EXPECT_FALSE(index->remove("AAAA", 9999));
+    EXPECT_FALSE(index->hasError());
+    ASSERT_TRUE(index->check()) << index->errorString().toStdString();
+    Entries now = walkForward(*index);
+    EXPECT_EQ(std::set<Entry>(now.begin(), now.end()), model);
+    for (size_t i = 0; i < 250; ++i) {
+        if (order[i] != walk[100].second) {
+            ASSERT_TRUE(index->insert("AAAA", order[i])) << order[i];
+        }
+    }
+    ASSERT_TRUE(index->insert("AAAA", walk[100].second));
+    model = std::set<Entry>(walk.begin(), walk.end());
+    ASSERT_TRUE(index->check()) << index->errorString().toStdString();
+    now = walkForward(*index);
+    EXPECT_EQ(now.size(), 550u);
+    EXPECT_EQ(std::set<Entry>(now.begin(), now.end()), model);
+    index.reset();
+
+    // Nor does the variant that keeps them in record order stop a file opening.
+    bytes = readFile(file("E.NTX"));
+    put16(bytes, 0, 0x0106);
+    writeFile(file("E.NTX"), bytes);
+    index = NtxIndex::open(file("E.NTX"), {}, &error);
+    ASSERT_TRUE(index) << error.toStdString();
+    EXPECT_EQ(index->count(), 550);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged and foreign files
 
