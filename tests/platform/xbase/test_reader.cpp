@@ -1,0 +1,279 @@
+// An independent reader of index files: XBase::Index from libdbd-xbase-perl
+// (index_keys.pl beside this file) walks the NTX files and CDX tags the
+// engine wrote after appends, key changes that free pages, appends that take
+// them again, and a pack. Its walk must be the engine's own walk, entry by
+// entry, and both must hold exactly the keys of the records.
+#include "xbase_test.h"
+
+#include "platform/xbase/indexorder.h"
+
+#include <QProcess>
+#include <QtEndian>
+#include <algorithm>
+#include <set>
+
+using namespace xbase_test;
+
+namespace {
+
+const char *const kPerl = "/usr/bin/perl";
+const QString kScript = QStringLiteral(VANDREL_SOURCE_DIR "/tests/platform/xbase/index_keys.pl");
+
+struct Entry {
+    QByteArray key;
+    std::int64_t recNo;
+    bool operator==(const Entry &) const = default;
+    bool operator<(const Entry &o) const { return key != o.key ? key < o.key : recNo < o.recNo; }
+};
+using Entries = std::vector<Entry>;
+
+// The three key kinds, each as an NTX file and as a tag of the structural bag.
+struct KeyKind {
+    const char *ntx;
+    const char *tag;
+    const char *expression;
+    std::function<QString(const QString &name, const QString &city)> key;
+};
+const std::vector<KeyKind> kKinds = {
+    {"RNAME", "NAME", "NAME", [](const QString &n, const QString &) { return n; }},
+    {"RUPPER", "UNAME", "UPPER(NAME)", [](const QString &n, const QString &) { return n.toUpper(); }},
+    {"RCITY", "CNAME", "CITY+NAME", [](const QString &n, const QString &c) { return c + n; }},
+};
+
+// Names with many equal keys, umlauts, and case differences that UPPER folds.
+QString nameFor(int k)
+{
+    static const char *const words[] = {"Adler",   "adler",  "Bäcker", "Müller",
+                                        "müller", "Özdemir", "Schulz", "Zander"};
+    if (k % 7 == 0)
+        return QStringLiteral("Gleich");
+    return QString::fromUtf8(words[k % 8]) + QLatin1Char(' ') + QString::number((k * 37) % 41);
+}
+QString cityFor(int k)
+{
+    static const char *const cities[] = {"Aachen", "Bonn", "Köln", "Essen", "Ulm"};
+    return QString::fromUtf8(cities[(k / 3) % 5]);
+}
+
+// What the Perl reader finds in an NTX file, or in one tag of a bag.
+Entries perlWalk(const QString &file, const QString &tag = {})
+{
+    QProcess p;
+    QStringList args{kScript, file};
+    if (!tag.isEmpty())
+        args << tag;
+    p.start(QString::fromLatin1(kPerl), args);
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok) {
+        ADD_FAILURE() << "XBase::Index cannot read " << file.toStdString() << " " << tag.toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    Entries out;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            out.push_back({QByteArray::fromHex(line.mid(space + 1)), line.left(space).toLongLong()});
+    }
+    return out;
+}
+
+Entries engineWalk(Order &order)
+{
+    Entries out;
+    EXPECT_TRUE(order.refresh());
+    for (OrderPosition p = order.first(); p.valid(); p = order.next(p.key, p.recNo))
+        out.push_back({p.key, p.recNo});
+    return out;
+}
+
+QByteArray trimmed(QByteArray key)
+{
+    while (key.endsWith(' '))
+        key.chop(1);
+    return key;
+}
+
+std::string describe(const Entries &list, size_t at)
+{
+    if (at >= list.size())
+        return "(end)";
+    return std::to_string(list[at].recNo) + " [" + list[at].key.toStdString() + "]";
+}
+
+// Both walks must agree entry by entry; a CDX reader drops the trailing blanks
+// a leaf does not store.
+void expectSameWalk(const Entries &perl, Entries engine, bool cdx, const std::string &what)
+{
+    if (cdx)
+        for (Entry &e : engine)
+            e.key = trimmed(e.key);
+    const auto diff = std::mismatch(perl.begin(), perl.end(), engine.begin(), engine.end());
+    const size_t at = size_t(diff.first - perl.begin());
+    EXPECT_TRUE(diff.first == perl.end() && diff.second == engine.end())
+        << what << ": walks part at entry " << at << ": perl " << describe(perl, at) << ", engine "
+        << describe(engine, at) << " (" << perl.size() << " vs " << engine.size() << " entries)";
+}
+
+class ReaderTest : public TableTest {
+protected:
+    // NTX files or the structural bag, per driver.
+    void createOrders(const QString &driver)
+    {
+        ASSERT_TRUE(Table::Create("R", {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"NR", 'N', 6, 0}}, driver));
+        Table t;
+        ASSERT_TRUE(t.Open("R", false, false, driver));
+        QString err;
+        for (const KeyKind &k : kKinds) {
+            const QString key = QString::fromLatin1(k.expression);
+            const bool made = driver == QLatin1String("DBFCDX") ? CreateOrder(t, QString::fromLatin1(k.tag), {}, key, &err)
+                                                                : CreateIndex(t, QString::fromLatin1(k.ntx), key, &err);
+            ASSERT_TRUE(made) << err.toStdString();
+        }
+        ASSERT_TRUE(t.Close());
+    }
+
+    // Opens the table with every order; NTX files need SetIndex.
+    void open(Table &t, const QString &driver, bool readOnly)
+    {
+        ASSERT_TRUE(t.Open("R", readOnly, readOnly, driver))
+            << t.lastError().toStdString();
+        QString err;
+        if (driver == QLatin1String("DBFNTX")) {
+            for (const KeyKind &k : kKinds)
+                ASSERT_TRUE(SetIndex(t, QString::fromLatin1(k.ntx), &err)) << err.toStdString();
+        }
+        ASSERT_EQ(t.orderCount(), int(kKinds.size()));
+    }
+
+    static void put(Table &t, int k)
+    {
+        ASSERT_TRUE(t.FieldPut("NAME", nameFor(k)));
+        ASSERT_TRUE(t.FieldPut("CITY", cityFor(k)));
+        ASSERT_TRUE(t.FieldPut("NR", k));
+    }
+
+    // Every order of the closed table read by Perl, by the engine, and made
+    // from the records.
+    void check(const QString &driver, const std::string &stage)
+    {
+        const bool cdx = driver == QLatin1String("DBFCDX");
+        Table t;
+        open(t, driver, true);
+        std::vector<std::pair<QString, QString>> records;
+        for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+            ASSERT_TRUE(t.GoTo(r));
+            records.emplace_back(t.FieldGet("NAME").toString(), t.FieldGet("CITY").toString());
+        }
+        for (const KeyKind &k : kKinds) {
+            const std::string what = stage + " " + (cdx ? k.tag : k.ntx);
+            const int pos = t.orderPos(QString::fromLatin1(cdx ? k.tag : k.ntx));
+            ASSERT_GT(pos, 0) << what;
+            const Entries engine = engineWalk(*t.order(pos));
+            const Entries perl = cdx ? perlWalk(indexPath(t, QStringLiteral("R"), QStringLiteral(".CDX")),
+                                                QString::fromLatin1(k.tag))
+                                     : perlWalk(indexPath(t, QString::fromLatin1(k.ntx), QStringLiteral(".NTX")));
+            expectSameWalk(perl, engine, cdx, what);
+
+            Entries model;
+            for (size_t i = 0; i < records.size(); ++i)
+                model.push_back({toCp1252(k.key(records[i].first, records[i].second)).value(), std::int64_t(i + 1)});
+            std::sort(model.begin(), model.end());
+            Entries sorted = engine;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_TRUE(sorted == model) << what << ": the engine's order does not hold the records' keys";
+            EXPECT_TRUE(std::is_sorted(engine.begin(), engine.end(),
+                                       [](const Entry &a, const Entry &b) { return a.key < b.key; }))
+                << what;
+        }
+    }
+
+    // The pages on the free lists of the table's index files, as file and
+    // offset: an NTX free page links on through its first slot's child
+    // pointer, a CDX one through its first four bytes.
+    std::set<std::pair<QString, std::uint32_t>> freePages(const QString &driver)
+    {
+        const bool cdx = driver == QLatin1String("DBFCDX");
+        QStringList files;
+        for (const KeyKind &k : kKinds)
+            files << QString::fromLatin1(k.ntx) + QStringLiteral(".NTX");
+        if (cdx)
+            files = QStringList{QStringLiteral("R.CDX")};
+        std::set<std::pair<QString, std::uint32_t>> out;
+        for (const QString &file : files) {
+            const QByteArray bytes = readFile(path(file));
+            const auto at = [&](qsizetype pos) {
+                return pos >= 0 && pos + 4 <= bytes.size() ? qFromLittleEndian<std::uint32_t>(bytes.constData() + pos)
+                                                           : 0u;
+            };
+            const std::uint32_t end = cdx ? 0xFFFFFFFFu : 0u;
+            for (std::uint32_t page = at(cdx ? 4 : 8); page != end && page < std::uint32_t(bytes.size());) {
+                if (!out.insert({file, page}).second) {
+                    ADD_FAILURE() << file.toStdString() << ": the free list runs in a circle";
+                    break;
+                }
+                page = cdx ? at(page) : at(page + qFromLittleEndian<std::uint16_t>(bytes.constData() + page + 2));
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterChangesFreedAndReusedPagesAndPack)
+{
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        createOrders(driver);
+        {
+            Table t;
+            open(t, driver, false);
+            for (int k = 1; k <= 300; ++k) {
+                ASSERT_TRUE(t.Append());
+                put(t, k);
+            }
+            // Most keys move to the end of every order: the pages they leave
+            // are freed while the end splits.
+            for (int r = 1; r <= 240; ++r) {
+                ASSERT_TRUE(t.GoTo(r));
+                ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("Zz %1").arg(r % 60)));
+                ASSERT_TRUE(t.FieldPut("CITY", QStringLiteral("Zeven")));
+            }
+            ASSERT_TRUE(t.Close());
+        }
+        check(driver, "after key changes");
+        const auto freed = freePages(driver);
+        EXPECT_FALSE(freed.empty()) << "no page was freed; the test misses its point";
+        {
+            Table t;
+            open(t, driver, false);
+            for (int k = 301; k <= 450; ++k) {
+                ASSERT_TRUE(t.Append());
+                put(t, k);
+            }
+            // Keys spread over the whole order again.
+            for (int r = 1; r <= 240; r += 2) {
+                ASSERT_TRUE(t.GoTo(r));
+                put(t, r * 3);
+            }
+            for (int r = 3; r <= 450; r += 3) {
+                ASSERT_TRUE(t.GoTo(r));
+                ASSERT_TRUE(t.Delete());
+            }
+            ASSERT_TRUE(t.Close());
+        }
+        check(driver, "after appends on freed pages");
+        const auto stillFree = freePages(driver);
+        EXPECT_FALSE(std::includes(stillFree.begin(), stillFree.end(), freed.begin(), freed.end()))
+            << "no freed page was taken again";
+        {
+            Table t;
+            open(t, driver, false);
+            ASSERT_TRUE(t.Pack()) << t.lastError().toStdString();
+            ASSERT_EQ(t.RecCount(), 300);
+            ASSERT_TRUE(t.Close());
+        }
+        check(driver, "after pack");
+    }
+}
+
+}  // namespace
