@@ -117,33 +117,40 @@ void expectSameWalk(const Entries &perl, Entries engine, bool cdx, const std::st
 
 class ReaderTest : public TableTest {
 protected:
-    // NTX files or the structural bag, per driver.
+    // NTX files or the structural bag, per driver, on a new empty table.
     void createOrders(const QString &driver)
     {
+        QFile::remove(path("R.CDX"));
         ASSERT_TRUE(Table::Create("R", {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"NR", 'N', 6, 0}}, driver));
         Table t;
         ASSERT_TRUE(t.Open("R", false, false, driver));
         QString err;
         for (const KeyKind &k : kKinds) {
             const QString key = QString::fromLatin1(k.expression);
-            const bool made = driver == QLatin1String("DBFCDX") ? CreateOrder(t, QString::fromLatin1(k.tag), {}, key, &err)
-                                                                : CreateIndex(t, QString::fromLatin1(k.ntx), key, &err);
+            const bool made = driver == QLatin1String("DBFCDX")
+                                  ? CreateOrder(t, QString::fromLatin1(k.tag), {}, key, &err)
+                                  : CreateIndex(t, QString::fromLatin1(k.ntx), key, &err);
             ASSERT_TRUE(made) << err.toStdString();
         }
         ASSERT_TRUE(t.Close());
     }
 
-    // Opens the table with every order; NTX files need SetIndex.
-    void open(Table &t, const QString &driver, bool readOnly)
+    enum class Use { ReadOnly, Shared, Exclusive };
+
+    // Opens the table with every order (NTX files need SetIndex); a shared
+    // writer holds the file lock.
+    void open(Table &t, const QString &driver, Use use)
     {
-        ASSERT_TRUE(t.Open("R", readOnly, readOnly, driver))
-            << t.lastError().toStdString();
+        ASSERT_TRUE(t.Open("R", use != Use::Exclusive, use == Use::ReadOnly, driver)) << t.lastError().toStdString();
         QString err;
         if (driver == QLatin1String("DBFNTX")) {
             for (const KeyKind &k : kKinds)
                 ASSERT_TRUE(SetIndex(t, QString::fromLatin1(k.ntx), &err)) << err.toStdString();
         }
         ASSERT_EQ(t.orderCount(), int(kKinds.size()));
+        if (use == Use::Shared) {
+            ASSERT_TRUE(t.FLock());
+        }
     }
 
     static void put(Table &t, int k)
@@ -159,7 +166,7 @@ protected:
     {
         const bool cdx = driver == QLatin1String("DBFCDX");
         Table t;
-        open(t, driver, true);
+        open(t, driver, Use::ReadOnly);
         std::vector<std::pair<QString, QString>> records;
         for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
             ASSERT_TRUE(t.GoTo(r));
@@ -219,14 +226,15 @@ protected:
     }
 };
 
-TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterChangesFreedAndReusedPagesAndPack)
+TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterSharedOrExclusiveChangesFreedAndReusedPagesAndPack)
 {
-    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
-        SCOPED_TRACE(driver);
+    for (const auto &[driver, use] : {std::pair{"DBFNTX", Use::Exclusive}, std::pair{"DBFNTX", Use::Shared},
+                                      std::pair{"DBFCDX", Use::Exclusive}, std::pair{"DBFCDX", Use::Shared}}) {
+        SCOPED_TRACE(std::string(driver) + (use == Use::Shared ? " shared" : " exclusive"));
         createOrders(driver);
         {
             Table t;
-            open(t, driver, false);
+            open(t, driver, use);
             for (int k = 1; k <= 300; ++k) {
                 ASSERT_TRUE(t.Append());
                 put(t, k);
@@ -245,7 +253,7 @@ TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterChangesFreedAndReusedPagesAn
         EXPECT_FALSE(freed.empty()) << "no page was freed; the test misses its point";
         {
             Table t;
-            open(t, driver, false);
+            open(t, driver, use);
             for (int k = 301; k <= 450; ++k) {
                 ASSERT_TRUE(t.Append());
                 put(t, k);
@@ -267,7 +275,7 @@ TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterChangesFreedAndReusedPagesAn
             << "no freed page was taken again";
         {
             Table t;
-            open(t, driver, false);
+            open(t, driver, Use::Exclusive);
             ASSERT_TRUE(t.Pack()) << t.lastError().toStdString();
             ASSERT_EQ(t.RecCount(), 300);
             ASSERT_TRUE(t.Close());
