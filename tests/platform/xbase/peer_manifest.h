@@ -26,6 +26,7 @@ struct PeerProbe {
 struct PeerOrder {
     QString file;
     QString name;
+    QString expression;
     std::vector<std::int64_t> walk;
     std::vector<PeerProbe> probes;
 };
@@ -108,7 +109,8 @@ inline PeerTable peerTable(const QByteArray &driver)
             }
             table.records.push_back(std::move(r));
         } else if (kind == "ORDER") {
-            table.orders.push_back({QString::fromUtf8(parts[1]), QString::fromUtf8(parts[2]), {}, {}});
+            table.orders.push_back({QString::fromUtf8(parts[1]), QString::fromUtf8(parts[2]),
+                                    QString::fromUtf8(parts.value(3)), {}, {}});
         } else if (kind == "WALK" && !table.orders.empty()) {
             for (const QByteArray &n : parts.value(1).split(' '))
                 table.orders.back().walk.push_back(n.toLongLong());

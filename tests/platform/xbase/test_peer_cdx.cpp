@@ -40,11 +40,11 @@ QByteArray manifestForm(Table &t, int pos, const PeerField &f)
 
 // Offsets of the tag headers in a bag: the 512-aligned pages whose key
 // expression area (512 bytes in) holds one of the expressions.
-std::vector<qsizetype> tagHeaders(const QByteArray &bag, const QStringList &expressions)
+std::vector<qsizetype> tagHeaders(const QByteArray &bag, const std::vector<PeerOrder> &orders)
 {
     std::vector<qsizetype> out;
-    for (const QString &e : expressions) {
-        const QByteArray text = e.toLatin1() + '\0';
+    for (const PeerOrder &o : orders) {
+        const QByteArray text = o.expression.toLatin1() + '\0';
         for (qsizetype at = 1024; at + 1024 <= bag.size(); at += 512)
             if (bag.mid(at + 512, text.size()) == text)
                 out.push_back(at);
@@ -117,10 +117,7 @@ TEST_F(PeerCdx, ChangesKeepTheBagSoundForOtherPrograms)
         ASSERT_EQ(t.orderCount(), 3);
         const std::int64_t total = t.RecCount();
         ASSERT_EQ(total, before + 300);
-        QStringList expressions;
-        for (int pos = 1; pos <= 3; ++pos)
-            expressions << t.order(pos)->keyExpression();
-        const std::vector<qsizetype> headers = tagHeaders(was, expressions);
+        const std::vector<qsizetype> headers = tagHeaders(was, peer.orders);
         ASSERT_EQ(headers.size(), 3u);
         for (qsizetype at : headers) {
             SCOPED_TRACE(at);
@@ -157,6 +154,51 @@ TEST_F(PeerCdx, ChangesKeepTheBagSoundForOtherPrograms)
             EXPECT_EQ(std::int64_t(records.size()), total);
         }
         t.Close();
+    }
+}
+
+// A bag whose check fails never leaves its table open without orders: its
+// tags' expressions are in the bag alone, so nothing can rebuild them, and
+// every open fails naming the bag and leaves the files as they are.
+TEST_F(PeerCdx, ADamagedBagFailsTheOpenInEveryModeAndIsLeftAlone)
+{
+    ASSERT_TRUE(QDir(kPeerFixture).exists()) << kPeerFixture.toStdString();
+    const PeerTable peer = peerTable("DBFCDX");
+    ASSERT_EQ(peer.orders.size(), 3u);
+    const QString bagFile = peer.orders.front().file;
+    const QByteArray intact = readFile(kPeerFixture + QLatin1Char('/') + bagFile);
+    const std::vector<qsizetype> headers = tagHeaders(intact, peer.orders);
+    ASSERT_EQ(headers.size(), 3u);
+    struct Damage {
+        const char *what;
+        qsizetype at;
+        QByteArray bytes;
+    };
+    const Damage damages[] = {
+        {"bag header", 0, QByteArray(1024, '\xff')},
+        {"bag header key length", 12, QByteArray("\x00\x00", 2)},
+        {"tag header key length", headers[1] + 12, QByteArray("\xff\x7f", 2)},
+        {"tag root", headers[2], QByteArray("\x01\x02\x03\x04", 4)},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        const std::map<QString, QByteArray> originals = copyFixture();
+        QByteArray bag = intact;
+        bag.replace(d.at, d.bytes.size(), d.bytes);
+        writeFile(path(bagFile), bag);
+        for (const PeerMode &mode : kPeerModes) {
+            SCOPED_TRACE(mode.what);
+            Table t;
+            EXPECT_FALSE(t.Open(path(peer.file), mode.shared, mode.readOnly, QStringLiteral("DBFCDX")));
+            EXPECT_FALSE(t.Used());
+            EXPECT_TRUE(t.lastError().contains(bagFile)) << t.lastError().toStdString();
+            EXPECT_EQ(readFile(path(bagFile)), bag);
+            for (const auto &[name, bytes] : originals) {
+                if (name != bagFile) {
+                    EXPECT_EQ(readFile(path(name)), bytes) << name.toStdString();
+                }
+            }
+        }
     }
 }
 
