@@ -684,16 +684,11 @@ bool OpenStructuralBag(Table &table, QString *error)
     const QString path = indexPath(table, upperBaseName(table.FileSpec()), QStringLiteral(".CDX"));
     if (!fileExists(path))
         return true;
+    // A bag whose check fails is not dropped or rebuilt: its tags' names and
+    // key expressions live only in it, and a table changed without them would
+    // leave the bag wrong for every other program. The open fails naming it.
     QString err;
     if (SetIndex(table, path, &err))
-        return true;
-    CdxError probe;
-    std::unique_ptr<CdxBag> bag = CdxBag::open(path, shareOf(table), &probe, true);
-    const bool damaged = (!bag && probe.kind == CdxFailure::Damaged) || (bag && bag->isDamaged());
-    bag.reset();
-    // A damaged structural bag is derived data: erase it so that the orders
-    // are built anew, instead of failing every open of the table.
-    if (damaged && eraseFile(path).ok())
         return true;
     return setError(error, err);
 }

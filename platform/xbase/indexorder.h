@@ -11,7 +11,9 @@
 // compiled is refused. A damaged NTX file is rebuilt only on an exclusive
 // writable open (the new file is renamed over it) and otherwise refused with
 // a message naming it; a read-only open writes no NTX file and refuses one
-// that does not fit.
+// that does not fit. A bag whose check fails is refused in every mode with a
+// message naming it and left as it is (its tag expressions are in it alone);
+// a table whose structural bag is refused does not open.
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/ntx.h"
@@ -138,7 +140,7 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
 // record order.
 bool ClearIndex(Table &table);
 // Opens the structural bag (the table's base name + ".CDX") when it exists;
-// Table::Open does so for tables of the "DBFCDX" driver.
+// Table::Open does so for tables of the "DBFCDX" driver and fails when this does.
 bool OpenStructuralBag(Table &table, QString *error = nullptr);
 
 }  // namespace platform::xbase

@@ -252,10 +252,12 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     current_ = 0;
     // The structural bag opens with the table, so that its orders are kept
     // up to date by every handle that writes. A bag that cannot be opened
-    // leaves the table in record order with the reason in lastError().
+    // fails the open: the table is never used without its orders.
     QString bagError;
-    if (!OpenStructuralBag(*this, &bagError))
-        error_ = bagError;
+    if (!OpenStructuralBag(*this, &bagError)) {
+        Close();
+        return fail(bagError);
+    }
     // The table is open even when its first record cannot be read; that
     // failure stays in lastError() like any later one.
     goTopQuiet();

@@ -2,7 +2,7 @@
 // record order and free pages in both files. The manifest beside them gives
 // every order's walk and seek probes; the engine must read them in every open
 // mode as they are, without rebuilding or otherwise writing them.
-#include "xbase_test.h"
+#include "peer_manifest.h"
 
 #include "platform/xbase/indexorder.h"
 
@@ -12,83 +12,24 @@ using namespace xbase_test;
 
 namespace {
 
-const QString kFixture = QStringLiteral(VANDREL_SOURCE_DIR "/../shared/fixtures/xbase-peer/A");
-
-struct Probe {
-    QByteArray key;
-    std::int64_t recNo;  // 0: not found
-    QString kind;
-};
-
-struct PeerOrder {
-    QString file;
-    QString name;
-    std::vector<std::int64_t> walk;
-    std::vector<Probe> probes;
-};
-
-// The NTX orders of the manifest's DBFNTX table.
 std::vector<PeerOrder> ntxOrders(QString *table)
 {
-    std::vector<PeerOrder> out;
-    QFile f(kFixture + QStringLiteral("/MANIFEST.txt"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    bool inTable = false;
-    for (const QByteArray &raw : f.readAll().split('\n')) {
-        const QList<QByteArray> parts = raw.split('\t');
-        const QByteArray &kind = parts[0];
-        if (kind == "TABLE") {
-            inTable = parts.value(2) == "DBFNTX";
-            if (inTable)
-                *table = QString::fromUtf8(parts[1]);
-        } else if (kind == "END") {
-            inTable = false;
-        } else if (inTable && kind == "ORDER") {
-            out.push_back({QString::fromUtf8(parts[1]), QString::fromUtf8(parts[2]), {}, {}});
-        } else if (inTable && kind == "WALK" && !out.empty()) {
-            for (const QByteArray &n : parts.value(1).split(' '))
-                out.back().walk.push_back(n.toLongLong());
-        } else if (inTable && kind == "SEEK" && !out.empty()) {
-            const QByteArray answer = parts.value(2);
-            out.back().probes.push_back({QByteArray::fromHex(parts.value(1)),
-                                         answer == "NOTFOUND" ? 0 : answer.toLongLong(),
-                                         QString::fromUtf8(parts.value(3))});
-        }
-    }
-    return out;
+    PeerTable peer = peerTable("DBFNTX");
+    *table = peer.file;
+    return peer.orders;
 }
 
-class PeerNtx : public TableTest {
-protected:
-    // Copies of the fixture files, writable (the originals are not).
-    std::map<QString, QByteArray> copyFixture()
-    {
-        std::map<QString, QByteArray> originals;
-        for (const QString &name : QDir(kFixture).entryList(QDir::Files)) {
-            const QByteArray bytes = readFile(kFixture + QLatin1Char('/') + name);
-            writeFile(path(name), bytes);
-            originals[name] = bytes;
-        }
-        return originals;
-    }
-};
+using PeerNtx = PeerTest;
 
 TEST_F(PeerNtx, OpensInEveryModeWithItsWalksAndSeeksAndWritesNothing)
 {
-    ASSERT_TRUE(QDir(kFixture).exists()) << kFixture.toStdString();
+    ASSERT_TRUE(QDir(kPeerFixture).exists()) << kPeerFixture.toStdString();
     QString tableFile;
     const std::vector<PeerOrder> orders = ntxOrders(&tableFile);
     ASSERT_EQ(orders.size(), 2u);
     const std::map<QString, QByteArray> originals = copyFixture();
 
-    struct Mode {
-        const char *what;
-        bool shared;
-        bool readOnly;
-    };
-    for (const Mode &mode : {Mode{"read-only", true, true}, Mode{"read-only exclusive", false, true},
-                             Mode{"shared", true, false}, Mode{"exclusive", false, false}}) {
+    for (const PeerMode &mode : kPeerModes) {
         SCOPED_TRACE(mode.what);
         Table t;
         ASSERT_TRUE(t.Open(path(tableFile), mode.shared, mode.readOnly, QStringLiteral("DBFNTX")))
@@ -98,24 +39,7 @@ TEST_F(PeerNtx, OpensInEveryModeWithItsWalksAndSeeksAndWritesNothing)
             ASSERT_TRUE(SetIndex(t, o.file, &err)) << err.toStdString();
         }
         ASSERT_EQ(t.orderCount(), 2);
-        for (const PeerOrder &o : orders) {
-            SCOPED_TRACE(o.name.toStdString());
-            ASSERT_TRUE(t.SetOrder(o.name)) << t.lastError().toStdString();
-            std::vector<std::int64_t> walk;
-            for (t.GoTop(); !t.EoF() && walk.size() <= o.walk.size(); t.Skip())
-                walk.push_back(t.RecNo());
-            EXPECT_EQ(walk, o.walk);
-            std::vector<std::int64_t> back;
-            for (t.GoBottom(); !t.BoF() && !t.EoF() && back.size() <= o.walk.size(); t.Skip(-1))
-                back.push_back(t.RecNo());
-            std::reverse(back.begin(), back.end());
-            EXPECT_EQ(back, o.walk);
-            ASSERT_EQ(o.probes.size(), 20u);
-            for (const Probe &p : o.probes) {
-                t.Seek(Value(fromCp1252(p.key)));
-                EXPECT_EQ(t.Found() ? t.RecNo() : 0, p.recNo) << p.kind.toStdString() << " " << p.key.toHex().constData();
-            }
-        }
+        expectWalksAndSeeks(t, orders);
         t.Close();
         for (const PeerOrder &o : orders)
             EXPECT_EQ(readFile(path(o.file)), originals.at(o.file)) << o.file.toStdString();
@@ -144,7 +68,7 @@ quint16 get16(const QByteArray &b, qsizetype at)
 // every record once under its key.
 TEST_F(PeerNtx, ChangesKeepTheFilesSoundForOtherPrograms)
 {
-    ASSERT_TRUE(QDir(kFixture).exists()) << kFixture.toStdString();
+    ASSERT_TRUE(QDir(kPeerFixture).exists()) << kPeerFixture.toStdString();
     QString tableFile;
     const std::vector<PeerOrder> orders = ntxOrders(&tableFile);
     ASSERT_EQ(orders.size(), 2u);
@@ -158,32 +82,7 @@ TEST_F(PeerNtx, ChangesKeepTheFilesSoundForOtherPrograms)
             ASSERT_TRUE(SetIndex(t, o.file, &err)) << err.toStdString();
         }
         const std::int64_t before = t.RecCount();
-        // Other records' values make more equal keys, in and out of record order.
-        for (std::int64_t r = 1; r <= 120; r += 3) {
-            ASSERT_TRUE(t.GoTo(before + 1 - r));
-            const Value name = t.FieldGet("NAME");
-            const Value num = t.FieldGet("NUM");
-            ASSERT_TRUE(t.GoTo(r));
-            if (shared) {
-                ASSERT_TRUE(t.RLock());
-            }
-            ASSERT_TRUE(t.FieldPut("NAME", name));
-            ASSERT_TRUE(t.FieldPut("NUM", num));
-            if (r % 2 == 0) {
-                ASSERT_TRUE(t.Delete());
-            }
-            t.Unlock();
-        }
-        for (std::int64_t r = 1; r <= 300; ++r) {
-            ASSERT_TRUE(t.GoTo((r * 37) % before + 1));
-            const Value name = t.FieldGet("NAME");
-            const Value num = t.FieldGet("NUM");
-            const Value dat = t.FieldGet("DAT");
-            ASSERT_TRUE(t.Append()) << t.lastError().toStdString();
-            ASSERT_TRUE(t.FieldPut("NAME", name));
-            ASSERT_TRUE(t.FieldPut("NUM", num));
-            ASSERT_TRUE(t.FieldPut("DAT", dat));
-        }
+        ASSERT_NO_FATAL_FAILURE(changeDeleteAppend(t, shared));
         ASSERT_TRUE(t.Close());
 
         ASSERT_TRUE(t.Open(path(tableFile), false, true, QStringLiteral("DBFNTX")));

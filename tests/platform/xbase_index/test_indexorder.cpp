@@ -271,17 +271,20 @@ TEST_F(IndexTest, StructuralBagOpensWithTheTableAndTagNamesIgnoreCase)
     EXPECT_EQ(t.orderCount(), 2);
     t.Close();
 
-    // A damaged structural bag is dropped so that its orders can be built anew.
+    // A damaged structural bag fails the table's open naming it and stays as
+    // it is: its tags cannot be rebuilt without it.
     {
         QFile f(resolvePath(path("FlBilDef.cdx")));
         ASSERT_TRUE(f.exists());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.write(QByteArray(1024, '\xff'));
     }
-    ASSERT_TRUE(t.Open("FlBilDef", std::nullopt, false, "DBFCDX"));
-    EXPECT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
-    EXPECT_EQ(t.orderCount(), 0);
-    EXPECT_FALSE(fileExists(path("FlBilDef.cdx")));
+    const QByteArray damaged = readFile(resolvePath(path("FlBilDef.cdx")));
+    EXPECT_FALSE(t.Open("FlBilDef", false, false, "DBFCDX"));
+    EXPECT_TRUE(t.lastError().contains(QStringLiteral("FlBilDef.cdx"), Qt::CaseInsensitive))
+        << t.lastError().toStdString();
+    EXPECT_FALSE(t.Used());
+    EXPECT_EQ(readFile(resolvePath(path("FlBilDef.cdx"))), damaged);
 }
 
 TEST_F(IndexTest, LongKeysOfTheSystem)
