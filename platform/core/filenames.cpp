@@ -232,6 +232,11 @@ bool rangeIsLocked(const QString &path, off_t offset, off_t length, bool exclusi
     if (fd < 0)
         return false;
     FdCloser closer{fd};
+    return rangeLockedByOthers(fd, offset, length, exclusive);
+}
+
+bool rangeLockedByOthers(int fd, off_t offset, off_t length, bool exclusive)
+{
     struct flock fl {};
     fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;

@@ -78,6 +78,9 @@ bool lockRange(int fd, off_t offset, off_t length, bool exclusive, bool wait = f
 bool unlockRange(int fd, off_t offset, off_t length);
 // Whether a lock on the range could be taken now (tested with a fresh descriptor).
 bool rangeIsLocked(const QString &path, off_t offset, off_t length, bool exclusive);
+// Whether another open file description holds a lock that conflicts with such
+// a lock on the range; asks without taking one.
+bool rangeLockedByOthers(int fd, off_t offset, off_t length, bool exclusive);
 
 // A path as the operating system wants it (UTF-8 bytes).
 QByteArray nativePath(const QString &path);

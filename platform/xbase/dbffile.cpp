@@ -521,6 +521,13 @@ bool DbfFile::lockFile()
     return true;
 }
 
+bool DbfFile::lockedByOthers() const
+{
+    // The range lockFile takes: whatever would make it fail.
+    return !exclusive_ && file_.isOpen() &&
+        rangeLockedByOthers(file_.fd(), kRecordLockBase + 1, kRecordLockSpan - 1, true);
+}
+
 void DbfFile::unlockAll()
 {
     if ((fileLocked_ || !locked_.empty()) && file_.isOpen())

@@ -88,6 +88,8 @@ public:
     void unlockRecord(std::int64_t recno);
     bool lockFile();
     void unlockAll();
+    // Whether another handle holds a record lock or the file lock now.
+    bool lockedByOthers() const;
     bool isLocked(std::int64_t recno) const { return fileLocked_ || locked_.count(recno) > 0; }
     bool fileLocked() const { return fileLocked_; }
     std::vector<std::int64_t> lockedRecords() const { return {locked_.begin(), locked_.end()}; }

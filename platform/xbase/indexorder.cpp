@@ -65,9 +65,13 @@ std::shared_ptr<CdxBag> openBagOf(const Table &table, const QString &path)
 }
 
 // Rebuilds an order whose file no longer fits the table. In shared use the
-// counts are compared again under the file lock: another handle may be
-// between writing a record and its keys. When the lock is not to be had,
-// someone is writing right now and the index is taken as it is.
+// counts may differ only because other handles append meanwhile: each writes
+// a record before its key and holds the record's lock until the key is in.
+// While anybody holds a lock the index is taken as it is. With no lock held,
+// every record counted before has its key and every key counted has its
+// record, so counts between those bounds fit. Only counts outside them are
+// checked again under the file lock; taking it just to look would make a
+// concurrent append fail.
 bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *error)
 {
     const bool widthFits = fileKeyWidth == order.keyWidth();
@@ -75,6 +79,12 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
         return true;
     bool locked = false;
     if (widthFits && table.isShared()) {
+        const std::int64_t records = table.RecCount();
+        if (table.lockedByOthers())
+            return true;
+        const std::int64_t keys = order.keyCount();
+        if (keys >= records && keys <= table.RecCount())
+            return true;
         if (!table.FLock())
             return true;
         locked = true;

@@ -1390,6 +1390,11 @@ bool Table::isLocked(std::int64_t recNo) const
     return file_->isLocked(recNo == 0 ? recNo_ : recNo) || file_->exclusive();
 }
 
+bool Table::lockedByOthers() const
+{
+    return Used() && file_->lockedByOthers();
+}
+
 // ---------------------------------------------------------------------------
 // Orders
 

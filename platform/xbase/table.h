@@ -215,6 +215,10 @@ public:
     bool FLock();
     bool Unlock(std::int64_t recNo = 0);  // 0: every lock; a changed buffer is written first
     bool isLocked(std::int64_t recNo = 0) const;
+    // Whether another handle holds a record lock or the file lock now. It
+    // asks without locking: a lock taken just to look would make another
+    // handle's append fail meanwhile.
+    bool lockedByOthers() const;
 
     // Orders. Positions are 1-based; 0 is the natural (record) order.
     int addOrder(std::shared_ptr<Order> order);

@@ -159,6 +159,14 @@ TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)
     EXPECT_FALSE(lockRange(b, 1000, 1, false));
     EXPECT_TRUE(lockRange(b, 1001, 1, true));
     EXPECT_TRUE(rangeIsLocked(path, 1000, 1, false));
+    // Asked through a descriptor, its own locks do not count; one opened for
+    // reading can ask about write locks too.
+    const int r = ::open(path.toUtf8().constData(), O_RDONLY);
+    EXPECT_FALSE(rangeLockedByOthers(a, 1000, 1, true));
+    EXPECT_TRUE(rangeLockedByOthers(b, 1000, 1, false));
+    EXPECT_TRUE(rangeLockedByOthers(r, 1000, 1, true));
+    EXPECT_FALSE(rangeLockedByOthers(r, 1002, 1, true));
+    ::close(r);
     EXPECT_TRUE(unlockRange(a, 1000, 1));
     EXPECT_TRUE(lockRange(b, 1000, 1, true));
     ::close(a);

@@ -7,10 +7,12 @@
 #include "platform/xbase/table.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -357,6 +359,65 @@ TEST_F(IndexTest, TwoProcessesAppendingThroughOneBagLoseNothing)
     EXPECT_TRUE(t.Seek(Value("A199")));
     EXPECT_TRUE(t.Seek(Value("B000")));
     EXPECT_FALSE(t.Seek(Value("C")));
+}
+
+TEST_F(IndexTest, OpeningIndexesWhileAnotherProcessAppendsMakesNoAppendFail)
+{
+    // A handle opening an index compares its key count with the record count
+    // while the other process appends. The counts may differ for a moment;
+    // that must not make the opener lock the file, which fails the appends.
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        const QString name = QStringLiteral("BUSY%1").arg(driver[3] == 'C' ? 2 : 1);
+        const QString drv = QLatin1String(driver);
+        const bool ntx = driver[3] == 'N';
+        makeTable(name, {}, drv);
+        {
+            Table t;
+            ASSERT_TRUE(t.Open(name, false, false, drv));
+            QString err;
+            const bool made = ntx ? CreateIndex(t, name, "UPPER(NAME)", &err)
+                                  : CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err);
+            ASSERT_TRUE(made) << err.toStdString();
+        }
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Opens and closes until the appender closes its end of the pipe.
+            ::close(done[1]);
+            pollfd p{done[0], POLLIN, 0};
+            int opened = 0;
+            while (::poll(&p, 1, 0) == 0 || opened < 20) {
+                Table t;
+                if (!t.Open(name, true, false, drv) || (ntx && !SetIndex(t, name)) || t.orderCount() != 1)
+                    _exit(1);
+                ++opened;
+            }
+            _exit(0);
+        }
+        ::close(done[0]);
+        Table t;
+        int status = 0;
+        {
+            auto reap = qScopeGuard([&] {
+                ::close(done[1]);
+                waitpid(child, &status, 0);
+            });
+            ASSERT_TRUE(t.Open(name, true, false, drv));
+            ASSERT_TRUE(!ntx || SetIndex(t, name));
+            // No commit in between: the appends follow each other closely.
+            for (int i = 0; i < 1000; ++i) {
+                ASSERT_TRUE(t.Append()) << i << ": " << t.lastError().toStdString();
+                t.FieldPut("NAME", QStringLiteral("N%1").arg(i, 3, 10, QLatin1Char('0')));
+                ASSERT_TRUE(t.Unlock()) << t.lastError().toStdString();
+            }
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(walk(t).size(), 1000u);
+        EXPECT_TRUE(t.Seek(Value("N999")));
+    }
 }
 
 TEST_F(IndexTest, KeysOfTheSystemOrderRecordsByTheirKeyText)
