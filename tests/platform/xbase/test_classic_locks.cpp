@@ -5,7 +5,9 @@
 #include "xbase_test.h"
 
 #include "platform/core/filenames.h"
+#include "platform/xbase/cdx.h"
 #include "platform/xbase/locks.h"
+#include "platform/xbase/ntx.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -168,4 +170,42 @@ TEST_F(ClassicLocksTest, PeerIsRefusedWhereTheEngineHoldsALock)
         }
         EXPECT_EQ(peerTries(file, flockExclusive), 0);
     }
+}
+
+// Index files: NTX at byte 1,000,000,000, CDX at 0x7FFFFFFE, held while the
+// index changes.
+TEST_F(ClassicLocksTest, IndexLocksSitWhereThePeerLocksIndexes)
+{
+    const QString ntxPath = path(QStringLiteral("N.NTX"));
+    KeyList keys(10);
+    keys.append("ABEL", 1);
+    NtxCreateOptions created;
+    created.exclusive = false;
+    ASSERT_TRUE(NtxIndex::create(ntxPath, QStringLiteral("NAME"), keys, created));
+    NtxOpenOptions options;
+    options.lockTimeoutMs = 50;
+    auto ntx = NtxIndex::open(ntxPath, options);
+    ASSERT_TRUE(ntx);
+    {
+        Child peer([&] {
+            const int fd = peerOpen(ntxPath);
+            return fd >= 0 && peerSetLk(fd, 1000000000, 1) ? 0 : 1;
+        });
+        ASSERT_EQ(peer.waitReady(), 0);
+        EXPECT_FALSE(ntx->lockExclusive());
+        EXPECT_EQ(peer.release(), 0);
+    }
+    ASSERT_TRUE(ntx->lockExclusive());
+    EXPECT_EQ(peerTries(ntxPath, [](int fd) { return peerSetLk(fd, 1000000000, 1); }), 1);
+    ntx->unlock();
+    EXPECT_EQ(peerTries(ntxPath, [](int fd) { return peerSetLk(fd, 1000000000, 1); }), 0);
+
+    const QString cdxPath = path(QStringLiteral("C.CDX"));
+    ASSERT_TRUE(CdxBag::create(cdxPath, CdxShare::Exclusive));
+    auto bag = CdxBag::open(cdxPath, CdxShare::Shared);
+    ASSERT_TRUE(bag);
+    ASSERT_EQ(bag->lock(true), CdxStatus::Ok);
+    EXPECT_EQ(peerTries(cdxPath, [](int fd) { return peerSetLk(fd, 0x7FFFFFFE, 1); }), 1);
+    ASSERT_EQ(bag->unlock(), CdxStatus::Ok);
+    EXPECT_EQ(peerTries(cdxPath, [](int fd) { return peerSetLk(fd, 0x7FFFFFFE, 1); }), 0);
 }
