@@ -384,7 +384,7 @@ public:
             ++lockDepth;
             return true;
         }
-        if (!exclusive && !lockRange(fd, kCdxLockOffset, 1, write, true)) {
+        if (!exclusive && !lockRangeWaiting(fd, kCdxLockOffset, 1, write)) {
             error = {CdxFailure::Io, QStringLiteral("Die Indexdatei \"%1\" kann nicht gesperrt werden: %2.")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
             return false;
@@ -1682,7 +1682,7 @@ public:
         lockEveryRead = !exclusive && onNetworkFileSystem(fd);  // clients may read stale pages unless they lock
         if (exclusive)
             return reload();
-        if (!lockRange(fd, kCdxLockOffset, 1, false, true))
+        if (!lockRangeWaiting(fd, kCdxLockOffset, 1, false))
             return ioFailure(QStringLiteral("gesperrt"));
         const bool ok = reload();
         unlockRange(fd, kCdxLockOffset, 1);

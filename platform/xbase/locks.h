@@ -68,26 +68,33 @@ constexpr off_t kNtxLockOffset = kClipperLocks.base;
 constexpr off_t kCdxLockOffset = kFoxProLocks.base;
 static_assert(kClipperLocks.fileOffset + kClipperLocks.fileLength < kInUseLockOffset);
 
-// How long a header lock is waited for (milliseconds); tests shorten it.
-inline std::atomic<int> headerLockWaitMs{10000};
+// How long a header or CDX lock is waited for (milliseconds); tests shorten
+// it. Nobody should hold one longer than one append or one index change, but
+// a peer program that keeps it (or dies holding it on a network share) must
+// not hang us.
+inline std::atomic<int> lockWaitMs{10000};
 
-// Holds a header lock of a file for a scope. Waits for it a while: nobody
-// should hold it longer than one append or one header read, but a peer
-// program that keeps it (or dies holding it on a network share) must not
-// hang us.
+// Takes a range lock, retrying until lockWaitMs has passed.
+inline bool lockRangeWaiting(int fd, off_t offset, off_t length, bool exclusive)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(lockWaitMs.load());
+    auto pause = microseconds(20);
+    while (!lockRange(fd, offset, length, exclusive, false)) {
+        if (steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
+    }
+    return true;
+}
+
+// Holds a header lock of a file for a scope, waiting for it a while.
 class HeaderLock {
 public:
     HeaderLock(int fd, off_t offset, bool exclusive) : fd_(fd), offset_(offset)
     {
-        using namespace std::chrono;
-        if (fd_ < 0)
-            return;
-        const auto deadline = steady_clock::now() + milliseconds(headerLockWaitMs.load());
-        auto pause = microseconds(20);
-        while (!(held_ = lockRange(fd_, offset_, 1, exclusive, false)) && steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
-        }
+        held_ = fd_ >= 0 && lockRangeWaiting(fd_, offset_, 1, exclusive);
     }
     ~HeaderLock()
     {

@@ -59,11 +59,11 @@ protected:
     void SetUp() override
     {
         TableTest::SetUp();
-        headerLockWaitMs = 50;  // a peer's append lock refuses our append soon
+        lockWaitMs = 50;  // a peer's append or index lock refuses us soon
     }
     void TearDown() override
     {
-        headerLockWaitMs = 10000;
+        lockWaitMs = 10000;
         TableTest::TearDown();
     }
 };
@@ -204,6 +204,15 @@ TEST_F(ClassicLocksTest, IndexLocksSitWhereThePeerLocksIndexes)
     ASSERT_TRUE(CdxBag::create(cdxPath, CdxShare::Exclusive));
     auto bag = CdxBag::open(cdxPath, CdxShare::Shared);
     ASSERT_TRUE(bag);
+    {
+        Child peer([&] {
+            const int fd = peerOpen(cdxPath);
+            return fd >= 0 && peerSetLk(fd, 0x7FFFFFFE, 1) ? 0 : 1;
+        });
+        ASSERT_EQ(peer.waitReady(), 0);
+        EXPECT_NE(bag->lock(true), CdxStatus::Ok);
+        EXPECT_EQ(peer.release(), 0);
+    }
     ASSERT_EQ(bag->lock(true), CdxStatus::Ok);
     EXPECT_EQ(peerTries(cdxPath, [](int fd) { return peerSetLk(fd, 0x7FFFFFFE, 1); }), 1);
     ASSERT_EQ(bag->unlock(), CdxStatus::Ok);
