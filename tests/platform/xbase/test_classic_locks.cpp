@@ -113,6 +113,7 @@ TEST_F(ClassicLocksTest, EngineIsRefusedWhereThePeerHoldsALock)
                     EXPECT_EQ(t.FLock(), c.flock);
                     EXPECT_TRUE(t.Unlock());
                     EXPECT_EQ(t.Append(), c.append);
+                    EXPECT_FALSE(t.Pack());  // the peer has the file open
                     t.Close();
                 }
                 Table x;
