@@ -3,6 +3,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/cdx_node.h"
+#include "platform/xbase/fileio.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +11,8 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -385,7 +384,7 @@ public:
             ++lockDepth;
             return true;
         }
-        if (!exclusive && !lockRange(fd, kCdxLockOffset, 1, write, true)) {
+        if (!exclusive && !lockRangeWaiting(fd, kCdxLockOffset, 1, write)) {
             error = {CdxFailure::Io, QStringLiteral("Die Indexdatei \"%1\" kann nicht gesperrt werden: %2.")
                                          .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
             return false;
@@ -1678,35 +1677,12 @@ public:
 
     // ---- opening ------------------------------------------------------------
 
-    // Whether the file lies on a network file system, whose clients may read
-    // stale pages unless they lock.
-    bool onNetwork() const
-    {
-        struct statfs fs {};
-        if (::fstatfs(fd, &fs) != 0)
-            return true;
-        switch (static_cast<unsigned long>(fs.f_type)) {
-        case NFS_SUPER_MAGIC:
-        case SMB_SUPER_MAGIC:
-        case CIFS_SUPER_MAGIC:
-        case SMB2_SUPER_MAGIC:
-        case CODA_SUPER_MAGIC:
-        case AFS_SUPER_MAGIC:
-        case CEPH_SUPER_MAGIC:
-        case V9FS_MAGIC:
-        case FUSE_SUPER_MAGIC:
-            return true;
-        default:
-            return false;
-        }
-    }
-
     bool initialLoad()
     {
-        lockEveryRead = !exclusive && onNetwork();
+        lockEveryRead = !exclusive && onNetworkFileSystem(fd);  // clients may read stale pages unless they lock
         if (exclusive)
             return reload();
-        if (!lockRange(fd, kCdxLockOffset, 1, false, true))
+        if (!lockRangeWaiting(fd, kCdxLockOffset, 1, false))
             return ioFailure(QStringLiteral("gesperrt"));
         const bool ok = reload();
         unlockRange(fd, kCdxLockOffset, 1);

@@ -39,7 +39,8 @@
 // pages go to the free list first and the new tree takes them.
 //
 // Sharing: several handles (processes or not) may open a bag shared. Each
-// operation holds an open-file-description lock on byte kCdxLockOffset,
+// operation holds an open-file-description lock on byte kCdxLockOffset
+// (where classic programs lock a bag they change),
 // shared to read and exclusive to write, unless the caller holds one through
 // lock(). A writer increments the change counter at offset 8 of the bag
 // header when it releases its lock, after its pages are written; readers keep
@@ -59,6 +60,7 @@
 // all further work, so the caller rebuilds it. verify() checks a whole bag.
 
 #include "platform/xbase/keylist.h"
+#include "platform/xbase/locks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -77,8 +79,6 @@ struct Tree;
 struct Node;
 }  // namespace cdx_detail
 
-// Byte of the bag's read/write lock, far beyond any page.
-constexpr off_t kCdxLockOffset = off_t(0x7FFE000000000000LL);
 // Longest key the layout allows (two entries must fit an interior page).
 constexpr int kCdxMaxKeyWidth = 240;
 // Longest tag name.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <sys/file.h>
 
 namespace platform::xbase {
 
@@ -42,12 +43,38 @@ bool DbfFile::ioError(QString *error, const QString &what) const
     return false;
 }
 
-DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error)
+bool DbfFile::setOpenMode(bool exclusive)
+{
+    // The open mode as the usual peer on Linux expresses it. Converting a
+    // flock() is not atomic: a refused LOCK_EX may have dropped LOCK_SH, which
+    // is taken again then.
+    if (!openModeLocks_)
+        return true;
+    if (::flock(file_.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        return true;
+    if (exclusive)
+        ::flock(file_.fd(), LOCK_SH | LOCK_NB);
+    return false;
+}
+
+DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error,
+                                  const LockScheme &scheme)
 {
     close(nullptr);
     path_ = path;
+    scheme_ = scheme;
     QString os;
-    switch (file_.open(path, exclusive, !readOnly, &os)) {
+    FileHandle::OpenResult opened = file_.open(path, exclusive, !readOnly, &os);
+    if (opened == FileHandle::OpenResult::Ok) {
+        // No flock() on a network file system: it would become a whole-file
+        // byte-range lock there (see locks.h).
+        openModeLocks_ = !onNetworkFileSystem(file_.fd());
+        if (!setOpenMode(exclusive)) {
+            file_.close();
+            opened = FileHandle::OpenResult::InUse;
+        }
+    }
+    switch (opened) {
     case FileHandle::OpenResult::Ok: break;
     case FileHandle::OpenResult::NotFound:
         *error = QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(path);
@@ -69,7 +96,7 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     QByteArray head;
     ssize_t got;
     {
-        HeaderLock lock(file_.fd(), false);
+        HeaderLock lock(file_.fd(), scheme_.base, false);
         size = file_.size();
         head.resize(std::min<qint64>(std::max<qint64>(size, 0), 65535 + 1));
         got = file_.readSome(0, head.data(), size_t(head.size()));
@@ -148,7 +175,7 @@ bool DbfFile::refreshCount(QString *error)
     char prefix[kDbfPrefixSize];
     off_t size;
     {
-        HeaderLock lock(file_.fd(), false);
+        HeaderLock lock(file_.fd(), scheme_.base, false);
         if (!file_.readAt(0, prefix, sizeof prefix))
             return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
         size = file_.size();
@@ -282,7 +309,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
         *recno = count_;
         return true;
     }
-    HeaderLock lock(file_.fd(), true);
+    HeaderLock lock(file_.fd(), scheme_.base, true);
     if (!lock.held())
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gesperrt werden"));
     char prefix[kDbfPrefixSize];
@@ -404,15 +431,21 @@ bool DbfFile::beginExclusiveUse()
         return true;
     if (readOnly_ || !file_.writable() || !holdInUse(file_.fd(), true))
         return false;
+    if (!setOpenMode(true)) {
+        holdInUse(file_.fd(), false);
+        return false;
+    }
     // From now on nobody else can open the file: take the true count once.
     char prefix[kDbfPrefixSize];
     if (!file_.readAt(0, prefix, sizeof prefix)) {
+        setOpenMode(false);
         holdInUse(file_.fd(), false);
         return false;
     }
     const std::int64_t n = countFromPrefix(prefix);
     const off_t size = file_.size();
     if (!countFits(n, size, nullptr)) {
+        setOpenMode(false);
         holdInUse(file_.fd(), false);
         return false;
     }
@@ -429,6 +462,7 @@ void DbfFile::endExclusiveUse()
     flushWindow(nullptr);
     exclusive_ = false;
     dropWindow();
+    setOpenMode(false);
     holdInUse(file_.fd(), false);
 }
 
@@ -493,27 +527,39 @@ bool DbfFile::lockRecord(std::int64_t recno)
 {
     if (exclusive_ || fileLocked_ || locked_.count(recno))
         return true;
-    if (!lockRange(file_.fd(), kRecordLockBase + recno, 1, true, false))
+    const off_t at = scheme_.record(recno);
+    if (at == 0 || !lockRange(file_.fd(), at, 1, true, false))
         return false;
     locked_.insert(recno);
     return true;
+}
+
+void DbfFile::unlockRecordAt(std::int64_t recno)
+{
+    if (const off_t at = scheme_.record(recno))
+        unlockRange(file_.fd(), at, 1);
 }
 
 void DbfFile::unlockRecord(std::int64_t recno)
 {
     if (fileLocked_ || !locked_.erase(recno))
         return;
-    unlockRange(file_.fd(), kRecordLockBase + recno, 1);
+    unlockRecordAt(recno);
 }
 
 bool DbfFile::lockFile()
 {
     if (fileLocked_)
         return true;
-    if (!exclusive_ && !lockRange(file_.fd(), kRecordLockBase + 1, kRecordLockSpan - 1, true, false))
+    if (!exclusive_ && !lockRange(file_.fd(), scheme_.fileOffset, scheme_.fileLength, true, false))
         return false;
-    // Our own record locks are merged into the file lock. While it is held
-    // nobody else can change or append records, so reading ahead is safe.
+    // Our own record locks inside the range are merged into the file lock;
+    // those beyond it (records the scheme's range does not reach) go. While
+    // it is held nobody else can change or append records, so reading ahead
+    // is safe.
+    for (std::int64_t r : locked_)
+        if (!scheme_.inFileRange(scheme_.record(r)))
+            unlockRecordAt(r);
     locked_.clear();
     fileLocked_ = true;
     if (!exclusive_)
@@ -525,13 +571,17 @@ bool DbfFile::lockedByOthers() const
 {
     // The range lockFile takes: whatever would make it fail.
     return !exclusive_ && file_.isOpen() &&
-        rangeLockedByOthers(file_.fd(), kRecordLockBase + 1, kRecordLockSpan - 1, true);
+        rangeLockedByOthers(file_.fd(), scheme_.fileOffset, scheme_.fileLength, true);
 }
 
 void DbfFile::unlockAll()
 {
-    if ((fileLocked_ || !locked_.empty()) && file_.isOpen())
-        unlockRange(file_.fd(), kRecordLockBase, kRecordLockSpan);
+    if (file_.isOpen()) {
+        if (fileLocked_)
+            unlockRange(file_.fd(), scheme_.fileOffset, scheme_.fileLength);
+        for (std::int64_t r : locked_)
+            unlockRecordAt(r);
+    }
     locked_.clear();
     const bool readingAhead = fileLocked_ && !exclusive_;
     fileLocked_ = false;

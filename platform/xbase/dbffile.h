@@ -13,6 +13,7 @@
 
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/fileio.h"
+#include "platform/xbase/locks.h"
 
 #include <QString>
 #include <cstdint>
@@ -31,8 +32,10 @@ public:
     DbfFile(const DbfFile &) = delete;
     DbfFile &operator=(const DbfFile &) = delete;
 
-    // Opens an existing file. error names the file (German).
-    OpenResult open(const QString &path, bool exclusive, bool readOnly, QString *error);
+    // Opens an existing file, locking at the positions of scheme (the
+    // table's driver). error names the file (German).
+    OpenResult open(const QString &path, bool exclusive, bool readOnly, QString *error,
+                    const LockScheme &scheme = kClipperLocks);
     // Writes what is pending and closes; false when the pending writes failed.
     bool close(QString *error);
 
@@ -117,8 +120,13 @@ private:
     void dropWindow();
     void ensureWindow();
 
+    bool setOpenMode(bool exclusive);
+    void unlockRecordAt(std::int64_t recno);
+
     FileHandle file_;
     QString path_;
+    LockScheme scheme_ = kClipperLocks;
+    bool openModeLocks_ = false;  // flock() taken (not on a network file system)
     DbfHeader header_;
     bool exclusive_ = false;
     bool openedExclusive_ = false;

@@ -45,6 +45,10 @@ private:
     bool writable_ = false;
 };
 
+// Whether fd lies on a network (or user-space) file system; true when that
+// cannot be told.
+bool onNetworkFileSystem(int fd);
+
 // Text of errno for messages.
 QString osErrorText(int err);
 

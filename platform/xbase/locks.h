@@ -1,40 +1,105 @@
 #pragma once
-// Where the table engine locks its files. All locks are open-file-description
-// locks (platform/core/filenames.h), so they hold between two handles of one
-// process as well as between processes. They lie far beyond any real data
-// and below the in-use byte, and they are advisory: only our own engine
-// respects them.
+// Where the table engine locks its files. Tables are shared with other xBase
+// programs, so record, file and append locks sit where the classic drivers
+// put them; a peer's POSIX record locks (F_SETLK) and our open-file-
+// description locks (platform/core/filenames.h) exclude each other, and OFD
+// locks hold between two handles of one process as well.
 //
-//   kHeaderLockOffset            the header: appends (table) and block
-//                                allocation (memo) take it exclusively,
-//                                readers of the header shared
-//   kRecordLockBase + n          record n (RLock)
-//   kRecordLockBase + 1 ..       all records, present and future (FLock)
+//   Clipper scheme (DBFNTX tables)       FoxPro scheme (DBFCDX tables)
+//   record n   1,000,000,000 + n         0x7FFFFFFE - n
+//   file       1,000,000,001, length     0x7FFFFFFE - 0x07FFFFFF, length
+//              1,000,000,000             0x07FFFFFF
+//   append and header: the one byte at the base (1,000,000,000; 0x7FFFFFFE)
+//
+// Index files are locked while an index changes as those programs do: NTX at
+// byte 1,000,000,000, CDX at 0x7FFFFFFE. The in-use lock (kInUseLockOffset,
+// near 2^63) lies far beyond both schemes, which stay below 2^32.
+//
+// Open modes: the table file also carries flock(), LOCK_SH for a shared and
+// LOCK_EX for an exclusive open, as the usual peer on Linux takes them.
+// Network file systems: NFS (since Linux 2.6.12) and SMB (since Linux 5.5)
+// emulate flock() as a byte-range lock over the whole file, so there flock()
+// and byte-range locks interact: a shared open would read-lock every byte and
+// refuse the record, file and append locks of every other client. We
+// therefore take no flock() on a network file system; there our exclusive
+// open (in-use byte, exclusive) and a peer's flock() open (whole-file range)
+// still refuse each other, but a peer's shared open also refuses our record,
+// file and append locks while it has the file open (and on SMB makes reads
+// and writes from other descriptors fail), which no engine can avoid.
 
 #include "platform/core/filenames.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <sys/types.h>
 
 namespace platform::xbase {
 
-constexpr off_t kHeaderLockOffset = off_t(0x7FFE000000000000LL);
-constexpr off_t kRecordLockBase = kHeaderLockOffset + 1;
-constexpr off_t kRecordLockSpan = off_t(1) << 33;  // beyond the largest record number
-static_assert(kRecordLockBase + kRecordLockSpan < kInUseLockOffset);
+// The memo header lock (block allocation) has no classic position; it stays
+// at the engine's own offset, below the in-use byte.
+constexpr off_t kMemoHeaderLockOffset = off_t(0x7FFE000000000000LL);
+static_assert(kMemoHeaderLockOffset < kInUseLockOffset);
 
-// Holds the header lock of a file for a scope. Waits for it: nobody holds
-// it longer than one append or one header read.
+// The byte positions of one lock scheme.
+struct LockScheme {
+    off_t base;        // append and header updates; the index lock
+    bool descending;   // record n at base - n instead of base + n
+    off_t fileOffset;  // the file lock
+    off_t fileLength;
+
+    // 0 where record n has no position in the scheme.
+    off_t record(std::int64_t n) const
+    {
+        if (n < 1)
+            return 0;
+        if (descending)
+            return n < base ? base - n : 0;
+        return base + n;
+    }
+    bool inFileRange(off_t at) const { return at >= fileOffset && at < fileOffset + fileLength; }
+};
+
+constexpr LockScheme kClipperLocks{1000000000, false, 1000000001, 1000000000};
+constexpr LockScheme kFoxProLocks{0x7FFFFFFE, true, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF};
+constexpr off_t kNtxLockOffset = kClipperLocks.base;
+constexpr off_t kCdxLockOffset = kFoxProLocks.base;
+static_assert(kClipperLocks.fileOffset + kClipperLocks.fileLength < kInUseLockOffset);
+
+// How long a header or CDX lock is waited for (milliseconds); tests shorten
+// it. Nobody should hold one longer than one append or one index change, but
+// a peer program that keeps it (or dies holding it on a network share) must
+// not hang us.
+inline std::atomic<int> lockWaitMs{10000};
+
+// Takes a range lock, retrying until lockWaitMs has passed.
+inline bool lockRangeWaiting(int fd, off_t offset, off_t length, bool exclusive)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(lockWaitMs.load());
+    auto pause = microseconds(20);
+    while (!lockRange(fd, offset, length, exclusive, false)) {
+        if (steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
+    }
+    return true;
+}
+
+// Holds a header lock of a file for a scope, waiting for it a while.
 class HeaderLock {
 public:
-    HeaderLock(int fd, bool exclusive) : fd_(fd)
+    HeaderLock(int fd, off_t offset, bool exclusive) : fd_(fd), offset_(offset)
     {
-        held_ = fd_ >= 0 && lockRange(fd_, kHeaderLockOffset, 1, exclusive, true);
+        held_ = fd_ >= 0 && lockRangeWaiting(fd_, offset_, 1, exclusive);
     }
     ~HeaderLock()
     {
         if (held_)
-            unlockRange(fd_, kHeaderLockOffset, 1);
+            unlockRange(fd_, offset_, 1);
     }
     HeaderLock(const HeaderLock &) = delete;
     HeaderLock &operator=(const HeaderLock &) = delete;
@@ -42,6 +107,7 @@ public:
 
 private:
     int fd_;
+    off_t offset_;
     bool held_ = false;
 };
 

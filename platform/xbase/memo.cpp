@@ -199,7 +199,7 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
     // Shared use: allocate at the true end of the file under the header lock,
     // write the memo, then publish the new end in the header. A process that
     // reads the header afterwards never hands out these blocks again.
-    HeaderLock lock(file_.fd(), true);
+    HeaderLock lock(file_.fd(), kMemoHeaderLockOffset, true);
     if (!lock.held())
         return fail(reason, QStringLiteral("Die Memodatei kann nicht gesperrt werden."));
     const off_t size = file_.size();

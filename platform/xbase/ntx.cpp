@@ -2,6 +2,7 @@
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
+#include "platform/xbase/locks.h"
 #include "platform/xbase/ntx_format.h"
 #include "platform/xbase/ntx_page.h"
 
@@ -26,8 +27,8 @@ using namespace ntx;
 namespace {
 
 // The byte locked for reading (shared) and writing (exclusive) the tree:
-// beside the in-use byte, far beyond any data.
-constexpr off_t kTreeLockOffset = kInUseLockOffset + 16;
+// where classic programs lock an NTX file they change.
+constexpr off_t kTreeLockOffset = kNtxLockOffset;
 // Pages kept between operations; the cache is dropped at the start of an
 // operation once it has grown beyond this.
 constexpr size_t kCacheLimit = 8192;

@@ -12,8 +12,8 @@
 // reads under a shared range lock and writes under an exclusive one; every
 // write bumps the change counter in the header, and pages stay cached only
 // while that counter is unchanged. An exclusive open needs no range locks.
-// The lock is one byte at kInUseLockOffset + 16 (beside the in-use byte);
-// open-file-description locks, so they also hold between handles of one
+// The lock is one byte at 1,000,000,000 (kNtxLockOffset, where classic
+// programs lock an NTX file they change); open-file-description locks, so they also hold between handles of one
 // process. An index file is never shortened in place: create() writes a new
 // one and renames it over the old.
 //

@@ -204,7 +204,8 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         return fail(QStringLiteral("Für die Tabelle %1 ist kein Programmverzeichnis gesetzt.").arg(file));
     auto f = std::make_unique<DbfFile>();
     QString err;
-    if (f->open(path, !shared.value_or(sharedDefault()), readOnly, &err) != DbfFile::OpenResult::Ok)
+    const LockScheme &locks = drv == QLatin1String("DBFCDX") ? kFoxProLocks : kClipperLocks;
+    if (f->open(path, !shared.value_or(sharedDefault()), readOnly, &err, locks) != DbfFile::OpenResult::Ok)
         return fail(err);
     const DbfHeader &h = f->header();
     std::unique_ptr<MemoFile> memo;

@@ -1,6 +1,7 @@
 // Sharing between processes (fork) and between handles of one process:
 // exclusive opens, record and file locks, concurrent appends, and changes of
 // another process becoming visible.
+#include "child_process.h"
 #include "xbase_test.h"
 
 #include "platform/core/filenames.h"
@@ -11,58 +12,6 @@
 
 using namespace xbase_test;
 
-namespace {
-// A child process that does its part, signals, and waits to be released.
-class Child {
-public:
-    // fn runs in the child; its result is the exit code (0 success). After
-    // fn the child reports ready and holds on until release().
-    explicit Child(const std::function<int()> &fn)
-    {
-        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int rc = fn();
-            char c = char(rc);
-            (void)!::write(ready_[1], &c, 1);
-            (void)!::read(release_[0], &c, 1);
-            ::_exit(rc);
-        }
-    }
-    // The child's result of fn, once it is done with it.
-    int waitReady()
-    {
-        char c = 99;
-        if (::read(ready_[0], &c, 1) != 1)
-            return 98;
-        return c;
-    }
-    int release()
-    {
-        char c = 0;
-        (void)!::write(release_[1], &c, 1);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
-            ::close(fd);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 97;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int ready_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-};
-
-int runInChild(const std::function<int()> &fn)
-{
-    Child c(fn);
-    const int rc = c.waitReady();
-    c.release();
-    return rc;
-}
-}  // namespace
 
 TEST_F(TableTest, ExclusiveOpenConflictsWithEveryOtherOpen)
 {
