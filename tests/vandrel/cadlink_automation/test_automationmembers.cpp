@@ -283,6 +283,32 @@ TEST_F(AutomationMembersTest, CopyPutsLinesOnTheClipboard)
               (QStringList{"ActiveX-Anfrage: Copy (Clipboard)x|y", "ActiveX-Anfrage: Copy (Clipboard)Fläche 12,5"}));
 }
 
+TEST_F(AutomationMembersTest, LongCallsAreLoggedWithTheirStartAndLength)
+{
+    const QString request = QStringLiteral("Copy (Clipboard)");  // 16 characters before the text
+    // Text that shows where it was cut: digits, then "ü" from the 900th on.
+    const auto text = [](qsizetype size) {
+        QString t;
+        for (qsizetype i = 0; i < size; ++i)
+            t += i < 900 ? QChar(char16_t(u'0' + i % 10)) : QChar(u'ü');
+        return t;
+    };
+    const struct {
+        qsizetype size;
+        bool cut;
+    } cases[] = {{984, false}, {985, true}, {60000, true}};  // 60,000: within the limit of one argument
+    for (const auto &c : cases) {
+        const QString sent = text(c.size);
+        EXPECT_EQ(answers({"call", "COPY", sent}), QStringList{"1"}) << c.size;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), sent) << c.size;  // the call itself takes all of it
+        const QString whole = request + sent;
+        const QString expected = c.cut ? "ActiveX-Anfrage: " + whole.left(1000) +
+                                             QStringLiteral("... (gekürzt, %1 Zeichen)").arg(whole.size())
+                                       : "ActiveX-Anfrage: " + whole;
+        EXPECT_EQ(newLog(), QStringList{expected}) << c.size;
+    }
+}
+
 TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
 {
     const QString sys = tmp.path() + QLatin1String("/Plan/SYS/");
