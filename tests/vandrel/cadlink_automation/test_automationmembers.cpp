@@ -6,6 +6,8 @@
 #include "outside/vexaserv/servers.h"
 #include "outside/vexastd/logfile.h"
 #include "platform/bus/automation.h"
+#include "platform/bus/automationclient.h"
+#include "platform/bus/buscall.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -307,6 +310,18 @@ TEST_F(AutomationMembersTest, LongCallsAreLoggedWithTheirStartAndLength)
                                        : "ActiveX-Anfrage: " + whole;
         EXPECT_EQ(newLog(), QStringList{expected}) << c.size;
     }
+}
+
+TEST_F(AutomationMembersTest, AServerOfAnotherUserIsNamedInTheProgramLog)
+{
+    bus::setOwnerGuard(bus::CallerGuard(&bus::CallerGuard::busLookup, uint(::geteuid()) + 1));
+    const auto restore = qScopeGuard([] { bus::setOwnerGuard(bus::CallerGuard()); });
+    EXPECT_THROW(bus::GetActiveObject(QStringLiteral("Vandrel2000.Application")), bus::AutomationError);
+    EXPECT_THROW(bus::GetActiveObject(QStringLiteral("Vandrel2000.Application")), bus::AutomationError);
+    const QStringList logged = newLog();
+    ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("The bus name org.vandrel.automation.CLSID_")))
+        << logged.first().toStdString();
 }
 
 TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
