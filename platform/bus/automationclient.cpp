@@ -7,9 +7,7 @@
 #include "platform/core/filenames.h"
 #include "wire.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
-#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
@@ -187,12 +185,11 @@ RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
 {
     if (clsid.isNull())
         throw AutomationError::client(QStringLiteral("No class id"));
-    const QDBusConnectionInterface *bus = options.connection.interface();
-    const QDBusReply<QString> owner = bus ? bus->serviceOwner(clsid.busName()) : QDBusReply<QString>();
-    if (!owner.isValid() || owner.value().isEmpty())
+    const QString owner = trustedOwner(options.connection, clsid.busName());
+    if (owner.isEmpty())
         throw AutomationError::client(
             QStringLiteral("Operation unavailable: no server of the class %1 is running").arg(clsid.toString()));
-    auto session = ClientSession::forOwner(options.connection, clsid, owner.value());
+    auto session = ClientSession::forOwner(options.connection, clsid, owner);
     session->setTimeout(options.callTimeout);
     const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});
     if (reply.type() != QDBusMessage::ReplyMessage)
@@ -252,7 +249,7 @@ void startServer(const ClassId &clsid, const ClientOptions &options)
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     tick.start();
     const Stopwatch watch;
-    while (!hasOwner(options.connection, busName)) {
+    while (trustedOwner(options.connection, busName).isEmpty()) {
         if (watch.elapsed() >= options.startTimeout)
             throw AutomationError::client(
                 QStringLiteral("Server execution failed: %1 did not serve the class in time").arg(program));
@@ -278,8 +275,15 @@ RemoteObjectRef createClass(const ClassId &clsid, const ClientOptions &options)
 {
     if (clsid.isNull())
         throw AutomationError::client(QStringLiteral("No class id"));
-    if (!hasOwner(options.connection, clsid.busName()))
+    bool foreign = false;
+    if (trustedOwner(options.connection, clsid.busName(), &foreign).isEmpty()) {
+        // A server started now could not take the name from its owner.
+        if (foreign)
+            throw AutomationError::client(
+                QStringLiteral("Server execution failed: the bus name of the class %1 is held by another user")
+                    .arg(clsid.toString()));
         startServer(clsid, options);
+    }
     return attachClass(clsid, options);
 }
 

@@ -4,9 +4,46 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
+#include <QMutex>
+#include <QSet>
 #include <climits>
+#include <cstdio>
 
 namespace platform::bus {
+
+namespace {
+
+struct OwnerCheck {
+    QMutex mutex;
+    CallerGuard guard;
+    // Foreign owners already logged: one that hammers us is named once.
+    QSet<QString> logged;
+};
+
+OwnerCheck &ownerCheck()
+{
+    static OwnerCheck check;
+    return check;
+}
+
+std::function<void(const QString &)> &logSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+
+void writeLog(const QString &line)
+{
+    if (const auto &sink = logSink()) {
+        sink(line);
+        return;
+    }
+    const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    const QString text = name.isEmpty() ? line : name + QStringLiteral(": ") + line;
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+}  // namespace
 
 QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &call,
                          std::chrono::milliseconds timeout)
@@ -36,6 +73,48 @@ bool hasOwner(const QDBusConnection &connection, const QString &busName)
         return false;
     const QDBusReply<bool> reply = bus->isServiceRegistered(busName);
     return reply.isValid() && reply.value();
+}
+
+QString trustedOwner(const QDBusConnection &connection, const QString &busName, bool *foreign)
+{
+    if (foreign)
+        *foreign = false;
+    if (busName.isEmpty() || !connection.isConnected())
+        return {};
+    const QDBusConnectionInterface *bus = connection.interface();
+    if (!bus)
+        return {};
+    const QDBusReply<QString> reply = bus->serviceOwner(busName);
+    const QString owner = reply.isValid() ? reply.value() : QString();
+    if (owner.isEmpty())
+        return {};
+    OwnerCheck &check = ownerCheck();
+    QMutexLocker lock(&check.mutex);
+    if (check.guard.allowsName(owner, connection))
+        return owner;
+    if (foreign)
+        *foreign = true;
+    if (!check.logged.contains(owner)) {
+        if (check.logged.size() >= 4096)
+            check.logged.clear();
+        check.logged.insert(owner);
+        lock.unlock();
+        writeLog(QStringLiteral("The bus name %1 is held by %2, a process of another user: not called").arg(busName, owner));
+    }
+    return {};
+}
+
+void setOwnerGuard(const CallerGuard &guard)
+{
+    OwnerCheck &check = ownerCheck();
+    const QMutexLocker lock(&check.mutex);
+    check.guard = guard;
+    check.logged.clear();
+}
+
+void setLogSink(std::function<void(const QString &line)> sink)
+{
+    logSink() = std::move(sink);
 }
 
 }  // namespace platform::bus

@@ -4,9 +4,12 @@
 // while it waits, are still served: the program may call the CAD host while the
 // host's add-on calls back into the program.
 
+#include "callerguard.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <chrono>
+#include <functional>
 
 namespace platform::bus {
 
@@ -17,5 +20,21 @@ QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &
 
 // True when somebody owns the bus name.
 bool hasOwner(const QDBusConnection &connection, const QString &busName);
+
+// The unique name of the process that owns busName, when it runs as our user;
+// calls by name go to it. Empty when nobody owns the name, and when a process
+// of another user does: it counts as absent, since it would get our calls and
+// answer them in the service's name. foreign tells the two apart; such an
+// owner is logged once.
+QString trustedOwner(const QDBusConnection &connection, const QString &busName, bool *foreign = nullptr);
+
+// The check of owners' user ids behind trustedOwner() (by default the bus
+// daemon's answer compared with our own id). Tests stand in for a process of
+// another user with it.
+void setOwnerGuard(const CallerGuard &guard);
+
+// Where this layer writes its log lines: stderr, after the application's
+// name, until the program hands over its own log.
+void setLogSink(std::function<void(const QString &line)> sink);
 
 }  // namespace platform::bus

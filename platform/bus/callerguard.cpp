@@ -29,7 +29,11 @@ std::optional<uint> CallerGuard::busLookup(const QString &sender, const QDBusCon
 
 bool CallerGuard::allows(const QDBusMessage &message, const QDBusConnection &connection)
 {
-    const QString sender = message.service();
+    return allowsName(message.service(), connection);
+}
+
+bool CallerGuard::allowsName(const QString &sender, const QDBusConnection &connection)
+{
     if (sender.isEmpty() || sender == connection.baseService())
         return true;
     const auto known = verdicts_.constFind(sender);

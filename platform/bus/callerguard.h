@@ -2,7 +2,8 @@
 // Only the user who owns the session bus can connect to it; our servers check
 // once more and refuse every caller whose unix user id differs from their own,
 // asking the bus daemon for the caller's id (cached per unique bus name, which
-// the daemon never hands out twice).
+// the daemon never hands out twice). Our clients check the owner of a name they
+// call in the same way (buscall.h).
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -25,6 +26,8 @@ public:
     // True when the message's sender may call us. Messages of our own
     // connection are always allowed; a sender whose id is unknown is refused.
     bool allows(const QDBusMessage &message, const QDBusConnection &connection);
+    // The same for a unique bus name (the owner of a name we are about to call).
+    bool allowsName(const QString &uniqueName, const QDBusConnection &connection);
 
     static std::optional<uint> busLookup(const QString &sender, const QDBusConnection &connection);
 

@@ -118,7 +118,8 @@ public:
     DdeClient &operator=(const DdeClient &) = delete;
 
     const QString &serviceName() const { return service_; }
-    // True when somebody serves the service; reports ServerNotFound otherwise.
+    // True when a process of our user serves the service; reports
+    // ServerNotFound otherwise (a server of another user counts as absent).
     bool probe();
     // Opens the conversation with a topic of the service (closing an open one).
     bool connectTopic(const QString &topic);
@@ -145,6 +146,9 @@ protected:
 
 private:
     std::optional<QVariantList> transact(const QString &method, const QVariantList &arguments);
+    // The unique bus name of the service's server when one of our user serves
+    // it; reports ServerNotFound otherwise.
+    QString serverName();
     void fail(DdeError error, const QString &text);
 
     QString service_;

@@ -53,23 +53,30 @@ void DdeClient::fail(DdeError error, const QString &text)
 
 bool DdeClient::probe()
 {
-    if (hasOwner(connection_, ddeBusName(service_)))
-        return true;
-    fail(DdeError::ServerNotFound, QStringLiteral("The DDE service %1 is not running").arg(service_));
-    return false;
+    return !serverName().isEmpty();
+}
+
+QString DdeClient::serverName()
+{
+    const QString owner = trustedOwner(connection_, ddeBusName(service_));
+    if (owner.isEmpty())
+        fail(DdeError::ServerNotFound, service_.isEmpty()
+                                           ? QStringLiteral("A DDE service needs a name")
+                                           : QStringLiteral("The DDE service %1 is not running").arg(service_));
+    return owner;
 }
 
 std::optional<QVariantList> DdeClient::transact(const QString &method, const QVariantList &arguments)
 {
     lastError_ = DdeError::None;
     lastErrorText_.clear();
-    const QString busName = ddeBusName(service_);
-    if (busName.isEmpty()) {
-        fail(DdeError::ServerNotFound, QStringLiteral("A DDE service needs a name"));
+    // The call goes to the owner that was checked, not to the name, which may
+    // change hands meanwhile.
+    const QString owner = serverName();
+    if (owner.isEmpty())
         return std::nullopt;
-    }
     QDBusMessage call =
-        QDBusMessage::createMethodCall(busName, ddeObjectPath(service_), QString::fromLatin1(kDdeInterface), method);
+        QDBusMessage::createMethodCall(owner, ddeObjectPath(service_), QString::fromLatin1(kDdeInterface), method);
     call.setAutoStartService(false);
     call.setArguments(arguments);
     const QDBusMessage reply = callAndWait(connection_, call, timeout_);

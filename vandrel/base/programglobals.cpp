@@ -4,6 +4,7 @@
 #include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/logfile.h"
+#include "platform/bus/buscall.h"
 #include "platform/core/filenames.h"
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
@@ -100,6 +101,7 @@ void INITGLOBALS()
         if (log->isOpen())
             g.log = log;
     }
+    platform::bus::setLogSink([](const QString &line) { LOGGING(line); });
     // 5.-7. Host window, system folders (there is no Windows folder), start folder.
     g.hostDrawingWindow = 0;
     g.windowsFolder.clear();

@@ -69,7 +69,12 @@ QString plainFileIn(const QString &folder, const QString &name)
 
 void logRequest(const QString &request)
 {
-    LOGGING(QStringLiteral("ActiveX-Anfrage: ") + request);
+    // A client may send megabytes in one call; the log keeps their start and size.
+    constexpr qsizetype kMaxLogged = 1000;
+    QString line = QStringLiteral("ActiveX-Anfrage: ") + request.left(kMaxLogged);
+    if (request.size() > kMaxLogged)
+        line += QStringLiteral("... (gekürzt, %1 Zeichen)").arg(request.size());
+    LOGGING(line);
 }
 
 ApplicationMembers::ApplicationMembers(AutomationServer &server, ApplicationMemberHooks hooks)

@@ -75,7 +75,8 @@ QString argumentText(const std::vector<platform::Value> &args, std::size_t index
 // "\\"), so that names from clients never reach another folder.
 QString plainFileIn(const QString &folder, const QString &name);
 
-// Writes "ActiveX-Anfrage: " + request to the program log.
+// Writes "ActiveX-Anfrage: " + request to the program log; of a request longer
+// than 1,000 characters only the first 1,000 and its length.
 void logRequest(const QString &request);
 
 }  // namespace vandrel

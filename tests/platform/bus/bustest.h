@@ -3,6 +3,7 @@
 // conditions with a bound, and extra bus connections so that a server and a
 // client in one test process talk through the bus daemon like two programs.
 
+#include "platform/bus/buscall.h"
 #include "platform/bus/classes.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <unistd.h>
 
 namespace bustest {
 
@@ -78,5 +80,26 @@ inline bool writeClassesRoot(const QString &key, const QString &value)
 {
     return platform::bus::setClassesRootDefault(key, value);
 }
+
+// While it lives, the owner of every bus name we call looks like a process of
+// another user, and the log lines of platform/bus are kept.
+class ForeignOwners {
+public:
+    ForeignOwners()
+    {
+        platform::bus::setOwnerGuard(
+            platform::bus::CallerGuard(&platform::bus::CallerGuard::busLookup, uint(::geteuid()) + 1));
+        platform::bus::setLogSink([this](const QString &line) { logged.append(line); });
+    }
+    ~ForeignOwners()
+    {
+        platform::bus::setOwnerGuard(platform::bus::CallerGuard());
+        platform::bus::setLogSink(nullptr);
+    }
+    ForeignOwners(const ForeignOwners &) = delete;
+    ForeignOwners &operator=(const ForeignOwners &) = delete;
+
+    QStringList logged;
+};
 
 }  // namespace bustest

@@ -228,6 +228,25 @@ TEST_F(AutomationTest, CallersOfAnotherUserAreRefused)
     EXPECT_EQ(server->clientCount(), 0);
 }
 
+TEST_F(AutomationTest, AServerOfAnotherUserCountsAsAbsent)
+{
+    // A server of our own user is accepted as the bus daemon reports it.
+    EXPECT_EQ(bus::trustedOwner(clientBus, kSampleClass.busName()), serverBus.baseService());
+    {
+        bustest::ForeignOwners foreign;
+        const AutomationError attached = errorOf([&] { bus::attachClass(kSampleClass, options); });
+        EXPECT_EQ(attached.kind(), AutomationError::Kind::Client);
+        EXPECT_TRUE(attached.description().contains(QStringLiteral("no server"))) << attached.what();
+        // Starting a server would be of no use: it could not take the name.
+        const AutomationError created = errorOf([&] { bus::createClass(kSampleClass, options); });
+        EXPECT_TRUE(created.description().contains(QStringLiteral("another user"))) << created.what();
+        EXPECT_EQ(server->clientCount(), 0);
+        ASSERT_EQ(foreign.logged.size(), 1) << foreign.logged.join(u'\n').toStdString();
+        EXPECT_TRUE(foreign.logged.first().contains(kSampleClass.busName()));
+    }
+    EXPECT_EQ(bus::attachClass(kSampleClass, options)->get(QStringLiteral("Name")), Value("Sample"));
+}
+
 // Classes registered in a registry store of the test's own.
 class ClassRegistryTest : public ::testing::Test {
 protected:

@@ -3,8 +3,11 @@
 
 #include "bustest.h"
 #include "platform/bus/dde.h"
+#include "platform/bus/names.h"
 
 #include <QHash>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -184,6 +187,57 @@ TEST_F(DdeTest, CallersOfAnotherUserAreRefused)
 
     server->setCallerGuard(bus::CallerGuard());
     EXPECT_TRUE(client.connectTopic(QStringLiteral("SYSTEM")));
+}
+
+TEST_F(DdeTest, AServerOfAnotherUserCountsAsAbsent)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    // A server of our own user is accepted as the bus daemon reports it.
+    EXPECT_EQ(bus::trustedOwner(clientBus, bus::ddeBusName(QStringLiteral("zemt"))), serverBus.baseService());
+    CountingClient client(QStringLiteral("ZEMT"), clientBus);
+    ASSERT_TRUE(client.connectTopic(QStringLiteral("FLAECHEN")));
+    {
+        bustest::ForeignOwners foreign;
+        EXPECT_FALSE(client.probe());
+        EXPECT_FALSE(client.execute(QStringLiteral("INIT|Plan 1|2|FL")));
+        EXPECT_EQ(client.lastError(), DdeError::ServerNotFound);
+        EXPECT_FALSE(client.poke(QStringLiteral("CODE_NR"), QStringLiteral("01100")));
+        EXPECT_EQ(client.request(QStringLiteral("CODE_NR")), std::nullopt);
+        EXPECT_FALSE(client.connectTopic(QStringLiteral("SYSTEM")));
+        EXPECT_EQ(client.lastError(), DdeError::ServerNotFound);
+        // Named once in the log, however often it is met.
+        ASSERT_EQ(foreign.logged.size(), 1) << foreign.logged.join(u'\n').toStdString();
+        EXPECT_TRUE(foreign.logged.first().contains(bus::ddeBusName(QStringLiteral("ZEMT"))));
+        EXPECT_TRUE(foreign.logged.first().contains(serverBus.baseService()));
+    }
+    EXPECT_TRUE(server->log.isEmpty());
+    EXPECT_TRUE(server->values.isEmpty());
+    EXPECT_TRUE(client.connectTopic(QStringLiteral("FLAECHEN")));
+    EXPECT_TRUE(client.execute(QStringLiteral("INIT|Plan 1|2|FL")));
+}
+
+// The command-line clients have no log of their own: the line goes to stderr.
+TEST_F(DdeTest, WithoutALogAForeignOwnerIsNamedOnStderr)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    bustest::ForeignOwners foreign;
+    bus::setLogSink(nullptr);
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    CountingClient client(QStringLiteral("ZEMT"), clientBus);
+    const bool found = client.probe();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_FALSE(found);
+    capture.seek(0);
+    const QString written = QString::fromUtf8(capture.readAll());
+    EXPECT_TRUE(written.startsWith(QCoreApplication::applicationName() + QStringLiteral(": The bus name ") +
+                                   bus::ddeBusName(QStringLiteral("ZEMT"))))
+        << written.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "outside/vexaserv/servers.h"
 #include "outside/vexastd/logfile.h"
 #include "platform/bus/automation.h"
+#include "platform/bus/automationclient.h"
+#include "platform/bus/buscall.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -281,6 +284,44 @@ TEST_F(AutomationMembersTest, CopyPutsLinesOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Fläche 12,5"));
     EXPECT_EQ(newLog(),
               (QStringList{"ActiveX-Anfrage: Copy (Clipboard)x|y", "ActiveX-Anfrage: Copy (Clipboard)Fläche 12,5"}));
+}
+
+TEST_F(AutomationMembersTest, LongCallsAreLoggedWithTheirStartAndLength)
+{
+    const QString request = QStringLiteral("Copy (Clipboard)");  // 16 characters before the text
+    // Text that shows where it was cut: digits, then "ü" from the 900th on.
+    const auto text = [](qsizetype size) {
+        QString t;
+        for (qsizetype i = 0; i < size; ++i)
+            t += i < 900 ? QChar(char16_t(u'0' + i % 10)) : QChar(u'ü');
+        return t;
+    };
+    const struct {
+        qsizetype size;
+        bool cut;
+    } cases[] = {{984, false}, {985, true}, {60000, true}};  // 60,000: within the limit of one argument
+    for (const auto &c : cases) {
+        const QString sent = text(c.size);
+        EXPECT_EQ(answers({"call", "COPY", sent}), QStringList{"1"}) << c.size;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), sent) << c.size;  // the call itself takes all of it
+        const QString whole = request + sent;
+        const QString expected = c.cut ? "ActiveX-Anfrage: " + whole.left(1000) +
+                                             QStringLiteral("... (gekürzt, %1 Zeichen)").arg(whole.size())
+                                       : "ActiveX-Anfrage: " + whole;
+        EXPECT_EQ(newLog(), QStringList{expected}) << c.size;
+    }
+}
+
+TEST_F(AutomationMembersTest, AServerOfAnotherUserIsNamedInTheProgramLog)
+{
+    bus::setOwnerGuard(bus::CallerGuard(&bus::CallerGuard::busLookup, uint(::geteuid()) + 1));
+    const auto restore = qScopeGuard([] { bus::setOwnerGuard(bus::CallerGuard()); });
+    EXPECT_THROW(bus::GetActiveObject(QStringLiteral("Vandrel2000.Application")), bus::AutomationError);
+    EXPECT_THROW(bus::GetActiveObject(QStringLiteral("Vandrel2000.Application")), bus::AutomationError);
+    const QStringList logged = newLog();
+    ASSERT_EQ(logged.size(), 1) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("The bus name org.vandrel.automation.CLSID_")))
+        << logged.first().toStdString();
 }
 
 TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
