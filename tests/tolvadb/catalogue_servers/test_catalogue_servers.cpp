@@ -315,3 +315,86 @@ TEST_F(CatalogueServers, OlderLayoutServerReadsAndWritesItsFields)
     EXPECT_EQ(s.FieldGetTrim(Symbol("SYM")).toString(), "X");
     EXPECT_TRUE(s.IndexList().empty());
 }
+
+namespace {
+// A crash at one pass of the upgrade, as the seam lets a test stop it there.
+struct Killed {};
+enum class Cut { Building, Swapping, Swapped, LineWeights, EditServerFirst };
+
+class InterruptedUpgrade : public CatalogueServers, public ::testing::WithParamInterface<Cut> {
+protected:
+    void TearDown() override
+    {
+        vandrel::setUpgradeStageHook({});
+        CatalogueServers::TearDown();
+    }
+};
+}  // namespace
+
+// An upgrade cut short at any pass is finished at the next start: every row
+// gets its line weights and no new pair or journal stays behind.
+TEST_P(InterruptedUpgrade, IsFinishedAtTheNextStart)
+{
+    std::vector<DicField> entry = {{"CODE_NR", 'C', 5, 0, ""}, {"USERMOD", 'L', 1, 0, ""}};
+    for (const char *set : {"S", "G", "N"}) {
+        entry.push_back({QString("L_%1_FAR").arg(set), 'C', 3, 0, ""});
+        entry.push_back({QString("L_%1_LSTARK").arg(set), 'N', 3, 0, ""});
+    }
+    addEntry(1, "ZEMT", entry);
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back({QString::number(10000 + i), false, "  3", "  5", "  9"});
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"USERMOD", 'L', 1, 0}, {"L_S_FAR", 'C', 3, 0},
+                          {"L_G_FAR", 'C', 3, 0}, {"L_N_FAR", 'C', 3, 0}},
+                 rows);
+
+    const Cut cut = GetParam();
+    if (cut == Cut::LineWeights) {
+        // The check swapped the new layout in; the crash came while the
+        // catalogue server filled the weights.
+        MyServer s;
+        bool lNew = false;
+        ASSERT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        ASSERT_TRUE(lNew);
+    } else if (cut == Cut::EditServerFirst) {
+        // The edit server ran the upgrade: it does not fill weights itself.
+        dbObjVerw edit;
+        ASSERT_TRUE(edit.Init());
+    } else {
+        const vandrel::UpgradeStage stop = cut == Cut::Building   ? vandrel::UpgradeStage::Building
+                                           : cut == Cut::Swapping ? vandrel::UpgradeStage::Swapping
+                                                                  : vandrel::UpgradeStage::Swapped;
+        vandrel::setUpgradeStageHook([stop](vandrel::UpgradeStage stage) {
+            if (stage == stop)
+                throw Killed{};
+        });
+        dbFestsetz crashed;
+        EXPECT_THROW(crashed.Init("ZEMTSTD"), Killed);
+        vandrel::setUpgradeStageHook({});
+    }
+
+    {
+        dbFestsetz s;
+        ASSERT_TRUE(s.Init("ZEMTSTD"));
+        EXPECT_EQ(s.FCount(), 8);
+        long count = 0;
+        for (s.GoTop(); !s.EoF(); s.Skip(1), ++count) {
+            EXPECT_EQ(s.FieldGet(Symbol("L_S_LSTARK")).toInteger(), 35);
+            EXPECT_EQ(s.FieldGet(Symbol("L_G_LSTARK")).toInteger(), 70);
+            EXPECT_EQ(s.FieldGet(Symbol("L_N_LSTARK")).toInteger(), 140);
+        }
+        EXPECT_EQ(count, 50);
+    }
+    for (const char *left : {"ZEMTSTD_New.DBF", "ZEMTSTD.~UP", "ZEMTSTD.~SW", "ZEMTSTD.~DB"})
+        EXPECT_FALSE(exists(left)) << left;
+    // Finished for good: a later open has nothing left to do.
+    MyServer s;
+    bool lNew = false;
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachPass, InterruptedUpgrade,
+                         ::testing::Values(Cut::Building, Cut::Swapping, Cut::Swapped, Cut::LineWeights,
+                                           Cut::EditServerFirst));

@@ -159,3 +159,48 @@ TEST_F(CatalogueUpdate, CodeMapBuildsItsBagWhenMissing)
     EXPECT_TRUE(codes.Seek(platform::Value("0110")));
     EXPECT_EQ(codes.FieldGetTrim(Symbol("CODE_VDR")).toString(), "01100");
 }
+
+// The marker stays until an update is complete, so the next start tries
+// again; the indexes are not dropped for an update that did not happen.
+TEST_F(CatalogueUpdate, TheMarkerStaysUntilTheUpdateIsComplete)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, {{"0110", "alt"}});
+    addProfile("Plan", "ZEMT0001");
+    QFile master(file("ZEMT.DBF"));
+    ASSERT_TRUE(master.open(QIODevice::ReadOnly));
+    const QByteArray shipped = master.readAll();
+    master.close();
+
+    struct Damage {
+        const char *what;
+        QByteArray masterBytes;
+        bool holdProfile;
+    };
+    const std::vector<Damage> damages = {
+        {"master cut in its header", shipped.left(20), false},
+        {"master empty", QByteArray(), false},
+        {"profile held by another user", shipped, true},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        touch("ZEMT.DBF", d.masterBytes);
+        touch("UPDATE.INI");
+        Table holder;
+        if (d.holdProfile)
+            ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+        CHKUPDATEOBJEKTDBS();
+        holder.Close();
+        EXPECT_TRUE(exists("UPDATE.INI"));
+        EXPECT_FALSE(exists("REORG.TXT"));
+        EXPECT_FALSE(exists("ZEMT0001_New.DBF"));
+    }
+
+    touch("ZEMT.DBF", shipped);
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    EXPECT_TRUE(exists("REORG.TXT"));
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 5);
+}

@@ -9,7 +9,11 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/tableswap.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace dictionary_fixture;
 using namespace vandrel;
@@ -128,7 +132,7 @@ TEST_F(Dictionary, FewerFieldsAreRebuiltWithDefaultsByType)
         EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
         EXPECT_TRUE(lNew);
         EXPECT_TRUE(exists("ZEMTSTD.BAK"));
-        EXPECT_TRUE(exists("ZEMTSTD_New.DBF"));
+        EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));  // a finished upgrade leaves no new pair behind
         EXPECT_FALSE(exists("ZEMTSTD.CDX"));
 
         Table t;
@@ -152,10 +156,17 @@ TEST_F(Dictionary, FewerFieldsAreRebuiltWithDefaultsByType)
         ASSERT_TRUE(t.GoTo(1));
         EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "Wohnen");  // old values win over defaults
 
-        // The second round has the entry's count: nothing more happens.
+        // The second round has the entry's count: the new fields stay reported
+        // until the caller has made its pass over them, then nothing happens.
         t.Close();
+        lNew = false;
+        EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
+        EXPECT_TRUE(lNew);
+        s.finishStructureUpgrade(name);
+        lNew = false;
         EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
         EXPECT_FALSE(lNew);
+        EXPECT_FALSE(exists("ZEMTSTD.~UP"));
         // Start again from the old layout for the next spelling.
         ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.DBF")).ok());
         if (name == "ZEMTSTD") {
@@ -292,4 +303,70 @@ TEST_F(Dictionary, RecCountKeepsThePosition)
 TEST(DictionaryText, StatusTextPlacesTheNumbers)
 {
     EXPECT_EQ(upgradeStatusText(1, 3, 5, 20), "Ich aktualisiere Feld   1 von   3, Satz      5 von     20");
+}
+
+namespace {
+// Sets a file-size limit for this process while it lives: writes past it
+// fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+}  // namespace
+
+TEST_F(Dictionary, AFullDiskKeepsTheOldTableRemovesTheNewPairAndSaysSo)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"INFO", 'M', 10, 0, ""},
+                         {"WERT1", 'N', 5, 0, "5"}, {"BEMERK", 'C', 40, 0, "x"}});
+    // 2,000 rows of 16 bytes; the new layout needs 64 bytes a row.
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({QString::number(10000 + i), "Wohnen"});
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}}, rows);
+    const qint64 oldSize = QFileInfo(file("ZEMTSTD.DBF")).size();
+    MyServer s;
+    bool lNew = false;
+    {
+        const FileSizeLimit full(rlim_t(oldSize + 16 * 1024));
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    }
+    EXPECT_FALSE(lNew);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
+    EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
+    for (const char *partial : {"ZEMTSTD_New.DBF", "ZEMTSTD_New.FPT", "ZEMTSTD.~UP", "ZEMTSTD.~DB", "ZEMTSTD.~SW"})
+        EXPECT_FALSE(exists(partial)) << partial;
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_EQ(t.RecCount(), 2000);
+
+    // With room again the next start upgrades the table.
+    t.Close();
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_TRUE(lNew);
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 5);
+    EXPECT_EQ(t.RecCount(), 2000);
+    ASSERT_TRUE(t.GoBottom());
+    EXPECT_EQ(t.FieldGet("WERT1").toInteger(), 5);
+    EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
 }
