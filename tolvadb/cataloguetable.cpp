@@ -1,8 +1,11 @@
 #include "cataloguetable.h"
 
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/indexorder.h"
+
+#include <QSet>
 
 namespace tolvadb::catalogue {
 
@@ -12,12 +15,39 @@ const QString kDriver = QStringLiteral("DBFCDX");
 
 namespace {
 const QString kCodeOrder = QStringLiteral("CODE_NR");
+
+// One box per unusable file and process: every reader of the catalogue opens
+// it, and the user needs to hear it once.
+void reportUnusable(const QString &path, const QString &reason)
+{
+    static QSet<QString> reported;
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    platform::warningBox(QStringLiteral("SYSTEMFEHLER"), QStringLiteral("Ich konnte die Datei ") +
+                                                             platform::fileNamePart(path) +
+                                                             QStringLiteral(" nicht öffnen!\r\n") + reason);
+}
+}  // namespace
+
+bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly)
+{
+    if (server.Init(file, shared, readOnly, kDriver))
+        return true;
+    const QString path = platform::xbase::Table::resolveTableName(file);
+    if (platform::fileExists(path))
+        reportUnusable(path, server.lastError());
+    return false;
 }
 
 bool selectCodeOrder(MyServer &server, const QString &file)
 {
     const QString bag = platform::xbase::indexPath(server.table(), file, QStringLiteral(".CDX"));
-    return server.SetIndex(bag) && server.SetOrder(kCodeOrder);
+    if (server.SetIndex(bag) && server.SetOrder(kCodeOrder))
+        return true;
+    // Without its order a seek would find nothing (or the wrong record).
+    reportUnusable(bag, server.lastError());
+    return false;
 }
 
 bool checkIndex(MyServer &server, const QString &file, bool withAltCode)

@@ -55,7 +55,7 @@ bool dbFestsetz::Init(const QString &cFile, bool lShared, bool lReadOnly)
     const QString file = cFile.isEmpty() ? GetCurrentProfile() : cFile;
     bool lNew = false;
     CHKSTRUCFROMDIC(file, {}, QStringLiteral("ZEMT"), &lNew);
-    if (!MyServer::Init(file, lShared, lReadOnly, catalogue::kDriver))
+    if (!catalogue::openCatalogue(*this, file, lShared, lReadOnly))
         return false;
     // The upgrade's journal keeps reporting the new fields until their line
     // weights are all written, so a crash in between is made good next time.
@@ -64,7 +64,7 @@ bool dbFestsetz::Init(const QString &cFile, bool lShared, bool lReadOnly)
     if (CheckIndex(file)) {
         Close();
         ChkForDoubles(file);
-        if (!MyServer::Init(file, lShared, lReadOnly, catalogue::kDriver))
+        if (!catalogue::openCatalogue(*this, file, lShared, lReadOnly))
             return false;
         catalogue::selectCodeOrder(*this, file);
     }

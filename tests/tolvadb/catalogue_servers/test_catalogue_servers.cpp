@@ -22,6 +22,8 @@ using platform::Symbol;
 
 namespace {
 const FieldList kCatalogue = {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}, {"USERMOD", 'L', 1, 0}};
+const std::vector<DicField> kCatalogueEntry = {
+    {"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"USERMOD", 'L', 1, 0, ""}};
 
 class CatalogueServers : public GuiTest {
 protected:
@@ -398,3 +400,80 @@ TEST_P(InterruptedUpgrade, IsFinishedAtTheNextStart)
 INSTANTIATE_TEST_SUITE_P(AtEachPass, InterruptedUpgrade,
                          ::testing::Values(Cut::Building, Cut::Swapping, Cut::Swapped, Cut::LineWeights,
                                            Cut::EditServerFirst));
+
+// A catalogue that is there but cannot be opened is never read as an empty
+// one without a word: one box names the file, however many readers try.
+TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
+{
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+    addProfile(1, "Standard", "ZEMTSTD");
+    const QString path = platform::joinPath(dir.path(), "ZEMTSTD.DBF");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray table = f.readAll();
+    f.close();
+    QByteArray wrongHeader = table;
+    wrongHeader[8] = 0x07;  // header length shorter than its field list
+    wrongHeader[9] = 0x00;
+    struct Damage {
+        const char *what;
+        QString file;
+        QByteArray bytes;
+    };
+    const std::vector<Damage> damages = {
+        {"table cut", "ZEMTSTD.DBF", table.left(40)},
+        {"table empty", "ZEMTSTD.DBF", QByteArray()},
+        {"table with a wrong header", "ZEMTSTD.DBF", wrongHeader},
+        {"bag unreadable", "ZEMTSTD.CDX", QByteArray(1024, 'x')},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        // Each damage in a home of its own: the box is once per file.
+        QTemporaryDir home;
+        platform::xbase::setProgramDirectory(home.path());
+        addEntry(1, "ZEMT", kCatalogueEntry);
+        makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+        addProfile(1, "Standard", "ZEMTSTD");
+        QFile damaged(platform::joinPath(home.path(), d.file));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(d.bytes);
+        damaged.close();
+        messages.clear();
+
+        dbFestsetz reader;
+        EXPECT_FALSE(reader.Init("ZEMTSTD"));
+        EXPECT_FALSE(reader.Seek(Value("02000")));
+        dbFestsetz second;
+        EXPECT_FALSE(second.Init("ZEMTSTD"));
+        dbObjVerw edit;
+        EXPECT_FALSE(edit.Init());
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+        EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!"))
+            << messages.entries()[0].text.toStdString();
+        EXPECT_TRUE(messages.entries()[0].text.contains(d.file)) << messages.entries()[0].text.toStdString();
+    }
+}
+
+// A bag without the code order: the box names the bag, and a search finds
+// nothing instead of landing on some record.
+TEST_F(CatalogueServers, ABagWithoutTheCodeOrderIsNamedAndSearchesFindNothing)
+{
+    addEntry(1, "ZEMT", kCatalogueEntry);
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+    {
+        MyServer s;
+        ASSERT_TRUE(s.Init("ZEMTSTD", false, false, "DBFCDX"));
+        ASSERT_TRUE(s.CreateOrder("TYPUS", "ZEMTSTD", "upper(typus)"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        dbFestsetz s;
+        ASSERT_TRUE(s.Init("ZEMTSTD"));
+        EXPECT_FALSE(s.Seek(Value("02000")));
+        EXPECT_NE(s.FieldGetTrim(Symbol("CODE_NR")).toString(), "01100");
+    }
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+    EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.CDX nicht öffnen!"))
+        << messages.entries()[0].text.toStdString();
+}
