@@ -113,9 +113,20 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
         file_.close();
         return OpenResult::Damaged;
     }
+    // Behind the counted records stand the end marker and at most one record
+    // (or part of one) of an append that stopped before it wrote the count.
+    // More is damage: the count is too low, and an append would overwrite
+    // records that are there. Such a file is only read.
+    damage_.clear();
+    const off_t counted = off_t(h.headerLength) + off_t(h.recordCount) * h.recordLength;
+    if (size - counted > off_t(h.recordLength) + 1)
+        damage_ = QStringLiteral("Die Tabelle %1 ist beschädigt: hinter den %2 Datensätzen des Kopfes stehen weitere. "
+                                 "Sie wird nur zum Lesen geöffnet.")
+                      .arg(path)
+                      .arg(h.recordCount);
     header_ = std::move(h);
     exclusive_ = openedExclusive_ = exclusive;
-    readOnly_ = readOnly;
+    readOnly_ = readOnly || !damage_.isEmpty();
     count_ = diskCount_ = header_.recordCount;
     headerDirty_ = false;
     dateWritten_ = false;
@@ -291,7 +302,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
 {
     if (readOnly_) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_);
+            *error = damage_.isEmpty() ? QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_) : damage_;
         return false;
     }
     const int len = header_.recordLength;

@@ -45,6 +45,9 @@ public:
     int recordLength() const { return header_.recordLength; }
     bool exclusive() const { return exclusive_; }
     bool readOnly() const { return readOnly_; }
+    // Why the file was opened read-only against the caller's wish (German,
+    // naming the file); empty when it was not.
+    const QString &damage() const { return damage_; }
 
     // The record count as last seen; refreshCount() re-reads it from the
     // header in shared use (under the header lock).
@@ -131,6 +134,7 @@ private:
     bool exclusive_ = false;
     bool openedExclusive_ = false;
     bool readOnly_ = true;
+    QString damage_;
     std::int64_t count_ = 0;
     // Exclusive use: records on disk, and whether the header must be written.
     std::int64_t diskCount_ = 0;

@@ -178,6 +178,11 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
             continue;
         }
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
+        // A table whose header count is damaged opens read-only: a tag that
+        // does not fit it cannot be rebuilt and is left out, so no seek
+        // goes through it (the table names the damage).
+        if (!table.openWarning().isEmpty() && order->keyCount() != table.RecCount())
+            continue;
         if (!rebuildIfStale(table, *order, tag->keyWidth(), error))
             return false;
         const int pos = table.addOrder(order);

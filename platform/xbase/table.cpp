@@ -227,7 +227,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         }
         if (kind == MemoKind::None)
             return fail(QStringLiteral("Die Memodatei zur Tabelle %1 fehlt.").arg(path));
-        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), readOnly, &err);
+        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), f->readOnly(), &err);
         if (!memo)
             return fail(err);
     }
@@ -348,8 +348,15 @@ bool Table::checkField(int pos) const
     return true;
 }
 
+QString Table::openWarning() const
+{
+    return file_ ? file_->damage() : QString();
+}
+
 bool Table::checkWritable()
 {
+    if (!file_->damage().isEmpty())
+        return fail(file_->damage());
     if (file_->readOnly())
         return fail(QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(FileSpec()));
     if (!writeRefusal_.isEmpty())
@@ -1472,8 +1479,14 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return false;
     found_ = false;
     bool ok = flushBuffer();
-    if (current_ == 0)
+    if (current_ == 0) {
+        // Without its order a seek finds nothing; it must not leave the
+        // caller on whatever record it stood on.
+        bof_ = false;
+        toEof();
+        moved();
         return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
+    }
     Order &o = *orders_[size_t(current_ - 1)];
     const std::optional<QByteArray> k = o.seekKey(key);
     if (!k)
