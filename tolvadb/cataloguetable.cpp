@@ -1,11 +1,10 @@
 #include "cataloguetable.h"
 
+#include "tolvadb.h"
+
 #include "platform/core/filenames.h"
-#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/indexorder.h"
-
-#include <QSet>
 
 namespace tolvadb::catalogue {
 
@@ -16,17 +15,11 @@ const QString kDriver = QStringLiteral("DBFCDX");
 namespace {
 const QString kCodeOrder = QStringLiteral("CODE_NR");
 
-// One box per unusable file and process: every reader of the catalogue opens
-// it, and the user needs to hear it once.
 void reportUnusable(const QString &path, const QString &reason)
 {
-    static QSet<QString> reported;
-    if (reported.contains(path))
-        return;
-    reported.insert(path);
-    platform::warningBox(QStringLiteral("SYSTEMFEHLER"), QStringLiteral("Ich konnte die Datei ") +
-                                                             platform::fileNamePart(path) +
-                                                             QStringLiteral(" nicht öffnen!\r\n") + reason);
+    warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"),
+                  QStringLiteral("Ich konnte die Datei ") + platform::fileNamePart(path) +
+                      QStringLiteral(" nicht öffnen!\r\n") + reason);
 }
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include <QStatusBar>
 #include "platform/xbase/tableswap.h"
+#include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>
@@ -225,6 +226,13 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
 
     DBSTRUCTURE dic;
     dic.INIT();
+    // A damaged dictionary may list fewer fields than the table has: a
+    // rebuild from it would drop columns.
+    if (!dic.damage().isEmpty()) {
+        tolvadb::warnOnceAbout(dic.damagedFile(), QStringLiteral("Dateninkonsistenz"),
+                               dic.damage() + QStringLiteral("\r\nBitte installieren Sie das Programm neu!"));
+        return false;
+    }
     MyServer old;
     if (!old.Init(path, {}, false, drv))
         return false;
@@ -358,7 +366,7 @@ bool DataDictionary::CREATEFROMDIC(MyServer &, const QString &file, const QStrin
     }
     DBSTRUCTURE dic;
     dic.INIT();
-    const FieldList fields = dic.GETSTRUCTURE(dicName);
+    const FieldList fields = dic.damage().isEmpty() ? dic.GETSTRUCTURE(dicName) : FieldList();
     dic.CLOSE();
     if (fields.empty())
         return false;

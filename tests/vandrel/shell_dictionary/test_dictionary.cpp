@@ -370,3 +370,81 @@ TEST_F(Dictionary, AFullDiskKeepsTheOldTableRemovesTheNewPairAndSaysSo)
     EXPECT_EQ(t.FieldGet("WERT1").toInteger(), 5);
     EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
 }
+
+// A dictionary table whose header counts too few rows lists too few fields:
+// the check stops with a box naming it and never rebuilds from it.
+TEST_F(Dictionary, ADamagedDictionaryStopsTheCheckAndDropsNoColumns)
+{
+    struct Damage {
+        const char *table;
+        quint32 count;
+        enum { KeepBag, DropBag, BagOfTheCount } bag;
+    };
+    const std::vector<Damage> damages = {{"STRUCTURE.DBF", 3, Damage::BagOfTheCount},
+                                         {"STRUCTURE.DBF", 3, Damage::KeepBag},
+                                         {"STRUCTURE.DBF", 3, Damage::DropBag},
+                                         {"INDEX.DBF", 0, Damage::KeepBag},
+                                         {"DATABASE.DBF", 0, Damage::DropBag}};
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(std::string(d.table) + " bag " + std::to_string(int(d.bag)));
+        QTemporaryDir home;
+        platform::xbase::setProgramDirectory(home.path());
+        const auto at = [&home](const QString &name) { return platform::joinPath(home.path(), name); };
+        const QString bag = QString(d.table).replace(".DBF", ".CDX");
+        const std::vector<DicField> first(kZemt.begin(), kZemt.begin() + 3);
+        addEntry(1, "ZEMT", d.bag == Damage::BagOfTheCount ? first : kZemt,
+                 {{"ZEMTSTD", "CODE_NR", "UPPER(CODE_NR)"}, {"ZEMTSTD", "TYPUS", "TYPUS"}});
+        addEntry(2, "ANDERE", {{"NR", 'N', 4, 0, ""}});
+        {
+            DBSTRUCTURE dic;  // builds the bags
+            ASSERT_TRUE(dic.INIT());
+        }
+        QByteArray bagOfTheCount;
+        if (d.bag == Damage::BagOfTheCount) {
+            // Rows written past the count by a writer that never got to the
+            // header, the bag as it was before: the two agree on 3 rows.
+            QFile b(at(bag));
+            ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+            bagOfTheCount = b.readAll();
+            b.close();
+            for (auto f = kZemt.begin() + 3; f != kZemt.end(); ++f)
+                appendRow("STRUCTURE", {{"NR", 1}, {"NAME", f->name}, {"TYPE", QString(QLatin1Char(f->type))},
+                                        {"LENGTH", f->length}, {"DECS", f->decimals}, {"DEFAULT", f->defaultValue}});
+        }
+        // The catalogue has every column of the entry.
+        FieldList all;
+        for (const auto &f : kZemt)
+            all.push_back({f.name, f.type, f.length, f.decimals});
+        makeTable("ZEMTSTD", all, {{"01100", "Wohnen", 7}});
+        // The header count of the dictionary table cut below its rows.
+        QFile f(at(d.table));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const char count[4] = {char(d.count & 0xFF), char((d.count >> 8) & 0xFF), 0, 0};
+        ASSERT_EQ(f.write(count, 4), 4);
+        f.close();
+        if (d.bag == Damage::DropBag)
+            ASSERT_TRUE(platform::eraseFile(at(bag)).ok());
+        if (d.bag == Damage::BagOfTheCount) {
+            QFile b(at(bag));
+            ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            b.write(bagOfTheCount);
+        }
+        messages.clear();
+
+        MyServer s;
+        bool lNew = false;
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        EXPECT_FALSE(lNew);
+        EXPECT_FALSE(s.CREATEFROMDIC("NEU", {}, "ZEMT"));
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "Dateninkonsistenz");
+        EXPECT_TRUE(messages.entries()[0].text.contains(d.table)) << messages.entries()[0].text.toStdString();
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+        EXPECT_EQ(t.FCount(), int(kZemt.size()));
+        EXPECT_FALSE(platform::fileExists(at("ZEMTSTD.BAK")));
+        EXPECT_FALSE(platform::fileExists(at("NEU.DBF")));
+    }
+}
