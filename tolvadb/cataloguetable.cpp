@@ -25,9 +25,13 @@ void reportUnusable(const QString &path, const QString &reason)
 
 bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly)
 {
-    if (server.Init(file, shared, readOnly, kDriver))
-        return true;
     const QString path = platform::xbase::Table::resolveTableName(file);
+    if (server.Init(file, shared, readOnly, kDriver)) {
+        // Damaged, it opened read-only: readable, but nothing can be added.
+        if (const QString warning = server.table().openWarning(); !warning.isEmpty())
+            warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
+        return true;
+    }
     if (platform::fileExists(path))
         reportUnusable(path, server.lastError());
     return false;

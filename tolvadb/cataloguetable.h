@@ -24,7 +24,8 @@ bool selectCodeOrder(MyServer &server, const QString &file);
 // Opens the catalogue table; when it cannot be opened (cut, empty, of another
 // format, read-only, its bag unreadable) says so in a box naming the file,
 // once per file and process, so that no reader goes on with an empty
-// catalogue unannounced.
+// catalogue unannounced. A table the engine opened read-only as damaged is
+// named the same way.
 bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly);
 
 // Makes a free record current: the first record in the current order when its

@@ -405,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(AtEachPass, InterruptedUpgrade,
 // one without a word: one box names the file, however many readers try.
 TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
 {
-    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
     addProfile(1, "Standard", "ZEMTSTD");
     const QString path = platform::joinPath(dir.path(), "ZEMTSTD.DBF");
     QFile f(path);
@@ -419,12 +419,16 @@ TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
         const char *what;
         QString file;
         QByteArray bytes;
+        bool opensReadOnly = false;
     };
+    QByteArray countTooLow = table;
+    countTooLow[4] = 0x01;  // one of three rows counted
     const std::vector<Damage> damages = {
         {"table cut", "ZEMTSTD.DBF", table.left(40)},
         {"table empty", "ZEMTSTD.DBF", QByteArray()},
         {"table with a wrong header", "ZEMTSTD.DBF", wrongHeader},
         {"bag unreadable", "ZEMTSTD.CDX", QByteArray(1024, 'x')},
+        {"header count too low", "ZEMTSTD.DBF", countTooLow, true},
     };
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
@@ -432,7 +436,7 @@ TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
         QTemporaryDir home;
         platform::xbase::setProgramDirectory(home.path());
         addEntry(1, "ZEMT", kCatalogueEntry);
-        makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+        makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
         addProfile(1, "Standard", "ZEMTSTD");
         QFile damaged(platform::joinPath(home.path(), d.file));
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -441,16 +445,18 @@ TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
         messages.clear();
 
         dbFestsetz reader;
-        EXPECT_FALSE(reader.Init("ZEMTSTD"));
+        EXPECT_EQ(reader.Init("ZEMTSTD"), d.opensReadOnly);
         EXPECT_FALSE(reader.Seek(Value("02000")));
         dbFestsetz second;
-        EXPECT_FALSE(second.Init("ZEMTSTD"));
+        EXPECT_EQ(second.Init("ZEMTSTD"), d.opensReadOnly);
+        EXPECT_FALSE(second.Append());
         dbObjVerw edit;
-        EXPECT_FALSE(edit.Init());
+        EXPECT_EQ(edit.Init(), d.opensReadOnly);
         ASSERT_EQ(messages.entries().size(), 1);
         EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
-        EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!"))
-            << messages.entries()[0].text.toStdString();
+        if (!d.opensReadOnly)
+            EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!"))
+                << messages.entries()[0].text.toStdString();
         EXPECT_TRUE(messages.entries()[0].text.contains(d.file)) << messages.entries()[0].text.toStdString();
     }
 }

@@ -320,7 +320,11 @@ TEST_F(Registers, ProjectRegisterCheckFailsForAnUnusableTable)
 {
     ASSERT_TRUE(CHKPROJEKTDB());
     addProject("Bplan Nord", 1001);
+    addProject("Altstadt", 1000);
+    addProject("Hafen", 1002);
     const QByteArray table = bytes("PROJEKTE.DBF");
+    QByteArray countTooLow = table;
+    countTooLow[4] = 0x01;  // one of three rows counted
     struct Damage {
         const char *what;
         QByteArray bytes;
@@ -332,6 +336,7 @@ TEST_F(Registers, ProjectRegisterCheckFailsForAnUnusableTable)
         {"cut in its header", table.left(40)},
         {"empty", QByteArray()},
         {"wrong header", wrongHeader},
+        {"header count too low", countTooLow},
     };
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
