@@ -236,6 +236,11 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     MyServer old;
     if (!old.Init(path, {}, false, drv))
         return false;
+    // Nor from a damaged table: its rows past the header count would be lost.
+    if (const QString warning = old.table().openWarning(); !warning.isEmpty()) {
+        tolvadb::warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
+        return false;
+    }
     const long oldCount = old.RECCOUNT();
     const FieldList tableFields = old.DbStruct();
     const FieldList dicFields = dic.GETSTRUCTURE(dicName);
@@ -305,8 +310,9 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
             }
             failed = !fresh.Close() || failed;
             old.Close();
+            // Without its journal a swap cut short would lose the caller's pass.
+            failed = failed || !journal.write(UpgradeJournal::Swap, !added.empty());
             if (!failed && oldCount == newCount) {
-                journal.write(UpgradeJournal::Swap, !added.empty());
                 reachStage(UpgradeStage::Swapping);
                 const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
                 result = swapped == platform::xbase::SwapResult::Done;

@@ -448,3 +448,29 @@ TEST_F(Dictionary, ADamagedDictionaryStopsTheCheckAndDropsNoColumns)
         EXPECT_FALSE(platform::fileExists(at("NEU.DBF")));
     }
 }
+
+// Nor is a table the engine calls damaged rebuilt: the append would take only
+// the rows its header counts.
+TEST_F(Dictionary, ADamagedTableIsNotRebuilt)
+{
+    addEntry(1, "ZEMT", kZemt);
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}},
+              {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
+    QFile f(file("ZEMTSTD.DBF"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(4));
+    ASSERT_EQ(f.write(QByteArray("\x01\x00\x00\x00", 4)), 4);  // one of three rows counted
+    f.close();
+    const qint64 size = QFileInfo(file("ZEMTSTD.DBF")).size();
+    MyServer s;
+    bool lNew = false;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_FALSE(exists("ZEMTSTD.BAK"));
+    EXPECT_EQ(QFileInfo(file("ZEMTSTD.DBF")).size(), size);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_TRUE(messages.entries()[0].text.contains("ZEMTSTD.DBF")) << messages.entries()[0].text.toStdString();
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, true, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+}
