@@ -42,8 +42,10 @@ bool selectCodeOrder(MyServer &server, const QString &file)
     const QString bag = platform::xbase::indexPath(server.table(), file, QStringLiteral(".CDX"));
     if (server.SetIndex(bag) && server.SetOrder(kCodeOrder))
         return true;
-    // Without its order a seek would find nothing (or the wrong record).
-    reportUnusable(bag, server.lastError());
+    // Without its order a seek finds nothing. A damaged table was named
+    // already; its bag's orders are left out because of it.
+    if (server.table().openWarning().isEmpty())
+        reportUnusable(bag, server.lastError());
     return false;
 }
 
