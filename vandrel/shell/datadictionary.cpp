@@ -77,6 +77,14 @@ platform::Value convertDefault(const QString &text, char type)
     }
 }
 
+QString withoutDbfExtension(const QString &file)
+{
+    QString name = file.trimmed();
+    if (name.right(4).toUpper() == QLatin1String(".DBF"))
+        name.chop(4);
+    return name;
+}
+
 std::function<void(UpgradeStage)> &stageHook()
 {
     static std::function<void(UpgradeStage)> hook;
@@ -206,9 +214,7 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
                                      const QString &entry, bool *newFields)
 {
     const QString drv = driverOrDefault(driver);
-    QString cFile = file.trimmed();
-    if (cFile.right(4).toUpper() == QLatin1String(".DBF"))
-        cFile.chop(4);
+    const QString cFile = withoutDbfExtension(file);
     const QString dicName = entry.trimmed().isEmpty() ? cFile : entry;
 
     // A missing table is left alone; its server reports it.
@@ -350,10 +356,7 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
 
 void DataDictionary::finishStructureUpgrade(MyServer &, const QString &file)
 {
-    QString cFile = file.trimmed();
-    if (cFile.right(4).toUpper() == QLatin1String(".DBF"))
-        cFile.chop(4);
-    const QString path = Table::resolveTableName(cFile);
+    const QString path = Table::resolveTableName(withoutDbfExtension(file));
     if (path.isEmpty())
         return;
     UpgradeJournal journal(platform::joinPath(platform::folderPart(path), platform::fileNamePart(path).chopped(4)));
