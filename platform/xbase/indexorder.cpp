@@ -381,9 +381,14 @@ std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
 {
-    if (!index_)
+    if (!index_) {
+        fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
         return {};
+    }
+    error_.clear();
     const NtxIndex::Seek s = last ? index_->seekLast(key) : index_->seek(key);
+    if (index_->hasError())
+        fail(index_->errorString());
     return s == NtxIndex::Seek::Eof ? OrderPosition{} : here();
 }
 
@@ -504,21 +509,23 @@ std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
 {
+    // A failed seek finds nothing, wherever the cursor was left.
+    error_.clear();
     const CdxStatus s = cursor_.seek(key);
-    if (failed(s) || !last || s != CdxStatus::Ok)
+    if (failed(s))
+        return {};
+    if (!last || s != CdxStatus::Ok)
         return here();
     // The last entry with the prefix is the one before the first entry above
     // every key that begins with it.
     QByteArray above = key;
     while (!above.isEmpty() && static_cast<unsigned char>(above.back()) == 0xFF)
         above.chop(1);
-    if (above.isEmpty()) {
-        failed(cursor_.last());
-        return here();
-    }
+    if (above.isEmpty())
+        return failed(cursor_.last()) ? OrderPosition{} : here();
     above.back() = char(static_cast<unsigned char>(above.back()) + 1);
-    if (!failed(cursor_.seek(above)))
-        failed(cursor_.prev());
+    if (failed(cursor_.seek(above)) || failed(cursor_.prev()))
+        return {};
     return here();
 }
 

@@ -1125,7 +1125,9 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
         if (!d->exclusive)
             d->takeLock(false);
         d->fileSize = fileSizeOf(fd);
-        if (d->fileSize < 2 * kPageSize)
+        // Without verification only the header must be sound: enough to
+        // learn the key of a damaged file and rebuild it.
+        if (d->fileSize < (options.verify ? 2 : 1) * kPageSize)
             throw d->damage(QStringLiteral("Datei zu kurz"));
         d->mapHeader();
         std::uint8_t h[kPageSize];
@@ -1141,7 +1143,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
                             .arg(info.layout.keyWidth)
                             .arg(options.expectedKeyWidth)};
         d->takeHeader(h, info);
-        if (!d->validPage(d->root))
+        if (options.verify && !d->validPage(d->root))
             throw d->damage(QStringLiteral("Wurzel %1 außerhalb der Datei").arg(d->root));
         if (options.verify) {
             d->countValue = d->verify();

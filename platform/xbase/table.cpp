@@ -1512,6 +1512,8 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return false;
     };
     const OrderPosition start = o.seek(*k, last);
+    if (!start.valid() && !o.lastError().isEmpty())
+        ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
     if (last && start.valid() && start.key.startsWith(*k)) {
         onRecord = settle(start, false, true);
