@@ -406,14 +406,28 @@ bool NtxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
     return true;
 }
 
+bool NtxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
+{
+    if (!index_)
+        return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
+    return index_->remove(key, quint32(recNo)) || !index_->hasError() || fail(index_->errorString());
+}
+
 bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
 {
     if (!index_)
         return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
-    NtxIndex::Section section(*index_, true);
-    if (!index_->remove(oldKey, quint32(recNo)) && index_->hasError())
+    bool ok;
+    {
+        NtxIndex::Section section(*index_, true);
+        if (!section.ok())
+            return fail(index_->errorString());
+        ok = (index_->remove(oldKey, quint32(recNo)) || !index_->hasError()) && keyAdded(newKey, recNo);
+    }
+    // The section's writes reach the file as it ends, and may fail there.
+    if (ok && index_->hasError())
         return fail(index_->errorString());
-    return keyAdded(newKey, recNo);
+    return ok || fail(index_->errorString());
 }
 
 bool NtxOrder::rebuild(KeyList keys)
@@ -538,6 +552,11 @@ std::int64_t CdxOrder::keyCount()
 bool CdxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
 {
     return !failed(tag_->insert(key, std::uint32_t(recNo)));
+}
+
+bool CdxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
+{
+    return !failed(tag_->remove(key, std::uint32_t(recNo)));
 }
 
 bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
