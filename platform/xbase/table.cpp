@@ -485,17 +485,30 @@ bool Table::writeBuffer()
     }
     if (!file_->write(recNo_, merged.data(), &err))
         return fail(err);
-    bool ok = true;
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order &o = *orders_[i];
         const QByteArray oldKey = o.keyOf(RecordView(*this, fresh.data(), recNo_));
         const QByteArray newKey = o.keyOf(RecordView(*this, merged.data(), recNo_));
-        if (oldKey != newKey && !o.keyChanged(oldKey, newKey, recNo_))
-            ok = fail(o.lastError());
-        if (fresh[0] != merged[0]) {
-            const bool done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
-            if (!done)
-                ok = fail(o.lastError());
+        bool done = oldKey == newKey || o.keyChanged(oldKey, newKey, recNo_);
+        if (done && fresh[0] != merged[0])
+            done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
+        if (!done) {
+            // An index that did not take the change (a full disk): the record
+            // goes back to what it was, and so do the orders before, so that
+            // table and indexes stay alike. The buffer keeps the change.
+            const QString why = o.lastError();
+            file_->write(recNo_, fresh.data(), &err);
+            for (size_t j = 0; j < i; ++j) {
+                Order &p = *orders_[j];
+                const QByteArray back = p.keyOf(RecordView(*this, fresh.data(), recNo_));
+                const QByteArray changed = p.keyOf(RecordView(*this, merged.data(), recNo_));
+                if (back != changed && !p.keyChanged(changed, back, recNo_))
+                    buildOrder(p);
+            }
+            if (reread)
+                disk_ = fresh;
+            curKeyValid_ = false;
+            return fail(why);
         }
         if (int(i) + 1 == current_) {
             curKey_ = newKey;
@@ -508,7 +521,7 @@ bool Table::writeBuffer()
     buf_ = merged;
     disk_ = merged;
     clearChanges();
-    return ok;
+    return true;
 }
 
 bool Table::readMemo(const char *fieldBytes, int index, QByteArray *out) const
@@ -1024,11 +1037,26 @@ bool Table::appendRecord(const char *record, std::int64_t *recNo)
     QString err;
     if (!file_->append(record, recNo, &err))
         return fail(err);
-    bool ok = true;
-    for (const auto &o : orders_)
-        if (!o->keyAdded(o->keyOf(RecordView(*this, record, *recNo)), *recNo))
-            ok = fail(o->lastError());
-    return ok;
+    const RecordView view(*this, record, *recNo);
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        Order &o = *orders_[i];
+        if (o.keyAdded(o.keyOf(view), *recNo))
+            continue;
+        // An index that did not take the key (a full disk): the record is
+        // taken back with the keys the other orders got, so that table and
+        // indexes stay alike. Where that cannot be (another process appended
+        // behind it) the record stays, and the index that lacks it is
+        // rebuilt when it is next opened, as its count differs.
+        const QString why = o.lastError();
+        if (file_->undoAppend(*recNo, &err)) {
+            for (size_t j = 0; j < i; ++j)
+                if (!orders_[j]->keyRemoved(orders_[j]->keyOf(view), *recNo))
+                    buildOrder(*orders_[j]);
+            *recNo = 0;
+        }
+        return fail(why);
+    }
+    return true;
 }
 
 bool Table::Append()
@@ -1042,7 +1070,8 @@ bool Table::Append()
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
-    if (!appendRecord(blank.data(), &recNo) && recNo == 0)
+    const bool appended = appendRecord(blank.data(), &recNo);
+    if (recNo == 0)
         return false;
     // The new record is what was written; there is nothing to read back.
     disk_ = blank;
@@ -1050,7 +1079,7 @@ bool Table::Append()
     bof_ = false;
     found_ = false;
     moved();
-    return ok;
+    return ok && appended;
 }
 
 bool Table::setDeletionFlag(char flag)
@@ -1512,6 +1541,8 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return false;
     };
     const OrderPosition start = o.seek(*k, last);
+    if (!start.valid() && !o.lastError().isEmpty())
+        ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
     if (last && start.valid() && start.key.startsWith(*k)) {
         onRecord = settle(start, false, true);
