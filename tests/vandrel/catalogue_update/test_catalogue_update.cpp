@@ -8,6 +8,7 @@
 #include "vandrel/catalogue/dbcodeupdate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 
@@ -203,4 +204,31 @@ TEST_F(CatalogueUpdate, TheMarkerStaysUntilTheUpdateIsComplete)
     Table t;
     ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
     EXPECT_EQ(t.FCount(), 5);
+}
+
+// A disk that fills up while a profile is rebuilt: the old table stays, the
+// new pair goes, and the marker stays for the next start.
+TEST_F(CatalogueUpdate, AFullDiskKeepsTheMarkerAndTheOldProfile)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({QString::number(10000 + i), "eigenes"});
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, rows);
+    addProfile("Plan", "ZEMT0001");
+    touch("UPDATE.INI");
+    const qint64 oldSize = QFileInfo(file("ZEMT0001.DBF")).size();
+    {
+        // Room for the copy to tmp.dbf, not for the wider new table.
+        const FileSizeLimit full(rlim_t(oldSize + 8 * 1024));
+        CHKUPDATEOBJEKTDBS();
+    }
+    EXPECT_TRUE(exists("UPDATE.INI"));
+    EXPECT_FALSE(exists("REORG.TXT"));
+    for (const char *partial : {"ZEMT0001_New.DBF", "ZEMT0001.~DB", "ZEMT0001.~SW"})
+        EXPECT_FALSE(exists(partial)) << partial;
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_GE(t.RecCount(), 2000);
 }

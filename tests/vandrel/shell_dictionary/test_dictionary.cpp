@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace dictionary_fixture;
 using namespace vandrel;
@@ -305,32 +303,6 @@ TEST(DictionaryText, StatusTextPlacesTheNumbers)
     EXPECT_EQ(upgradeStatusText(1, 3, 5, 20), "Ich aktualisiere Feld   1 von   3, Satz      5 von     20");
 }
 
-namespace {
-// Sets a file-size limit for this process while it lives: writes past it
-// fail as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
-}  // namespace
 
 TEST_F(Dictionary, AFullDiskKeepsTheOldTableRemovesTheNewPairAndSaysSo)
 {
