@@ -1,5 +1,7 @@
 #include "cataloguetable.h"
 
+#include "tolvadb.h"
+
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/indexorder.h"
@@ -12,12 +14,39 @@ const QString kDriver = QStringLiteral("DBFCDX");
 
 namespace {
 const QString kCodeOrder = QStringLiteral("CODE_NR");
+
+void reportUnusable(const QString &path, const QString &reason)
+{
+    warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"),
+                  QStringLiteral("Ich konnte die Datei ") + platform::fileNamePart(path) +
+                      QStringLiteral(" nicht öffnen!\r\n") + reason);
+}
+}  // namespace
+
+bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly)
+{
+    const QString path = platform::xbase::Table::resolveTableName(file);
+    if (server.Init(file, shared, readOnly, kDriver)) {
+        // Damaged, it opened read-only: readable, but nothing can be added.
+        if (const QString warning = server.table().openWarning(); !warning.isEmpty())
+            warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
+        return true;
+    }
+    if (platform::fileExists(path))
+        reportUnusable(path, server.lastError());
+    return false;
 }
 
 bool selectCodeOrder(MyServer &server, const QString &file)
 {
     const QString bag = platform::xbase::indexPath(server.table(), file, QStringLiteral(".CDX"));
-    return server.SetIndex(bag) && server.SetOrder(kCodeOrder);
+    if (server.SetIndex(bag) && server.SetOrder(kCodeOrder))
+        return true;
+    // Without its order a seek finds nothing. A damaged table was named
+    // already; its bag's orders are left out because of it.
+    if (server.table().openWarning().isEmpty())
+        reportUnusable(bag, server.lastError());
+    return false;
 }
 
 bool checkIndex(MyServer &server, const QString &file, bool withAltCode)

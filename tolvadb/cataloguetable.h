@@ -14,11 +14,19 @@ extern const QString kDriver;
 
 // When the bag file + ".CDX" is missing: builds the order "CODE_NR" (and
 // "ALT_CODE" when withAltCode and the table has that field) in it and clears
-// the server's orders. Then opens the bag and selects "CODE_NR". Answers
-// whether "CODE_NR" was built just now.
+// the server's orders. Then opens the bag and selects "CODE_NR" (a box names
+// the bag when that fails, once as above). Answers whether "CODE_NR" was
+// built just now.
 bool checkIndex(MyServer &server, const QString &file, bool withAltCode);
 // Selects "CODE_NR" from the table's bag.
 bool selectCodeOrder(MyServer &server, const QString &file);
+
+// Opens the catalogue table; when it cannot be opened (cut, empty, of another
+// format, read-only, its bag unreadable) says so in a box naming the file,
+// once per file and process, so that no reader goes on with an empty
+// catalogue unannounced. A table the engine opened read-only as damaged is
+// named the same way.
+bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly);
 
 // Makes a free record current: the first record in the current order when its
 // CODE_NR is blank (deleted ones included), recalled; else a new one.

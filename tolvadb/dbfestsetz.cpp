@@ -55,14 +55,16 @@ bool dbFestsetz::Init(const QString &cFile, bool lShared, bool lReadOnly)
     const QString file = cFile.isEmpty() ? GetCurrentProfile() : cFile;
     bool lNew = false;
     CHKSTRUCFROMDIC(file, {}, QStringLiteral("ZEMT"), &lNew);
-    if (!MyServer::Init(file, lShared, lReadOnly, catalogue::kDriver))
+    if (!catalogue::openCatalogue(*this, file, lShared, lReadOnly))
         return false;
-    if (lNew)
-        SetDefaults();
+    // The upgrade's journal keeps reporting the new fields until their line
+    // weights are all written, so a crash in between is made good next time.
+    if (lNew && fillLineWeights())
+        finishStructureUpgrade(file);
     if (CheckIndex(file)) {
         Close();
         ChkForDoubles(file);
-        if (!MyServer::Init(file, lShared, lReadOnly, catalogue::kDriver))
+        if (!catalogue::openCatalogue(*this, file, lShared, lReadOnly))
             return false;
         catalogue::selectCodeOrder(*this, file);
     }
@@ -81,25 +83,34 @@ bool dbFestsetz::Delete()
 
 dbFestsetz &dbFestsetz::SetDefaults()
 {
+    fillLineWeights();
+    return *this;
+}
+
+bool dbFestsetz::fillLineWeights()
+{
     static const std::array<std::pair<Symbol, Symbol>, 3> pairs = {{
         {Symbol("L_S_FAR"), Symbol("L_S_LSTARK")},
         {Symbol("L_G_FAR"), Symbol("L_G_LSTARK")},
         {Symbol("L_N_FAR"), Symbol("L_N_LSTARK")},
     }};
     platform::gui::SuspendedNotification quiet(*this);
-    GoTop();
+    bool ok = GoTop();
     while (!EoF()) {
         bool changed = false;
         for (const auto &[colourField, weightField] : pairs) {
             const int weight = lineWeight(int(platform::Val(FieldGet(colourField).toString())));
-            if (weight > 0)
-                changed = FieldPut(weightField, Value(weight)) || changed;
+            if (weight > 0) {
+                const bool put = FieldPut(weightField, Value(weight));
+                ok = (put || FieldPos(weightField) == 0) && ok;  // a layout without the field has nothing to fill
+                changed = put || changed;
+            }
         }
         if (changed)
-            SaveRecord();
-        Skip(1);
+            ok = SaveRecord() && ok;
+        ok = Skip(1) && ok;
     }
-    return *this;
+    return ok;
 }
 
 void dbFestsetz::ChkForDoubles(const QString &cFile)

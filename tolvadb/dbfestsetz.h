@@ -24,6 +24,8 @@ public:
     bool Delete() override;
     // Line weights of the three layer sets from their colour numbers.
     dbFestsetz &SetDefaults();
+    // The same; true when every weight was written.
+    bool fillLineWeights();
     // Deletes every record whose key equals the one before it in key order
     // and packs the table when it can have it exclusively.
     void ChkForDoubles(const QString &cFile);

@@ -16,7 +16,7 @@ bool dbObjVerw::Init()
         platform::warningBox(QStringLiteral("SYSTEMFEHLER"), cFile + QStringLiteral(".DBF nicht gefunden!"));
         return false;
     }
-    if (!MyServer::Init(cFile, true, false, catalogue::kDriver))
+    if (!catalogue::openCatalogue(*this, cFile, true, false))
         return false;
     CheckIndex();
     return true;

@@ -1,7 +1,10 @@
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/xbase/table.h"
+
+#include <QSet>
 
 namespace tolvadb {
 
@@ -40,6 +43,15 @@ bool createOrdersApart(const QString &table, const QString &driver, const QStrin
     const bool ok = createOrders(temporary, bag, orders);
     temporary.Close();
     return ok;
+}
+
+void warnOnceAbout(const QString &path, const QString &caption, const QString &text)
+{
+    static QSet<QString> warned;
+    if (warned.contains(path))
+        return;
+    warned.insert(path);
+    platform::warningBox(caption, text);
 }
 
 }  // namespace tolvadb

@@ -14,6 +14,10 @@ const char *libraryName();
 // create would overwrite.
 QString programFile(const QString &name);
 
+// A warning box about the file at path, shown once per path and process:
+// every reader of a damaged table would otherwise repeat it.
+void warnOnceAbout(const QString &path, const QString &caption, const QString &text);
+
 }  // namespace tolvadb
 
 #include "outside/vexaserv/servers.h"

@@ -168,4 +168,10 @@ long MyServer::RECCOUNT()
     return g_extension ? g_extension->RECCOUNT(*this) : RecCount();
 }
 
+void MyServer::finishStructureUpgrade(const QString &file)
+{
+    if (g_extension)
+        g_extension->finishStructureUpgrade(*this, file);
+}
+
 }  // namespace outside::vexaserv

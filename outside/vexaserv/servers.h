@@ -149,6 +149,9 @@ public:
                                  const QString &entry) = 0;
     virtual Value GETNEWFIELDS(MyServer &server, const Value &oldStruct, const Value &newStruct) = 0;
     virtual long RECCOUNT(MyServer &server) = 0;
+    // The caller finished its own pass over the new fields that the check
+    // reported (lNew); until then the check keeps reporting them.
+    virtual void finishStructureUpgrade(MyServer &, const QString &) {}
 };
 
 class MyServer : public dbBufferedServer {
@@ -167,6 +170,7 @@ public:
     bool CHKINDEXFROMDIC(const QString &file, const QString &driver, const QString &entry);
     Value GETNEWFIELDS(const Value &oldStruct, const Value &newStruct);
     long RECCOUNT();
+    void finishStructureUpgrade(const QString &file);
 };
 
 }  // namespace outside::vexaserv

@@ -669,7 +669,15 @@ public:
             }
         }
         dirtyPages.clear();
-        std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.offset < b.offset; });
+        // New pages at the end first: when one cannot be written (a full
+        // disk, a file size limit) no page in place has changed yet, and the
+        // file is cut back to what its header describes.
+        const std::uint64_t grownFrom = fileSize;
+        std::sort(pieces.begin(), pieces.end(), [grownFrom](const Piece &a, const Piece &b) {
+            const bool aNew = a.offset >= grownFrom;
+            const bool bNew = b.offset >= grownFrom;
+            return aNew != bNew ? aNew : a.offset < b.offset;
+        });
         for (std::size_t i = 0; i < pieces.size();) {
             std::vector<iovec> iov;
             const std::uint64_t start = pieces[i].offset;
@@ -679,8 +687,12 @@ public:
                 end += pieces[i].size;
                 ++i;
             }
-            if (!writeVector(start, iov))
+            if (!writeVector(start, iov)) {
+                if (start >= grownFrom)
+                    while (::ftruncate(fd, off_t(grownFrom)) != 0 && errno == EINTR) {
+                    }
                 return false;
+            }
         }
         auto *head = reinterpret_cast<std::uint8_t *>(dir.raw.data());
         putLE32(head, dir.root);

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 
 namespace platform::xbase {
 
@@ -113,12 +115,25 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
         file_.close();
         return OpenResult::Damaged;
     }
+    // Behind the counted records stand the end marker and at most one record
+    // (or part of one) of an append that stopped before it wrote the count.
+    // More is damage: the count is too low, and an append would overwrite
+    // records that are there. Such a file is only read.
+    damage_.clear();
+    const off_t counted = off_t(h.headerLength) + off_t(h.recordCount) * h.recordLength;
+    if (size - counted > off_t(h.recordLength) + 1)
+        damage_ = QStringLiteral("Die Tabelle %1 ist beschädigt: hinter den %2 Datensätzen des Kopfes stehen weitere. "
+                                 "Sie wird nur zum Lesen geöffnet.")
+                      .arg(path)
+                      .arg(h.recordCount);
     header_ = std::move(h);
     exclusive_ = openedExclusive_ = exclusive;
-    readOnly_ = readOnly;
+    readOnly_ = readOnly || !damage_.isEmpty();
     count_ = diskCount_ = header_.recordCount;
     headerDirty_ = false;
     dateWritten_ = false;
+    reserved_ = 0;
+    writeThrough_ = false;
     dropWindow();
     return OpenResult::Ok;
 }
@@ -130,6 +145,7 @@ bool DbfFile::close(QString *error)
     bool ok = true;
     if (!readOnly_)
         ok = flush(error);
+    releaseReserve();
     file_.close();
     dropWindow();
     locked_.clear();
@@ -291,7 +307,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
 {
     if (readOnly_) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_);
+            *error = damage_.isEmpty() ? QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_) : damage_;
         return false;
     }
     const int len = header_.recordLength;
@@ -301,9 +317,18 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
                 *error = QStringLiteral("Die Datei %1 ist voll.").arg(path_);
             return false;
         }
+        // The record reaches the file with the window, later; its room is
+        // taken now, so that a full disk or a file size limit fails this
+        // append and not a later write of many records.
+        if (!reserve(offsetOf(count_ + 2) + 1, error))
+            return false;
         ++count_;
         if (!write(count_, record, error)) {
             --count_;
+            return false;
+        }
+        if (writeThrough_ && !flushWindow(error)) {
+            forgetLast();
             return false;
         }
         *recno = count_;
@@ -335,15 +360,19 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
     std::vector<char> buf(size_t(len) + 1);
     std::memcpy(buf.data(), record, size_t(len));
     buf[size_t(len)] = kEofMarker;
-    if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size())) {
+    // A write that fails (a full disk, a file size limit) leaves no torn
+    // record: the file goes back to its length, the count stays.
+    auto failAppend = [&](const QString &what) {
+        ioError(error, what);
+        restoreTail(size, n);
         unlockRecord(n + 1);
-        return ioError(error, QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
-    }
+        return false;
+    };
+    if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size()))
+        return failAppend(QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
     putCountAndDate(prefix, std::uint32_t(n + 1), today());
-    if (!file_.writeAt(1, prefix + 1, 7)) {
-        unlockRecord(n + 1);
-        return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
-    }
+    if (!file_.writeAt(1, prefix + 1, 7))
+        return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
     dateWritten_ = true;
     count_ = n + 1;
     *recno = count_;
@@ -365,6 +394,103 @@ bool DbfFile::readRange(std::int64_t first, std::int64_t n, char *records, QStri
     if (!file_.readAt(offsetOf(first), records, size_t(n * header_.recordLength)))
         return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht gelesen werden").arg(first));
     return true;
+}
+
+bool DbfFile::reserve(off_t end, QString *error)
+{
+    if (end <= reserved_ || writeThrough_)
+        return true;
+    const QString what = QStringLiteral("Der neue Satz kann nicht geschrieben werden");
+    off_t want = end + kWindowBytes;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        if (end > off_t(limit.rlim_cur)) {
+            errno = EFBIG;
+            return ioError(error, what);
+        }
+        want = std::min(want, off_t(limit.rlim_cur));
+    }
+    const off_t size = file_.size();
+    if (size < 0)
+        return ioError(error, what);
+    // Blocks past the end, the size unchanged: a crash leaves no bytes
+    // behind the records. Close gives back what was not used.
+    int rc = 0;
+    if (want > size) {
+        rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
+        if (rc != 0 && (errno == ENOSPC || errno == EDQUOT) && end > size) {
+            want = end;
+            rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
+        }
+    }
+    if (rc != 0) {
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)
+            return ioError(error, what);
+        // A file system that cannot reserve: every append is written at once.
+        writeThrough_ = true;
+        return true;
+    }
+    reserved_ = want;
+    return true;
+}
+
+void DbfFile::releaseReserve()
+{
+    // Truncating to the size frees the blocks reserved past it.
+    if (reserved_ > 0) {
+        const off_t size = file_.size();
+        if (size >= 0)
+            file_.truncate(size);
+    }
+    reserved_ = 0;
+}
+
+void DbfFile::forgetLast()
+{
+    // The last record was appended in the window only: it goes.
+    if (winCount_ > 0 && winFirst_ + winCount_ - 1 == count_)
+        --winCount_;
+    if (dirtyHi_ == count_ && --dirtyHi_ < dirtyLo_)
+        dirtyLo_ = dirtyHi_ = 0;
+    --count_;
+}
+
+bool DbfFile::undoAppend(std::int64_t recno, QString *error)
+{
+    if (readOnly_ || recno < 1)
+        return false;
+    if (exclusive_) {
+        if (recno != count_)
+            return false;
+        if (diskCount_ >= recno) {
+            // In the file already (and maybe counted in its header).
+            if (!file_.truncate(offsetOf(recno)) || !writeEof(recno - 1) || !writeHeaderCount(recno - 1))
+                return ioError(error, QStringLiteral("Der Satz %1 kann nicht zurückgenommen werden").arg(recno));
+            diskCount_ = recno - 1;
+        }
+        forgetLast();
+        return true;
+    }
+    // Shared use: only while nobody appended behind it.
+    HeaderLock lock(file_.fd(), scheme_.base, true);
+    char prefix[kDbfPrefixSize];
+    if (!lock.held() || !file_.readAt(0, prefix, sizeof prefix) || countFromPrefix(prefix) != std::uint32_t(recno))
+        return false;
+    if (!file_.truncate(offsetOf(recno)) || !writeEof(recno - 1) || !writeHeaderCount(recno - 1))
+        return ioError(error, QStringLiteral("Der Satz %1 kann nicht zurückgenommen werden").arg(recno));
+    count_ = recno - 1;
+    unlockRecord(recno);
+    return true;
+}
+
+void DbfFile::restoreTail(off_t size, std::int64_t count)
+{
+    // Keeps errno: the caller reports the failure that led here.
+    const int err = errno;
+    file_.truncate(size);
+    if (size > offsetOf(count + 1))
+        writeEof(count);
+    errno = err;
 }
 
 bool DbfFile::writeHeaderCount(std::int64_t count)
@@ -389,14 +515,19 @@ bool DbfFile::flushWindow(QString *error)
         // Records that extend the file carry the end marker in the same write
         // (the window has a spare byte behind its last record).
         const bool tail = dirtyHi_ >= diskCount_;
+        const off_t before = tail ? file_.size() : 0;
         const char saved = from[bytes];
         if (tail)
             from[bytes++] = kEofMarker;
         const bool written = file_.writeAt(offsetOf(dirtyLo_), from, bytes);
         if (tail)
             from[bytes - 1] = saved;
-        if (!written)
-            return ioError(error, QStringLiteral("Die Sätze ab %1 können nicht geschrieben werden").arg(dirtyLo_));
+        if (!written) {
+            ioError(error, QStringLiteral("Die Sätze ab %1 können nicht geschrieben werden").arg(dirtyLo_));
+            if (tail && before >= 0)
+                restoreTail(before, diskCount_);  // no torn record behind the count
+            return false;
+        }
         diskCount_ = std::max(diskCount_, dirtyHi_);
         dirtyLo_ = dirtyHi_ = 0;
     }
@@ -460,6 +591,7 @@ void DbfFile::endExclusiveUse()
     if (openedExclusive_ || !exclusive_)
         return;
     flushWindow(nullptr);
+    releaseReserve();
     exclusive_ = false;
     dropWindow();
     setOpenMode(false);
@@ -504,6 +636,7 @@ bool DbfFile::pack(std::int64_t *kept, QString *error)
         return ioError(error, QStringLiteral("Die gepackte Datei kann nicht abgeschlossen werden"));
     count_ = diskCount_ = n;
     headerDirty_ = false;
+    reserved_ = 0;
     *kept = n;
     return true;
 }
@@ -520,6 +653,7 @@ bool DbfFile::zap(QString *error)
         return ioError(error, QStringLiteral("Die Datei kann nicht geleert werden"));
     count_ = diskCount_ = 0;
     headerDirty_ = false;
+    reserved_ = 0;
     return true;
 }
 

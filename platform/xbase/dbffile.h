@@ -45,6 +45,9 @@ public:
     int recordLength() const { return header_.recordLength; }
     bool exclusive() const { return exclusive_; }
     bool readOnly() const { return readOnly_; }
+    // Why the file was opened read-only against the caller's wish (German,
+    // naming the file); empty when it was not.
+    const QString &damage() const { return damage_; }
 
     // The record count as last seen; refreshCount() re-reads it from the
     // header in shared use (under the header lock).
@@ -55,8 +58,13 @@ public:
     bool read(std::int64_t recno, char *record, QString *error);
     bool write(std::int64_t recno, const char *record, QString *error);
     // Appends a record; in shared use the new record is locked before the
-    // header lock is given back, so nobody else can lock it first.
+    // header lock is given back, so nobody else can lock it first. A failed
+    // append leaves the file as it was (a full disk, a file size limit).
     bool append(const char *record, std::int64_t *recno, QString *error);
+    // Takes back the record this handle appended last, when nothing was
+    // appended behind it (its index keys could not be written); false
+    // otherwise.
+    bool undoAppend(std::int64_t recno, QString *error);
     // A hint: record recno will be read soon. Where it is held in memory
     // already, its bytes are fetched into the cache meanwhile (a walk through
     // an index order reads the records in no particular order).
@@ -116,7 +124,15 @@ private:
     bool flushWindow(QString *error);
     bool loadWindow(std::int64_t recno, QString *error);
     bool writeHeaderCount(std::int64_t count);
+    // Exclusive use: room in the file up to end for records still in the
+    // window, so that their write cannot fail for want of space.
+    bool reserve(off_t end, QString *error);
+    void releaseReserve();
+    void forgetLast();
     bool writeEof(std::int64_t count);
+    // After a failed write past the records: the file back at size, with the
+    // end marker behind count records where it had one.
+    void restoreTail(off_t size, std::int64_t count);
     void dropWindow();
     void ensureWindow();
 
@@ -131,11 +147,14 @@ private:
     bool exclusive_ = false;
     bool openedExclusive_ = false;
     bool readOnly_ = true;
+    QString damage_;
     std::int64_t count_ = 0;
     // Exclusive use: records on disk, and whether the header must be written.
     std::int64_t diskCount_ = 0;
     bool headerDirty_ = false;
     bool dateWritten_ = false;
+    off_t reserved_ = 0;         // the file has blocks up to here
+    bool writeThrough_ = false;  // no reserving here: appends are written at once
     // Exclusive use: a window of records [winFirst_, winFirst_ + winCount_)
     // with the dirty ones in [dirtyLo_, dirtyHi_] (dirtyLo_ 0: none).
     std::vector<char> win_;

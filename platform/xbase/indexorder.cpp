@@ -178,6 +178,11 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
             continue;
         }
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
+        // A table whose header count is damaged opens read-only: a tag that
+        // does not fit it cannot be rebuilt and is left out, so no seek
+        // goes through it (the table names the damage).
+        if (!table.openWarning().isEmpty() && order->keyCount() != table.RecCount())
+            continue;
         if (!rebuildIfStale(table, *order, tag->keyWidth(), error))
             return false;
         const int pos = table.addOrder(order);
@@ -376,9 +381,14 @@ std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
 {
-    if (!index_)
+    if (!index_) {
+        fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
         return {};
+    }
+    error_.clear();
     const NtxIndex::Seek s = last ? index_->seekLast(key) : index_->seek(key);
+    if (index_->hasError())
+        fail(index_->errorString());
     return s == NtxIndex::Seek::Eof ? OrderPosition{} : here();
 }
 
@@ -396,14 +406,28 @@ bool NtxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
     return true;
 }
 
+bool NtxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
+{
+    if (!index_)
+        return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
+    return index_->remove(key, quint32(recNo)) || !index_->hasError() || fail(index_->errorString());
+}
+
 bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
 {
     if (!index_)
         return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
-    NtxIndex::Section section(*index_, true);
-    if (!index_->remove(oldKey, quint32(recNo)) && index_->hasError())
+    bool ok;
+    {
+        NtxIndex::Section section(*index_, true);
+        if (!section.ok())
+            return fail(index_->errorString());
+        ok = (index_->remove(oldKey, quint32(recNo)) || !index_->hasError()) && keyAdded(newKey, recNo);
+    }
+    // The section's writes reach the file as it ends, and may fail there.
+    if (ok && index_->hasError())
         return fail(index_->errorString());
-    return keyAdded(newKey, recNo);
+    return ok || fail(index_->errorString());
 }
 
 bool NtxOrder::rebuild(KeyList keys)
@@ -499,21 +523,23 @@ std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
 {
+    // A failed seek finds nothing, wherever the cursor was left.
+    error_.clear();
     const CdxStatus s = cursor_.seek(key);
-    if (failed(s) || !last || s != CdxStatus::Ok)
+    if (failed(s))
+        return {};
+    if (!last || s != CdxStatus::Ok)
         return here();
     // The last entry with the prefix is the one before the first entry above
     // every key that begins with it.
     QByteArray above = key;
     while (!above.isEmpty() && static_cast<unsigned char>(above.back()) == 0xFF)
         above.chop(1);
-    if (above.isEmpty()) {
-        failed(cursor_.last());
-        return here();
-    }
+    if (above.isEmpty())
+        return failed(cursor_.last()) ? OrderPosition{} : here();
     above.back() = char(static_cast<unsigned char>(above.back()) + 1);
-    if (!failed(cursor_.seek(above)))
-        failed(cursor_.prev());
+    if (failed(cursor_.seek(above)) || failed(cursor_.prev()))
+        return {};
     return here();
 }
 
@@ -526,6 +552,11 @@ std::int64_t CdxOrder::keyCount()
 bool CdxOrder::keyAdded(const QByteArray &key, std::int64_t recNo)
 {
     return !failed(tag_->insert(key, std::uint32_t(recNo)));
+}
+
+bool CdxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
+{
+    return !failed(tag_->remove(key, std::uint32_t(recNo)));
 }
 
 bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)

@@ -68,6 +68,7 @@ public:
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
+    bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;
     bool rebuild(KeyList keys) override;
     std::int64_t keyCount() override;
 
@@ -96,6 +97,7 @@ public:
     OrderPosition seek(const QByteArray &key, bool last) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
+    bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;
     bool rebuild(KeyList keys) override;
     bool flush() override;
     std::int64_t keyCount() override;

@@ -182,10 +182,10 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
             at = oldBlock;
         if (at == next_ && qint64(next_) + blocks > 0xFFFFFFFFll)
             return fail(reason, QStringLiteral("Die Memodatei ist voll."));
-        if (at == next_ && !sealTail(file_.size()))
-            return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(osErrorText(errno)));
-        if (!file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
-            return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(osErrorText(errno)));
+        const off_t size = at == next_ ? file_.size() : -1;
+        if ((at == next_ && !sealTail(size)) ||
+            !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
+            return failWrite(size, reason);
         // The header follows at once: after a crash other tools must not
         // hand out these blocks again.
         if (at == next_) {
@@ -210,10 +210,20 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
         return fail(reason, QStringLiteral("Die Memodatei ist voll."));
     if (!sealTail(size) || !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())) ||
         !writeHeaderNext(at + blocks))
-        return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(osErrorText(errno)));
+        return failWrite(size, reason);
     next_ = at + blocks;
     *block = at;
     return true;
+}
+
+bool MemoFile::failWrite(off_t size, QString *reason)
+{
+    const QString why = osErrorText(errno);
+    // A memo written in part at the end (a full disk) goes again: the file
+    // keeps its length.
+    if (size >= 0)
+        file_.truncate(size);
+    return fail(reason, QStringLiteral("Das Memo kann nicht geschrieben werden: %1").arg(why));
 }
 
 bool MemoFile::sealTail(off_t size)

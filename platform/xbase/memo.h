@@ -63,6 +63,8 @@ private:
     bool readFpt(off_t offset, off_t size, QByteArray *out, QString *reason) const;
     bool writeHeaderNext(std::uint32_t next);
     bool sealTail(off_t size);
+    // A failed write at the end: the file back at size (unless -1); false.
+    bool failWrite(off_t size, QString *reason);
     // The FPT block count of the memo at block, or 0 when it cannot be reused.
     std::uint32_t fptBlocksInUse(std::uint32_t block) const;
 

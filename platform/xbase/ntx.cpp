@@ -77,6 +77,7 @@ struct NtxIndex::Impl {
     std::uint32_t root = 0;
     std::uint32_t freeHead = 0;
     off_t fileSize = 0;
+    off_t grownFrom = 0;  // where this handle's unwritten new pages begin (0: none)
 
     std::vector<std::unique_ptr<Page>> cache;  // by page number
     size_t cached = 0;
@@ -125,6 +126,17 @@ struct NtxIndex::Impl {
 
     // --- messages -----------------------------------------------------------
     Fault damage(const QString &detail) const { return ntx::damage(path, detail); }
+    // A page write failed (a full disk, a file size limit): the new pages at
+    // the end, written first, go again, so the file stays as the header
+    // describes it.
+    Fault growthFault(int err)
+    {
+        if (grownFrom != 0)
+            while (::ftruncate(fd, grownFrom) != 0 && errno == EINTR) {
+            }
+        grownFrom = 0;
+        return ioFault(err);
+    }
     Fault ioFault(int err) const
     {
         return {QStringLiteral("Die Indexdatei %1 kann nicht gelesen oder geschrieben werden: %2")
@@ -303,6 +315,7 @@ struct NtxIndex::Impl {
         root = get32(header + kHdrRoot);
         freeHead = get32(header + kHdrFree);
         fileSize = fileSizeOf(fd);
+        grownFrom = 0;
         dropCache();
     }
 
@@ -472,6 +485,8 @@ struct NtxIndex::Impl {
                 throw Fault{QStringLiteral("Die Indexdatei %1 ist zu groß.").arg(path)};
             fileSize = end + kPageSize;
             off = std::uint32_t(end);
+            if (grownFrom == 0)
+                grownFrom = end;
         }
         Page &p = install(off);
         p.offset = off;
@@ -516,12 +531,13 @@ struct NtxIndex::Impl {
                 continue;
             layout.encode(*p, raw);
             if (!writeFull(fd, raw, kPageSize, off))
-                throw ioFault(errno);
+                throw growthFault(errno);
             p->dirty = false;
         }
         dirty.clear();
         if (!writeFull(fd, h, kPageSize, 0))
             throw ioFault(errno);
+        grownFrom = 0;
         std::memcpy(header, h, kPageSize);
         stamp = next;
         modified = false;
@@ -1125,7 +1141,9 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
         if (!d->exclusive)
             d->takeLock(false);
         d->fileSize = fileSizeOf(fd);
-        if (d->fileSize < 2 * kPageSize)
+        // Without verification only the header must be sound: enough to
+        // learn the key of a damaged file and rebuild it.
+        if (d->fileSize < (options.verify ? 2 : 1) * kPageSize)
             throw d->damage(QStringLiteral("Datei zu kurz"));
         d->mapHeader();
         std::uint8_t h[kPageSize];
@@ -1141,7 +1159,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
                             .arg(info.layout.keyWidth)
                             .arg(options.expectedKeyWidth)};
         d->takeHeader(h, info);
-        if (!d->validPage(d->root))
+        if (options.verify && !d->validPage(d->root))
             throw d->damage(QStringLiteral("Wurzel %1 außerhalb der Datei").arg(d->root));
         if (options.verify) {
             d->countValue = d->verify();

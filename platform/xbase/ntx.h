@@ -46,7 +46,7 @@ struct NtxOpenOptions {
     bool exclusive = false;
     bool readOnly = false;
     int expectedKeyWidth = -1;  // the key expression's width; -1 accepts any
-    bool verify = true;         // walk the whole tree on open (order, cycles, depth)
+    bool verify = true;         // walk the whole tree on open (order, cycles, depth); else only the header counts
     int lockTimeoutMs = 10000;  // how long to wait for another handle's lock
 };
 

@@ -76,6 +76,14 @@ public:
     // Maintenance, called by the table after it wrote the record.
     virtual bool keyAdded(const QByteArray &key, std::int64_t recNo) = 0;
     virtual bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) = 0;
+    // Takes back the key of a record whose append was undone; false when the
+    // order cannot (the table then rebuilds it).
+    virtual bool keyRemoved(const QByteArray &key, std::int64_t recNo)
+    {
+        (void)key;
+        (void)recNo;
+        return false;
+    }
     virtual bool recordDeleted(const QByteArray &key, std::int64_t recNo)
     {
         (void)key;

@@ -227,7 +227,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         }
         if (kind == MemoKind::None)
             return fail(QStringLiteral("Die Memodatei zur Tabelle %1 fehlt.").arg(path));
-        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), readOnly, &err);
+        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), f->readOnly(), &err);
         if (!memo)
             return fail(err);
     }
@@ -348,8 +348,15 @@ bool Table::checkField(int pos) const
     return true;
 }
 
+QString Table::openWarning() const
+{
+    return file_ ? file_->damage() : QString();
+}
+
 bool Table::checkWritable()
 {
+    if (!file_->damage().isEmpty())
+        return fail(file_->damage());
     if (file_->readOnly())
         return fail(QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(FileSpec()));
     if (!writeRefusal_.isEmpty())
@@ -478,17 +485,30 @@ bool Table::writeBuffer()
     }
     if (!file_->write(recNo_, merged.data(), &err))
         return fail(err);
-    bool ok = true;
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order &o = *orders_[i];
         const QByteArray oldKey = o.keyOf(RecordView(*this, fresh.data(), recNo_));
         const QByteArray newKey = o.keyOf(RecordView(*this, merged.data(), recNo_));
-        if (oldKey != newKey && !o.keyChanged(oldKey, newKey, recNo_))
-            ok = fail(o.lastError());
-        if (fresh[0] != merged[0]) {
-            const bool done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
-            if (!done)
-                ok = fail(o.lastError());
+        bool done = oldKey == newKey || o.keyChanged(oldKey, newKey, recNo_);
+        if (done && fresh[0] != merged[0])
+            done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
+        if (!done) {
+            // An index that did not take the change (a full disk): the record
+            // goes back to what it was, and so do the orders before, so that
+            // table and indexes stay alike. The buffer keeps the change.
+            const QString why = o.lastError();
+            file_->write(recNo_, fresh.data(), &err);
+            for (size_t j = 0; j < i; ++j) {
+                Order &p = *orders_[j];
+                const QByteArray back = p.keyOf(RecordView(*this, fresh.data(), recNo_));
+                const QByteArray changed = p.keyOf(RecordView(*this, merged.data(), recNo_));
+                if (back != changed && !p.keyChanged(changed, back, recNo_))
+                    buildOrder(p);
+            }
+            if (reread)
+                disk_ = fresh;
+            curKeyValid_ = false;
+            return fail(why);
         }
         if (int(i) + 1 == current_) {
             curKey_ = newKey;
@@ -501,7 +521,7 @@ bool Table::writeBuffer()
     buf_ = merged;
     disk_ = merged;
     clearChanges();
-    return ok;
+    return true;
 }
 
 bool Table::readMemo(const char *fieldBytes, int index, QByteArray *out) const
@@ -1017,11 +1037,26 @@ bool Table::appendRecord(const char *record, std::int64_t *recNo)
     QString err;
     if (!file_->append(record, recNo, &err))
         return fail(err);
-    bool ok = true;
-    for (const auto &o : orders_)
-        if (!o->keyAdded(o->keyOf(RecordView(*this, record, *recNo)), *recNo))
-            ok = fail(o->lastError());
-    return ok;
+    const RecordView view(*this, record, *recNo);
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        Order &o = *orders_[i];
+        if (o.keyAdded(o.keyOf(view), *recNo))
+            continue;
+        // An index that did not take the key (a full disk): the record is
+        // taken back with the keys the other orders got, so that table and
+        // indexes stay alike. Where that cannot be (another process appended
+        // behind it) the record stays, and the index that lacks it is
+        // rebuilt when it is next opened, as its count differs.
+        const QString why = o.lastError();
+        if (file_->undoAppend(*recNo, &err)) {
+            for (size_t j = 0; j < i; ++j)
+                if (!orders_[j]->keyRemoved(orders_[j]->keyOf(view), *recNo))
+                    buildOrder(*orders_[j]);
+            *recNo = 0;
+        }
+        return fail(why);
+    }
+    return true;
 }
 
 bool Table::Append()
@@ -1035,7 +1070,8 @@ bool Table::Append()
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
-    if (!appendRecord(blank.data(), &recNo) && recNo == 0)
+    const bool appended = appendRecord(blank.data(), &recNo);
+    if (recNo == 0)
         return false;
     // The new record is what was written; there is nothing to read back.
     disk_ = blank;
@@ -1043,7 +1079,7 @@ bool Table::Append()
     bof_ = false;
     found_ = false;
     moved();
-    return ok;
+    return ok && appended;
 }
 
 bool Table::setDeletionFlag(char flag)
@@ -1472,8 +1508,14 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return false;
     found_ = false;
     bool ok = flushBuffer();
-    if (current_ == 0)
+    if (current_ == 0) {
+        // Without its order a seek finds nothing; it must not leave the
+        // caller on whatever record it stood on.
+        bof_ = false;
+        toEof();
+        moved();
         return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
+    }
     Order &o = *orders_[size_t(current_ - 1)];
     const std::optional<QByteArray> k = o.seekKey(key);
     if (!k)
@@ -1499,6 +1541,8 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return false;
     };
     const OrderPosition start = o.seek(*k, last);
+    if (!start.valid() && !o.lastError().isEmpty())
+        ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
     if (last && start.valid() && start.key.startsWith(*k)) {
         onRecord = settle(start, false, true);

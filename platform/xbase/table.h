@@ -123,6 +123,10 @@ public:
     bool isShared() const;
     bool isReadOnly() const;
     const QString &lastError() const { return error_; }
+    // Empty normally. A table whose header counts fewer records than the file
+    // holds (more than one interrupted append) opens read-only, whatever was
+    // asked, and this names the file and the damage (German).
+    QString openWarning() const;
 
     // Navigation. Moves write a changed record buffer first; a failed write
     // makes the move answer FALSE (the move still happens, the change is lost

@@ -46,6 +46,16 @@ QString memoOf(const QString &table, const QString &memoExt)
 }
 }  // namespace
 
+void eraseTableFiles(const QString &table)
+{
+    const SwapFiles files(table);
+    for (const char *ext : {".DBF", ".FPT", ".DBT", ".CDX", ".NTX"}) {
+        const QString p = files.path(QLatin1String(ext));
+        if (fileExists(p))
+            eraseFile(p);
+    }
+}
+
 bool recoverTableSwap(const QString &table)
 {
     const SwapFiles files(table);

@@ -18,6 +18,9 @@ enum class SwapResult { Done, BackupFailed, SwapFailed };
 // pair has no memo. The old table is first copied to F.BAK and its memo (when
 // there is one) to F.BA1; a failed backup replaces nothing.
 SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt);
+// Erases a table file with the memo and index files of its base name (the
+// leftovers of a new table that is not to be used); absent files are fine.
+void eraseTableFiles(const QString &table);
 // Completes or drops an interrupted swap of the table; true when nothing is
 // left to do.
 bool recoverTableSwap(const QString &table);

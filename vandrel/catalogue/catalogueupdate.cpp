@@ -52,63 +52,75 @@ QString memoExtensionOf(const FieldList &fields)
 
 // Brings the profile's table to the master's field list: its visible records
 // go to tmp.dbf, a new table is filled from there beside the old one and
-// swapped in only when complete. The server is reopened exclusively on the
-// new table, or on the old one after any failure.
-void rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
+// swapped in only when complete; the new pair is erased afterwards, whatever
+// happened. The server is reopened exclusively on the new table, or on the
+// old one after any failure. True when the table has the new layout.
+bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
 {
     const QString tmp = Table::resolveTableName(QStringLiteral("tmp.dbf"));
     if (!profile.CopyDB(tmp))
-        return;
+        return false;
     profile.Close();
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
+    const QString memoExt = memoExtensionOf(masterFields);
+    platform::xbase::eraseTableFiles(fresh);  // left by an update that was cut short
     bool built = Table::Create(fresh, masterFields, kDriver);
     if (built) {
         MyServer target;
         built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
+        built = target.Close() && built;
     }
-    if (built)
-        platform::xbase::swapInTable(path, fresh, memoExtensionOf(masterFields));
+    const bool swapped =
+        built && platform::xbase::swapInTable(path, fresh, memoExt) == platform::xbase::SwapResult::Done;
+    platform::xbase::eraseTableFiles(fresh);
     if (!profile.Init(path, false, false, kDriver))
         profile.Init(path, {}, false, kDriver);  // held by another user: merge into the old layout
+    return swapped;
 }
 
-void updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, const FieldList &masterFields,
+// True when the profile has the master's layout and every entry was written.
+// A profile whose catalogue file is missing has nothing to update.
+bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, const FieldList &masterFields,
                    WDLGUPDATEOBJEKTDBS *dialog)
 {
     const QString path = Table::resolveTableName(file);
+    if (!platform::fileExists(path))
+        return true;
     MyServer profile;
-    if (!platform::fileExists(path) || !profile.Init(path, {}, false, kDriver))
-        return;
+    if (!profile.Init(path, {}, false, kDriver))
+        return false;
     profile.SuspendNotification();
     const bool olderGeneration = profile.FieldPos(kAltCode) == 0;
 
+    bool complete = true;
     FieldList added;
     if (int(masterFields.size()) > profile.FCount()) {
         // By whole names: a prefix rule would take NAME2 for NAME.
         added = platform::xbase::missingFields(masterFields, profile.DbStruct());
-        rebuildProfile(profile, path, masterFields);
+        complete = rebuildProfile(profile, path, masterFields);
     }
     if (!profile.Used())
-        return;
+        return false;
 
     const bool hasAltCode = profile.FieldPos(kAltCode) > 0;
     if (olderGeneration && hasAltCode) {
-        for (profile.GoTop(); !profile.EoF(); profile.Skip(1)) {
-            profile.FieldPut(kAltCode, profile.FieldGet(kCode));
-            profile.SaveRecord();
-        }
+        for (profile.GoTop(); !profile.EoF(); profile.Skip(1))
+            complete = profile.FieldPut(kAltCode, profile.FieldGet(kCode)) && profile.SaveRecord() && complete;
     }
-    profile.CreateOrder(QStringLiteral("CODE_NR"), file, QStringLiteral("UPPER(CODE_NR)"));
+    complete = profile.CreateOrder(QStringLiteral("CODE_NR"), file, QStringLiteral("UPPER(CODE_NR)")) && complete;
     if (hasAltCode)
-        profile.CreateOrder(QStringLiteral("alt_code"), file, QStringLiteral("upper(ALT_CODE)"));
+        complete =
+            profile.CreateOrder(QStringLiteral("alt_code"), file, QStringLiteral("upper(ALT_CODE)")) && complete;
     profile.SetOrder(QStringLiteral("CODE_NR"));
     profile.GoTop();
 
     auto copyFields = [&](const FieldList &fields) {
+        bool ok = true;
         for (const auto &f : fields)
             if (profile.FieldPos(Symbol(f.name)) > 0 && keyOf(f.name) != QLatin1String("ALT_CODE"))
-                profile.FieldPut(Symbol(f.name), master.FieldGet(Symbol(f.name)));
+                ok = profile.FieldPut(Symbol(f.name), master.FieldGet(Symbol(f.name))) && ok;
+        return ok;
     };
     long count = 0;
     for (master.GoTop(); !master.EoF(); master.Skip(1)) {
@@ -135,30 +147,29 @@ void updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
         } else {
             found = seekExact(profile, key, kCode);
         }
-        if (!found) {
-            profile.Append();
-            copyFields(masterFields);
-        } else if (!profile.FieldGet(Symbol("USERMOD")).toLogic()) {
-            copyFields(masterFields);
-        } else {
-            copyFields(added);
-        }
-        profile.SaveRecord();
+        bool written;
+        if (!found)
+            written = profile.Append() && copyFields(masterFields);
+        else if (!profile.FieldGet(Symbol("USERMOD")).toLogic())
+            written = copyFields(masterFields);
+        else
+            written = copyFields(added);
+        complete = profile.SaveRecord() && written && complete;
     }
-    profile.Close();
+    return profile.Close() && complete;
 }
 
 }  // namespace
 
-void UPDATEOBJEKTDBS()
+bool UPDATEOBJEKTDBS()
 {
     MyServer master;
     if (!master.Init(QStringLiteral("ZEMT"), {}, false, kDriver))
-        return;
+        return false;
     const FieldList masterFields = master.DbStruct();
     tolvadb::dbObjProf profiles;
     if (!profiles.Init())
-        return;
+        return false;
     long profileCount = 0;
     for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1))
         ++profileCount;
@@ -167,6 +178,7 @@ void UPDATEOBJEKTDBS()
     if (codes.Init())
         codes.SetOrder(QStringLiteral("CODE_VDR"));
 
+    bool complete = true;
     if (profileCount > 0) {
         QPointer<WDLGUPDATEOBJEKTDBS> dialog;
         if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -182,8 +194,9 @@ void UPDATEOBJEKTDBS()
                 dialog->DATEI(platform::AllTrim(profiles.FieldGet(Symbol("NAME")).toString()));
                 dialog->UPDATEBARDATEI(n);
             }
-            updateProfile(master, codes, platform::AllTrim(profiles.FieldGet(Symbol("DATEI")).toString()),
-                          masterFields, dialog);
+            complete = updateProfile(master, codes, platform::AllTrim(profiles.FieldGet(Symbol("DATEI")).toString()),
+                                     masterFields, dialog) &&
+                       complete;
         }
         if (dialog)
             dialog->EndDialog();
@@ -194,6 +207,7 @@ void UPDATEOBJEKTDBS()
     const QString tmpIndex = Table::resolveTableName(QStringLiteral("TMP.NTX"));
     if (platform::fileExists(tmpIndex))
         platform::eraseFile(tmpIndex);
+    return complete;
 }
 
 void CHKUPDATEOBJEKTDBS()
@@ -202,7 +216,10 @@ void CHKUPDATEOBJEKTDBS()
     const QString marker = platform::resolveIn(home, QStringLiteral("UPDATE.INI"));
     if (home.isEmpty() || !platform::fileExists(marker))
         return;
-    UPDATEOBJEKTDBS();
+    // The marker goes only with a complete update: otherwise the next start
+    // tries again.
+    if (!UPDATEOBJEKTDBS())
+        return;
     platform::eraseFile(marker);
     // Appended: lines another step left for the next start stay.
     QFile reorg(platform::resolveIn(home, QStringLiteral("REORG.TXT")));

@@ -11,10 +11,12 @@
 
 namespace vandrel {
 
-// Runs the update when UPDATE.INI exists, erases the marker and appends the
-// index patterns to REORG.TXT, so that the next start rebuilds the indexes.
+// Runs the update when UPDATE.INI exists; after a complete update erases the
+// marker and appends the index patterns to REORG.TXT, so that the next start
+// rebuilds the indexes.
 void CHKUPDATEOBJEKTDBS();
-// The merge itself.
-void UPDATEOBJEKTDBS();
+// The merge itself; true when the master was read and every profile was
+// brought to its layout and written in full.
+bool UPDATEOBJEKTDBS();
 
 }  // namespace vandrel

@@ -26,7 +26,18 @@ bool checkRegister(const QString &table, const outside::vexaserv::FieldList &fie
             server.Close();
         }
     }
-    return platform::fileExists(tolvadb::programFile(table));
+    // A table that is there but cannot be opened for writing (cut, empty, of
+    // another format, read-only, or damaged so that the engine opens it
+    // read-only with rows hidden) is no usable register: the caller must not
+    // go on with an empty one. An index file that cannot be read is built
+    // anew from the table.
+    outside::vexaserv::MyServer check;
+    if (!check.Init(path, true, false) || !check.table().openWarning().isEmpty())
+        return false;
+    return std::all_of(indexes.begin(), indexes.end(), [&check](const RegisterIndex &i) {
+        const QString file = tolvadb::programFile(i.file);
+        return check.SetIndex(file) || check.CreateIndex(file, i.key);
+    });
 }
 
 }  // namespace vandrel

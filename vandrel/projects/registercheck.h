@@ -15,7 +15,8 @@ struct RegisterIndex {
     QString key;
 };
 
-// True when the table exists afterwards.
+// True when the table exists afterwards and opens, shared and writable, with
+// its index files.
 bool checkRegister(const QString &table, const outside::vexaserv::FieldList &fields,
                    const std::vector<RegisterIndex> &indexes);
 

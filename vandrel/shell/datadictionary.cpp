@@ -12,10 +12,14 @@
 
 #include <QStatusBar>
 #include "platform/xbase/tableswap.h"
+#include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSaveFile>
 #include <algorithm>
+#include <functional>
 #include <QPointer>
 
 namespace vandrel {
@@ -73,7 +77,126 @@ platform::Value convertDefault(const QString &text, char type)
     }
 }
 
+QString withoutDbfExtension(const QString &file)
+{
+    QString name = file.trimmed();
+    if (name.right(4).toUpper() == QLatin1String(".DBF"))
+        name.chop(4);
+    return name;
+}
+
+std::function<void(UpgradeStage)> &stageHook()
+{
+    static std::function<void(UpgradeStage)> hook;
+    return hook;
+}
+
+void reachStage(UpgradeStage stage)
+{
+    if (stageHook())
+        stageHook()(stage);
+}
+
+void reportUpgradeFailure(const QString &base)
+{
+    platform::warningBox(QStringLiteral("Datenprüfung"),
+                         QStringLiteral("Ich konnte die Datei ") + base + QStringLiteral(" nicht aktualisieren!"));
+}
+
+// The upgrade's journal F.~UP beside the table: which pass of the upgrade of
+// F is under way, so that a start after a crash finishes it. Build: the new
+// pair is being made, the old table is untouched. Swap: the new pair is being
+// swapped in (the swap keeps a journal of its own). Fill: the new pair is in
+// place and the caller's pass over the new fields is still due.
+class UpgradeJournal {
+public:
+    enum Stage { None, Build, Swap, Fill };
+
+    explicit UpgradeJournal(const QString &tableBase) : path_(tableBase + QStringLiteral(".~UP"))
+    {
+        path_ = platform::resolvePath(path_);
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QList<QByteArray> words = f.readAll().simplified().split(' ');
+        static const QList<QByteArray> names = {"", "BUILD", "SWAP", "FILL"};
+        stage_ = Stage(std::max<qsizetype>(0, names.indexOf(words.value(0))));
+        newFields_ = words.value(1) == "1";
+    }
+    Stage stage() const { return stage_; }
+    bool newFields() const { return newFields_; }
+
+    bool write(Stage stage, bool newFields = false)
+    {
+        static const char *const names[] = {"", "BUILD", "SWAP", "FILL"};
+        QSaveFile f(path_);
+        const QByteArray text = QByteArray(names[stage]) + (newFields ? " 1" : " 0") + "\r\n";
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+            return false;
+        stage_ = stage;
+        newFields_ = newFields;
+        return true;
+    }
+    void remove()
+    {
+        if (platform::fileExists(path_))
+            platform::eraseFile(path_);
+        stage_ = None;
+        newFields_ = false;
+    }
+
+private:
+    QString path_;
+    Stage stage_ = None;
+    bool newFields_ = false;
+};
+
+// The rebuild's progress dialog, shown only in a GUI and ended on every way
+// out.
+class ProgressDialog {
+public:
+    ProgressDialog(size_t fields, long records)
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        dialog_ = new WDLGUPDATEOBJEKTDBS(nullptr);
+        dialog_->ANZAHLDATEIEN(std::uint32_t(fields));
+        dialog_->ANZAHLSAETZE(std::uint32_t(records));
+        dialog_->Show();
+    }
+    ~ProgressDialog()
+    {
+        if (dialog_)
+            dialog_->EndDialog();
+    }
+    ProgressDialog(const ProgressDialog &) = delete;
+    ProgressDialog &operator=(const ProgressDialog &) = delete;
+
+    void field(const QString &name, size_t i)
+    {
+        if (dialog_) {
+            dialog_->DATEI(name);
+            dialog_->UPDATEBARDATEI(std::int64_t(i));
+        }
+    }
+    void record(long rec)
+    {
+        if (dialog_) {
+            dialog_->SATZ(rec);
+            dialog_->UPDATEBARSATZ(rec);
+        }
+    }
+
+private:
+    QPointer<WDLGUPDATEOBJEKTDBS> dialog_;
+};
+
 }  // namespace
+
+void setUpgradeStageHook(std::function<void(UpgradeStage)> hook)
+{
+    stageHook() = std::move(hook);
+}
 
 QString upgradeStatusText(int field, int fields, long record, long records)
 {
@@ -91,9 +214,7 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
                                      const QString &entry, bool *newFields)
 {
     const QString drv = driverOrDefault(driver);
-    QString cFile = file.trimmed();
-    if (cFile.right(4).toUpper() == QLatin1String(".DBF"))
-        cFile.chop(4);
+    const QString cFile = withoutDbfExtension(file);
     const QString dicName = entry.trimmed().isEmpty() ? cFile : entry;
 
     // A missing table is left alone; its server reports it.
@@ -102,82 +223,126 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
         return false;
     const QString folder = platform::folderPart(path);
     const QString base = platform::fileNamePart(path).chopped(4);
-    platform::xbase::recoverTableSwap(path);
+    // A pair swapped in halfway is never rebuilt again; it waits until its
+    // swap can be completed.
+    if (!platform::xbase::recoverTableSwap(path))
+        return false;
+    UpgradeJournal journal(platform::joinPath(folder, base));
+    const QString newTable = platform::joinPath(folder, base + QStringLiteral("_New.DBF"));
 
     DBSTRUCTURE dic;
     dic.INIT();
+    // A damaged dictionary may list fewer fields than the table has: a
+    // rebuild from it would drop columns.
+    if (!dic.damage().isEmpty()) {
+        tolvadb::warnOnceAbout(dic.damagedFile(), QStringLiteral("Dateninkonsistenz"),
+                               dic.damage() + QStringLiteral("\r\nBitte installieren Sie das Programm neu!"));
+        return false;
+    }
     MyServer old;
     if (!old.Init(path, {}, false, drv))
         return false;
+    // Nor from a damaged table: its rows past the header count would be lost.
+    if (const QString warning = old.table().openWarning(); !warning.isEmpty()) {
+        tolvadb::warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
+        return false;
+    }
     const long oldCount = old.RECCOUNT();
     const FieldList tableFields = old.DbStruct();
     const FieldList dicFields = dic.GETSTRUCTURE(dicName);
-    if (dicFields.size() == tableFields.size())
+    if (dicFields.size() == tableFields.size()) {
+        // An upgrade that was cut short after its swap: the caller's pass
+        // over the new fields is still due.
+        if (journal.stage() == UpgradeJournal::Swap && journal.newFields()) {
+            journal.write(UpgradeJournal::Fill);
+            platform::xbase::eraseTableFiles(newTable);
+        }
+        if (journal.stage() == UpgradeJournal::Fill) {
+            if (newFields)
+                *newFields = true;
+        } else if (journal.stage() != UpgradeJournal::None) {
+            journal.remove();
+            platform::xbase::eraseTableFiles(newTable);
+        }
         return true;
+    }
+    if (dicFields.empty())
+        return false;  // no entry: nothing to build from
 
+    // Whatever an earlier, interrupted upgrade left is built anew from the
+    // old table, which it never touched.
+    platform::xbase::eraseTableFiles(newTable);
+    if (!journal.write(UpgradeJournal::Build)) {
+        reportUpgradeFailure(base);
+        return false;
+    }
     const FieldList added = newFieldsOf(dicFields, tableFields);
     const QString memoExt = hasMemo(dicFields) ? memoExtension(drv) : QString();
-    const QString newTable = platform::joinPath(folder, base + QStringLiteral("_New.DBF"));
-    if (!CREATEFROMDIC(server, newTable, drv, dicName))
-        return false;
-
+    // Every way out of the build erases the new pair, except a finished swap.
     bool result = false;
-    {
+    bool failed = false;
+    if (!CREATEFROMDIC(server, newTable, drv, dicName)) {
+        failed = true;
+    } else {
         MyServer fresh;
-        if (fresh.Init(newTable, false, false, drv)) {
+        failed = !fresh.Init(newTable, false, false, drv);
+        if (!failed) {
             platform::gui::SuspendedNotification quiet(fresh);
             fresh.SetDeleted(false);  // deleted records travel with their flag
-            if (fresh.AppendDB(path, drv)) {
-                const long newCount = fresh.RecCount();
-                const auto statusBar =
-                    vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
-                QPointer<WDLGUPDATEOBJEKTDBS> dialog;
-                if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-                    dialog = new WDLGUPDATEOBJEKTDBS(nullptr);
-                    dialog->ANZAHLDATEIEN(std::uint32_t(added.size()));
-                    dialog->ANZAHLSAETZE(std::uint32_t(newCount));
-                    dialog->Show();
-                }
-                if (newFields)
-                    *newFields = !added.empty();
-                for (size_t i = 0; i < added.size(); ++i) {
+            failed = !fresh.AppendDB(path, drv);
+            const long newCount = failed ? 0 : fresh.RecCount();
+            if (!failed) {
+                reachStage(UpgradeStage::Building);
+                const auto statusBar = vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
+                ProgressDialog dialog(added.size(), newCount);
+                for (size_t i = 0; i < added.size() && !failed; ++i) {
                     const QString name = platform::RTrim(added[i].name);
                     const QString text = dic.GETDEFAULTVALUE(dicName, name);
-                    if (dialog) {
-                        dialog->DATEI(name);
-                        dialog->UPDATEBARDATEI(std::int64_t(i + 1));
-                    }
+                    dialog.field(name, i + 1);
                     if (text.isEmpty())
                         continue;
                     const Value value = convertDefault(text, added[i].type);
                     const Symbol field(name.trimmed());
-                    for (fresh.GoTop(); !fresh.EoF(); fresh.Skip(1)) {
+                    for (fresh.GoTop(); !fresh.EoF() && !failed; fresh.Skip(1)) {
                         const long rec = fresh.RecNo();
-                        if (dialog) {
-                            dialog->SATZ(rec);
-                            dialog->UPDATEBARSATZ(rec);
-                        }
-                        if (fresh.FieldPut(field, value) && statusBar)
+                        dialog.record(rec);
+                        const bool put = fresh.FieldPut(field, value);
+                        if (put && statusBar)
                             statusBar->SetMessage(upgradeStatusText(int(i + 1), int(added.size()), rec, newCount));
-                        fresh.SaveRecord();
+                        failed = !put || !fresh.SaveRecord();
                     }
                     fresh.GoTop();
                 }
-                if (dialog)
-                    dialog->EndDialog();
-                fresh.Close();
-                old.Close();
-                if (oldCount == newCount) {
-                    const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
-                    result = swapped == platform::xbase::SwapResult::Done;
-                    if (swapped == platform::xbase::SwapResult::SwapFailed)
-                        platform::warningBox(QStringLiteral("Datenprüfung"), QStringLiteral("Ich konnte die Datei ") +
-                                                                              base +
-                                                                              QStringLiteral(" nicht aktualisieren!"));
+            }
+            failed = !fresh.Close() || failed;
+            old.Close();
+            // Without its journal a swap cut short would lose the caller's pass.
+            failed = failed || !journal.write(UpgradeJournal::Swap, !added.empty());
+            if (!failed && oldCount == newCount) {
+                reachStage(UpgradeStage::Swapping);
+                const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
+                result = swapped == platform::xbase::SwapResult::Done;
+                if (swapped == platform::xbase::SwapResult::SwapFailed)
+                    reportUpgradeFailure(base);
+                if (result) {
+                    reachStage(UpgradeStage::Swapped);
+                    // New fields leave the caller's pass over them to journal;
+                    // without a caller that takes it on, the next one does.
+                    if (!added.empty())
+                        journal.write(UpgradeJournal::Fill);
+                    else
+                        journal.remove();
+                    if (newFields)
+                        *newFields = !added.empty();
                 }
             }
         }
     }
+    if (failed)
+        reportUpgradeFailure(base);
+    if (!result)
+        journal.remove();
+    platform::xbase::eraseTableFiles(newTable);
     // The table's server builds its index anew.
     const QString indexExt = indexExtensionOf(drv);
     if (!indexExt.isEmpty()) {
@@ -187,6 +352,16 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     }
     old.Close();
     return result;
+}
+
+void DataDictionary::finishStructureUpgrade(MyServer &, const QString &file)
+{
+    const QString path = Table::resolveTableName(withoutDbfExtension(file));
+    if (path.isEmpty())
+        return;
+    UpgradeJournal journal(platform::joinPath(platform::folderPart(path), platform::fileNamePart(path).chopped(4)));
+    if (journal.stage() == UpgradeJournal::Fill)
+        journal.remove();
 }
 
 bool DataDictionary::CREATEFROMDIC(MyServer &, const QString &file, const QString &driver, const QString &entry)
@@ -200,7 +375,7 @@ bool DataDictionary::CREATEFROMDIC(MyServer &, const QString &file, const QStrin
     }
     DBSTRUCTURE dic;
     dic.INIT();
-    const FieldList fields = dic.GETSTRUCTURE(dicName);
+    const FieldList fields = dic.damage().isEmpty() ? dic.GETSTRUCTURE(dicName) : FieldList();
     dic.CLOSE();
     if (fields.empty())
         return false;

@@ -6,11 +6,17 @@
 //
 // A rebuild writes F_New.DBF (and its memo) beside the table, keeps the old
 // pair as F.BAK / F.BA1, and swaps the new pair in only after every copy
-// succeeded. The swap is journalled by the marker F.~SW: an interrupted swap
-// is completed by the next check of that table, so a table never stays with a
-// memo file of another generation.
+// succeeded; the new pair is erased afterwards, also when the rebuild failed.
+// The swap is journalled by the marker F.~SW: an interrupted swap is completed
+// by the next check of that table, so a table never stays with a memo file of
+// another generation. The whole upgrade is journalled by F.~UP: a build that
+// was cut short is made anew, and after a swap the caller's pass over the new
+// fields stays due (the check answers lNew TRUE) until the caller reports it
+// done with finishStructureUpgrade.
 
 #include "outside/vexaserv/servers.h"
+
+#include <functional>
 
 namespace vandrel {
 
@@ -31,7 +37,14 @@ public:
     // of the table list has.
     Value GETNEWFIELDS(MyServer &server, const Value &dicFields, const Value &tableFields) override;
     long RECCOUNT(MyServer &server) override;
+    void finishStructureUpgrade(MyServer &server, const QString &file) override;
 };
+
+// The passes of an upgrade, for a test seam that stops it there as a crash
+// would: the new table is filled but its defaults are not, the new table is
+// complete and about to be swapped in, the swap is done.
+enum class UpgradeStage { Building, Swapping, Swapped };
+void setUpgradeStageHook(std::function<void(UpgradeStage)> hook);
 
 // Installs the dictionary as every server's extension (once per process).
 void installDataDictionary();

@@ -61,10 +61,26 @@ bool DBSTRUCTURE::INIT()
         }
     }
     bool ok = MyServer::Init(database, true, false, kDriver) && SetOrder(QStringLiteral("NR"));
+    noteDamage(*this, database);
     ok = openChild(*structure_, QStringLiteral("STRUCTURE"), QStringLiteral("NR"),
                    QStringLiteral("STR(NR)+UPPER(NAME)")) && ok;
+    noteDamage(*structure_, QStringLiteral("STRUCTURE"));
     ok = openChild(*index_, QStringLiteral("INDEX"), QStringLiteral("NR"), QStringLiteral("STR(NR)")) && ok;
+    noteDamage(*index_, QStringLiteral("INDEX"));
     return ok;
+}
+
+void DBSTRUCTURE::noteDamage(MyServer &server, const QString &table)
+{
+    if (!damage_.isEmpty())
+        return;
+    const QString path = Table::resolveTableName(table);
+    if (server.Used())
+        damage_ = server.table().openWarning();
+    else if (platform::fileExists(path))
+        damage_ = server.lastError().isEmpty() ? path : server.lastError();
+    if (!damage_.isEmpty())
+        damagedFile_ = path;
 }
 
 bool DBSTRUCTURE::seekEntry(const QString &cName, long *nr)

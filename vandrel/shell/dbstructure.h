@@ -37,14 +37,23 @@ public:
     // The default text of a field, right-trimmed; empty when missing.
     QString GETDEFAULTVALUE(const QString &cName, const QString &cField);
     bool CLOSE();
+    // Empty unless a dictionary table is there but damaged (the engine opened
+    // it read-only, or could not open it at all); then the reason, naming
+    // the file. Nothing may be built from a damaged dictionary.
+    const QString &damage() const { return damage_; }
+    const QString &damagedFile() const { return damagedFile_; }
 
 private:
+    void noteDamage(MyServer &server, const QString &table);
+
     bool seekEntry(const QString &cName, long *nr);
     template <class Row>
     void readRows(MyServer &child, long nr, Row row);
 
     std::unique_ptr<MyServer> structure_;
     std::unique_ptr<MyServer> index_;
+    QString damage_;
+    QString damagedFile_;
 };
 
 // A field list as the dynamic value of rows {name, type, length, decimals}

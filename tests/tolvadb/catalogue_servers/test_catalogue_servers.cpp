@@ -22,6 +22,8 @@ using platform::Symbol;
 
 namespace {
 const FieldList kCatalogue = {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}, {"USERMOD", 'L', 1, 0}};
+const std::vector<DicField> kCatalogueEntry = {
+    {"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"USERMOD", 'L', 1, 0, ""}};
 
 class CatalogueServers : public GuiTest {
 protected:
@@ -314,4 +316,170 @@ TEST_F(CatalogueServers, OlderLayoutServerReadsAndWritesItsFields)
     s.SaveRecord();
     EXPECT_EQ(s.FieldGetTrim(Symbol("SYM")).toString(), "X");
     EXPECT_TRUE(s.IndexList().empty());
+}
+
+namespace {
+// A crash at one pass of the upgrade, as the seam lets a test stop it there.
+struct Killed {};
+enum class Cut { Building, Swapping, Swapped, LineWeights, EditServerFirst };
+
+class InterruptedUpgrade : public CatalogueServers, public ::testing::WithParamInterface<Cut> {
+protected:
+    void TearDown() override
+    {
+        vandrel::setUpgradeStageHook({});
+        CatalogueServers::TearDown();
+    }
+};
+}  // namespace
+
+// An upgrade cut short at any pass is finished at the next start: every row
+// gets its line weights and no new pair or journal stays behind.
+TEST_P(InterruptedUpgrade, IsFinishedAtTheNextStart)
+{
+    std::vector<DicField> entry = {{"CODE_NR", 'C', 5, 0, ""}, {"USERMOD", 'L', 1, 0, ""}};
+    for (const char *set : {"S", "G", "N"}) {
+        entry.push_back({QString("L_%1_FAR").arg(set), 'C', 3, 0, ""});
+        entry.push_back({QString("L_%1_LSTARK").arg(set), 'N', 3, 0, ""});
+    }
+    addEntry(1, "ZEMT", entry);
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back({QString::number(10000 + i), false, "  3", "  5", "  9"});
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"USERMOD", 'L', 1, 0}, {"L_S_FAR", 'C', 3, 0},
+                          {"L_G_FAR", 'C', 3, 0}, {"L_N_FAR", 'C', 3, 0}},
+                 rows);
+
+    const Cut cut = GetParam();
+    if (cut == Cut::LineWeights) {
+        // The check swapped the new layout in; the crash came while the
+        // catalogue server filled the weights.
+        MyServer s;
+        bool lNew = false;
+        ASSERT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        ASSERT_TRUE(lNew);
+    } else if (cut == Cut::EditServerFirst) {
+        // The edit server ran the upgrade: it does not fill weights itself.
+        dbObjVerw edit;
+        ASSERT_TRUE(edit.Init());
+    } else {
+        const vandrel::UpgradeStage stop = cut == Cut::Building   ? vandrel::UpgradeStage::Building
+                                           : cut == Cut::Swapping ? vandrel::UpgradeStage::Swapping
+                                                                  : vandrel::UpgradeStage::Swapped;
+        vandrel::setUpgradeStageHook([stop](vandrel::UpgradeStage stage) {
+            if (stage == stop)
+                throw Killed{};
+        });
+        dbFestsetz crashed;
+        EXPECT_THROW(crashed.Init("ZEMTSTD"), Killed);
+        vandrel::setUpgradeStageHook({});
+    }
+
+    {
+        dbFestsetz s;
+        ASSERT_TRUE(s.Init("ZEMTSTD"));
+        EXPECT_EQ(s.FCount(), 8);
+        long count = 0;
+        for (s.GoTop(); !s.EoF(); s.Skip(1), ++count) {
+            EXPECT_EQ(s.FieldGet(Symbol("L_S_LSTARK")).toInteger(), 35);
+            EXPECT_EQ(s.FieldGet(Symbol("L_G_LSTARK")).toInteger(), 70);
+            EXPECT_EQ(s.FieldGet(Symbol("L_N_LSTARK")).toInteger(), 140);
+        }
+        EXPECT_EQ(count, 50);
+    }
+    for (const char *left : {"ZEMTSTD_New.DBF", "ZEMTSTD.~UP", "ZEMTSTD.~SW", "ZEMTSTD.~DB"})
+        EXPECT_FALSE(exists(left)) << left;
+    // Finished for good: a later open has nothing left to do.
+    MyServer s;
+    bool lNew = false;
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachPass, InterruptedUpgrade,
+                         ::testing::Values(Cut::Building, Cut::Swapping, Cut::Swapped, Cut::LineWeights,
+                                           Cut::EditServerFirst));
+
+// A catalogue that is there but cannot be opened is never read as an empty
+// one without a word: one box names the file, however many readers try.
+TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
+{
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
+    addProfile(1, "Standard", "ZEMTSTD");
+    const QString path = platform::joinPath(dir.path(), "ZEMTSTD.DBF");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray table = f.readAll();
+    f.close();
+    QByteArray wrongHeader = table;
+    wrongHeader[8] = 0x07;  // header length shorter than its field list
+    wrongHeader[9] = 0x00;
+    struct Damage {
+        const char *what;
+        QString file;
+        QByteArray bytes;
+        bool opensReadOnly = false;
+    };
+    QByteArray countTooLow = table;
+    countTooLow[4] = 0x01;  // one of three rows counted
+    const std::vector<Damage> damages = {
+        {"table cut", "ZEMTSTD.DBF", table.left(40)},
+        {"table empty", "ZEMTSTD.DBF", QByteArray()},
+        {"table with a wrong header", "ZEMTSTD.DBF", wrongHeader},
+        {"bag unreadable", "ZEMTSTD.CDX", QByteArray(1024, 'x')},
+        {"header count too low", "ZEMTSTD.DBF", countTooLow, true},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        // Each damage in a home of its own: the box is once per file.
+        QTemporaryDir home;
+        platform::xbase::setProgramDirectory(home.path());
+        addEntry(1, "ZEMT", kCatalogueEntry);
+        makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
+        addProfile(1, "Standard", "ZEMTSTD");
+        QFile damaged(platform::joinPath(home.path(), d.file));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(d.bytes);
+        damaged.close();
+        messages.clear();
+
+        dbFestsetz reader;
+        EXPECT_EQ(reader.Init("ZEMTSTD"), d.opensReadOnly);
+        EXPECT_FALSE(reader.Seek(Value("02000")));
+        dbFestsetz second;
+        EXPECT_EQ(second.Init("ZEMTSTD"), d.opensReadOnly);
+        EXPECT_FALSE(second.Append());
+        dbObjVerw edit;
+        EXPECT_EQ(edit.Init(), d.opensReadOnly);
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+        if (!d.opensReadOnly)
+            EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!"))
+                << messages.entries()[0].text.toStdString();
+        EXPECT_TRUE(messages.entries()[0].text.contains(d.file)) << messages.entries()[0].text.toStdString();
+    }
+}
+
+// A bag without the code order: the box names the bag, and a search finds
+// nothing instead of landing on some record.
+TEST_F(CatalogueServers, ABagWithoutTheCodeOrderIsNamedAndSearchesFindNothing)
+{
+    addEntry(1, "ZEMT", kCatalogueEntry);
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+    {
+        MyServer s;
+        ASSERT_TRUE(s.Init("ZEMTSTD", false, false, "DBFCDX"));
+        ASSERT_TRUE(s.CreateOrder("TYPUS", "ZEMTSTD", "upper(typus)"));
+    }
+    for (int round = 0; round < 2; ++round) {
+        dbFestsetz s;
+        ASSERT_TRUE(s.Init("ZEMTSTD"));
+        EXPECT_FALSE(s.Seek(Value("02000")));
+        EXPECT_NE(s.FieldGetTrim(Symbol("CODE_NR")).toString(), "01100");
+    }
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+    EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.CDX nicht öffnen!"))
+        << messages.entries()[0].text.toStdString();
 }

@@ -8,6 +8,7 @@
 #include "vandrel/catalogue/dbcodeupdate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 
@@ -158,4 +159,76 @@ TEST_F(CatalogueUpdate, CodeMapBuildsItsBagWhenMissing)
     EXPECT_EQ(codes.OrderKey(), "UPPER(CODE_14)");
     EXPECT_TRUE(codes.Seek(platform::Value("0110")));
     EXPECT_EQ(codes.FieldGetTrim(Symbol("CODE_VDR")).toString(), "01100");
+}
+
+// The marker stays until an update is complete, so the next start tries
+// again; the indexes are not dropped for an update that did not happen.
+TEST_F(CatalogueUpdate, TheMarkerStaysUntilTheUpdateIsComplete)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, {{"0110", "alt"}});
+    addProfile("Plan", "ZEMT0001");
+    QFile master(file("ZEMT.DBF"));
+    ASSERT_TRUE(master.open(QIODevice::ReadOnly));
+    const QByteArray shipped = master.readAll();
+    master.close();
+
+    struct Damage {
+        const char *what;
+        QByteArray masterBytes;
+        bool holdProfile;
+    };
+    const std::vector<Damage> damages = {
+        {"master cut in its header", shipped.left(20), false},
+        {"master empty", QByteArray(), false},
+        {"profile held by another user", shipped, true},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        touch("ZEMT.DBF", d.masterBytes);
+        touch("UPDATE.INI");
+        Table holder;
+        if (d.holdProfile)
+            ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+        CHKUPDATEOBJEKTDBS();
+        holder.Close();
+        EXPECT_TRUE(exists("UPDATE.INI"));
+        EXPECT_FALSE(exists("REORG.TXT"));
+        EXPECT_FALSE(exists("ZEMT0001_New.DBF"));
+    }
+
+    touch("ZEMT.DBF", shipped);
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    EXPECT_TRUE(exists("REORG.TXT"));
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 5);
+}
+
+// A disk that fills up while a profile is rebuilt: the old table stays, the
+// new pair goes, and the marker stays for the next start.
+TEST_F(CatalogueUpdate, AFullDiskKeepsTheMarkerAndTheOldProfile)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({QString::number(10000 + i), "eigenes"});
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, rows);
+    addProfile("Plan", "ZEMT0001");
+    touch("UPDATE.INI");
+    const qint64 oldSize = QFileInfo(file("ZEMT0001.DBF")).size();
+    {
+        // Room for the copy to tmp.dbf, not for the wider new table.
+        const FileSizeLimit full(rlim_t(oldSize + 8 * 1024));
+        CHKUPDATEOBJEKTDBS();
+    }
+    EXPECT_TRUE(exists("UPDATE.INI"));
+    EXPECT_FALSE(exists("REORG.TXT"));
+    for (const char *partial : {"ZEMT0001_New.DBF", "ZEMT0001.~DB", "ZEMT0001.~SW"})
+        EXPECT_FALSE(exists(partial)) << partial;
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_GE(t.RecCount(), 2000);
 }

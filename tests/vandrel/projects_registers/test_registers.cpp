@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vandrel;
 using outside::vexaserv::MyServer;
@@ -310,4 +312,55 @@ TEST_F(Registers, DrawingTableLayoutOpensByTheGeneratedPattern)
     EXPECT_FALSE(db.table().isShared());
     EXPECT_EQ(db.DataFields().size(), 7u);
     EXPECT_EQ(db.OrderCount(), 1);
+}
+
+// A register that is there but unusable fails the check (the start then says
+// so and ends) instead of letting the program run with an empty register.
+TEST_F(Registers, ProjectRegisterCheckFailsForAnUnusableTable)
+{
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProject("Bplan Nord", 1001);
+    addProject("Altstadt", 1000);
+    addProject("Hafen", 1002);
+    const QByteArray table = bytes("PROJEKTE.DBF");
+    QByteArray countTooLow = table;
+    countTooLow[4] = 0x01;  // one of three rows counted
+    struct Damage {
+        const char *what;
+        QByteArray bytes;
+    };
+    QByteArray wrongHeader = table;
+    wrongHeader[8] = 0x07;  // header length shorter than its field list
+    wrongHeader[9] = 0x00;
+    const std::vector<Damage> damages = {
+        {"cut in its header", table.left(40)},
+        {"empty", QByteArray()},
+        {"wrong header", wrongHeader},
+        {"header count too low", countTooLow},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        QFile f(path("PROJEKTE.DBF"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(d.bytes);
+        f.close();
+        EXPECT_FALSE(CHKPROJEKTDB());
+    }
+    QFile f(path("PROJEKTE.DBF"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(table);
+    f.close();
+    ASSERT_TRUE(CHKPROJEKTDB());
+    if (::geteuid() != 0) {  // root writes to read-only files
+        ASSERT_EQ(::chmod(QFile::encodeName(path("PROJEKTE.DBF")).constData(), 0444), 0);
+        EXPECT_FALSE(CHKPROJEKTDB());
+    }
+    // An index file that cannot be read is built anew.
+    ASSERT_EQ(::chmod(QFile::encodeName(path("PROJEKTE.DBF")).constData(), 0644), 0);
+    QFile ntx(path("PROJ_NR.NTX"));
+    ASSERT_TRUE(ntx.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ntx.write("kaputt");
+    ntx.close();
+    EXPECT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(ntxKey("PROJ_NR.NTX"), QStringLiteral("STR(P_NR,8,0)"));
 }

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QString>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -81,5 +83,30 @@ inline void makeTable(const QString &name, const FieldList &fields, const std::v
     }
     ASSERT_TRUE(t.Close());
 }
+
+// Sets a file-size limit for this process while it lives: writes past it
+// fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
 
 }  // namespace dictionary_fixture

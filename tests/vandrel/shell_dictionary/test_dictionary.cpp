@@ -9,7 +9,9 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/tableswap.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+
 
 using namespace dictionary_fixture;
 using namespace vandrel;
@@ -128,7 +130,7 @@ TEST_F(Dictionary, FewerFieldsAreRebuiltWithDefaultsByType)
         EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
         EXPECT_TRUE(lNew);
         EXPECT_TRUE(exists("ZEMTSTD.BAK"));
-        EXPECT_TRUE(exists("ZEMTSTD_New.DBF"));
+        EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));  // a finished upgrade leaves no new pair behind
         EXPECT_FALSE(exists("ZEMTSTD.CDX"));
 
         Table t;
@@ -152,10 +154,17 @@ TEST_F(Dictionary, FewerFieldsAreRebuiltWithDefaultsByType)
         ASSERT_TRUE(t.GoTo(1));
         EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "Wohnen");  // old values win over defaults
 
-        // The second round has the entry's count: nothing more happens.
+        // The second round has the entry's count: the new fields stay reported
+        // until the caller has made its pass over them, then nothing happens.
         t.Close();
+        lNew = false;
+        EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
+        EXPECT_TRUE(lNew);
+        s.finishStructureUpgrade(name);
+        lNew = false;
         EXPECT_TRUE(s.CHKSTRUCFROMDIC(name, {}, "ZEMT", &lNew));
         EXPECT_FALSE(lNew);
+        EXPECT_FALSE(exists("ZEMTSTD.~UP"));
         // Start again from the old layout for the next spelling.
         ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.DBF")).ok());
         if (name == "ZEMTSTD") {
@@ -292,4 +301,148 @@ TEST_F(Dictionary, RecCountKeepsThePosition)
 TEST(DictionaryText, StatusTextPlacesTheNumbers)
 {
     EXPECT_EQ(upgradeStatusText(1, 3, 5, 20), "Ich aktualisiere Feld   1 von   3, Satz      5 von     20");
+}
+
+
+TEST_F(Dictionary, AFullDiskKeepsTheOldTableRemovesTheNewPairAndSaysSo)
+{
+    addEntry(1, "ZEMT", {{"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"INFO", 'M', 10, 0, ""},
+                         {"WERT1", 'N', 5, 0, "5"}, {"BEMERK", 'C', 40, 0, "x"}});
+    // 2,000 rows of 16 bytes; the new layout needs 64 bytes a row.
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({QString::number(10000 + i), "Wohnen"});
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}}, rows);
+    const qint64 oldSize = QFileInfo(file("ZEMTSTD.DBF")).size();
+    MyServer s;
+    bool lNew = false;
+    {
+        const FileSizeLimit full(rlim_t(oldSize + 16 * 1024));
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    }
+    EXPECT_FALSE(lNew);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
+    EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
+    for (const char *partial : {"ZEMTSTD_New.DBF", "ZEMTSTD_New.FPT", "ZEMTSTD.~UP", "ZEMTSTD.~DB", "ZEMTSTD.~SW"})
+        EXPECT_FALSE(exists(partial)) << partial;
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
+    EXPECT_EQ(t.RecCount(), 2000);
+
+    // With room again the next start upgrades the table.
+    t.Close();
+    EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_TRUE(lNew);
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 5);
+    EXPECT_EQ(t.RecCount(), 2000);
+    ASSERT_TRUE(t.GoBottom());
+    EXPECT_EQ(t.FieldGet("WERT1").toInteger(), 5);
+    EXPECT_FALSE(exists("ZEMTSTD_New.DBF"));
+}
+
+// A dictionary table whose header counts too few rows lists too few fields:
+// the check stops with a box naming it and never rebuilds from it.
+TEST_F(Dictionary, ADamagedDictionaryStopsTheCheckAndDropsNoColumns)
+{
+    struct Damage {
+        const char *table;
+        quint32 count;
+        enum { KeepBag, DropBag, BagOfTheCount } bag;
+    };
+    const std::vector<Damage> damages = {{"STRUCTURE.DBF", 3, Damage::BagOfTheCount},
+                                         {"STRUCTURE.DBF", 3, Damage::KeepBag},
+                                         {"STRUCTURE.DBF", 3, Damage::DropBag},
+                                         {"INDEX.DBF", 0, Damage::KeepBag},
+                                         {"DATABASE.DBF", 0, Damage::DropBag}};
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(std::string(d.table) + " bag " + std::to_string(int(d.bag)));
+        QTemporaryDir home;
+        platform::xbase::setProgramDirectory(home.path());
+        const auto at = [&home](const QString &name) { return platform::joinPath(home.path(), name); };
+        const QString bag = QString(d.table).replace(".DBF", ".CDX");
+        const std::vector<DicField> first(kZemt.begin(), kZemt.begin() + 3);
+        addEntry(1, "ZEMT", d.bag == Damage::BagOfTheCount ? first : kZemt,
+                 {{"ZEMTSTD", "CODE_NR", "UPPER(CODE_NR)"}, {"ZEMTSTD", "TYPUS", "TYPUS"}});
+        addEntry(2, "ANDERE", {{"NR", 'N', 4, 0, ""}});
+        {
+            DBSTRUCTURE dic;  // builds the bags
+            ASSERT_TRUE(dic.INIT());
+        }
+        QByteArray bagOfTheCount;
+        if (d.bag == Damage::BagOfTheCount) {
+            // Rows written past the count by a writer that never got to the
+            // header, the bag as it was before: the two agree on 3 rows.
+            QFile b(at(bag));
+            ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+            bagOfTheCount = b.readAll();
+            b.close();
+            for (auto f = kZemt.begin() + 3; f != kZemt.end(); ++f)
+                appendRow("STRUCTURE", {{"NR", 1}, {"NAME", f->name}, {"TYPE", QString(QLatin1Char(f->type))},
+                                        {"LENGTH", f->length}, {"DECS", f->decimals}, {"DEFAULT", f->defaultValue}});
+        }
+        // The catalogue has every column of the entry.
+        FieldList all;
+        for (const auto &f : kZemt)
+            all.push_back({f.name, f.type, f.length, f.decimals});
+        makeTable("ZEMTSTD", all, {{"01100", "Wohnen", 7}});
+        // The header count of the dictionary table cut below its rows.
+        QFile f(at(d.table));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const char count[4] = {char(d.count & 0xFF), char((d.count >> 8) & 0xFF), 0, 0};
+        ASSERT_EQ(f.write(count, 4), 4);
+        f.close();
+        if (d.bag == Damage::DropBag)
+            ASSERT_TRUE(platform::eraseFile(at(bag)).ok());
+        if (d.bag == Damage::BagOfTheCount) {
+            QFile b(at(bag));
+            ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            b.write(bagOfTheCount);
+        }
+        messages.clear();
+
+        MyServer s;
+        bool lNew = false;
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        EXPECT_FALSE(lNew);
+        EXPECT_FALSE(s.CREATEFROMDIC("NEU", {}, "ZEMT"));
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "Dateninkonsistenz");
+        EXPECT_TRUE(messages.entries()[0].text.contains(d.table)) << messages.entries()[0].text.toStdString();
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
+        EXPECT_EQ(t.FCount(), int(kZemt.size()));
+        EXPECT_FALSE(platform::fileExists(at("ZEMTSTD.BAK")));
+        EXPECT_FALSE(platform::fileExists(at("NEU.DBF")));
+    }
+}
+
+// Nor is a table the engine calls damaged rebuilt: the append would take only
+// the rows its header counts.
+TEST_F(Dictionary, ADamagedTableIsNotRebuilt)
+{
+    addEntry(1, "ZEMT", kZemt);
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}},
+              {{"01100", "Wohnen"}, {"02000", "Gewerbe"}, {"03000", "Weg"}});
+    QFile f(file("ZEMTSTD.DBF"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(4));
+    ASSERT_EQ(f.write(QByteArray("\x01\x00\x00\x00", 4)), 4);  // one of three rows counted
+    f.close();
+    const qint64 size = QFileInfo(file("ZEMTSTD.DBF")).size();
+    MyServer s;
+    bool lNew = false;
+    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    EXPECT_FALSE(lNew);
+    EXPECT_FALSE(exists("ZEMTSTD.BAK"));
+    EXPECT_EQ(QFileInfo(file("ZEMTSTD.DBF")).size(), size);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_TRUE(messages.entries()[0].text.contains("ZEMTSTD.DBF")) << messages.entries()[0].text.toStdString();
+    Table t;
+    ASSERT_TRUE(t.Open("ZEMTSTD", true, true, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 2);
 }

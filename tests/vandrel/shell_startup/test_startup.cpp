@@ -322,3 +322,76 @@ TEST_F(StartTest, SplashColoursAndMinimumShowTime)
 }
 
 }  // namespace
+
+namespace {
+// A damaged table of the installed home, made by cutting or altering it.
+struct HomeDamage {
+    const char *file;
+    enum { Cut, Empty, WrongHeader, CountTooLow } how;
+    bool starts;  // the program cannot work without its project register
+};
+
+class DamagedHomeStart : public StartTest, public ::testing::WithParamInterface<HomeDamage> {};
+}  // namespace
+
+// The start never goes on silently with an empty catalogue or register: one
+// box names the damaged file.
+TEST_P(DamagedHomeStart, NamesTheFileInOneBox)
+{
+    const HomeDamage d = GetParam();
+    if (platform::findExisting(home + d.file).isEmpty()) {
+        // The standard catalogue comes with the first start.
+        auto first = makeApp();
+        ASSERT_TRUE(first->StartUp());
+        first->APPLICATIONWINDOW()->QueryClose();
+        first.reset();
+        vexaclas::AxitGlobal();
+        messages.clear();  // the missing CAD host's box
+    }
+    const QString path = platform::findExisting(home + d.file);
+    ASSERT_FALSE(path.isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    if (d.how == HomeDamage::CountTooLow) {
+        // Rows past the header count, as the catalogue's many rows allow.
+        ASSERT_GT(bytes.size(), 32);
+        bytes[4] = 0x01;
+        bytes[5] = bytes[6] = bytes[7] = 0x00;
+    }
+    switch (d.how) {
+    case HomeDamage::Cut: bytes = bytes.left(40); break;
+    case HomeDamage::Empty: bytes.clear(); break;
+    case HomeDamage::WrongHeader:
+        bytes[8] = 0x07;  // header length shorter than its field list
+        bytes[9] = 0x00;
+        break;
+    case HomeDamage::CountTooLow: break;
+    }
+    writeFile(path, bytes);
+
+    auto app = makeApp();
+    EXPECT_EQ(app->StartUp(), d.starts);
+    const QString name = QString::fromLatin1(d.file);
+    QStringList naming;
+    for (const auto &e : messages.entries())
+        if (e.text.contains(name, Qt::CaseInsensitive))
+            naming << e.caption + "|" + e.text;
+    EXPECT_EQ(naming.size(), 1) << naming.join("\n").toStdString();
+    if (d.starts)
+        app->APPLICATIONWINDOW()->QueryClose();
+    else
+        app->QUIT();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedHomeStart,
+    ::testing::Values(HomeDamage{"ZEMTSTD.DBF", HomeDamage::Cut, true},
+                      HomeDamage{"ZEMTSTD.DBF", HomeDamage::Empty, true},
+                      HomeDamage{"ZEMTSTD.DBF", HomeDamage::WrongHeader, true},
+                      HomeDamage{"ZEMTSTD.DBF", HomeDamage::CountTooLow, true},
+                      HomeDamage{"ZEMTSTD.CDX", HomeDamage::Cut, true},
+                      HomeDamage{"PROJEKTE.DBF", HomeDamage::Cut, false},
+                      HomeDamage{"PROJEKTE.DBF", HomeDamage::Empty, false},
+                      HomeDamage{"PROJEKTE.DBF", HomeDamage::WrongHeader, false}));
