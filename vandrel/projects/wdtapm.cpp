@@ -84,7 +84,13 @@ private:
 
 WDTAPM_VO::WDTAPM_VO(Window *owner, int, std::shared_ptr<PM_DB> server, const Value &) : MyDataWindow(owner)
 {
+    // The layout is drawn for an 8-point font.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     UseLayout(ui);
+    // Seven tabs with images fit the layout's width without scroll buttons.
+    ui.TAB_PROJEKTE->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 3px; }"));
     SetCaption(QStringLiteral("Projektmanager"));
     SetIcon(ICOPROJEKTLADEN_VO());
     if (!server) {
@@ -97,6 +103,16 @@ WDTAPM_VO::WDTAPM_VO(Window *owner, int, std::shared_ptr<PM_DB> server, const Va
     ui.TAB_PROJEKTE->AppendTab(Symbol("TAB_INFO"), QStringLiteral("&Projektinformationen"), info_->widget(), 0);
     ui.TAB_PROJEKTE->SelectTab(Symbol("TAB_INFO"));
     info_->Show();
+}
+
+void WDTAPM_VO::Show(platform::gui::ShowState state)
+{
+    MyDataWindow::Show(state);
+    // The MDI area gives a new child a size bounded by what it knew of its
+    // own; the window opens at its layout's size.
+    if (QMdiSubWindow *frame = mdiFrame(); frame && state == platform::gui::ShowState::Normal && !shownOnce_)
+        frame->resize(frame->sizeHint());
+    shownOnce_ = true;
 }
 
 WDTAPM_VO::~WDTAPM_VO()

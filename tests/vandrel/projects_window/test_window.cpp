@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
+#include "vandrel/projects/projecticons.h"
 
 using namespace vandrel;
 using namespace projecttest;
@@ -309,4 +310,15 @@ TEST_F(ProjectWindowTest, FolderPropertiesAnswerTheStoredFolders)
     for (const auto &c : cases)
         EXPECT_EQ((w->*c.property)(), folderOf(projects[0], c.field)) << c.field;
     EXPECT_EQ(w->infoPage()->field("Z_PFAD").toString().trimmed(), "/anders/CAD/");
+}
+
+TEST_F(ProjectWindowTest, TheMdiFrameOpensAtTheLayoutSizeWithTheProjectIcon)
+{
+    shell()->Show();
+    WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->mdiFrame()->size(), w->mdiFrame()->sizeHint());
+    EXPECT_GE(w->Surface()->width(), 700);
+    const QImage shown = w->mdiFrame()->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(shown, ICOPROJEKTOPEN().pixmap(32, 32).toImage());
 }
