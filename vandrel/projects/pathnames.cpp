@@ -21,11 +21,13 @@ namespace {
 // window that asked cannot be closed underneath it.
 QString desktopChooser(QWidget *owner, const QString &title)
 {
-    QFileDialog dialog(owner, title);
+    QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setSupportedSchemes({QStringLiteral("file")});
     dialog.setWindowModality(Qt::ApplicationModal);
+    // Set after the mode, which would give an untitled chooser a title of its own.
+    dialog.setWindowTitle(title);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
