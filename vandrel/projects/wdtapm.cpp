@@ -268,7 +268,10 @@ void WDTAPM::makeActive()
     MainWindow *main = mainWindow();
     if (!main)
         return;
-    const QString name = storedName();
+    // The name the project was opened under: the open-project list and
+    // OPENPROJECTS know it by that name even after the information tab
+    // stored another one.
+    const QString name = Caption();
     main->setAKTIVESPROJEKT(name);
     main->setACTIVEDOCUMENTNAME(name);
     setStatus(Owner(), QStringLiteral("Ich setze die Werte für: ") + main->ACTIVEDOCUMENTNAME());
@@ -283,6 +286,7 @@ bool WDTAPM::QueryClose()
 void WDTAPM::Close()
 {
     MainWindow *main = mainWindow();
+    // The open-project list holds the name the project was opened under.
     const int left = main ? main->REMOVEPROJEKT(Caption()) : 0;
     if (left == 0) {
         if (CHKOLEOPEN()) {

@@ -291,3 +291,34 @@ TEST_F(InfoTabTest, DirselBitmapFoundWithoutCaseReplacesTheButtonText)
         EXPECT_FALSE(button->icon().isNull());
     }
 }
+
+TEST_F(InfoTabTest, ARenamedProjectClosesAndReopensUnderItsNewName)
+{
+    shell()->Show();
+    WDTAPM *beta = open("Beta");
+    ASSERT_TRUE(beta);
+    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());
+    info->ui.NAME->setText("Alpha Neu");
+    messages.answer(MessageAnswer::Yes);
+    messages.answer(MessageAnswer::No);
+    info->ui.PB_CHANGE->click();
+    EXPECT_EQ(stored("NAME"), "Alpha Neu");
+    // Activated again, the window still names the project it was opened as.
+    shell()->MdiArea()->setActiveSubWindow(beta->mdiFrame());
+    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), w);
+    shell()->CLOSEPROJEKT();
+    beta->EndWindow();
+    settle();
+    EXPECT_EQ(window("Alpha"), nullptr);
+    EXPECT_TRUE(shell()->openProjectList().empty());
+    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
+
+    shell()->DATEIPROJEKTBEARBEITEN("alpha neu");
+    WDTAPM *again = window("Alpha Neu");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Z_PFAD(), "/plan/alpha/CAD/");
+    messages.clear();
+    shell()->DATEIPROJEKTBEARBEITEN("Alpha");
+    EXPECT_EQ(boxes(), QStringList{"Projekt laden|ALPHA nicht gefunden!"});
+}
