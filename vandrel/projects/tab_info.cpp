@@ -188,6 +188,9 @@ void TAB_INFO::Show(platform::gui::ShowState state)
 void TAB_INFO::Expose(const platform::gui::ExposeEvent &e)
 {
     MyDataWindow::Expose(e);
+    // The buttons show the picture as soon as it was found once.
+    if (ui.PBSUCHEZ_PFAD->text().isEmpty())
+        return;
     const QString file = platform::resolveIn(programDirectory(), QStringLiteral("DIRSEL.BMP"));
     if (!platform::fileExists(file))
         return;
