@@ -46,6 +46,20 @@ QString memoOf(const QString &table, const QString &memoExt)
 }
 }  // namespace
 
+bool backupTable(const QString &table)
+{
+    const SwapFiles files(table);
+    if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok())
+        return false;
+    const QString memoBackup = files.path(QStringLiteral(".BA1"));
+    for (const QString &ext : {QStringLiteral(".DBT"), QStringLiteral(".FPT")}) {
+        const QString memo = memoOf(table, ext);
+        if (fileExists(memo))
+            return copyFile(memo, memoBackup).ok();
+    }
+    return !fileExists(memoBackup) || eraseFile(memoBackup).ok();
+}
+
 bool recoverTableSwap(const QString &table)
 {
     const SwapFiles files(table);

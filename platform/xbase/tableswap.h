@@ -18,6 +18,11 @@ enum class SwapResult { Done, BackupFailed, SwapFailed };
 // pair has no memo. The old table is first copied to F.BAK and its memo (when
 // there is one) to F.BA1; a failed backup replaces nothing.
 SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt);
+// Copies a table to F.BAK and its memo file (.DBT or .FPT, whichever is
+// there) to F.BA1, the names the swap uses; an older F.BA1 goes when the
+// table has no memo file, so the two always belong together. False when a
+// copy failed.
+bool backupTable(const QString &table);
 // Completes or drops an interrupted swap of the table; true when nothing is
 // left to do.
 bool recoverTableSwap(const QString &table);

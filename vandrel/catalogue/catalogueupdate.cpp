@@ -62,7 +62,8 @@ void rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
     profile.Close();
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
-    bool built = Table::Create(fresh, masterFields, kDriver);
+    // A _New table left by an interrupted update is rebuilt from scratch.
+    bool built = Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace);
     if (built) {
         MyServer target;
         built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
