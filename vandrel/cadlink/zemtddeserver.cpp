@@ -558,7 +558,9 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
             platform::errorBox(kErrorCaption, error);
             return;
         }
-        sachFelder_.clear();
+        // A list named meanwhile is the next table's.
+        if (sachDatei_ == name && sachFelder_ == fields)
+            sachFelder_.clear();
         openSachDaten(file);
     } else if (c.verb == u"OPEN") {
         platform::infoBox(QStringLiteral("open"), c.argument);

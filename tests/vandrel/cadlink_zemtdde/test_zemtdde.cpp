@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 using namespace vandrel;
 using platform::MessageKind;
@@ -488,6 +489,29 @@ TEST_F(ZemtTest, SachdatenKeepsAReplacedTableAndItsMemoAsBackup)
     ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
     EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"ID", 'N', 5, 0}}));
     EXPECT_EQ(server->OSACHDATEN()->RecCount(), 0);
+}
+
+TEST_F(ZemtTest, SachdatenCreateTakesItsNameAndFieldsBeforeItsBox)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach5");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|10");
+    // Another peer's commands reach the server while the box waits.
+    messages.setAnswerDelay(std::chrono::milliseconds(20));
+    QTimer::singleShot(0, [this] {
+        execute("SACHDATEN", "NEWFILE|ObjProf");
+        execute("SACHDATEN", "NEWFIELD|ANDERS|N|3");
+    });
+    execute("SACHDATEN", "CREATE");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].text, "sach5\r\n1");
+    ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
+    EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"NAME", 'C', 10, 0}}));
+    EXPECT_EQ(server->CSACHDATEI(), "ObjProf");
+    EXPECT_EQ(server->ASACHFELDER(), platform::xbase::FieldList({{"ANDERS", 'N', 3, 0}}));
+    platform::xbase::Table profiles;
+    ASSERT_TRUE(profiles.Open(zod + "/ObjProf", true, true));
+    EXPECT_EQ(profiles.FieldPos("DATEI"), 3);
 }
 
 TEST_F(ZemtTest, SachdatenFollowsNoLinkOutOfItsFolders)
