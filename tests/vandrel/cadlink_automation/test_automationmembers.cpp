@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QSet>
+#include <map>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -631,7 +632,7 @@ TEST_F(AutomationMembersTest, AFloodOfCallsThatShowBoxesNeverNestsThem)
         },
         120000));
 
-    int refused = 0;
+    std::map<int, int> refused;  // by the client's exit status
     for (const Peer &p : peers) {
         ASSERT_EQ(p.process->exitStatus(), QProcess::NormalExit);
         const QString err = QString::fromUtf8(p.process->readAllStandardError());
@@ -639,9 +640,11 @@ TEST_F(AutomationMembersTest, AFloodOfCallsThatShowBoxesNeverNestsThem)
             continue;
         EXPECT_EQ(p.process->exitCode(), p.refusedExit) << err.toStdString();
         EXPECT_TRUE(err.contains(QStringLiteral("busy"))) << err.toStdString();
-        ++refused;
+        ++refused[p.process->exitCode()];
     }
-    EXPECT_GT(refused, 0);
+    // Both services were asked while a box waited.
+    EXPECT_GT(refused[5], 0);
+    EXPECT_GT(refused[2], 0);
     EXPECT_EQ(messages.deepest(), 1);
     QStringList shown;
     for (const auto &e : messages.entries())
