@@ -5,6 +5,7 @@
 #include "platform/xbase/table.h"
 
 #include <QSet>
+#include <QStringList>
 
 namespace tolvadb {
 
@@ -16,6 +17,67 @@ const char *libraryName()
 QString programFile(const QString &name)
 {
     return platform::resolveIn(platform::xbase::programDirectory(), name);
+}
+
+namespace {
+
+// The tables of the program directory that the program creates or reads
+// under fixed names.
+const QStringList &fixedProgramTables()
+{
+    static const QStringList names = {
+        "DATABASE", "STRUCTURE", "INDEX",  "ZEMT",   "ZEMTSTD",    "ObjProf",  "PD_CODE",  "LINTYP",
+        "LayGp",    "LayGPI",    "FlBil",  "FlBilDef", "AUTOINC",  "PROJEKTE", "ZEICHN",   "ACADDWG",
+        "NutzZuOr", "SCHRAFFBMP", "quenmark", "U529____", "tmp",
+    };
+    return names;
+}
+
+// Appends the trimmed texts of one field of a program table; false when the
+// table exists and cannot be read.
+bool addNames(const QString &table, const char *field, QStringList &names)
+{
+    const QString path = platform::xbase::Table::resolveTableName(table);
+    if (!platform::fileExists(path))
+        return true;
+    platform::xbase::Table t;
+    if (!t.Open(path, true, true))
+        return false;
+    const int pos = t.FieldPos(platform::Symbol(field));
+    if (pos <= 0)
+        return false;
+    for (t.GoTop(); !t.EoF(); t.Skip(1)) {
+        QString name = t.FieldGet(pos).toString().trimmed();
+        if (name.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+            name.chop(4);
+        if (!name.isEmpty())
+            names.append(platform::fileNamePart(name.replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isProgramTable(const QString &path)
+{
+    const QString dir = platform::xbase::programDirectory();
+    const QString real = platform::realPath(path);
+    const QString realDir = platform::realPath(dir);
+    if (dir.isEmpty() || real.isEmpty() || realDir.isEmpty())
+        return !dir.isEmpty();
+    if (platform::folderPart(real) != platform::folderValue(realDir))
+        return false;
+    QString base = platform::fileNamePart(real);
+    if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+        base.chop(4);
+    if (base.endsWith(QLatin1String("_New"), Qt::CaseInsensitive))
+        base.chop(4);
+    QStringList names = fixedProgramTables();
+    const bool listed = addNames(QStringLiteral("DATABASE"), "NAME", names) &&
+                        addNames(QStringLiteral("ObjProf"), "DATEI", names);
+    if (!listed && platform::fileExists(real))
+        return true;
+    return names.contains(base, Qt::CaseInsensitive);
 }
 
 }  // namespace tolvadb

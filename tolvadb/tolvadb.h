@@ -17,6 +17,14 @@ QString programFile(const QString &name);
 // A warning box about the file at path, shown once per path and process:
 // every reader of a damaged table would otherwise repeat it.
 void warnOnceAbout(const QString &path, const QString &caption, const QString &text);
+// Whether a table file is one the program itself keeps and no peer may
+// replace: the program-wide tables of the program directory (those of the
+// default installation, the data dictionary, the registers), every table the
+// dictionary lists, every profile catalogue of OBJPROF and the _New tables of
+// their upgrades. Compared by real path (case ignored, links resolved), so no
+// other spelling or link reaches them. When the dictionary or OBJPROF cannot
+// be read, every existing table of the program directory counts as kept.
+bool isProgramTable(const QString &path);
 
 }  // namespace tolvadb
 

@@ -4,6 +4,7 @@
 #include "buscall.h"
 #include "endpoint.h"
 #include "names.h"
+#include "platform/core/messages.h"
 #include "wire.h"
 
 #include <QDBusConnectionInterface>
@@ -131,6 +132,9 @@ void AutomationServer::handle(const QDBusMessage &call, const QDBusConnection &c
         return;
     }
     if (member == QLatin1String("Invoke") && signature == QLatin1String("usa(yv)")) {
+        if (refusedAsBusy(connection, call))
+            return;
+        const PeerCallScope serving;
         invoke(call, connection, client);
     } else if (member == QLatin1String("Release") && signature == QLatin1String("u")) {
         release(path, client, call.arguments().value(0).toUInt());

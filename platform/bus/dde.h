@@ -40,6 +40,7 @@ enum class DdeError : int {
     Timeout = 5,         // no answer in time
     AccessDenied = 6,    // the server refused the caller
     NotConnected = 7,    // no conversation is open
+    Busy = 8,            // the server is busy (a box waits for the user): not processed
 };
 QString ddeErrorText(DdeError error);
 

@@ -17,6 +17,7 @@ DdeError errorFor(const QString &name)
         {errors::kItemNotFound, DdeError::ItemNotFound},
         {errors::kNotProcessed, DdeError::NotProcessed},
         {errors::kAccessDenied, DdeError::AccessDenied},
+        {errors::kBusy, DdeError::Busy},
         {"org.freedesktop.DBus.Error.AccessDenied", DdeError::AccessDenied},
         {"org.freedesktop.DBus.Error.ServiceUnknown", DdeError::ServerNotFound},
         {"org.freedesktop.DBus.Error.NameHasNoOwner", DdeError::ServerNotFound},

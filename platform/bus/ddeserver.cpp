@@ -3,6 +3,7 @@
 #include "endpoint.h"
 #include "names.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/messages.h"
 
 #include <QDBusConnectionInterface>
 
@@ -47,6 +48,8 @@ QString ddeErrorText(DdeError error)
         return QStringLiteral("DDE server refused the caller");
     case DdeError::NotConnected:
         return QStringLiteral("No DDE conversation open");
+    case DdeError::Busy:
+        return QStringLiteral("DDE server busy");
     }
     return {};
 }
@@ -192,9 +195,17 @@ void DdeServer::handle(const QDBusMessage &call, const QDBusConnection &connecti
     DdeEvent event{t->name(), {}, {}};
     if (method == QLatin1String("Connect")) {
         replyWith(connection, call, {event.topic});
-    } else if (method == QLatin1String("Items")) {
+        return;
+    }
+    if (method == QLatin1String("Items")) {
         replyWith(connection, call, {t->items()});
-    } else if (method == QLatin1String("Execute")) {
+        return;
+    }
+    // Executes, requests and pokes run the program's code.
+    if (refusedAsBusy(connection, call))
+        return;
+    const PeerCallScope serving;
+    if (method == QLatin1String("Execute")) {
         event.data = args.value(1).toString();
         if (executeRequest(event))
             replyWith(connection, call, {});

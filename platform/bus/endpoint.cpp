@@ -1,6 +1,7 @@
 #include "endpoint.h"
 
 #include "names.h"
+#include "platform/core/messages.h"
 
 namespace platform::bus {
 
@@ -58,6 +59,15 @@ void replyError(const QDBusConnection &connection, const QDBusMessage &call, con
 {
     if (call.isReplyRequired())
         connection.send(call.createErrorReply(name, text));
+}
+
+bool refusedAsBusy(const QDBusConnection &connection, const QDBusMessage &call)
+{
+    if (!peersMustWait())
+        return false;
+    replyError(connection, call, QString::fromLatin1(errors::kBusy),
+               QStringLiteral("Server busy: a box waits for the user, try again later"));
+    return true;
 }
 
 void replyWith(const QDBusConnection &connection, const QDBusMessage &call, const QVariantList &arguments)

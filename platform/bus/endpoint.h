@@ -42,5 +42,8 @@ private:
 void replyError(const QDBusConnection &connection, const QDBusMessage &call, const QString &name,
                 const QString &text);
 void replyWith(const QDBusConnection &connection, const QDBusMessage &call, const QVariantList &arguments);
+// Replies errors::kBusy while a box opened inside another peer's call waits
+// (platform::peersMustWait); true when the call was refused so.
+bool refusedAsBusy(const QDBusConnection &connection, const QDBusMessage &call);
 
 }  // namespace platform::bus

@@ -36,6 +36,8 @@ QString ddeObjectPath(const QString &service);
 // D-Bus error names used by the program's services.
 namespace errors {
 inline constexpr char kAccessDenied[] = "org.vandrel.Error.AccessDenied";
+// A box opened inside another peer's call waits for the user: try again later.
+inline constexpr char kBusy[] = "org.vandrel.Error.Busy";
 inline constexpr char kTopicNotFound[] = "org.vandrel.Dde.Error.TopicNotFound";
 inline constexpr char kItemNotFound[] = "org.vandrel.Dde.Error.ItemNotFound";
 inline constexpr char kNotProcessed[] = "org.vandrel.Dde.Error.NotProcessed";

@@ -146,6 +146,20 @@ QString findExisting(const QString &path)
     return (!p.isEmpty() && existsExactly(p)) ? p : QString();
 }
 
+QString realPath(const QString &path)
+{
+    const QString p = resolvePath(path);
+    if (p.isEmpty())
+        return {};
+    const QFileInfo info(p);
+    if (info.exists())
+        return info.canonicalFilePath();
+    if (info.isSymLink())
+        return {};
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : joinPath(folder, info.fileName());
+}
+
 QString folderValue(const QString &folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))

@@ -43,6 +43,13 @@ bool dirExists(const QString &path);
 // The resolved path when it exists, else an empty string.
 QString findExisting(const QString &path);
 
+// The real place of a file: resolved without regard to case, then made
+// absolute with every symbolic link resolved. A file that does not exist yet
+// gets the real path of its folder and its name as written. Empty when the
+// folder does not exist or the name is a link that leads nowhere, so that
+// confinement by folder can rely on the result.
+QString realPath(const QString &path);
+
 // A folder value: "/" appended when missing (an empty folder stays empty).
 QString folderValue(const QString &folder);
 // folder + name with exactly one "/" between them.

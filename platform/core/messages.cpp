@@ -1,5 +1,9 @@
 #include "messages.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -28,7 +32,36 @@ StderrMessages &fallback()
 }
 
 MessageService *g_service = nullptr;
+int g_peerCalls = 0;
+int g_boxesInCalls = 0;
 }  // namespace
+
+PeerCallScope::PeerCallScope()
+{
+    ++g_peerCalls;
+}
+
+PeerCallScope::~PeerCallScope()
+{
+    --g_peerCalls;
+}
+
+ModalScope::ModalScope() : insideCall_(g_peerCalls > 0)
+{
+    if (insideCall_)
+        ++g_boxesInCalls;
+}
+
+ModalScope::~ModalScope()
+{
+    if (insideCall_)
+        --g_boxesInCalls;
+}
+
+bool peersMustWait()
+{
+    return g_boxesInCalls > 0;
+}
 
 MessageService &messages()
 {
@@ -85,6 +118,16 @@ MessageAnswer RecordingMessages::show(MessageKind kind, const QString &caption, 
                                      MessageAnswer defaultButton)
 {
     entries_.append({kind, caption, text, defaultButton});
+    {
+        const ModalScope modal;
+        deepest_ = std::max(deepest_, ++open_);
+        if (delay_.count() > 0 && QCoreApplication::instance()) {
+            QEventLoop loop;
+            QTimer::singleShot(delay_, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        --open_;
+    }
     if (!isQuestion(kind))
         return MessageAnswer::Ok;
     if (script_.empty())

@@ -76,7 +76,10 @@ MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const Q
     box.setDefaultButton(preferred);
     // Esc answers No (or Cancel) in questions, as the close box does.
     box.setEscapeButton(buttons.back());
-    box.exec();
+    {
+        const ModalScope modal;
+        box.exec();
+    }
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return choices[i].answer;

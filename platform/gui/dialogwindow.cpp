@@ -1,5 +1,7 @@
 #include "dialogwindow.h"
 
+#include "platform/core/messages.h"
+
 namespace platform::gui {
 
 DialogWindow::DialogWindow(Window *owner, bool modal)
@@ -12,8 +14,10 @@ DialogWindow::DialogWindow(Window *owner, bool modal)
 
 void DialogWindow::Show(ShowState)
 {
-    if (modal_)
+    if (modal_) {
+        const ModalScope modal;
         exec();
+    }
     else
         show();
 }

@@ -13,8 +13,10 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace platform::xbase {
 
@@ -76,18 +78,44 @@ int fieldFamily(char type)
 }
 
 // Writes bytes to a new file next to target and moves it over target, so a
-// target that somebody has open is refused, not damaged.
-bool writeReplacing(const QString &target, const QByteArray &bytes, QString *error)
+// target that somebody has open is refused, not damaged. With keep an
+// existing target is never replaced: the finished file is linked to the
+// target's name, which fails when that name exists.
+bool writeTableFile(const QString &target, const QByteArray &bytes, Table::IfExists existing, QString *error)
 {
-    const QString tmp = target + QStringLiteral(".~new");
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+    auto failWith = [&](const QString &reason) {
         if (error)
-            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(target, f.errorString());
-        f.remove();
+            *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(target, reason);
         return false;
+    };
+    const QString tmp = target + QStringLiteral(".~new");
+    QFile::remove(tmp);  // a leftover (or a planted link) is never written through
+    QFile f(tmp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
+        const QString reason = f.errorString();
+        f.remove();
+        return failWith(reason);
     }
     f.close();
+    if (existing == Table::IfExists::Keep) {
+        const QByteArray from = nativePath(tmp), to = nativePath(target);
+        const int linked = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+        ::unlink(from.constData());
+        if (linked == EEXIST)
+            return failWith(QStringLiteral("Sie besteht bereits."));
+        if (linked == 0)
+            return true;
+        // A file system without hard links: claim the name directly.
+        QFile direct(target);
+        if (!direct.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return failWith(direct.errorString());
+        if (direct.write(bytes) != bytes.size() || !direct.flush()) {
+            const QString reason = direct.errorString();
+            direct.remove();
+            return failWith(reason);
+        }
+        return true;
+    }
     const FileResult r = replaceFile(tmp, target);
     if (!r.ok()) {
         QFile::remove(tmp);
@@ -159,7 +187,8 @@ QString Table::resolveTableName(const QString &file)
     return resolvePath(path);
 }
 
-bool Table::Create(const QString &file, const FieldList &fields, const QString &driver, QString *error)
+bool Table::Create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
+                   IfExists existing)
 {
     auto failWith = [error](const QString &text) {
         if (error)
@@ -183,12 +212,18 @@ bool Table::Create(const QString &file, const FieldList &fields, const QString &
     for (const QString &p : {path, memoPath})
         if (!p.isEmpty() && isFileInUse(p))
             return failWith(QStringLiteral("Die Datei %1 wird von einem anderen Benutzer verwendet.").arg(p));
+    if (existing == IfExists::Keep && fileExists(path))
+        return failWith(QStringLiteral("Die Tabelle %1 besteht bereits.").arg(path));
     QByteArray bytes = headerBytes(h);
     bytes.append(kEofMarker);
-    if (!writeReplacing(path, bytes, error))
+    if (!writeTableFile(path, bytes, existing, error))
         return false;
-    if (!memoPath.isEmpty() && !writeReplacing(memoPath, MemoFile::emptyFile(memo), error))
+    // A memo file without its table belongs to nothing and is replaced.
+    if (!memoPath.isEmpty() && !writeTableFile(memoPath, MemoFile::emptyFile(memo), IfExists::Replace, error)) {
+        if (existing == IfExists::Keep)
+            QFile::remove(path);
         return false;
+    }
     return true;
 }
 
@@ -1323,7 +1358,8 @@ bool Table::CopyDB(const QString &target)
         return false;
     bool ok = flushBuffer();
     QString err;
-    if (!Create(target, struct_, driver_, &err))
+    // As COPY TO, the copy replaces an existing target.
+    if (!Create(target, struct_, driver_, &err, IfExists::Replace))
         return fail(err);
     Table dst;
     dst.suspended_ = 1;

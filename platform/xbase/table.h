@@ -105,10 +105,12 @@ public:
     // case-insensitive resolution); empty when there is no program directory
     // for a relative name.
     static QString resolveTableName(const QString &file);
-    // Creates a table file (and its memo file when there are memo fields),
-    // replacing an existing one unless somebody has it open.
+    // Creates a table file (and its memo file when there are memo fields).
+    // An existing table is kept (the create fails) unless the caller asks for
+    // Replace; a table somebody has open is never replaced.
+    enum class IfExists { Keep, Replace };
     static bool Create(const QString &file, const FieldList &fields, const QString &driver = {},
-                       QString *error = nullptr);
+                       QString *error = nullptr, IfExists existing = IfExists::Keep);
 
     // shared: nullopt takes the program-wide default. driver: "DBFNTX"
     // (default) or "DBFCDX". The pointer stands on the first record.

@@ -56,6 +56,20 @@ void eraseTableFiles(const QString &table)
     }
 }
 
+bool backupTable(const QString &table)
+{
+    const SwapFiles files(table);
+    if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok())
+        return false;
+    const QString memoBackup = files.path(QStringLiteral(".BA1"));
+    for (const QString &ext : {QStringLiteral(".DBT"), QStringLiteral(".FPT")}) {
+        const QString memo = memoOf(table, ext);
+        if (fileExists(memo))
+            return copyFile(memo, memoBackup).ok();
+    }
+    return !fileExists(memoBackup) || eraseFile(memoBackup).ok();
+}
+
 bool recoverTableSwap(const QString &table)
 {
     const SwapFiles files(table);

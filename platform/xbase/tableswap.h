@@ -21,6 +21,11 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
 // Erases a table file with the memo and index files of its base name (the
 // leftovers of a new table that is not to be used); absent files are fine.
 void eraseTableFiles(const QString &table);
+// Copies a table to F.BAK and its memo file (.DBT or .FPT, whichever is
+// there) to F.BA1, the names the swap uses; an older F.BA1 goes when the
+// table has no memo file, so the two always belong together. False when a
+// copy failed.
+bool backupTable(const QString &table);
 // Completes or drops an interrupted swap of the table; true when nothing is
 // left to do.
 bool recoverTableSwap(const QString &table);

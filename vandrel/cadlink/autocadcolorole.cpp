@@ -193,6 +193,7 @@ bool AUTOCADCOLOROLE::SetColorDialog(int &nColor, bool bAllowMetaColor, int nCur
     auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), &dialog);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     outer->addWidget(cancel);
+    const platform::ModalScope modal;
     if (dialog.exec() != QDialog::Accepted || chosen < 0)
         return false;
     nColor = chosen;

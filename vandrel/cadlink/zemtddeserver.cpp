@@ -10,6 +10,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/tableswap.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dblg.h"
 #include "tolvadb/dblintyp.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -409,7 +411,10 @@ void ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)
 // The path of an attribute table named by a peer: a bare name goes to the
 // program directory; a path must name the program directory or a project
 // folder; the file is a table (".DBF" or no extension), so no other file of
-// those folders can be overwritten. Empty when refused.
+// those folders can be overwritten. The folders are compared by real path
+// (links resolved), and the table and its memo and index files must really
+// lie in that folder, so a link placed there cannot lead outside. Answers
+// the real path; empty when refused.
 QString ZEMT_DDESERVER::sachFile(const QString &name) const
 {
     const QString path = platform::AllTrim(name).replace(u'\\', u'/');
@@ -421,17 +426,31 @@ QString ZEMT_DDESERVER::sachFile(const QString &name) const
     const qsizetype dot = file.lastIndexOf(u'.');
     if (dot >= 0 && upper(file.mid(dot)) != u".DBF")
         return {};
-    if (slash < 0)
-        return platform::joinPath(platform::xbase::programDirectory(), file);
-    const QString folder = path.left(slash + 1);
-    if (folder.split(u'/').contains(QStringLiteral("..")))
+    const QString folder = slash < 0 ? platform::xbase::programDirectory() : path.left(slash + 1);
+    if (!folder.startsWith(u'/') || folder.split(u'/').contains(QStringLiteral("..")))
         return {};
-    const QString wanted = upper(platform::folderValue(QDir::cleanPath(folder)));
-    for (const QString &allowed : sachFolders()) {
-        if (upper(allowed) == wanted)
-            return platform::joinPath(allowed, file);
+    const QString real = platform::realPath(platform::xbase::Table::resolveTableName(platform::joinPath(folder, file)));
+    if (real.isEmpty())
+        return {};
+    const QString realFolder = platform::folderPart(real);
+    const QStringList allowed = sachFolders();
+    if (std::none_of(allowed.begin(), allowed.end(), [&](const QString &f) {
+            return platform::folderValue(platform::realPath(f)) == realFolder;
+        }))
+        return {};
+    const QString base = platform::fileNamePart(real).chopped(4);
+    for (const char *ext : {".DBT", ".FPT", ".CDX", ".NTX"}) {
+        const QString companion = platform::resolveIn(realFolder, base + QLatin1String(ext));
+        const QFileInfo info(companion);
+        if ((info.exists() || info.isSymLink()) && platform::folderPart(platform::realPath(companion)) != realFolder)
+            return {};
     }
-    return {};
+    return real;
+}
+
+void ZEMT_DDESERVER::refuseSachName(const QString &name) const
+{
+    platform::errorBox(kErrorCaption, QStringLiteral("Der Dateiname ") + name + QStringLiteral(" ist nicht zulässig!"));
 }
 
 // Field types C, N, D, L, M; names as a table can hold them; lengths a table
@@ -463,10 +482,27 @@ bool ZEMT_DDESERVER::sachFieldAllowed(FieldDef &field) const
     return true;
 }
 
-void ZEMT_DDESERVER::openSachDaten(const QString &file)
+// Attribute tables are the add-on's: a table the program keeps is never
+// replaced nor written by a peer.
+bool ZEMT_DDESERVER::mayWriteSachDaten(const QString &file) const
+{
+    if (!tolvadb::isProgramTable(file))
+        return true;
+    platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
+                                          QStringLiteral(" gehört zum Programm und wird nicht verändert!"));
+    return false;
+}
+
+void ZEMT_DDESERVER::closeSachDaten()
 {
     if (sachDaten_)
         sachDaten_->Close();
+    sachDaten_.reset();
+}
+
+void ZEMT_DDESERVER::openSachDaten(const QString &file)
+{
+    closeSachDaten();
     sachDaten_ = std::make_unique<MyServer>();
     sachDaten_->Init(file);
 }
@@ -477,8 +513,7 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         sachFelder_.clear();
         sachDatei_.clear();
         if (sachFile(c.argument).isEmpty()) {
-            platform::errorBox(kErrorCaption, QStringLiteral("Der Dateiname ") + c.argument +
-                                                  QStringLiteral(" ist nicht zulässig!"));
+            refuseSachName(c.argument);
             return;
         }
         sachDatei_ = c.argument;
@@ -499,23 +534,43 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
     } else if (c.verb == u"CREATE") {
         if (sachDatei_.isEmpty())
             return;
-        platform::infoBox(QStringLiteral("create"), sachDatei_ + kCrLf + QString::number(sachFelder_.size()));
-        const QString file = sachFile(sachDatei_);
+        // Taken before the box: what a peer names while it is open does not
+        // change this table.
+        const QString name = sachDatei_;
+        const platform::xbase::FieldList fields = sachFelder_;
+        platform::infoBox(QStringLiteral("create"), name + kCrLf + QString::number(fields.size()));
+        const QString file = sachFile(name);
+        if (file.isEmpty()) {
+            refuseSachName(name);
+            return;
+        }
+        if (!mayWriteSachDaten(file))
+            return;
+        // The previous target ends here; it may be the very table built again.
+        closeSachDaten();
+        if (platform::fileExists(file) && !platform::xbase::backupTable(file)) {
+            platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
+                                                  QStringLiteral(" kann nicht gesichert werden und bleibt erhalten!"));
+            return;
+        }
         QString error;
-        if (!platform::xbase::Table::Create(file, sachFelder_, {}, &error)) {
+        if (!platform::xbase::Table::Create(file, fields, {}, &error, platform::xbase::Table::IfExists::Replace)) {
             platform::errorBox(kErrorCaption, error);
             return;
         }
-        sachFelder_.clear();
+        // A list named meanwhile is the next table's.
+        if (sachDatei_ == name && sachFelder_ == fields)
+            sachFelder_.clear();
         openSachDaten(file);
     } else if (c.verb == u"OPEN") {
         platform::infoBox(QStringLiteral("open"), c.argument);
         const QString file = sachFile(c.argument);
         if (file.isEmpty()) {
-            platform::errorBox(kErrorCaption, QStringLiteral("Der Dateiname ") + c.argument +
-                                                  QStringLiteral(" ist nicht zulässig!"));
+            refuseSachName(c.argument);
             return;
         }
+        if (!mayWriteSachDaten(file))
+            return;
         openSachDaten(file);
         platform::infoBox(QStringLiteral("open"), sachDaten_->FileSpec());
     } else if (sachDaten_ && sachDaten_->Used()) {

@@ -154,7 +154,10 @@ private:
     // The attribute-data builder's checks.
     QString sachFile(const QString &name) const;
     bool sachFieldAllowed(platform::xbase::FieldDef &field) const;
+    bool mayWriteSachDaten(const QString &file) const;
+    void refuseSachName(const QString &name) const;
     void openSachDaten(const QString &file);
+    void closeSachDaten();
 
     QString service_;
     ZemtOwner owner_;

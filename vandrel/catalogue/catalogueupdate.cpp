@@ -65,7 +65,7 @@ bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
     const QString memoExt = memoExtensionOf(masterFields);
     platform::xbase::eraseTableFiles(fresh);  // left by an update that was cut short
-    bool built = Table::Create(fresh, masterFields, kDriver);
+    bool built = Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace);
     if (built) {
         MyServer target;
         built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);

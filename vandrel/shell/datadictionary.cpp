@@ -381,7 +381,8 @@ bool DataDictionary::CREATEFROMDIC(MyServer &, const QString &file, const QStrin
         return false;
     const QString target =
         file.contains(QLatin1Char('/')) ? file : platform::joinPath(platform::xbase::programDirectory(), file);
-    return Table::Create(target, fields, drv);
+    // A _New table left by an interrupted upgrade is rebuilt from scratch.
+    return Table::Create(target, fields, drv, nullptr, Table::IfExists::Replace);
 }
 
 bool DataDictionary::CHKINDEXFROMDIC(MyServer &server, const QString &, const QString &, const QString &entry)

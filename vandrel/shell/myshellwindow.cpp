@@ -227,6 +227,7 @@ void STANDARDSHELLWINDOW::FILEOPEN()
 {
     QFileDialog dialog(widget(), QString(), workFolder(), QStringLiteral("*.dbf"));
     dialog.setFileMode(QFileDialog::ExistingFile);
+    const platform::ModalScope modal;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     DOOPENFILE(dialog.selectedFiles().front(), dialog.testOption(QFileDialog::ReadOnly));
@@ -236,6 +237,7 @@ void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, widget());
+    const platform::ModalScope modal;
     dialog.exec();
 }
 

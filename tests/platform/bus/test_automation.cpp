@@ -7,6 +7,7 @@
 #include "platform/bus/buscall.h"
 #include "platform/bus/classes.h"
 #include "platform/core/clock.h"
+#include "platform/core/messages.h"
 #include "sampleobject.h"
 
 #include <QDir>
@@ -207,6 +208,33 @@ TEST_F(AutomationTest, AModalBoxInAMemberDoesNotBlockOtherClients)
     });
     EXPECT_EQ(caller->call(QStringLiteral("ShowBox")), Value("closed"));
     EXPECT_EQ(seen, Value("Sample"));
+}
+
+TEST_F(AutomationTest, CallsWhileABoxOfAnotherCallWaitsAreRefusedAsBusyByTheClientLayer)
+{
+    bus::ClientOptions otherOptions;
+    otherOptions.connection = bustest::connection(QStringLiteral("auto-other"));
+    const auto caller = bus::attachClass(kSampleClass, options);
+    const auto other = bus::attachClass(kSampleClass, otherOptions);
+    std::optional<AutomationError> refused;
+    bool done = false;
+    sample->addMethod(QStringLiteral("ShowBox"), [&](const std::vector<Value> &) {
+        const platform::ModalScope box;
+        QTimer::singleShot(0, [&] {
+            refused = errorOf([&] { other->get(QStringLiteral("Name")); });
+            done = true;
+        });
+        EXPECT_TRUE(bustest::waitFor([&] { return done; }));
+        return Value("closed");
+    });
+    EXPECT_EQ(caller->call(QStringLiteral("ShowBox")), Value("closed"));
+    // An error of the client layer: the program's guarded host calls try
+    // again silently until their 60 seconds are over.
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), AutomationError::Kind::Client);
+    EXPECT_EQ(refused->subsystem(), QString::fromLatin1(AutomationError::kClientSubsystem));
+    EXPECT_TRUE(refused->description().contains(QStringLiteral("busy"))) << refused->what();
+    EXPECT_EQ(other->get(QStringLiteral("Name")), Value("Sample"));
 }
 
 TEST_F(AutomationTest, TheServerEndingInsideACallIsAnErrorOfTheClientLayer)

@@ -4,6 +4,7 @@
 #include "bustest.h"
 #include "platform/bus/dde.h"
 #include "platform/bus/names.h"
+#include "platform/core/messages.h"
 
 #include <QHash>
 #include <QTemporaryFile>
@@ -174,6 +175,45 @@ TEST_F(DdeTest, AModalBoxInACallbackDoesNotBlockOtherConversations)
     };
     EXPECT_TRUE(caller.execute(QStringLiteral("MESSAGES")));
     EXPECT_EQ(seenMeanwhile, QStringLiteral("waiting"));
+}
+
+TEST_F(DdeTest, CallsWhileABoxOfAnotherCallWaitsAreRefusedAsBusy)
+{
+    auto server = serve(QStringLiteral("ZEMT"));
+    server->values.insert(QStringLiteral("STATE"), QStringLiteral("waiting"));
+    bus::DdeClient caller(QStringLiteral("ZEMT"), clientBus);
+    CountingClient other(QStringLiteral("ZEMT"), serverBus);
+    ASSERT_TRUE(caller.connectTopic(QStringLiteral("FLAECHEN")));
+
+    // The first execute shows a box; its event loop takes the other client's
+    // calls, which must not run the program's code (and show boxes) inside it.
+    bool connected = false, executed = true, poked = true, done = false;
+    std::optional<QString> answered;
+    server->onExecute = [&] {
+        if (server->log.size() > 1)
+            return;
+        const platform::ModalScope box;
+        QTimer::singleShot(0, [&] {
+            connected = other.connectTopic(QStringLiteral("FLAECHEN"));
+            executed = other.execute(QStringLiteral("INNEN"));
+            answered = other.request(QStringLiteral("STATE"));
+            poked = other.poke(QStringLiteral("STATE"), QStringLiteral("x"));
+            done = true;
+        });
+        EXPECT_TRUE(bustest::waitFor([&] { return done; }));
+    };
+    EXPECT_TRUE(caller.execute(QStringLiteral("MESSAGES")));
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(executed);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(poked);
+    EXPECT_EQ(other.reported, QList<DdeError>(3, DdeError::Busy));
+    EXPECT_EQ(other.lastErrorText().isEmpty(), false);
+    EXPECT_EQ(server->log, QStringList({"FLAECHEN:MESSAGES"}));
+
+    // With the box closed they are served again.
+    EXPECT_TRUE(other.execute(QStringLiteral("DANACH")));
+    EXPECT_EQ(other.request(QStringLiteral("STATE")), QStringLiteral("waiting"));
 }
 
 TEST_F(DdeTest, CallersOfAnotherUserAreRefused)

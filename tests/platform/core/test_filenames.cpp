@@ -60,6 +60,29 @@ TEST_F(Files, ExactSpellingWinsAmongCaseVariants)
     EXPECT_EQ(resolvePath(dir() + QStringLiteral("/a.DBF")), dir() + QStringLiteral("/A.DBF"));  // sorted first
 }
 
+TEST_F(Files, RealPathResolvesCaseAndLinksAlsoForFilesNotYetMade)
+{
+    const QString real = QDir(dir()).canonicalPath();
+    QDir(dir()).mkpath(QStringLiteral("Daten"));
+    QDir(dir()).mkpath(QStringLiteral("Fremd"));
+    touch(dir() + QStringLiteral("/Fremd/tab.dbf"));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd/tab.dbf"), dir() + QStringLiteral("/Daten/link.dbf")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd"), dir() + QStringLiteral("/Daten/Ordner")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd/neu.dbf"), dir() + QStringLiteral("/Daten/tot.dbf")));
+    const struct {
+        const char *path;
+        QString expected;
+    } cases[] = {
+        {"/daten/LINK.DBF", real + "/Fremd/tab.dbf"},     // an existing file through a link
+        {"/Daten/Ordner/neu.dbf", real + "/Fremd/neu.dbf"},  // a new file in a linked folder
+        {"/Daten/../Daten/Neu.DBF", real + "/Daten/Neu.DBF"},
+        {"/Daten/tot.dbf", QString()},                     // a link that leads nowhere (yet)
+        {"/Fehlt/neu.dbf", QString()},                     // no such folder
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(realPath(dir() + QLatin1String(c.path)), c.expected) << c.path;
+}
+
 TEST(FileNames, FolderValuesAndParts)
 {
     EXPECT_EQ(folderValue(QStringLiteral("/data/ZOD")), QStringLiteral("/data/ZOD/"));

@@ -121,7 +121,8 @@ protected:
     void createOrders(const QString &driver)
     {
         QFile::remove(path("R.CDX"));
-        ASSERT_TRUE(Table::Create("R", {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"NR", 'N', 6, 0}}, driver));
+        ASSERT_TRUE(Table::Create("R", {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}, {"NR", 'N', 6, 0}}, driver,
+                                  nullptr, Table::IfExists::Replace));
         Table t;
         ASSERT_TRUE(t.Open("R", false, false, driver));
         QString err;

@@ -332,6 +332,43 @@ TEST_F(TableTest, PackAndZapNeedExclusiveUse)
     EXPECT_EQ(t.FieldGet("INFO"), Value(QStringLiteral("neu")));
 }
 
+TEST_F(TableTest, CreateKeepsAnExistingTableUnlessTheCallerAsksToReplaceIt)
+{
+    makePeople("K", {{"a", 1}, {"b", 2}});
+    const QByteArray dbf = readFile(path("K.DBF"));
+    const QByteArray dbt = readFile(path("K.DBT"));
+    const FieldList other = {{"ID", 'C', 4, 0}, {"NOTE", 'M', 10, 0}};
+    // Any spelling of the name, and a link in its place, is the existing table.
+    for (const QString &name : {QStringLiteral("K"), QStringLiteral("k.dbf"), path(QStringLiteral("K.DBF"))}) {
+        QString error;
+        EXPECT_FALSE(Table::Create(name, other, {}, &error)) << name.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("besteht bereits"))) << error.toStdString();
+    }
+    ASSERT_TRUE(QFile::link(path("nowhere.dbf"), path("L.DBF")));
+    EXPECT_FALSE(Table::Create("L", other));
+    EXPECT_FALSE(QFile::exists(path("nowhere.dbf")));
+    EXPECT_EQ(readFile(path("K.DBF")), dbf);
+    EXPECT_EQ(readFile(path("K.DBT")), dbt);
+    EXPECT_FALSE(QFile::exists(path("K.DBF.~new")));
+
+    // A memo file without its table belongs to nothing and is replaced.
+    writeFile(path("M.DBT"), "stale");
+    ASSERT_TRUE(Table::Create("M", other));
+    EXPECT_EQ(QFileInfo(path("M.DBT")).size(), 512);
+
+    // Asked to, it replaces the pair, but never one somebody has open.
+    {
+        Table reader;
+        ASSERT_TRUE(reader.Open("K", true, true));
+        EXPECT_FALSE(Table::Create("K", other, {}, nullptr, Table::IfExists::Replace));
+    }
+    ASSERT_TRUE(Table::Create("K", other, {}, nullptr, Table::IfExists::Replace));
+    Table t;
+    ASSERT_TRUE(t.Open("K", true, true));
+    EXPECT_EQ(t.DbStruct(), other);
+    EXPECT_EQ(t.RecCount(), 0);
+}
+
 TEST_F(TableTest, AppendFromMatchesFieldsByNameAndCarriesTheDeletionFlag)
 {
     ASSERT_TRUE(Table::Create("OLD", {{"CODE_NR", 'C', 5, 0},

@@ -17,6 +17,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "vandrel/cadlink/codeconversions.h"
+#include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/defaulthome.h"
 
@@ -27,6 +28,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
+#include <map>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -625,4 +628,79 @@ TEST_F(AutomationMembersTest, ClientNamesStayInsideTheProgramDirectory)
     EXPECT_EQ(shown[0], "warning|Datenkonvertierung|Das Feld " + field + " ist in der Datenbank nicht vorhanden!");
     EXPECT_FALSE(QFile::exists(home + "KUNDE.CDX"));
     EXPECT_FALSE(QFile::exists(home + "kunde.cdx"));
+}
+
+// Many add-ons at once, each showing boxes through the application object and
+// the DDE server ZEMT, while the planner takes a while to answer each box: a
+// box never opens inside another one, every call is answered or refused as
+// busy, and the program serves on afterwards.
+TEST_F(AutomationMembersTest, AFloodOfCallsThatShowBoxesNeverNestsThem)
+{
+    ZEMT_DDESERVER zemt;
+    zemt.INIT(QStringLiteral("ZEMT"), {});
+    zemt.INITTOPICS();
+    ASSERT_TRUE(zemt.serveOnBus(bustest::connection(QStringLiteral("flood-dde"))));
+    messages.setAnswerDelay(std::chrono::milliseconds(150));
+
+    struct Peer {
+        std::unique_ptr<QProcess> process;
+        int refusedExit;  // the client's exit status for a refused call
+    };
+    std::vector<Peer> peers;
+    QStringList sent;
+    for (int i = 0; i < 16; ++i) {
+        QStringList args{"--timeout", "60", "ZEMT", "MESSAGES"};
+        for (int n = 0; n < 3; ++n) {
+            sent << QStringLiteral("dde %1.%2").arg(i).arg(n);
+            args << "execute" << "INFO|" + sent.last();
+        }
+        peers.push_back({std::make_unique<QProcess>(), 5});
+        peers.back().process->start(QStringLiteral(VANDREL_DDE_TOOL), args);
+    }
+    for (int i = 0; i < 8; ++i) {
+        QStringList args{"--active", "--timeout", "60", "Vandrel2000.Application"};
+        for (int n = 0; n < 3; ++n) {
+            sent << QStringLiteral("com %1.%2").arg(i).arg(n);
+            args << (n ? QStringList{":"} : QStringList{}) << "call" << "SHOWMESSAGE" << "info" << sent.last();
+        }
+        peers.push_back({std::make_unique<QProcess>(), 2});
+        peers.back().process->start(QStringLiteral(VANDREL_AUTOMATION_TOOL), args);
+    }
+    ASSERT_TRUE(bustest::waitFor(
+        [&] {
+            return std::all_of(peers.begin(), peers.end(),
+                               [](const Peer &p) { return p.process->state() == QProcess::NotRunning; });
+        },
+        120000));
+
+    std::map<int, int> refused;  // by the client's exit status
+    for (const Peer &p : peers) {
+        ASSERT_EQ(p.process->exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(p.process->readAllStandardError());
+        if (p.process->exitCode() == 0)
+            continue;
+        EXPECT_EQ(p.process->exitCode(), p.refusedExit) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("busy"))) << err.toStdString();
+        ++refused[p.process->exitCode()];
+    }
+    // Both services were asked while a box waited.
+    EXPECT_GT(refused[5], 0);
+    EXPECT_GT(refused[2], 0);
+    EXPECT_EQ(messages.deepest(), 1);
+    QStringList shown;
+    for (const auto &e : messages.entries())
+        shown << e.text;
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    for (const QString &text : shown)
+        EXPECT_TRUE(sent.contains(text)) << text.toStdString();
+
+    // Both services serve on.
+    messages.setAnswerDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(answers({"call", "GetSystemInfo", "zod-pfad"}), QStringList{home});
+    QProcess dde;
+    dde.start(QStringLiteral(VANDREL_DDE_TOOL), {"ZEMT", "SYSTEM", "request", "ZOD-PFAD"});
+    ASSERT_TRUE(bustest::waitFor([&] { return dde.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(dde.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(dde.readAllStandardOutput()), home + "\n");
 }

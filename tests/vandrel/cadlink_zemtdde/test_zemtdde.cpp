@@ -1,8 +1,13 @@
 // The application DDE server's core: executes and requests without a bus.
 #include "zemtfixture.h"
 
+#include "tolvadb/tolvadb.h"
+
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
 using namespace vandrel;
 using platform::MessageKind;
@@ -410,6 +415,156 @@ TEST_F(ZemtTest, SachdatenStaysInTheProgramAndProjectFolders)
     EXPECT_FALSE(QFile::exists(home.path() + "/outside.DBF"));
     // The table opened last stays the target.
     EXPECT_EQ(server->OSACHDATEN()->FileSpec(), platform::resolvePath(project + "flaechen.DBF"));
+}
+
+TEST_F(ZemtTest, SachdatenNeverReplacesNorWritesTheProgramsOwnTables)
+{
+    addLineProfile();  // a profile catalogue of OBJPROF besides ZEMTSTD
+    const QString project = home.path() + "/Projekt/";
+    ASSERT_TRUE(QDir().mkpath(project));
+    // A project folder that really is the program directory, and a link
+    // there under another name, lead to the same tables.
+    ASSERT_TRUE(QFile::link(zod, home.path() + "/Zweitname"));
+    ASSERT_TRUE(QFile::link(zod + "/ZEMT.DBF", project + "katalog.dbf"));
+    addRows("PROJEKTE", {{{"P_NR", 1000}, {"NAME", "Süd"}, {"S_PFAD", home.path() + "/Zweitname"}},
+                         {{"P_NR", 1001}, {"NAME", "Nord"}, {"S_PFAD", project}}});
+    start();
+    // Every table of the default installation is the program's.
+    const QStringList installed = QDir(zod).entryList({"*.DBF", "*.dbf"}, QDir::Files);
+    ASSERT_GE(installed.size(), 13);
+    for (const QString &name : installed)
+        EXPECT_TRUE(tolvadb::isProgramTable(zod + "/" + name)) << name.toStdString();
+
+    const struct {
+        QString name;  // as the peer writes it
+        QString file;  // the table it means
+    } cases[] = {
+        {"ZEMT.DBF", "ZEMT.DBF"},         {"projekte", "PROJEKTE.DBF"},  {"ObjProf", "ObjProf.DBF"},
+        {"STRUCTURE", "STRUCTURE.DBF"},   {"DATABASE.dbf", "DATABASE.DBF"}, {"LAYGP", "LayGp.DBF"},
+        {"zemtstd", "ZEMTSTD.DBF"},       {"ZEMT0001", "ZEMT0001.DBF"},  {zod + "/LinTyp", "LINTYP.DBF"},
+        {home.path() + "/Zweitname/AUTOINC", "AUTOINC.DBF"},              {project + "katalog", "ZEMT.DBF"},
+    };
+    for (const auto &c : cases) {
+        const QString path = file(c.file);
+        const QByteArray before = readAll(path);
+        ASSERT_FALSE(before.isEmpty()) << c.file.toStdString();
+        for (const QString &command : {QString("OPEN|") + c.name, QString("CREATE")}) {
+            messages.clear();
+            execute("SACHDATEN", "NEWFILE|" + c.name);
+            execute("SACHDATEN", "NEWFIELD|ID|C|10");
+            execute("SACHDATEN", command);
+            ASSERT_FALSE(messages.entries().isEmpty()) << c.name.toStdString();
+            const auto &box = messages.entries().back();
+            EXPECT_EQ(box.caption, "Plandora Vandrel Fehler") << c.name.toStdString();
+            EXPECT_TRUE(box.text.contains(QFileInfo(path).canonicalFilePath())) << box.text.toStdString();
+            EXPECT_EQ(server->OSACHDATEN(), nullptr) << c.name.toStdString();
+        }
+        EXPECT_EQ(readAll(path), before) << c.file.toStdString();
+        EXPECT_FALSE(QFile::exists(zod + "/" + QFileInfo(c.file).completeBaseName() + ".BAK"));
+    }
+}
+
+TEST_F(ZemtTest, SachdatenKeepsAReplacedTableAndItsMemoAsBackup)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach4");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|10");
+    execute("SACHDATEN", "NEWFIELD|NOTIZ|M|10");
+    execute("SACHDATEN", "CREATE");
+    execute("SACHDATEN", "APPEND");
+    execute("SACHDATEN", "NOTIZ|alte Notiz");
+    const QByteArray oldTable = readAll(file("sach4.DBF"));
+    const QByteArray oldMemo = readAll(file("sach4.DBT"));
+    ASSERT_TRUE(oldMemo.contains("alte Notiz"));
+
+    // Built again by the next run of the add-on: the old pair stays as backup.
+    execute("SACHDATEN", "NEWFILE|SACH4.DBF");
+    execute("SACHDATEN", "NEWFIELD|ID|N|5");
+    messages.clear();
+    execute("SACHDATEN", "CREATE");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "create");
+    EXPECT_EQ(readAll(file("sach4.BAK")), oldTable);
+    EXPECT_EQ(readAll(file("sach4.BA1")), oldMemo);
+    ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
+    EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"ID", 'N', 5, 0}}));
+    EXPECT_EQ(server->OSACHDATEN()->RecCount(), 0);
+}
+
+TEST_F(ZemtTest, SachdatenCreateTakesItsNameAndFieldsBeforeItsBox)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach5");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|10");
+    // Another peer's commands reach the server while the box waits.
+    messages.setAnswerDelay(std::chrono::milliseconds(20));
+    QTimer::singleShot(0, [this] {
+        execute("SACHDATEN", "NEWFILE|ObjProf");
+        execute("SACHDATEN", "NEWFIELD|ANDERS|N|3");
+    });
+    execute("SACHDATEN", "CREATE");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].text, "sach5\r\n1");
+    ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
+    EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"NAME", 'C', 10, 0}}));
+    EXPECT_EQ(server->CSACHDATEI(), "ObjProf");
+    EXPECT_EQ(server->ASACHFELDER(), platform::xbase::FieldList({{"ANDERS", 'N', 3, 0}}));
+    platform::xbase::Table profiles;
+    ASSERT_TRUE(profiles.Open(zod + "/ObjProf", true, true));
+    EXPECT_EQ(profiles.FieldPos("DATEI"), 3);
+}
+
+TEST_F(ZemtTest, SachdatenFollowsNoLinkOutOfItsFolders)
+{
+    const QString project = home.path() + "/Projekt/";
+    const QString outside = home.path() + "/Fremd/";
+    ASSERT_TRUE(QDir().mkpath(project));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    addRows("PROJEKTE", {{{"P_NR", 1000}, {"NAME", "Süd"}, {"S_PFAD", project}}});
+    ASSERT_TRUE(platform::xbase::Table::Create(outside + "fremd.dbf", {{"NAME", 'C', 10, 0}, {"INFO", 'M', 10, 0}}));
+    const QByteArray outsideTable = readAll(outside + "fremd.dbf");
+    const QByteArray outsideMemo = readAll(outside + "fremd.dbt");
+    ASSERT_FALSE(outsideMemo.isEmpty());
+    // Links in allowed folders: to a table, to a table not yet made, to a
+    // memo file, and a folder.
+    ASSERT_TRUE(QFile::link(outside + "fremd.dbf", project + "link.dbf"));
+    ASSERT_TRUE(QFile::link(outside + "neu.dbf", zod + "/NEU.DBF"));
+    ASSERT_TRUE(QFile::link(outside, project + "Ordner"));
+    ASSERT_TRUE(platform::xbase::Table::Create(project + "eigen.dbf", {{"NAME", 'C', 10, 0}, {"INFO", 'M', 10, 0}}));
+    ASSERT_TRUE(QFile::remove(project + "eigen.dbt"));
+    ASSERT_TRUE(QFile::link(outside + "fremd.dbt", project + "eigen.dbt"));
+    start();
+
+    for (const QString &name : {project + "link", project + "LINK.DBF", QString("NEU"), project + "Ordner/fremd",
+                                project + "eigen"}) {
+        messages.clear();
+        execute("SACHDATEN", "OPEN|" + name);
+        ASSERT_EQ(messages.entries().size(), 2) << name.toStdString();
+        EXPECT_EQ(messages.entries()[1].caption, "Plandora Vandrel Fehler") << name.toStdString();
+        EXPECT_EQ(server->OSACHDATEN(), nullptr) << name.toStdString();
+        execute("SACHDATEN", "APPEND");
+        execute("SACHDATEN", "NAME|fremd");
+        execute("SACHDATEN", "INFO|fremd");
+
+        messages.clear();
+        execute("SACHDATEN", "NEWFILE|" + name);
+        EXPECT_TRUE(server->CSACHDATEI().isEmpty()) << name.toStdString();
+        execute("SACHDATEN", "NEWFIELD|ID|C|10");
+        execute("SACHDATEN", "CREATE");
+    }
+    EXPECT_EQ(readAll(outside + "fremd.dbf"), outsideTable);
+    EXPECT_EQ(readAll(outside + "fremd.dbt"), outsideMemo);
+    EXPECT_FALSE(QFile::exists(outside + "neu.dbf"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), 2);
+
+    // The project folder itself may be reached through a link.
+    ASSERT_TRUE(QFile::link(project, home.path() + "/Verweis"));
+    messages.clear();
+    execute("SACHDATEN", "NEWFILE|" + home.path() + "/Verweis/tabelle");
+    execute("SACHDATEN", "NEWFIELD|ID|C|10");
+    execute("SACHDATEN", "CREATE");
+    ASSERT_EQ(messages.entries().size(), 1) << messages.entries().back().text.toStdString();
+    EXPECT_TRUE(QFile::exists(project + "tabelle.DBF"));
 }
 
 TEST_F(ZemtTest, SachdatenRefusesFieldsATableCannotHold)

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 
 #include <QProcess>
+#include <map>
 
 using namespace vandrel;
 using platform::Symbol;
@@ -96,6 +97,39 @@ TEST_F(ZemtBus, SettingsMessagesAndAttributeTablesOverTheBus)
     platform::xbase::Table t;
     ASSERT_TRUE(t.Open(zod + "/bilanz", true, true));
     EXPECT_EQ(t.FieldGetTrim("NAME").toString(), "Wiese");
+}
+
+TEST_F(ZemtBus, AHostileAddOnCannotEmptyTheProgramsTablesNorWriteThroughALink)
+{
+    QFile fremd(home.path() + "/fremd.dbf");
+    ASSERT_TRUE(platform::xbase::Table::Create(fremd.fileName(), {{"NAME", 'C', 10, 0}}));
+    ASSERT_TRUE(QFile::link(fremd.fileName(), zod + "/link.dbf"));
+    const QByteArray fremdBefore = [&] {
+        fremd.open(QIODevice::ReadOnly);
+        return fremd.readAll();
+    }();
+    fremd.close();
+    std::map<QString, QByteArray> before;
+    for (const char *name : {"ZEMT.DBF", "PROJEKTE.DBF", "ObjProf.DBF", "STRUCTURE.DBF", "DATABASE.DBF", "LayGp.DBF",
+                             "ZEMTSTD.DBF"}) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        before[name] = f.readAll();
+    }
+    for (const auto &[name, bytes] : before) {
+        const Outcome o = addOn({"SACHDATEN", "execute", "NEWFILE|" + name, "execute", "NEWFIELD|ID|C|10", "execute",
+                                 "CREATE", "execute", "OPEN|" + name, "execute", "APPEND"});
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    }
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "OPEN|link", "execute", "APPEND", "execute", "NAME|fremd"}).exitCode, 0);
+    for (const auto &[name, bytes] : before) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+    ASSERT_TRUE(fremd.open(QIODevice::ReadOnly));
+    EXPECT_EQ(fremd.readAll(), fremdBefore);
+    EXPECT_EQ(server->OSACHDATEN(), nullptr);
 }
 
 TEST_F(ZemtBus, UpdateServerRegistersTheNewCataloguesFields)
