@@ -231,9 +231,14 @@ public:
     // index holds an order that this engine cannot keep up to date, and a
     // change would leave it wrong for the programs that wrote it.
     void refuseWrites(const QString &why) { writeRefusal_ = why; }
+    // Why the latest index file could not be opened; SetOrder names it for
+    // an order it does not know (until clearOrders or Close).
+    void noteIndexFailure(const QString &why) { indexFailure_ = why; }
     int orderCount() const { return int(orders_.size()); }
     std::shared_ptr<Order> order(int pos) const;
     int orderPos(const QString &name) const;
+    // A position or name without order fails and leaves the natural order,
+    // so that a seek meant for it fails rather than search another order.
     bool SetOrder(int pos);
     bool SetOrder(const QString &name);
     int currentOrder() const { return current_; }
@@ -348,6 +353,7 @@ private:
     int suspended_ = 0;
     mutable QString error_;
     QString writeRefusal_;
+    QString indexFailure_;
 };
 
 }  // namespace platform::xbase

@@ -217,6 +217,7 @@ TEST_F(Damaged, AnNtxFileThatCannotBeUsedIsRefusedNamingItOrRebuiltWhenExclusive
             EXPECT_TRUE(err.contains(path("TNAME.NTX"))) << what << ": " << err.toStdString();
             EXPECT_EQ(t.orderCount(), 0) << what;
             EXPECT_FALSE(t.SetOrder("TNAME")) << what;
+            EXPECT_TRUE(t.lastError().contains(path("TNAME.NTX"))) << what << ": " << t.lastError().toStdString();
             ASSERT_TRUE(t.GoTop());
             EXPECT_FALSE(t.Seek(Value(QStringLiteral("R2")))) << what;
             EXPECT_FALSE(t.Found()) << what;
@@ -224,5 +225,28 @@ TEST_F(Damaged, AnNtxFileThatCannotBeUsedIsRefusedNamingItOrRebuiltWhenExclusive
             t.Close();
             EXPECT_EQ(readFile(path("TNAME.NTX")), bytes) << what;
         }
+    }
+}
+
+TEST_F(Damaged, ASeekForAnOrderThatIsNotThereFindsNothing)
+{
+    makeRows("T", 20, "DBFCDX");
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false, "DBFCDX"));
+    QString err;
+    ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+    ASSERT_TRUE(t.SetOrder("NAME"));
+    ASSERT_TRUE(t.GoTo(5));
+    // Asked for an order the bag does not hold: the order that controlled
+    // before does not serve the seek meant for the missing one.
+    for (const auto &select : std::vector<std::function<bool()>>{[&] { return t.SetOrder("CODE_NR"); },
+                                                                [&] { return t.SetOrder(7); }}) {
+        ASSERT_TRUE(t.SetOrder("NAME"));
+        EXPECT_FALSE(select());
+        EXPECT_EQ(t.currentOrder(), 0);
+        EXPECT_FALSE(t.Seek(Value(QStringLiteral("R1"))));
+        EXPECT_FALSE(t.Found());
+        EXPECT_TRUE(t.EoF());
+        EXPECT_TRUE(t.lastError().contains(path("T.DBF"))) << t.lastError().toStdString();
     }
 }
