@@ -250,3 +250,33 @@ TEST_F(Damaged, ASeekForAnOrderThatIsNotThereFindsNothing)
         EXPECT_TRUE(t.lastError().contains(path("T.DBF"))) << t.lastError().toStdString();
     }
 }
+
+TEST_F(Damaged, ASeekThroughABagFoundDamagedInUseFindsNothingAndNamesIt)
+{
+    makeRows("T", 300, "DBFCDX");
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false, "DBFCDX"));
+    QString err;
+    ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+    ASSERT_TRUE(t.Seek(Value(QStringLiteral("R5 "))));
+    ASSERT_EQ(t.RecNo(), 5);
+    // Another program overwrites the tag's pages and counts its change: the
+    // next seek reads them.
+    {
+        QFile f(path("T.CDX"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        constexpr qint64 kPages = 1536 + 1024;  // bag header, directory, the tag's header
+        ASSERT_GT(size, kPages);
+        f.seek(kPages);
+        f.write(QByteArray(size - kPages, '\xa5'));
+        f.seek(8);
+        f.write(QByteArray("\x77\x77\x77\x77", 4));
+    }
+    for (const char *key : {"R5 ", "R7 "}) {
+        EXPECT_FALSE(t.Seek(Value(QString::fromLatin1(key)))) << key;
+        EXPECT_FALSE(t.Found()) << key;
+        EXPECT_TRUE(t.EoF()) << key << " stays on " << t.RecNo();
+        EXPECT_TRUE(t.lastError().contains(path("T.CDX"))) << key << ": " << t.lastError().toStdString();
+    }
+}
