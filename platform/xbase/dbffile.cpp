@@ -417,10 +417,17 @@ bool DbfFile::reserve(off_t end, QString *error)
     // behind the records. Close gives back what was not used.
     int rc = 0;
     if (want > size) {
-        rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
+        auto allocate = [&] {
+            int r;
+            do {
+                r = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
+            } while (r != 0 && errno == EINTR);
+            return r;
+        };
+        rc = allocate();
         if (rc != 0 && (errno == ENOSPC || errno == EDQUOT) && end > size) {
             want = end;
-            rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
+            rc = allocate();
         }
     }
     if (rc != 0) {

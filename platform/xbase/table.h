@@ -192,7 +192,10 @@ public:
     bool putMemoBytes(int pos, const QByteArray &bytes);
 
     // Records.
-    bool Append();         // a blank record at the end; becomes current (and locked in shared use)
+    // A blank record at the end; becomes current (and locked in shared use).
+    // When the file or an index cannot take it (a full disk), the record is
+    // taken back where nobody appended behind it, and Append answers FALSE.
+    bool Append();
     bool Delete();         // marks the current record deleted and writes it
     bool Recall();         // removes the mark and writes it
     bool EmptyRecord();    // blanks every field of the buffer
@@ -246,7 +249,8 @@ public:
     bool buildOrder(Order &order);
     // Seeks through the controlling order; partial keys match. Not found:
     // end of file, or with softSeek the next greater key. last: the last
-    // record with the key.
+    // record with the key. Without a controlling order, or when the order's
+    // file fails, nothing is found: end of file, lastError() says why.
     bool Seek(const Value &key, bool softSeek = false, bool last = false);
 
     // Calls visit for every record in file order with its bytes; stops when
