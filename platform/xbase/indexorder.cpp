@@ -562,7 +562,10 @@ bool CdxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
 bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
 {
     const bool locked = !bag_->isExclusive() && bag_->lock(true) == CdxStatus::Ok;
-    bool ok = !failed(tag_->remove(oldKey, std::uint32_t(recNo))) && keyAdded(newKey, recNo);
+    const bool removed = !failed(tag_->remove(oldKey, std::uint32_t(recNo)));
+    const bool ok = removed && keyAdded(newKey, recNo);
+    if (removed && !ok)
+        tag_->insert(oldKey, std::uint32_t(recNo));  // back where it was: it fitted there
     if (locked)
         bag_->unlock();
     return ok;
