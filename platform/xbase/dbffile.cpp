@@ -326,7 +326,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
             return false;
         }
         if (writeThrough_ && !flushWindow(error)) {
-            forgetLast();
+            undoAppend(count_, nullptr);
             return false;
         }
         *recno = count_;
