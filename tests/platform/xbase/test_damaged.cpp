@@ -58,6 +58,14 @@ TEST_F(Damaged, OneRecordPastTheCountIsAnInterruptedAppendAndIsOverwritten)
         EXPECT_EQ(t.RecCount(), 5) << c.what;
         EXPECT_EQ(names(t), QStringList({"r1", "r2", "r3", "r4", "neu"})) << c.what;
     }
+    // One byte more than a record and its end marker is damage.
+    QByteArray bytes = whole + ' ';
+    setCount(bytes, 4);
+    writeFile(path("T.DBF"), bytes);
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false));
+    EXPECT_FALSE(t.openWarning().isEmpty());
+    EXPECT_TRUE(t.isReadOnly());
 }
 
 TEST_F(Damaged, MoreThanOneRecordPastTheCountOpensReadOnlyAndNamesTheFile)
