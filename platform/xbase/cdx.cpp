@@ -107,10 +107,38 @@ public:
     CdxError error;
     bool damaged = false;
 
+    std::uint64_t reserved = 0;  // exclusive use: the file has blocks up to here
+
     ~BagImpl()
     {
-        if (fd >= 0)
+        if (fd >= 0) {
+            // Truncating to the size gives back the blocks reserved past it.
+            struct stat st;
+            if (reserved != 0 && reserved != UINT64_MAX && ::fstat(fd, &st) == 0)
+                while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+                }
             ::close(fd);
+        }
+    }
+
+    // Exclusive use writes pages when the bag is flushed, later: the room for
+    // the pages a split may add is reserved first, so that a full disk or the
+    // file size limit fails the change, before anything changed, and not the
+    // later write of many.
+    bool reserveForInsert(std::size_t depth)
+    {
+        // A split may add two pages on each level and a new root.
+        const std::uint64_t end = fileEnd + (2 * depth + 3) * kPage;
+        if (!exclusive || end <= reserved)
+            return true;
+        const off_t got = reserveRoom(fd, off_t(end), off_t(end + 128 * kPage));
+        if (got < 0) {
+            error = {CdxFailure::Io, QStringLiteral("Die Indexdatei \"%1\" kann nicht geschrieben werden: %2.")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+            return false;
+        }
+        reserved = got == 0 ? UINT64_MAX : std::uint64_t(got);  // 0: the file system cannot reserve
+        return true;
     }
 
     // ---- errors -------------------------------------------------------------
@@ -1071,6 +1099,10 @@ public:
             return CdxStatus::Ok;
         ++t.generation;
         leafInsert(*leaf, p.index, key, recno);
+        if (!leafFits(*leaf) && !reserveForInsert(path.size())) {
+            leafErase(*leaf, p.index);  // nothing changed
+            return CdxStatus::Failed;
+        }
         markDirty(leaf);
         if (leafFits(*leaf)) {
             if (p.index == leaf->count() - 1)
@@ -1094,9 +1126,13 @@ public:
         ++t.generation;
         const bool wasLast = p.index == leaf->count() - 1;
         leafErase(*leaf, p.index);
-        markDirty(leaf);
         // The key after the removed one may now share less with its
         // predecessor and take more bytes than the removal freed.
+        if (!leafFits(*leaf) && !reserveForInsert(path.size())) {
+            leafInsert(*leaf, p.index, key, recno);  // nothing changed
+            return CdxStatus::Failed;
+        }
+        markDirty(leaf);
         if (!leafFits(*leaf))
             return split(t, path, path.size(), leaf, p.index) ? CdxStatus::Ok : CdxStatus::Failed;
         if (path.empty())

@@ -7,9 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 
 namespace platform::xbase {
 
@@ -328,7 +326,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
             return false;
         }
         if (writeThrough_ && !flushWindow(error)) {
-            forgetLast();
+            undoAppend(count_, nullptr);
             return false;
         }
         *recno = count_;
@@ -400,37 +398,15 @@ bool DbfFile::reserve(off_t end, QString *error)
 {
     if (end <= reserved_ || writeThrough_)
         return true;
-    const QString what = QStringLiteral("Der neue Satz kann nicht geschrieben werden");
-    off_t want = end + kWindowBytes;
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        if (end > off_t(limit.rlim_cur)) {
-            errno = EFBIG;
-            return ioError(error, what);
-        }
-        want = std::min(want, off_t(limit.rlim_cur));
-    }
-    const off_t size = file_.size();
-    if (size < 0)
-        return ioError(error, what);
     // Blocks past the end, the size unchanged: a crash leaves no bytes
     // behind the records. Close gives back what was not used.
-    int rc = 0;
-    if (want > size) {
-        rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
-        if (rc != 0 && (errno == ENOSPC || errno == EDQUOT) && end > size) {
-            want = end;
-            rc = ::fallocate(file_.fd(), FALLOC_FL_KEEP_SIZE, size, want - size);
-        }
-    }
-    if (rc != 0) {
-        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)
-            return ioError(error, what);
-        // A file system that cannot reserve: every append is written at once.
-        writeThrough_ = true;
-        return true;
-    }
-    reserved_ = want;
+    const off_t reserved = reserveRoom(file_.fd(), end, end + kWindowBytes);
+    if (reserved < 0)
+        return ioError(error, QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
+    if (reserved == 0)
+        writeThrough_ = true;  // a file system that cannot reserve: every append is written at once
+    else
+        reserved_ = reserved;
     return true;
 }
 

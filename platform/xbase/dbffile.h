@@ -7,7 +7,9 @@
 // count, writes the record and the end marker, then the new count, so two
 // appenders never take the same record. Exclusive use: nobody else can have
 // the file, so records are read ahead and written back in a window of
-// consecutive records, and the header is written when the window is. Shared
+// consecutive records, and the header is written when the window is; the
+// room for appended records is reserved in the file as they are appended,
+// so that a full disk fails the append and not the later write. Shared
 // use under this handle's file lock: nobody else can write or append, so
 // records are read ahead as well (writes still go to the file at once).
 

@@ -2,9 +2,11 @@
 
 #include "platform/core/filenames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <cstring>
 #include <fcntl.h>
@@ -119,6 +121,36 @@ off_t FileHandle::size() const
 {
     struct stat st;
     return ::fstat(fd_, &st) == 0 ? st.st_size : off_t(-1);
+}
+
+off_t reserveRoom(int fd, off_t end, off_t want)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        if (end > off_t(limit.rlim_cur)) {
+            errno = EFBIG;
+            return -1;
+        }
+        want = std::min(want, off_t(limit.rlim_cur));
+    }
+    want = std::max(want, end);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    auto allocate = [&](off_t to) {
+        int rc = 0;
+        while (to > st.st_size && (rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, to - st.st_size)) != 0 &&
+               errno == EINTR) {
+        }
+        return rc;
+    };
+    if (allocate(want) == 0)
+        return want;
+    if ((errno == ENOSPC || errno == EDQUOT) && allocate(end) == 0)
+        return end;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)
+        return -1;
+    return 0;
 }
 
 bool onNetworkFileSystem(int fd)

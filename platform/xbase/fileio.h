@@ -45,6 +45,13 @@ private:
     bool writable_ = false;
 };
 
+// Reserves blocks of fd up to end, and on up to want where there is room,
+// without changing its size: writes up to there cannot fail then for want of
+// space or for the file size limit. Answers the end reserved (at least end);
+// -1 with errno when end cannot be had (ENOSPC, EDQUOT, EFBIG, EIO); 0 when
+// the file system cannot reserve.
+off_t reserveRoom(int fd, off_t end, off_t want);
+
 // Whether fd lies on a network (or user-space) file system; true when that
 // cannot be told.
 bool onNetworkFileSystem(int fd);

@@ -562,7 +562,10 @@ bool CdxOrder::keyRemoved(const QByteArray &key, std::int64_t recNo)
 bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo)
 {
     const bool locked = !bag_->isExclusive() && bag_->lock(true) == CdxStatus::Ok;
-    bool ok = !failed(tag_->remove(oldKey, std::uint32_t(recNo))) && keyAdded(newKey, recNo);
+    const bool removed = !failed(tag_->remove(oldKey, std::uint32_t(recNo)));
+    const bool ok = removed && keyAdded(newKey, recNo);
+    if (removed && !ok)
+        tag_->insert(oldKey, std::uint32_t(recNo));  // back where it was: it fitted there
     if (locked)
         bag_->unlock();
     return ok;
@@ -606,15 +609,24 @@ bool SetIndex(Table &table, const QString &file, QString *error)
     if (!table.Used())
         return setError(error, QStringLiteral("Die Tabelle ist nicht geöffnet."));
     const QString path = indexPath(table, file, indexExtension(table));
-    if (!fileExists(path))
-        return setError(error, QStringLiteral("Die Indexdatei %1 gibt es nicht.").arg(path));
-    if (!ordersIn(table, path).empty())
-        return true;  // open already
+    QString why;
     int added = 0;
-    const bool ok = isBagPath(path) ? addBag(table, path, error, &added) : addNtx(table, path, error, &added);
-    if (ok && added > 0 && table.currentOrder() == 0)
+    bool ok;
+    if (!fileExists(path)) {
+        why = QStringLiteral("Die Indexdatei %1 gibt es nicht.").arg(path);
+        ok = false;
+    } else if (!ordersIn(table, path).empty()) {
+        return true;  // open already
+    } else {
+        ok = isBagPath(path) ? addBag(table, path, &why, &added) : addNtx(table, path, &why, &added);
+    }
+    if (!ok) {
+        table.noteIndexFailure(why);
+        return setError(error, why);
+    }
+    if (added > 0 && table.currentOrder() == 0)
         table.SetOrder(added);
-    return ok;
+    return true;
 }
 
 bool CreateIndex(Table &table, const QString &file, const QString &keyExpression, QString *error)

@@ -128,7 +128,8 @@ QString indexExtension(const Table &table);
 // controls. A file already open is not opened twice. A tag this engine cannot
 // maintain (descending, unique, with a FOR condition, or numeric and date keys
 // in the binary form of other programs) becomes no order, and the table then
-// refuses changes (Table::refuseWrites) until ClearIndex or Close.
+// refuses changes (Table::refuseWrites) until ClearIndex or Close. A file
+// that cannot be opened is named again by a later SetOrder of its orders.
 bool SetIndex(Table &table, const QString &file, QString *error = nullptr);
 // Builds an NTX file on key from every record and makes it the table's only
 // and controlling order.

@@ -317,6 +317,7 @@ bool Table::Close()
     file_.reset();
     memo_.reset();
     orders_.clear();
+    indexFailure_.clear();
     writeRefusal_.clear();
     current_ = 0;
     filter_ = nullptr;
@@ -1482,6 +1483,7 @@ int Table::addOrder(std::shared_ptr<Order> order)
 void Table::clearOrders()
 {
     orders_.clear();
+    indexFailure_.clear();
     current_ = 0;
     curKeyValid_ = false;
 }
@@ -1503,8 +1505,13 @@ bool Table::SetOrder(int pos)
 {
     if (!Used())
         return false;
-    if (pos < 0 || pos > int(orders_.size()))
+    if (pos < 0 || pos > int(orders_.size())) {
+        // No order is left controlling that was not asked for: a seek meant
+        // for the missing one fails instead of searching another.
+        current_ = 0;
+        curKeyValid_ = false;
         return fail(QStringLiteral("Die Sortierung Nr. %1 gibt es für die Datei %2 nicht.").arg(pos).arg(FileSpec()));
+    }
     current_ = pos;
     curKeyValid_ = false;
     return true;
@@ -1515,8 +1522,14 @@ bool Table::SetOrder(const QString &name)
     if (!Used())
         return false;
     const int pos = orderPos(name);
-    if (pos == 0)
+    if (pos == 0) {
+        current_ = 0;  // as above
+        curKeyValid_ = false;
+        if (!indexFailure_.isEmpty())
+            return fail(QStringLiteral("Die Sortierung %1 gibt es für die Datei %2 nicht: %3")
+                            .arg(name, FileSpec(), indexFailure_));
         return fail(QStringLiteral("Die Sortierung %1 gibt es für die Datei %2 nicht.").arg(name, FileSpec()));
+    }
     return SetOrder(pos);
 }
 

@@ -194,7 +194,10 @@ public:
     bool putMemoBytes(int pos, const QByteArray &bytes);
 
     // Records.
-    bool Append();         // a blank record at the end; becomes current (and locked in shared use)
+    // A blank record at the end; becomes current (and locked in shared use).
+    // When the file or an index cannot take it (a full disk), the record is
+    // taken back where nobody appended behind it, and Append answers FALSE.
+    bool Append();
     bool Delete();         // marks the current record deleted and writes it
     bool Recall();         // removes the mark and writes it
     bool EmptyRecord();    // blanks every field of the buffer
@@ -233,9 +236,14 @@ public:
     // index holds an order that this engine cannot keep up to date, and a
     // change would leave it wrong for the programs that wrote it.
     void refuseWrites(const QString &why) { writeRefusal_ = why; }
+    // Why the latest index file could not be opened; SetOrder names it for
+    // an order it does not know (until clearOrders or Close).
+    void noteIndexFailure(const QString &why) { indexFailure_ = why; }
     int orderCount() const { return int(orders_.size()); }
     std::shared_ptr<Order> order(int pos) const;
     int orderPos(const QString &name) const;
+    // A position or name without order fails and leaves the natural order,
+    // so that a seek meant for it fails rather than search another order.
     bool SetOrder(int pos);
     bool SetOrder(const QString &name);
     int currentOrder() const { return current_; }
@@ -243,7 +251,8 @@ public:
     bool buildOrder(Order &order);
     // Seeks through the controlling order; partial keys match. Not found:
     // end of file, or with softSeek the next greater key. last: the last
-    // record with the key.
+    // record with the key. Without a controlling order, or when the order's
+    // file fails, nothing is found: end of file, lastError() says why.
     bool Seek(const Value &key, bool softSeek = false, bool last = false);
 
     // Calls visit for every record in file order with its bytes; stops when
@@ -350,6 +359,7 @@ private:
     int suspended_ = 0;
     mutable QString error_;
     QString writeRefusal_;
+    QString indexFailure_;
 };
 
 }  // namespace platform::xbase

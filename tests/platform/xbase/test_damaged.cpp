@@ -58,6 +58,14 @@ TEST_F(Damaged, OneRecordPastTheCountIsAnInterruptedAppendAndIsOverwritten)
         EXPECT_EQ(t.RecCount(), 5) << c.what;
         EXPECT_EQ(names(t), QStringList({"r1", "r2", "r3", "r4", "neu"})) << c.what;
     }
+    // One byte more than a record and its end marker is damage.
+    QByteArray bytes = whole + ' ';
+    setCount(bytes, 4);
+    writeFile(path("T.DBF"), bytes);
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false));
+    EXPECT_FALSE(t.openWarning().isEmpty());
+    EXPECT_TRUE(t.isReadOnly());
 }
 
 TEST_F(Damaged, MoreThanOneRecordPastTheCountOpensReadOnlyAndNamesTheFile)
@@ -217,6 +225,7 @@ TEST_F(Damaged, AnNtxFileThatCannotBeUsedIsRefusedNamingItOrRebuiltWhenExclusive
             EXPECT_TRUE(err.contains(path("TNAME.NTX"))) << what << ": " << err.toStdString();
             EXPECT_EQ(t.orderCount(), 0) << what;
             EXPECT_FALSE(t.SetOrder("TNAME")) << what;
+            EXPECT_TRUE(t.lastError().contains(path("TNAME.NTX"))) << what << ": " << t.lastError().toStdString();
             ASSERT_TRUE(t.GoTop());
             EXPECT_FALSE(t.Seek(Value(QStringLiteral("R2")))) << what;
             EXPECT_FALSE(t.Found()) << what;
@@ -224,5 +233,58 @@ TEST_F(Damaged, AnNtxFileThatCannotBeUsedIsRefusedNamingItOrRebuiltWhenExclusive
             t.Close();
             EXPECT_EQ(readFile(path("TNAME.NTX")), bytes) << what;
         }
+    }
+}
+
+TEST_F(Damaged, ASeekForAnOrderThatIsNotThereFindsNothing)
+{
+    makeRows("T", 20, "DBFCDX");
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false, "DBFCDX"));
+    QString err;
+    ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+    ASSERT_TRUE(t.SetOrder("NAME"));
+    ASSERT_TRUE(t.GoTo(5));
+    // Asked for an order the bag does not hold: the order that controlled
+    // before does not serve the seek meant for the missing one.
+    for (const auto &select : std::vector<std::function<bool()>>{[&] { return t.SetOrder("CODE_NR"); },
+                                                                [&] { return t.SetOrder(7); }}) {
+        ASSERT_TRUE(t.SetOrder("NAME"));
+        EXPECT_FALSE(select());
+        EXPECT_EQ(t.currentOrder(), 0);
+        EXPECT_FALSE(t.Seek(Value(QStringLiteral("R1"))));
+        EXPECT_FALSE(t.Found());
+        EXPECT_TRUE(t.EoF());
+        EXPECT_TRUE(t.lastError().contains(path("T.DBF"))) << t.lastError().toStdString();
+    }
+}
+
+TEST_F(Damaged, ASeekThroughABagFoundDamagedInUseFindsNothingAndNamesIt)
+{
+    makeRows("T", 300, "DBFCDX");
+    Table t;
+    ASSERT_TRUE(t.Open("T", true, false, "DBFCDX"));
+    QString err;
+    ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+    ASSERT_TRUE(t.Seek(Value(QStringLiteral("R5 "))));
+    ASSERT_EQ(t.RecNo(), 5);
+    // Another program overwrites the tag's pages and counts its change: the
+    // next seek reads them.
+    {
+        QFile f(path("T.CDX"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        constexpr qint64 kPages = 1536 + 1024;  // bag header, directory, the tag's header
+        ASSERT_GT(size, kPages);
+        f.seek(kPages);
+        f.write(QByteArray(size - kPages, '\xa5'));
+        f.seek(8);
+        f.write(QByteArray("\x77\x77\x77\x77", 4));
+    }
+    for (const char *key : {"R5 ", "R7 "}) {
+        EXPECT_FALSE(t.Seek(Value(QString::fromLatin1(key)))) << key;
+        EXPECT_FALSE(t.Found()) << key;
+        EXPECT_TRUE(t.EoF()) << key << " stays on " << t.RecNo();
+        EXPECT_TRUE(t.lastError().contains(path("T.CDX"))) << key << ": " << t.lastError().toStdString();
     }
 }

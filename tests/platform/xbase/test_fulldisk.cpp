@@ -26,6 +26,7 @@ struct Limited {
     bool shared;
     bool memo;           // every record gets a memo
     rlim_t limit;        // bytes any one file may grow to
+    bool wideTag = false;  // a second tag of wide keys: the bag grows fastest
 };
 
 class FullDisk : public TableTest {
@@ -91,16 +92,19 @@ protected:
 TEST_F(FullDisk, EveryAppendLandsWholeOrFailsAndTheTableReopensClean)
 {
     // The limits fall within the 600 appends for the table, its memo file or
-    // its index, whichever grows past them first.
+    // its index, whichever grows past them first (as named).
     const std::vector<Limited> cases = {
-        {"NTX shared", "DBFNTX", true, false, 12 * 1024},
-        {"NTX exclusive", "DBFNTX", false, false, 12 * 1024},
-        {"NTX shared, index first", "DBFNTX", true, false, 7 * 1024},
-        {"NTX shared with memos", "DBFNTX", true, true, 40 * 1024},
-        {"CDX shared", "DBFCDX", true, false, 12 * 1024},
-        {"CDX exclusive", "DBFCDX", false, false, 12 * 1024},
-        {"CDX shared with memos", "DBFCDX", true, true, 12 * 1024},
-        {"CDX exclusive with memos", "DBFCDX", false, true, 12 * 1024},
+        {"NTX shared, index", "DBFNTX", true, false, 12 * 1024},
+        {"NTX exclusive, index", "DBFNTX", false, false, 12 * 1024},
+        {"NTX shared, index early", "DBFNTX", true, false, 7 * 1024},
+        {"NTX shared, memo", "DBFNTX", true, true, 40 * 1024},
+        {"CDX shared, table", "DBFCDX", true, false, 12 * 1024},
+        {"CDX exclusive, table", "DBFCDX", false, false, 12 * 1024},
+        {"CDX shared, memo", "DBFCDX", true, true, 12 * 1024},
+        {"CDX exclusive, memo", "DBFCDX", false, true, 12 * 1024},
+        {"CDX shared, bag", "DBFCDX", true, false, 8 * 1024, true},
+        {"CDX exclusive, bag", "DBFCDX", false, false, 12 * 1024, true},
+        {"CDX exclusive, bag early", "DBFCDX", false, false, 8 * 1024, true},
     };
     for (const Limited &c : cases) {
         const std::string what = c.what;
@@ -111,6 +115,10 @@ TEST_F(FullDisk, EveryAppendLandsWholeOrFailsAndTheTableReopensClean)
             Table t;
             ASSERT_TRUE(t.Open("T", false, false, c.driver));
             QString err;
+            if (c.wideTag) {
+                ASSERT_TRUE(CreateOrder(t, "WIDE", {}, "STR(NR*7919,20,0)+STR(NR*104729,20,0)+STR(NR,20,0)", &err))
+                    << err.toStdString();
+            }
             const bool created = c.driver == QLatin1String("DBFCDX") ? CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)
                                                                      : CreateIndex(t, "TNAME", "UPPER(NAME)", &err);
             ASSERT_TRUE(created) << err.toStdString();
@@ -153,10 +161,14 @@ TEST_F(FullDisk, EveryAppendLandsWholeOrFailsAndTheTableReopensClean)
         if (c.driver == QLatin1String("DBFNTX")) {
             ASSERT_TRUE(SetIndex(t, "TNAME", &err)) << what << ": " << err.toStdString();
         }
-        ASSERT_EQ(t.orderCount(), 1) << what;
-        auto order = std::dynamic_pointer_cast<IndexOrder>(t.order(1));
-        ASSERT_TRUE(order);
-        EXPECT_EQ(order->keyCount(), landed) << what;
+        ASSERT_EQ(t.orderCount(), c.wideTag ? 2 : 1) << what;
+        for (int pos = 1; pos <= t.orderCount(); ++pos) {
+            auto order = std::dynamic_pointer_cast<IndexOrder>(t.order(pos));
+            ASSERT_TRUE(order);
+            EXPECT_EQ(order->keyCount(), landed) << what << " " << order->name().toStdString();
+        }
+        const int pos = t.orderPos(c.driver == QLatin1String("DBFCDX") ? "NAME" : "TNAME");
+        ASSERT_TRUE(t.SetOrder(pos)) << what;
         for (int i = 1; i <= kAppends; i += 13) {
             const bool whole = outcomes[size_t(i - 1)] == kWhole;
             EXPECT_EQ(t.Seek(Value(QStringLiteral("R%1 ").arg(i))), whole) << what << i;
@@ -167,6 +179,7 @@ TEST_F(FullDisk, EveryAppendLandsWholeOrFailsAndTheTableReopensClean)
         if (c.driver == QLatin1String("DBFNTX")) {
             ASSERT_TRUE(SetIndex(t, "TNAME", &err)) << what << ": " << err.toStdString();
         }
+        ASSERT_TRUE(t.SetOrder(pos)) << what;
         ASSERT_TRUE(t.Append()) << what << ": " << t.lastError().toStdString();
         ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("after")));
         ASSERT_TRUE(t.Seek(Value(QStringLiteral("AFTER")))) << what;
