@@ -49,11 +49,13 @@ protected:
     }
     QString path(const QString &name) const { return tmp.path() + QLatin1Char('/') + name; }
 
-    // A table with a name, a number and a memo, filled with rows {name, nr}.
+    // A table with a name, a number and a memo, filled with rows {name, nr};
+    // an earlier table of that name is replaced.
     void makePeople(const QString &name, const std::vector<std::pair<QString, int>> &rows,
                     const QString &driver = QStringLiteral("DBFNTX"))
     {
-        ASSERT_TRUE(Table::Create(name, {{"NAME", 'C', 10, 0}, {"NR", 'N', 5, 0}, {"INFO", 'M', 10, 0}}, driver));
+        ASSERT_TRUE(Table::Create(name, {{"NAME", 'C', 10, 0}, {"NR", 'N', 5, 0}, {"INFO", 'M', 10, 0}}, driver, nullptr,
+                                  Table::IfExists::Replace));
         Table t;
         ASSERT_TRUE(t.Open(name, false, false, driver)) << t.lastError().toStdString();
         for (const auto &[n, nr] : rows) {
