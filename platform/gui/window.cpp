@@ -326,7 +326,10 @@ void Window::SetCaption(const QString &caption)
 
 void Window::SetIcon(const QIcon &icon)
 {
+    // An MDI child shows the icon in its sub-window's title bar.
     widget()->setWindowIcon(icon);
+    if (mdiFrame_)
+        mdiFrame_->setWindowIcon(icon);
 }
 
 QPoint Window::Origin() const

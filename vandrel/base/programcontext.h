@@ -102,8 +102,11 @@ struct ProjectWindowFactory {
         create;
     // Seeks the upper-cased name in the window's project server (first order,
     // the previous order restored) and answers the project's NAME without
-    // trailing blanks; nullopt when the register has no such project.
+    // trailing blanks; nullopt when no record has exactly that name (trimmed,
+    // upper-cased).
     std::function<std::optional<QString>(platform::gui::Window *window, const QString &upperName)> seek;
+    // The window as automation clients see it; nil for another window.
+    std::function<platform::Value(platform::gui::Window *window)> automation;
 };
 void setProjectWindowFactory(ProjectWindowFactory factory);
 ProjectWindowFactory &projectWindowFactory();

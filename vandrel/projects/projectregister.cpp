@@ -2,6 +2,9 @@
 
 #include "registercheck.h"
 
+#include "platform/core/cp1252.h"
+#include "platform/core/xbstring.h"
+
 namespace vandrel {
 
 using outside::vexaserv::FieldDescRow;
@@ -29,6 +32,22 @@ FieldList projectFieldList()
     VANDREL_PM_DB_FIELDS(VANDREL_PM_DB_FIELD)
 #undef VANDREL_PM_DB_FIELD
     return fields;
+}
+
+long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except)
+{
+    if (upperName.isEmpty())
+        return 0;
+    // The seek matches the beginning of a key: walk the names that begin
+    // with the wanted one until one is that name exactly.
+    for (bool found = server.Seek(upperName); found && !server.EoF(); server.Skip(1)) {
+        const QString name = platform::upperCp1252(platform::RTrim(server.FieldGet(Symbol("NAME")).toString()));
+        if (!name.startsWith(upperName))
+            break;
+        if (name == upperName && server.RecNo() != except)
+            return server.RecNo();
+    }
+    return 0;
 }
 
 bool CHKPROJEKTDB()

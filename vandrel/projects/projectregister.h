@@ -16,6 +16,11 @@ using platform::Value;
 // Creates PROJEKTE.DBF when missing, and both index files when either is
 // missing or the table was just created; true when PROJEKTE.DBF exists then.
 bool CHKPROJEKTDB();
+// The record whose NAME, without trailing blanks and upper-cased, equals
+// upperName, sought in the server's current order (the name order); records
+// whose names only begin with it do not count, nor the record except. 0 when
+// there is none; the record pointer is left where the search ended.
+long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except = 0);
 // The register's 29 fields in file order.
 FieldList projectFieldList();
 

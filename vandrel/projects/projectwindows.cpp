@@ -1,12 +1,32 @@
 #include "vandrel/projects/projectwindows.h"
 
+#include "platform/bus/automation.h"
+#include "vandrel/base/mainwindow.h"
 #include "vandrel/projects/projectregister.h"
+#include "vandrel/projects/wdtapm.h"
 
 namespace vandrel {
 
 void registerProjectWindows(StartServices &start)
 {
     start.projectRegisterCheck = [] { return CHKPROJEKTDB(); };
+
+    ProjectWindowFactory factory;
+    factory.create = [](MainWindow *owner, const QString &name, const QString &tab,
+                        const platform::Value &argument) -> platform::gui::Window * {
+        return new WDTAPM(owner->asWindow(), name, tab, argument.isString() ? argument.toString() : QString());
+    };
+    factory.seek = [](platform::gui::Window *window, const QString &upperName) -> std::optional<QString> {
+        auto *project = dynamic_cast<WDTAPM *>(window);
+        return project ? project->seekProject(upperName) : std::nullopt;
+    };
+    factory.automation = [](platform::gui::Window *window) -> platform::Value {
+        auto *project = dynamic_cast<WDTAPM *>(window);
+        if (!project)
+            return {};
+        return platform::Value(std::static_pointer_cast<platform::Object>(project->automationObject()));
+    };
+    setProjectWindowFactory(factory);
 }
 
 }  // namespace vandrel

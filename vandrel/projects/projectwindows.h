@@ -1,8 +1,9 @@
 #pragma once
-// The projects' part of the program. Their windows (the explorer
-// kProjectExplorerClass "PROJEKTEXPLORER", the project dialogs, the project
-// manager window through setProjectWindowFactory) are registered here once
-// they exist; so far the start checks the project register.
+// The projects' part of the program: the start checks the project register,
+// and the main window builds the project manager window WDTAPM through
+// setProjectWindowFactory. (The explorer kProjectExplorerClass
+// "PROJEKTEXPLORER" and the project dialogs are registered here once they
+// exist.)
 
 #include "vandrel/base/programcontext.h"
 

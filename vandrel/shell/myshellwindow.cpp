@@ -481,8 +481,10 @@ MYSHELLWINDOW &MYSHELLWINDOW::REGISTERPROJECT(Window *window)
 
 MYSHELLWINDOW &MYSHELLWINDOW::UNREGISTERPROJECT(Window *window)
 {
+    // Only the window's own entry goes: a second window that took the key
+    // over keeps it.
     if (window)
-        projectWindows_.remove(projectKey(window->Caption()));
+        projectWindows_.removeIf([w = window->widget()](const auto &entry) { return entry.value() == w || entry.value().isNull(); });
     return *this;
 }
 

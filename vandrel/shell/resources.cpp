@@ -1,5 +1,7 @@
 #include "vandrel/shell/resources.h"
 
+#include "vandrel/base/pictures.h"
+
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -11,15 +13,7 @@ namespace vandrel {
 
 namespace {
 
-const QColor kInk(40, 40, 40);
-const QColor kBlue(30, 90, 180);
-const QColor kGreen(40, 140, 60);
-const QColor kRed(200, 40, 40);
-const QColor kYellow(240, 200, 60);
-const QColor kPaper(255, 255, 255);
-
-// Every picture is drawn on a 16 x 16 grid; icons scale it to their size.
-using Picture = std::function<void(QPainter &)>;
+using namespace pictures;
 
 void folder(QPainter &p)
 {
@@ -292,24 +286,6 @@ QPixmap drawStrip()
         p.restore();
     }
     return strip;
-}
-
-// Drawn on an image, which needs no QGuiApplication, so the build can write
-// the installed icon files from the same picture.
-QImage drawImage(const Picture &picture, int size)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    picture(p);
-    return image;
-}
-
-QPixmap drawIcon(const Picture &picture, int size = 32)
-{
-    return QPixmap::fromImage(drawImage(picture, size));
 }
 
 // Resource names in upper case.

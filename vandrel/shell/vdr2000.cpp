@@ -31,6 +31,38 @@ public:
     Symbol className() const override { return Symbol("MYSHELLWINDOW"); }
 };
 
+// A project window as automation clients see it; nil for none.
+Value projectAutomation(platform::gui::Window *window)
+{
+    const ProjectWindowFactory &factory = projectWindowFactory();
+    return window && factory.automation ? factory.automation(window) : Value();
+}
+
+// The open project windows by key (OPENPROJECTS): Item(key) with the key
+// brought into key form, nil when absent; Count.
+class OpenProjects final : public platform::bus::AutomationObject {
+public:
+    explicit OpenProjects(QPointer<MYSHELLWINDOW> shell)
+    {
+        addMethod(QStringLiteral("Item"), [shell](const std::vector<Value> &args) -> Value {
+            if (args.size() != 1)
+                throw platform::bus::DispatchError(QStringLiteral("Item erwartet einen Schlüssel"));
+            if (!shell)
+                return {};
+            const QPointer<QWidget> window = shell->OPENPROJECTS().value(projectKey(args[0].toString()));
+            return window ? projectAutomation(platform::gui::Window::of(window.data())) : Value();
+        });
+        addProperty(QStringLiteral("Count"), [shell] {
+            qint64 count = 0;
+            if (shell)
+                for (const QPointer<QWidget> &window : shell->OPENPROJECTS())
+                    count += window ? 1 : 0;
+            return Value(count);
+        });
+    }
+    Symbol className() const override { return Symbol("OPENPROJECTS"); }
+};
+
 QString fensterKey()
 {
     return QString::fromLatin1(kRegistryRoot) + QLatin1String("\\Fenster");
@@ -218,24 +250,33 @@ Value VDR2000::mainWindow() const
 {
     if (!shell_)
         return {};
-    if (!windowObject_) {
-        // What automation clients reach of the main window.
-        auto object = std::make_shared<ShellAutomation>();
-        QPointer<MYSHELLWINDOW> shell = shell_;
-        object->addProperty(
-            QStringLiteral("AKTIVESPROJEKT"), [shell] { return shell ? Value(shell->AKTIVESPROJEKT()) : Value(); },
-            [shell](const Value &v) {
-                if (shell)
-                    shell->setAKTIVESPROJEKT(v.toString());
-                return v;
-            });
-        object->addProperty(QStringLiteral("ACTIVEDOCUMENTNAME"),
-                            [shell] { return shell ? Value(shell->ACTIVEDOCUMENTNAME()) : Value(); });
-        object->addProperty(QStringLiteral("PROJEKTCHANGED"),
-                            [shell] { return shell ? Value(shell->PROJEKTCHANGED()) : Value(); });
-        const_cast<VDR2000 *>(this)->windowObject_ = object;
-    }
+    if (!windowObject_)
+        const_cast<VDR2000 *>(this)->windowObject_ = shellAutomation(shell_);
     return Value(std::static_pointer_cast<platform::Object>(windowObject_));
+}
+
+std::shared_ptr<platform::bus::AutomationObject> shellAutomation(MYSHELLWINDOW *window)
+{
+    // What automation clients reach of the main window; it holds the window weakly.
+    auto object = std::make_shared<ShellAutomation>();
+    QPointer<MYSHELLWINDOW> shell = window;
+    object->addProperty(
+        QStringLiteral("AKTIVESPROJEKT"), [shell] { return shell ? Value(shell->AKTIVESPROJEKT()) : Value(); },
+        [shell](const Value &v) {
+            if (shell)
+                shell->setAKTIVESPROJEKT(v.toString());
+            return v;
+        });
+    object->addProperty(QStringLiteral("ACTIVEDOCUMENTNAME"),
+                        [shell] { return shell ? Value(shell->ACTIVEDOCUMENTNAME()) : Value(); });
+    object->addProperty(QStringLiteral("PROJEKTCHANGED"),
+                        [shell] { return shell ? Value(shell->PROJEKTCHANGED()) : Value(); });
+    const auto projects = std::make_shared<OpenProjects>(shell);
+    object->addProperty(QStringLiteral("OPENPROJECTS"),
+                        [projects] { return Value(std::static_pointer_cast<platform::Object>(projects)); });
+    object->addProperty(QStringLiteral("ACTIVEDOCUMENT"),
+                        [shell] { return shell ? projectAutomation(shell->ACTIVEDOCUMENT()) : Value(); });
+    return object;
 }
 
 void VDR2000::setMainWindowVisible(bool visible)

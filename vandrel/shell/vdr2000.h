@@ -24,6 +24,11 @@ class ApplicationMembers;
 // at least 640 x 480 at an origin of at least (0, 0).
 QRect startGeometry();
 
+// The main window as automation clients see it (class MYSHELLWINDOW): its
+// project properties, the collection OPENPROJECTS and ACTIVEDOCUMENT. It
+// holds the window weakly.
+std::shared_ptr<platform::bus::AutomationObject> shellAutomation(MYSHELLWINDOW *window);
+
 class VDR2000 final : public ApplicationState {
 public:
     explicit VDR2000(StartServices services = {}, ProcessInfo process = ProcessInfo::current());

@@ -6,6 +6,7 @@
 
 #include "startfixture.h"
 
+#include "outside/vexaserv/servers.h"
 #include "platform/gui/window.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/utilities.h"
@@ -96,7 +97,8 @@ protected:
     void SetUp() override
     {
         StartTest::SetUp();
-        // The revision item and one recent project, as the start adds them.
+        // The revision item and one recent project, as the start adds them;
+        // the project is in the register, so its item opens its window.
         qputenv("Plandora", "ZEMT14");
         vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Alpha")));
     }
@@ -109,6 +111,10 @@ protected:
     {
         app = makeApp();
         EXPECT_TRUE(app->StartUp());
+        outside::vexaserv::MyServer projects;
+        EXPECT_TRUE(projects.Init(QStringLiteral("PROJEKTE")) && projects.SetIndex(QStringLiteral("PROJEKTE")) &&
+                    projects.SetIndex(QStringLiteral("PROJ_NR")) && projects.Append() &&
+                    projects.FieldPut(Symbol("NAME"), QStringLiteral("Alpha")) && projects.Commit());
         return app->APPLICATIONWINDOW();
     }
     // Runs the item as choosing it does and tells what it did: the box, or

@@ -1,0 +1,293 @@
+// The information tab of the project window: which save button a change
+// enables, folders from the chooser, the two questions of "S&peichern",
+// stores refused or failing, and that nothing is stored without a button.
+
+#include "projectfixture.h"
+
+#include "platform/core/filenames.h"
+#include "platform/xbase/table.h"
+#include "vandrel/projects/pathnames.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+using namespace vandrel;
+using namespace projecttest;
+using platform::MessageAnswer;
+
+namespace {
+
+const QString kFirstQuestion = QStringLiteral(
+    "Projektänderungen|Eine Änderung der Projektverzeichnisse führt möglicherweise dazu, daß Ihre bisher erzeugten "
+    "Daten nicht mehr gefunden werden!\r\nWollen Sie die Änderungen trotzdem speichern?");
+const QString kSecondQuestion = QStringLiteral(
+    "Projektänderungen|Die Änderungen in der Projektverzeichnis-Struktur werden erst beim nächsten Öffnen des "
+    "Projektes wirksam!\r\nSoll ich das Projekt jetzt schliessen?");
+
+class InfoTabTest : public ProjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        setFolderChooser([this](QWidget *, const QString &title) {
+            titles << title;
+            return chosen;
+        });
+        w = open("Alpha");
+        ASSERT_TRUE(w);
+        info = w->infoPage();
+        ASSERT_TRUE(info);
+    }
+    void TearDown() override
+    {
+        setFolderChooser({});
+        ProjectWindowTest::TearDown();
+    }
+    bool changeEnabled() const { return info->ui.PB_CHANGE->isEnabled(); }
+    bool infoEnabled() const { return info->ui.PB_CHANGEINFO->isEnabled(); }
+    // A field of the first record as stored on disk.
+    QString stored(const char *field, long record = 1) const
+    {
+        outside::vexaserv::MyServer s;
+        if (!s.Init("PROJEKTE", true, true) || !s.GoTo(record))
+            return QStringLiteral("<unreadable>");
+        return s.FieldGet(Symbol(field)).toString().trimmed();
+    }
+    QByteArray registerBytes() const
+    {
+        QFile f(platform::resolveIn(home, "PROJEKTE.DBF"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    WDTAPM *w = nullptr;
+    TAB_INFO *info = nullptr;
+    QString chosen;
+    QStringList titles;
+};
+
+}  // namespace
+
+TEST_F(InfoTabTest, ShowsTheRecordAndEnablesTheButtonOfTheChangedEdit)
+{
+    EXPECT_EQ(info->ui.NAME->text().trimmed(), "Alpha");
+    EXPECT_EQ(info->ui.Z_PFAD->text().trimmed(), "/plan/alpha/CAD/");
+    EXPECT_EQ(info->ui.FIRSTTIME->text().trimmed(), "09:15:00");
+    EXPECT_EQ(info->ui.INFO->toPlainText(), "Erste Zeile\nZweite Zeile");
+    EXPECT_EQ(info->ui.NAME->toolTip(), "Projektname");
+    EXPECT_TRUE(info->ui.Z_PFAD->isReadOnly());
+    // Filling from the record is no change.
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_FALSE(infoEnabled());
+    w->registerServer()->Notify(platform::gui::kNotifyRecordChange);
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_FALSE(infoEnabled());
+
+    info->ui.INFO->appendPlainText("Dritte Zeile");
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_TRUE(infoEnabled());
+    info->ui.PB_CHANGEINFO->setEnabled(false);
+    info->ui.NAME->setText("Alpha Nord");
+    EXPECT_TRUE(changeEnabled());
+    EXPECT_FALSE(infoEnabled());
+    // Without DIRSEL.BMP the folder buttons keep their text.
+    w->widget()->grab();
+    EXPECT_EQ(info->ui.PBSUCHEZ_PFAD->text(), "...");
+}
+
+TEST_F(InfoTabTest, AChosenFolderIsShownWithoutAndKeptWithTheFinalSlash)
+{
+    chosen.clear();  // cancelled
+    info->ui.PBSUCHEZ_PFAD->click();
+    EXPECT_EQ(titles, QStringList{"Bitte Verzeichnis wählen"});
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_EQ(info->ui.Z_PFAD->text().trimmed(), "/plan/alpha/CAD/");
+
+    const struct {
+        QAbstractButton *button;
+        const char *field;
+    } buttons[] = {{info->ui.PBSUCHEZ_PFAD, "Z_PFAD"}, {info->ui.PBSUCHER_PFAD, "R_PFAD"},
+                   {info->ui.PBSUCHES_PFAD, "S_PFAD"}, {info->ui.PBSUCHET_PFAD, "T_PFAD"},
+                   {info->ui.PBSUCHEK_PFAD, "K_PFAD"}, {info->ui.PBSUCHEM_PFAD, "M_PFAD"}};
+    for (const auto &b : buttons) {
+        info->ui.PB_CHANGE->setEnabled(false);
+        chosen = QStringLiteral("/neu/") + QString::fromLatin1(b.field).toLower();
+        b.button->click();
+        EXPECT_TRUE(changeEnabled()) << b.field;
+        EXPECT_EQ(info->Control<QLineEdit>(b.field)->text(), chosen) << b.field;
+        EXPECT_EQ(info->field(b.field).toString().trimmed(), chosen + "/") << b.field;
+        EXPECT_EQ(stored(b.field), folderOf(projects[0], b.field)) << "nothing is stored yet";
+    }
+    chosen = QStringLiteral("/");  // the root keeps its one slash
+    info->ui.PBSUCHEZ_PFAD->click();
+    EXPECT_EQ(info->field("Z_PFAD").toString().trimmed(), "/");
+}
+
+TEST_F(InfoTabTest, NoAtTheFirstQuestionRestoresNameAndFoldersButKeepsTheDescription)
+{
+    chosen = QStringLiteral("/neu/cad");
+    info->ui.PBSUCHEZ_PFAD->click();
+    info->ui.NAME->setText("Alpha Neu");
+    info->ui.INFO->setPlainText("Neue Beschreibung");
+    messages.answer(MessageAnswer::No);
+    info->ui.PB_CHANGE->click();
+    EXPECT_EQ(boxes(), QStringList{kFirstQuestion});
+    EXPECT_EQ(info->ui.Z_PFAD->text().trimmed(), "/plan/alpha/CAD/");
+    EXPECT_EQ(info->ui.NAME->text().trimmed(), "Alpha");
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_EQ(info->ui.INFO->toPlainText(), "Neue Beschreibung");
+    EXPECT_TRUE(infoEnabled());
+    EXPECT_EQ(stored("Z_PFAD"), "/plan/alpha/CAD/");
+
+    // The description's button stores it, with the restored folders.
+    info->ui.PB_CHANGEINFO->click();
+    EXPECT_FALSE(infoEnabled());
+    EXPECT_EQ(stored("INFO"), "Neue Beschreibung");
+    EXPECT_EQ(stored("Z_PFAD"), "/plan/alpha/CAD/");
+    EXPECT_EQ(stored("NAME"), "Alpha");
+}
+
+TEST_F(InfoTabTest, YesThenNoStoresAndKeepsTheWindowOpen)
+{
+    chosen = QStringLiteral("/neu/cad");
+    info->ui.PBSUCHEZ_PFAD->click();
+    messages.answer(MessageAnswer::Yes);
+    messages.answer(MessageAnswer::No);
+    info->ui.PB_CHANGE->click();
+    EXPECT_EQ(boxes(), (QStringList{kFirstQuestion, kSecondQuestion}));
+    EXPECT_EQ(stored("Z_PFAD"), "/neu/cad/");
+    EXPECT_FALSE(changeEnabled());
+    EXPECT_EQ(window("Alpha"), w);
+    // The pages keep the folders they were built with; the property answers the stored one.
+    EXPECT_EQ(page(w, "ZEICHNUNGEN")->pfad, "/plan/alpha/CAD/");
+    EXPECT_EQ(w->Z_PFAD(), "/neu/cad/");
+}
+
+TEST_F(InfoTabTest, YesTwiceClosesTheWindowAndReopeningShowsTheNewFolders)
+{
+    open("Beta");
+    shell()->Show();
+    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());  // the user works in Alpha
+    chosen = QStringLiteral("/neu/raster");
+    info->ui.PBSUCHER_PFAD->click();
+    info->ui.PB_CHANGE->click();  // Yes, Yes
+    settle();
+    EXPECT_EQ(window("Alpha"), nullptr);
+    EXPECT_NE(window("Beta"), nullptr);
+    EXPECT_EQ(stored("R_PFAD"), "/neu/raster/");
+
+    WDTAPM *again = open("Alpha");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(page(again, "RASTER")->pfad, "/neu/raster/");
+    EXPECT_EQ(again->infoPage()->ui.R_PFAD->text().trimmed(), "/neu/raster/");
+}
+
+TEST_F(InfoTabTest, AStoreUnderAnotherLockSaysNothingWasSaved)
+{
+    // Another handle holds the record's lock, as another workstation would.
+    platform::xbase::Table other;
+    ASSERT_TRUE(other.Open(platform::resolveIn(home, "PROJEKTE.DBF")));
+    ASSERT_TRUE(other.GoTo(1));
+    ASSERT_TRUE(other.RLock());
+
+    info->ui.INFO->setPlainText("Gesperrt");
+    info->ui.PB_CHANGEINFO->click();
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().front().startsWith("Projektänderungen|Die Änderungen konnten nicht gespeichert werden!"))
+        << boxes().front().toStdString();
+    EXPECT_TRUE(infoEnabled());
+    EXPECT_EQ(info->ui.INFO->toPlainText(), "Gesperrt");
+    EXPECT_EQ(stored("INFO"), "Erste Zeile\r\nZweite Zeile");
+
+    messages.clear();
+    chosen = QStringLiteral("/neu/cad");
+    info->ui.PBSUCHEZ_PFAD->click();
+    info->ui.PB_CHANGE->click();  // Yes: the store fails, so no second question
+    ASSERT_EQ(boxes().size(), 2);
+    EXPECT_EQ(boxes().front(), kFirstQuestion);
+    EXPECT_TRUE(changeEnabled());
+    EXPECT_EQ(info->ui.Z_PFAD->text(), "/neu/cad");
+    EXPECT_EQ(stored("Z_PFAD"), "/plan/alpha/CAD/");
+
+    // Once the lock is gone the same button stores.
+    other.Unlock();
+    messages.clear();
+    messages.answer(MessageAnswer::Yes);
+    messages.answer(MessageAnswer::No);
+    info->ui.PB_CHANGE->click();
+    EXPECT_EQ(stored("Z_PFAD"), "/neu/cad/");
+    EXPECT_EQ(stored("INFO"), "Gesperrt");
+}
+
+TEST_F(InfoTabTest, ANameThatCannotFindTheProjectIsRefused)
+{
+    const struct {
+        QString name;
+        QString box;
+    } cases[] = {
+        {"", "Projektänderungen|Bitte geben Sie einen Projektnamen ein! Es wurde nichts gespeichert."},
+        {"   ", "Projektänderungen|Bitte geben Sie einen Projektnamen ein! Es wurde nichts gespeichert."},
+        {"beta ", "Projektänderungen|Das Projekt >beta< existiert bereits! Bitte geben Sie einen anderen "
+                  "Projektnamen ein. Es wurde nichts gespeichert."},
+        {"BEBAUUNGSPLAN SÜD", "Projektänderungen|Das Projekt >BEBAUUNGSPLAN SÜD< existiert bereits! Bitte geben "
+                              "Sie einen anderen Projektnamen ein. Es wurde nichts gespeichert."},
+    };
+    for (const auto &c : cases) {
+        for (QAbstractButton *button : {static_cast<QAbstractButton *>(info->ui.PB_CHANGE),
+                                        static_cast<QAbstractButton *>(info->ui.PB_CHANGEINFO)}) {
+            messages.clear();
+            info->ui.NAME->setText(c.name);
+            button->setEnabled(true);
+            button->click();  // PB_CHANGE: Yes at the first question
+            EXPECT_EQ(boxes().last(), c.box) << c.name.toStdString();
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(stored("NAME"), "Alpha");
+        }
+    }
+    // A name that only begins like another project's is fine.
+    messages.clear();
+    info->ui.NAME->setText("Bet");
+    info->ui.PB_CHANGEINFO->setEnabled(true);
+    info->ui.PB_CHANGEINFO->click();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(stored("NAME"), "Bet");
+}
+
+TEST_F(InfoTabTest, ClosingWithUnsavedEditsLeavesTheRegisterUnchanged)
+{
+    const QByteArray before = registerBytes();
+    chosen = QStringLiteral("/neu/cad");
+    info->ui.PBSUCHEZ_PFAD->click();
+    info->ui.NAME->setText("Umbenannt");
+    info->ui.INFO->setPlainText("Ungespeichert");
+    w->EndWindow();
+    settle();
+    EXPECT_EQ(window("Alpha"), nullptr);
+    EXPECT_EQ(registerBytes(), before);
+
+    // Read from outside (python3-dbfread): the record is as the fixture wrote it.
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import sys, dbfread\n"
+                                   "r = list(dbfread.DBF(sys.argv[1], encoding='cp1252'))[0]\n"
+                                   "print(r['NAME'].strip()); print(r['Z_PFAD'].strip()); print(repr(r['INFO']))",
+                             platform::resolveIn(home, "PROJEKTE.DBF")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n'),
+              (QStringList{"Alpha", "/plan/alpha/CAD/", "'Erste Zeile\\r\\nZweite Zeile'", ""}));
+}
+
+TEST_F(InfoTabTest, DirselBitmapFoundWithoutCaseReplacesTheButtonText)
+{
+    QImage picture(26, 26, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(picture.save(home + "DirSel.bmp", "BMP"));
+    w->Show();
+    w->widget()->grab();
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(info->ui.PBSUCHEZ_PFAD),
+                                    static_cast<QAbstractButton *>(info->ui.PBSUCHEM_PFAD)}) {
+        EXPECT_TRUE(button->text().isEmpty());
+        EXPECT_FALSE(button->icon().isNull());
+    }
+}

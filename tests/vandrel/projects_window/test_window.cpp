@@ -1,0 +1,324 @@
+// The project manager window in the main window: its tabs, its register
+// lookup, activation, closing with the CAD host, and its end.
+
+#include "projectfixture.h"
+
+#include "platform/bus/automation.h"
+#include "platform/core/clock.h"
+#include "vandrel/cadlink/acadhost.h"
+#include "vandrel/cadlink/ddeclient.h"
+#include "vandrel/projects/projecticons.h"
+
+using namespace vandrel;
+using namespace projecttest;
+
+namespace {
+
+// A stand-in CAD host application object whose Visible may fail.
+class FakeHost final : public platform::bus::AutomationObject {
+public:
+    FakeHost()
+    {
+        addProperty(
+            QStringLiteral("Visible"), [this] { return Value(visible); },
+            [this](const Value &v) {
+                ++puts;
+                if (failing)
+                    throw HostError(QString::fromLatin1(kHostSubsystem), QStringLiteral("Befehl abgelehnt"));
+                visible = v.toLogic();
+                return v;
+            });
+    }
+    Symbol className() const override { return Symbol("IAcadApplication"); }
+    bool visible = true;
+    bool failing = false;
+    int puts = 0;
+};
+
+class HostWindowTest : public ProjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        host = std::make_shared<FakeHost>();
+        acadState().host = Value(std::static_pointer_cast<platform::Object>(host));
+        acadState().version = QStringLiteral("15.0s (LMS Tech)");
+        AcadServices services;
+        services.getActiveObject = [this](const QString &) { return running ? acadState().host : Value(); };
+        setAcadServices(services);
+    }
+    void TearDown() override
+    {
+        acadState() = AcadState{};
+        setAcadServices(defaultAcadServices());
+        ProjectWindowTest::TearDown();
+    }
+    std::shared_ptr<FakeHost> host;
+    bool running = true;
+};
+
+}  // namespace
+
+TEST_F(ProjectWindowTest, TabTable)
+{
+    WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    auto *tabs = w->tabs();
+    ASSERT_EQ(tabs->TabCount(), 7);
+    EXPECT_EQ(tabs->GetTabName(0), Symbol("TAB_INFO"));
+    EXPECT_EQ(tabs->tabText(0), "&Projektinformationen");
+    EXPECT_EQ(tabs->TabImage(Symbol("TAB_INFO")), 0);
+    EXPECT_EQ(tabs->tabToolTip(0), "Projektinformationen");
+    EXPECT_EQ(tabs->CurrentTab(), Symbol("TAB_INFO"));
+    EXPECT_NE(dynamic_cast<TAB_INFO *>(Window::of(tabs->widget(0))), nullptr);
+
+    const struct {
+        const char *symbol, *caption, *field, *mask;
+        int icon, image;
+        const char *name, *tip;
+    } rows[] = {
+        {"ZEICHNUNGEN", "&Zeichnungen", "Z_PFAD", "*.DWG", 1, 1, "",
+         "Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"},
+        {"RASTER", "&Rasterdaten", "R_PFAD", "*.TIF", 2, 6, "Rasterdaten",
+         "Liste der zum Projekt existierenden Rasterdateien"},
+        {"SACHDATEN", "Sachdaten", "S_PFAD", "*.DBF", 4, 4, "Sachdaten", "Liste der zum Projekt existierenden Sachdaten"},
+        {"TEXTE", "&Texte", "T_PFAD", "*.DOC", 2, 2, "Texte", "Liste der zum Projekt existierenden Dokumente"},
+        {"TABELLEN", "Tabellen", "K_PFAD", "*.XLS", 3, 3, "Tabellen", "Liste der zum Projekt existierenden Tabellen"},
+        {"MULTIMEDIA", "Multimedia", "M_PFAD", "*.AVI", 5, 5, "Multimedia",
+         "Liste der zum Projekt existierenden Multimediadateien"},
+    };
+    int index = 1;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.symbol);
+        EXPECT_EQ(tabs->GetTabName(index), Symbol(row.symbol));
+        EXPECT_EQ(tabs->tabText(index), QString::fromUtf8(row.caption));
+        EXPECT_EQ(tabs->TabImage(Symbol(row.symbol)), row.image);
+        EXPECT_EQ(tabs->tabToolTip(index), QString::fromUtf8(row.tip));
+        EXPECT_FALSE(tabs->tabIcon(index).isNull());
+        StandInPage *p = page(w, row.symbol);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->pfad, folderOf(projects[0], row.field));
+        EXPECT_EQ(p->typ, row.mask);
+        EXPECT_EQ(p->icon, row.icon);
+        EXPECT_EQ(p->name, QString::fromUtf8(row.name));
+        EXPECT_EQ(p->images, w->imageList());
+        EXPECT_EQ(p->calls, (QStringList{"columns", "items"}));
+        ++index;
+    }
+    EXPECT_EQ(w->imageList()->Count(), 6);
+}
+
+TEST_F(ProjectWindowTest, WithoutPageClassesTheTabsGetEmptyPages)
+{
+    for (const char *page : {"TAB_ZEICHN", "PM_TAB"})
+        platform::gui::WindowClasses::Unregister(Symbol(page));
+    WDTAPM *w = open("Alpha", "TEXTE", Value("brief.doc"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->tabs()->TabCount(), 7);
+    EXPECT_EQ(w->page(Symbol("TEXTE")), nullptr);
+    EXPECT_NE(w->tabs()->GetTabPage(Symbol("TEXTE")), nullptr);
+    EXPECT_EQ(w->tabs()->CurrentTab(), Symbol("TEXTE"));
+}
+
+TEST_F(ProjectWindowTest, CaptionKeyAndActiveNames)
+{
+    WDTAPM *w = open("bebauungsplan süd");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), "Bebauungsplan Süd");
+    EXPECT_EQ(w->TESTSTRING(), "Ich bin das Projekt Bebauungsplan Süd");
+    ASSERT_TRUE(shell()->OPENPROJECTS().contains("BEBAUUNGSPLAN_SUED"));
+    EXPECT_EQ(shell()->OPENPROJECTS().value("BEBAUUNGSPLAN_SUED"), w->widget());
+    EXPECT_EQ(shell()->AKTIVESPROJEKT(), "Bebauungsplan_Sued");
+    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "BEBAUUNGSPLAN SÜD");
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), w);
+    EXPECT_EQ(w->Z_PFAD(), "/plan/sued/CAD/");
+    EXPECT_EQ(shell()->GetStatusBar()->Message(), "1 Projekt geöffnet");
+    EXPECT_NE(w->mdiFrame(), nullptr);  // an MDI child of the main window
+}
+
+TEST_F(ProjectWindowTest, HostDdeClientOnRelease14Only)
+{
+    const struct {
+        const char *version;
+        bool client;
+    } cases[] = {{"14.01 (LMS Tech)", true}, {"15.0s (LMS Tech)", false}, {"", false}};
+    for (const auto &c : cases) {
+        acadState().version = QString::fromLatin1(c.version);
+        WDTAPM *w = open("Alpha");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->hostDdeClient() != nullptr, c.client) << c.version;
+        w->EndWindow();
+        settle();
+    }
+    acadState().version.clear();
+}
+
+TEST_F(ProjectWindowTest, TabAndFileOpenTheFileThroughThePage)
+{
+    WDTAPM *w = open("Alpha", "texte", Value("brief.doc"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->tabs()->CurrentTab(), Symbol("TEXTE"));
+    EXPECT_EQ(page(w, "TEXTE")->opened, QStringList{"brief.doc"});
+    w->EndWindow();
+    settle();
+
+    const struct {
+        const char *tab;
+        const char *file;
+    } ignored[] = {{"", "brief.doc"}, {"KEINER", "brief.doc"}, {"TABELLEN", ""}};
+    for (const auto &c : ignored) {
+        w = open("Alpha", QString::fromLatin1(c.tab), Value(QString::fromLatin1(c.file)));
+        ASSERT_NE(w, nullptr);
+        for (const char *tab : {"ZEICHNUNGEN", "RASTER", "SACHDATEN", "TEXTE", "TABELLEN", "MULTIMEDIA"})
+            EXPECT_TRUE(page(w, tab)->opened.isEmpty()) << c.tab << " " << tab;
+        if (QString::fromLatin1(c.tab) == "TABELLEN")
+            EXPECT_EQ(w->tabs()->CurrentTab(), Symbol("TABELLEN"));
+        else
+            EXPECT_EQ(w->tabs()->CurrentTab(), Symbol("TAB_INFO")) << c.tab;
+        w->EndWindow();
+        settle();
+    }
+}
+
+TEST_F(ProjectWindowTest, ActivationSwitchesTheActiveProject)
+{
+    shell()->Show();
+    WDTAPM *alpha = open("Alpha");
+    WDTAPM *beta = open("Beta");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "BETA");
+    shell()->MdiArea()->setActiveSubWindow(alpha->mdiFrame());
+    EXPECT_EQ(shell()->AKTIVESPROJEKT(), "Alpha");
+    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "ALPHA");
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), alpha);
+    EXPECT_EQ(shell()->GetStatusBar()->Message(), "Ich setze die Werte für: ALPHA");
+    shell()->MdiArea()->setActiveSubWindow(beta->mdiFrame());
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), beta);
+
+    // Destroying one empties the active document name though another stays.
+    alpha->EndWindow();
+    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "");
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), nullptr);
+    EXPECT_EQ(shell()->OPENPROJECTS().keys(), QStringList{"BETA"});
+}
+
+TEST_F(ProjectWindowTest, ProjectNotInTheRegister)
+{
+    // Nordstadt begins with Nord: a seek by the beginning would open it.
+    for (const QString &name : {QStringLiteral("Nord"), QStringLiteral("Gamma")}) {
+        messages.clear();
+        shell()->DATEIPROJEKTBEARBEITEN(name);
+        settle();
+        EXPECT_EQ(boxes(), QStringList{"Projekt laden|" + name.toUpper() + " nicht gefunden!"});
+        EXPECT_TRUE(shell()->openProjectList().empty());
+        EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
+        EXPECT_TRUE(shell()->findChildren<WDTAPM *>().isEmpty());
+    }
+    // The exact name still opens beside a longer one that begins with it.
+    projects << Project{"Nord", "/plan/nord/", ""};
+    addProject(projects.last(), 2000);
+    WDTAPM *w = open("nord");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), "Nord");
+    EXPECT_EQ(w->Z_PFAD(), "/plan/nord/CAD/");
+}
+
+TEST_F(ProjectWindowTest, ASecondWindowUnderTheKeyKeepsItsEntry)
+{
+    WDTAPM *first = open("Alpha");
+    ASSERT_NE(first, nullptr);
+    // A second window of the same project, built past the main window.
+    auto *second = new WDTAPM(shell(), "ALPHA");
+    EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());
+    first->EndWindow();
+    EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());
+    second->EndWindow();
+    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
+}
+
+TEST_F(ProjectWindowTest, ProgramEndWithOpenProjects)
+{
+    QPointer<WDTAPM> alpha = open("Alpha");
+    QPointer<WDTAPM> beta = open("Beta");
+    ASSERT_TRUE(alpha && beta);
+    alpha->infoPage()->setField("INFO", "nicht gespeichert");
+    delete shell_;  // the windows go with the main window
+    settle();
+    EXPECT_TRUE(alpha.isNull());
+    EXPECT_TRUE(beta.isNull());
+    outside::vexaserv::MyServer s;
+    ASSERT_TRUE(s.Init("PROJEKTE", true, true));
+    s.GoTo(1);
+    EXPECT_EQ(s.FieldGet(Symbol("INFO")).toString(), projects[0].info);
+}
+
+TEST_F(HostWindowTest, ClosingTheLastProjectHidesTheHost)
+{
+    WDTAPM *alpha = open("Alpha");
+    WDTAPM *beta = open("Beta");
+    ASSERT_TRUE(alpha && beta);
+    EXPECT_TRUE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+    alpha->EndWindow();
+    EXPECT_EQ(host->puts, 0);
+    EXPECT_TRUE(host->visible);
+    EXPECT_TRUE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+    EXPECT_EQ(shell()->openProjectList().size(), 1u);
+    beta->EndWindow();
+    EXPECT_FALSE(host->visible);
+    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+    EXPECT_TRUE(shell()->openProjectList().empty());
+}
+
+TEST_F(HostWindowTest, WithoutARunningHostOnlyTheItemIsDisabled)
+{
+    running = false;
+    WDTAPM *alpha = open("Alpha");
+    ASSERT_NE(alpha, nullptr);
+    alpha->EndWindow();
+    EXPECT_EQ(host->puts, 0);
+    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+}
+
+TEST_F(HostWindowTest, AFailingHostEndsTheCloseAfterSixtySeconds)
+{
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    host->failing = true;
+    WDTAPM *alpha = open("Alpha");
+    ASSERT_NE(alpha, nullptr);
+    const auto before = clock.now();
+    EXPECT_TRUE(alpha->EndWindow());
+    const auto waited = clock.now() - before;
+    EXPECT_GT(waited, std::chrono::seconds(60));
+    EXPECT_LT(waited, std::chrono::seconds(62));
+    EXPECT_GT(host->puts, 1);
+    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
+    EXPECT_TRUE(shell()->openProjectList().empty());
+}
+
+TEST_F(ProjectWindowTest, FolderPropertiesAnswerTheStoredFolders)
+{
+    WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    w->infoPage()->setField("Z_PFAD", "/anders/CAD/");  // an unsaved edit of the information tab
+    w->infoPage()->setField("M_PFAD", "/anders/MM/");
+    const struct {
+        QString (WDTAPM::*property)() const;
+        const char *field;
+    } cases[] = {{&WDTAPM::Z_PFAD, "Z_PFAD"}, {&WDTAPM::R_PFAD, "R_PFAD"}, {&WDTAPM::S_PFAD, "S_PFAD"},
+                 {&WDTAPM::T_PFAD, "T_PFAD"}, {&WDTAPM::K_PFAD, "K_PFAD"}, {&WDTAPM::M_PFAD, "M_PFAD"}};
+    for (const auto &c : cases)
+        EXPECT_EQ((w->*c.property)(), folderOf(projects[0], c.field)) << c.field;
+    EXPECT_EQ(w->infoPage()->field("Z_PFAD").toString().trimmed(), "/anders/CAD/");
+}
+
+TEST_F(ProjectWindowTest, TheMdiFrameOpensAtTheLayoutSizeWithTheProjectIcon)
+{
+    shell()->Show();
+    WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->mdiFrame()->size(), w->mdiFrame()->sizeHint());
+    EXPECT_GE(w->Surface()->width(), 700);
+    const QImage shown = w->mdiFrame()->windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(shown, ICOPROJEKTOPEN().pixmap(32, 32).toImage());
+}

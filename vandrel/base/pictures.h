@@ -1,0 +1,31 @@
+#pragma once
+// The program's own pictures: icons and bitmaps are drawn in code on a
+// 16 x 16 grid with one palette, so that every subsystem's pictures match
+// and need no files.
+
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <functional>
+
+class QPainter;
+
+namespace vandrel::pictures {
+
+inline const QColor kInk(40, 40, 40);
+inline const QColor kBlue(30, 90, 180);
+inline const QColor kGreen(40, 140, 60);
+inline const QColor kRed(200, 40, 40);
+inline const QColor kYellow(240, 200, 60);
+inline const QColor kPaper(255, 255, 255);
+
+// Draws on the 16 x 16 grid.
+using Picture = std::function<void(QPainter &)>;
+
+// The picture at size x size pixels on a transparent image; an image needs
+// no QGuiApplication, so the build can write icon files from it too.
+QImage drawImage(const Picture &picture, int size);
+// The same as a pixmap (a QGuiApplication must exist); icons are 32 x 32.
+QPixmap drawIcon(const Picture &picture, int size = 32);
+
+}  // namespace vandrel::pictures

@@ -1,0 +1,154 @@
+#include "vandrel/projects/projecticons.h"
+
+#include "vandrel/base/pictures.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
+
+namespace vandrel {
+
+namespace {
+
+using namespace pictures;
+
+void folder(QPainter &p, bool open)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kYellow);
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.5, 3.5);
+    back.lineTo(7.5, 4.5);
+    back.lineTo(14.5, 4.5);
+    back.lineTo(14.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    p.drawPath(back);
+    if (open) {
+        p.setBrush(kYellow.lighter(115));
+        QPolygonF front;
+        front << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
+        p.drawPolygon(front);
+    }
+}
+
+void page(QPainter &p, const QColor &band)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    QPainterPath sheet;
+    sheet.moveTo(3.5, 1.5);
+    sheet.lineTo(10.5, 1.5);
+    sheet.lineTo(13.5, 4.5);
+    sheet.lineTo(13.5, 14.5);
+    sheet.lineTo(3.5, 14.5);
+    sheet.closeSubpath();
+    p.drawPath(sheet);
+    p.fillRect(QRectF(4, 2, 6, 2), band);
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    for (qreal y = 6.5; y < 14; y += 2)
+        p.drawLine(QPointF(5.5, y), QPointF(11.5, y));
+}
+
+// A drawing sheet with a plan outline: the drawings of the CAD host.
+void drawing(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+    p.setPen(QPen(kGreen, 1.5));
+    p.setBrush(kGreen.lighter(170));
+    QPolygonF parcel;
+    parcel << QPointF(3.5, 11.5) << QPointF(5.5, 4.5) << QPointF(10.5, 3.5) << QPointF(12.5, 9.5)
+           << QPointF(8.5, 12.5);
+    p.drawPolygon(parcel);
+    p.setPen(QPen(kRed, 1.5));
+    p.drawLine(QPointF(2.5, 8), QPointF(13.5, 6));
+}
+
+void grid(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.fillRect(QRectF(2, 3, 12, 3), kGreen.lighter(140));
+    for (qreal y : {6.5, 10.0})
+        p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
+    for (qreal x : {6.5, 10.5})
+        p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+}
+
+void records(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(120, 160, 220));
+    p.drawRect(QRectF(3.5, 4, 9, 9));
+    p.drawEllipse(QRectF(3.5, 10.5, 9, 4));
+    p.drawEllipse(QRectF(3.5, 1.5, 9, 4));
+}
+
+void film(QPainter &p)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(60, 60, 70));
+    p.drawRect(QRectF(1.5, 3.5, 13, 9));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kPaper);
+    for (qreal x = 2.5; x < 14; x += 3) {
+        p.drawRect(QRectF(x, 4.3, 1.6, 1.2));
+        p.drawRect(QRectF(x, 10.5, 1.6, 1.2));
+    }
+    p.setBrush(kYellow);
+    QPolygonF play;
+    play << QPointF(6.5, 6) << QPointF(10.5, 8) << QPointF(6.5, 10);
+    p.drawPolygon(play);
+}
+
+void raster(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            p.fillRect(QRectF(2 + 2 * x, 2 + 2 * y, 2, 2),
+                       (x + y) % 3 == 0 ? kGreen : (x * y) % 4 == 1 ? kBlue.lighter(150) : QColor(200, 200, 190));
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(1.5, 1.5, 13, 13));
+}
+
+// Resource names in upper case.
+const QHash<QString, Picture> &projectPictures()
+{
+    static const QHash<QString, Picture> table{
+        {QStringLiteral("ICOPROJEKTOPEN"), [](QPainter &p) { folder(p, true); }},
+        {QStringLiteral("ICOPROJEKTLADEN_VO"),
+         [](QPainter &p) {
+             folder(p, false);
+             p.setPen(QPen(kBlue, 2));
+             p.drawLine(QPointF(8, 6.5), QPointF(8, 12));
+             p.drawLine(QPointF(5.5, 9.5), QPointF(8, 12));
+             p.drawLine(QPointF(10.5, 9.5), QPointF(8, 12));
+         }},
+        {QStringLiteral("ICOACADMAP"), Picture(drawing)},
+        {QStringLiteral("ICOPM_TEXTE"), [](QPainter &p) { page(p, kBlue); }},
+        {QStringLiteral("ICOPM_TABELLEN"), Picture(grid)},
+        {QStringLiteral("ICOPM_SACHDATEN"), Picture(records)},
+        {QStringLiteral("ICOPM_MULTIMEDIA"), Picture(film)},
+        {QStringLiteral("ICOPM_RASTER"), Picture(raster)},
+    };
+    return table;
+}
+
+}  // namespace
+
+QPixmap projectResource(const QString &name)
+{
+    const auto &table = projectPictures();
+    auto it = table.find(name.toUpper());
+    return it == table.end() ? QPixmap() : drawIcon(it.value());
+}
+
+}  // namespace vandrel

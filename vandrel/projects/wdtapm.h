@@ -1,0 +1,157 @@
+#pragma once
+// The project manager window WDTAPM: one MDI child of the main window per
+// open project, showing the project in seven tabs (information, drawings,
+// raster data, attribute data, texts, tables, multimedia). Its own register
+// server stands on the project's record; the information tab is bound to it.
+// The window registers with the main window, names the active project when
+// it is activated, and hides the CAD host when the last project closes.
+
+#include "platform/core/value.h"
+#include "platform/gui/controls.h"
+#include "vandrel/projects/projectregister.h"
+#include "vexaclas/mydatawindow.h"
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "ui_wdtapm_vo.h"
+
+namespace platform::bus {
+class AutomationObject;
+}
+
+namespace vandrel {
+
+class MainWindow;
+class TAB_INFO;
+class ZEMT_DDECLIENT;
+
+// What the project window expects of the pages of tabs 1 to 6 (the drawings
+// page and the file pages). A page class registered under its name with
+// platform::gui::WindowClasses is created with the window as owner; without
+// one the tab gets an empty page.
+class ProjectPage {
+public:
+    virtual ~ProjectPage() = default;
+    virtual void setPFAD(const QString &folder) = 0;
+    virtual void setTYP(const QString &mask) = 0;
+    virtual void setIMAGELIST(platform::gui::ImageListRef images) = 0;
+    virtual void setICONINDEX(int image) = 0;
+    virtual void setSTARTDATEI(const QString &file) = 0;
+    // The file pages' name; the drawings page has none.
+    virtual void setNAME(const QString &) {}
+    virtual void CREATELISTVIEWCOLUMNS() = 0;
+    virtual void CREATELISTVIEWITEMS() = 0;
+    // Opens the STARTDATEI (or the selected file).
+    virtual void PB_BEARBEITEN() = 0;
+};
+
+// One row of the tab table of tabs 1 to 6.
+struct ProjectTab {
+    const char *symbol;      // tab symbol
+    const char *caption;
+    const char *pageClass;   // window class of the page
+    const char *folderField; // register field of the page's folder
+    const char *mask;        // file mask TYP
+    int iconIndex;           // item image of the page's list
+    int tabImage;
+    const char *pageName;    // NAME of the file pages; nullptr for the drawings page
+    const char *toolTip;
+};
+extern const std::array<ProjectTab, 6> kProjectTabs;
+inline constexpr char kInfoTabToolTip[] = "Projektinformationen";
+
+// The generated layout: caption, icon, the tab control, the register server
+// (the given one or its own PM_DB) and the information tab.
+class WDTAPM_VO : public vexaclas::MyDataWindow {
+    Q_OBJECT
+public:
+    WDTAPM_VO(Window *owner, int controlId = 0, std::shared_ptr<PM_DB> server = {},
+              const platform::Value &extra = {});
+    ~WDTAPM_VO() override;
+
+    platform::gui::TabControl *tabs() const { return ui.TAB_PROJEKTE; }
+    PM_DB *registerServer() const { return server_.get(); }
+    TAB_INFO *infoPage() const { return info_; }
+    void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
+
+    Ui::WDTAPM_VO ui;
+
+protected:
+    // Drops the record buffer's unsaved changes and closes the register:
+    // the page never saves on its own, and the table engine would write a
+    // pending buffer at close.
+    void closeRegister();
+
+    std::shared_ptr<PM_DB> server_;
+    TAB_INFO *info_ = nullptr;
+    bool shownOnce_ = false;
+};
+
+class WDTAPM : public WDTAPM_VO {
+    Q_OBJECT
+public:
+    // name: as the main window passes it (trimmed, upper-cased); tab: the tab
+    // symbol to show first; file: opened at once on that tab.
+    WDTAPM(Window *owner, const QString &name, const QString &tab = {}, const QString &file = {});
+    ~WDTAPM() override;
+    const platform::gui::Handlers &handlers() const override;
+
+    // Looks the project up again in the register's name order (the previous
+    // order restored): the stored NAME without trailing blanks when a record
+    // has exactly that name, trimmed and upper-cased; nullopt otherwise (the
+    // server then stands at end of file).
+    std::optional<QString> seekProject(const QString &upperName);
+
+    bool QueryClose() override;
+    void Close() override;
+    void Destroy() override;
+
+    // The project's folders as stored in the register, without trailing
+    // blanks; unsaved edits of the information tab do not count.
+    QString Z_PFAD() const { return storedFolder("Z_PFAD"); }
+    QString R_PFAD() const { return storedFolder("R_PFAD"); }
+    QString S_PFAD() const { return storedFolder("S_PFAD"); }
+    QString T_PFAD() const { return storedFolder("T_PFAD"); }
+    QString K_PFAD() const { return storedFolder("K_PFAD"); }
+    QString M_PFAD() const { return storedFolder("M_PFAD"); }
+    QString storedFolder(const char *field) const;
+    QString TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + Caption(); }
+
+    QString CZEICHNUNG() const { return drawingName_; }
+    void setCZEICHNUNG(const QString &name) { drawingName_ = name; }
+    bool LPROTOTYP() const { return prototype_; }
+    void setLPROTOTYP(bool on) { prototype_ = on; }
+    void setLDWGSTART(bool on) { drawingStart_ = on; }
+    bool drawingStarting() const { return drawingStart_; }
+
+    // The host DDE client (release 14 only), and the page of a tab.
+    ZEMT_DDECLIENT *hostDdeClient() const { return hostDde_.get(); }
+    ProjectPage *page(platform::Symbol tab) const;
+    platform::gui::ImageListRef imageList() const { return images_; }
+
+    // The window as automation clients see it (class WDTAPM). The object
+    // holds the window weakly: once the window is gone every call raises an
+    // automation exception.
+    std::shared_ptr<platform::bus::AutomationObject> automationObject();
+
+private:
+    // Names this project the main window's active one.
+    void makeActive();
+    MainWindow *mainWindow() const;
+    QString storedName() const;
+
+    QString name_;
+    long record_ = 0;  // the project's record; 0 when not found
+    platform::gui::ImageListRef images_;
+    std::unique_ptr<ZEMT_DDECLIENT> hostDde_;
+    QString drawingName_;
+    bool prototype_ = false;
+    bool drawingStart_ = false;
+    std::shared_ptr<platform::bus::AutomationObject> automation_;
+};
+
+}  // namespace vandrel
