@@ -87,11 +87,15 @@ TEST_F(ObjVerwTest, ExactlyOnePageIsLinkedAfterEveryTabSwitch)
             EXPECT_GT(hatch->fills, fillsBefore);
         }
     }
-    // Record changes reach the linked page only.
+    // Record changes reach the linked page only, after the window has
+    // derived its state from the new record.
     chooseTab(4);
     const int fills = hatch->fills;
     choose("05030");
     EXPECT_GT(hatch->fills, fills);
+    EXPECT_TRUE(hatch->Control<QCheckBox>("CHKHATCH")->isChecked());
+    choose("01110");
+    EXPECT_FALSE(hatch->Control<QCheckBox>("CHKHATCH")->isChecked());
     chooseTab(0);
     const int unlinkedFills = hatch->fills;
     choose("01110");
@@ -148,6 +152,18 @@ TEST_F(ObjVerwTest, AfterOneSecondApplyAndTabImagesFollowTheirPages)
     platform::gui::runDueWindowTimers();
     EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
     EXPECT_TRUE(window->LGEAENDERT());
+
+    // A page that tells the server of a change (-1) has the check run at once.
+    messages.clear();
+    messages.answer(MessageAnswer::No);
+    choose("01110");
+    clock.advance(1s);
+    platform::gui::runDueWindowTimers();
+    ASSERT_FALSE(window->ui.PBSAVE->isEnabled());
+    choose("05030");
+    window->catalogue()->FieldPut(Symbol("TYPUS"), QStringLiteral("Bahnanlagen, wieder geändert"));
+    window->catalogue()->Notify(vandrel::kNotifyStateChanged);
+    EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
 
     // Another record (answered No): the hatch page's tab turns red.
     messages.answer(MessageAnswer::No);
