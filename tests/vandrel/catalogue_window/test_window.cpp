@@ -307,3 +307,29 @@ TEST_F(ObjVerwTest, AMissingCatalogueOpensNoWindow)
     EXPECT_EQ(messages.entries().last().text, QStringLiteral("ZEMTSTD.DBF nicht gefunden!"));
     EXPECT_TRUE(shell()->Children().isEmpty());
 }
+
+TEST_F(ObjVerwTest, TheCaptionNamesTheProfileWhoseFileIsTheWholeTableName)
+{
+    // A profile "Linien" on a copy of the standard catalogue, after one whose
+    // file name is only the beginning of it.
+    for (const char *ext : {".DBF", ".FPT"}) {
+        const QString source = platform::findExisting(home + "ZEMTSTD" + ext);
+        if (!source.isEmpty()) {
+            ASSERT_TRUE(platform::copyFile(source, home + "ZEMT0001" + ext).ok());
+        }
+    }
+    {
+        tolvadb::dbObjProf profiles;
+        ASSERT_TRUE(profiles.Init());
+        for (const auto &[name, file] : {std::pair{"Kurz", "ZEMT000"}, std::pair{"Linien", "ZEMT0001"}}) {
+            ASSERT_TRUE(profiles.Append());
+            profiles.FieldPut(Symbol("NAME"), QString(name));
+            profiles.FieldPut(Symbol("DATEI"), QString(file));
+        }
+        profiles.Close();
+    }
+    vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
+                            QStringLiteral("Currentprofile"), Value(QStringLiteral("Linien")));
+    ASSERT_TRUE(open()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(window->Caption(), QStringLiteral("Objektverwaltung [Linien]"));
+}
