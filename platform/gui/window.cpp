@@ -191,8 +191,11 @@ Window::Window(Window *owner) : owner_(owner), eventFilter_(new WindowEventFilte
         owner_->owned_.append(this);
 }
 
+void killWindowTimers(const Window *window);  // windowtimers.cpp
+
 Window::~Window()
 {
+    killWindowTimers(this);
     delete eventFilter_;
     for (Window *w : owned_)
         w->owner_ = nullptr;

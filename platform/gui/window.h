@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -101,6 +102,15 @@ public:
 
     // Runs a command by name as a menu item of that name would.
     bool DispatchCommand(Symbol name);
+
+    // ---- Timers by id. ----
+    // Starts (or restarts) the window's timer id: every interval on the
+    // program clock (platform::appClock) a QTimerEvent of that id reaches
+    // Dispatch. Ticks that fell due meanwhile arrive as one. The timer ends
+    // with KillTimer or the window.
+    void StartTimer(int id, std::chrono::milliseconds interval);
+    void KillTimer(int id);
+    bool HasTimer(int id) const;
 
     // ---- Operations. ----
     virtual void Show(ShowState state = ShowState::Normal);
@@ -221,6 +231,11 @@ private:
 
     friend struct FillGuard;
 };
+
+// Delivers every window timer that is due on the program clock (one tick per
+// timer) and answers how many ticks went out. The timers' own Qt timer calls
+// it; a test that advances a FakeClock calls it to let due timers run.
+int runDueWindowTimers();
 
 // Window classes by name, for menu commands without a method of their name.
 // A library registers its classes from a function that the program calls at

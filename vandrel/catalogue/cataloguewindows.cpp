@@ -3,12 +3,14 @@
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/catalogue/catalogueupdate.h"
+#include "vandrel/catalogue/wdtaobjverw.h"
 
 namespace vandrel {
 
 void registerCatalogueWindows(StartServices &start)
 {
     start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
+    registerCatalogueWindow();
     startCheckServers().openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;
         catalogue.Init(tolvadb::GetCurrentProfile());

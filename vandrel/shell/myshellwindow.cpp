@@ -630,7 +630,14 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
     RESTOREWORKPATH();
     Window *w = nullptr;
     try {
-        w = createWindowClass("WDTAOBJVERW");
+        static const Symbol catalogueWindow("WDTAOBJVERW");
+        if (!platform::gui::WindowClasses::Has(catalogueWindow)) {
+            createWindowClass("WDTAOBJVERW");
+            return;
+        }
+        // No window when the catalogue could not be opened: its server has
+        // said why.
+        w = platform::gui::WindowClasses::Create(catalogueWindow, this);
         if (!w)
             return;
         w->Show();

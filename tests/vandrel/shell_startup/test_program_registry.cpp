@@ -195,7 +195,7 @@ TEST_F(ProgramRegistryTest, ItemsOfSubsystemWindowsOpenThemOrSayTheyAreNotContai
     }
     WEXPLFSTOP *tool = toolWindow(shell);
     ASSERT_TRUE(tool);
-    EXPECT_EQ(answerOf(tool->contextMenu(), kIdExplFsTopObjektverwaltung, shell), kNotContained);
+    EXPECT_EQ(answerOf(tool->contextMenu(), kIdExplFsTopObjektverwaltung, shell), QStringLiteral("window WDTAOBJVERW"));
 }
 
 TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)

@@ -1,0 +1,147 @@
+#pragma once
+// The main window over a program home made by the default installation, and
+// the catalogue window opened from its menu, with pages of test classes
+// registered by name where a test needs them.
+
+#include "tests/vandrel/shell_mainwindow/shellfixture.h"
+
+#include "outside/vexastd/inifilespec.h"
+#include "outside/vexastd/logfile.h"
+#include "outside/vexaserv/servers.h"
+#include "platform/core/clock.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/xbstring.h"
+#include "tolvadb/dbfestsetz.h"
+#include "tolvadb/dbobjprof.h"
+#include "platform/gui/treeview.h"
+#include "tolvadb/dbobjverw.h"
+#include "vandrel/catalogue/objverwpage.h"
+#include "vandrel/catalogue/wdtaobjverw.h"
+#include "vandrel/shell/defaulthome.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+
+namespace objverwtest {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::Window;
+using vandrel::ObjVerwPage;
+using vandrel::WDTAOBJVERW;
+
+// A page with one check box, enabled while the record has a hatch code in
+// its black-and-white half; it counts what it is told.
+class HatchPage : public ObjVerwPage {
+public:
+    explicit HatchPage(Window *owner) : ObjVerwPage(owner, 0)
+    {
+        auto *box = new QCheckBox(QStringLiteral("Schraffur"), Surface());
+        box->setObjectName(QStringLiteral("CHKHATCH"));
+        ControlsCreated();
+    }
+    int fills = 0, checks = 0, filledWhileReporting = 0;
+
+protected:
+    void FILLCONTROLS() override
+    {
+        ++fills;
+        // A fill that sets a control is not the user's edit.
+        if (!filling())
+            ++filledWhileReporting;
+        Control<QCheckBox>("CHKHATCH")->setChecked(STATE().LSWSCHRAFF);
+    }
+    void CHKCONTROLS() override
+    {
+        ++checks;
+        switchControl(Symbol("CHKHATCH"), STATE().NTOPO == 1 && STATE().LSWSCHRAFF);
+    }
+};
+
+class ObjVerwTest : public shelltest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        QString error;
+        ASSERT_TRUE(vandrel::createDefaultHome(home, &error)) << error.toStdString();
+        platform::xbase::setDeletedHiddenDefault(true);
+        ini = std::make_shared<outside::vexastd::IniFileSpec>(home + "Plandora.INI");
+        vexaclas::SetGlobal(Symbol("OINI"), Value(std::static_pointer_cast<platform::Object>(ini)));
+        vexaclas::SetGlobal(Symbol("CDBKPATH"), Value(home));
+        auto &g = vandrel::programGlobals();
+        g.computerName = QStringLiteral("PC7");
+        g.log = std::make_shared<outside::vexastd::LogFile>(home + "PC7.LOG");
+        // The start makes the standard profile's catalogue from the master catalogue.
+        tolvadb::dbFestsetz().ChkStdDBF();
+        ASSERT_TRUE(QFile::exists(platform::resolveIn(home, "ZEMTSTD.DBF")));
+        messages.clear();
+        vandrel::registerCatalogueWindow();
+    }
+    void TearDown() override
+    {
+        for (Symbol page : registered)
+            platform::gui::WindowClasses::Unregister(page);
+        if (window)
+            window->EndWindow();
+        vandrel::programGlobals().log.reset();
+        platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJVERW"));
+        ShellTest::TearDown();
+    }
+
+    void registerHatchPage()
+    {
+        registered << Symbol("WDTAOBJVERWSCHRAFF");
+        platform::gui::WindowClasses::Register(Symbol("WDTAOBJVERWSCHRAFF"),
+                                               [](Window *owner) { return new HatchPage(owner); });
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Opens the window as the menu item does.
+    WDTAOBJVERW *open()
+    {
+        shell()->DispatchCommand(Symbol("EXTRASOBJEKTVERWALTUNG"));
+        window = shell()->ActiveChild() ? dynamic_cast<WDTAOBJVERW *>(shell()->ActiveChild()) : nullptr;
+        if (!window)
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *candidate = dynamic_cast<WDTAOBJVERW *>(w); candidate && !candidate->isDestroyed())
+                    window = candidate;
+        return window;
+    }
+    // The pages linked to the window's server, by page number.
+    QList<int> linkedPages() const
+    {
+        QList<int> out;
+        for (int i = 0; i < window->ATABS().size(); ++i)
+            if (window->ATABS()[i]->Server())
+                out << i + 1;
+        return out;
+    }
+    // Chooses a tab as the user does.
+    void chooseTab(int index) { window->TABCONTROL()->setCurrentIndex(index); }
+    // Chooses a tree item as the user does.
+    void choose(const char *key) { window->TVFESTSETZ()->SelectItem(Symbol(key)); }
+    QString currentKey() const
+    {
+        return platform::AllTrim(window->catalogue()->FieldGet(Symbol("CODE_NR")).toString());
+    }
+    QStringList logLines() const
+    {
+        QFile f(home + "PC7.LOG");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString &line : platform::fromCp1252(f.readAll()).split("\r\n", Qt::SkipEmptyParts))
+            lines << line.section(u'\t', 1);
+        return lines;
+    }
+
+    std::shared_ptr<outside::vexastd::IniFileSpec> ini;
+    QPointer<WDTAOBJVERW> window;
+    QList<Symbol> registered;
+};
+
+}  // namespace objverwtest

@@ -1,0 +1,80 @@
+#include "objverwpage.h"
+
+namespace vandrel {
+
+ObjVerwPage::ObjVerwPage(Window *owner, int) : MyDataWindow(owner, platform::gui::Placement::Embedded)
+{
+    if (ObjVerwHost *h = host())
+        Use(h->SERVER());
+}
+
+ObjVerwHost *ObjVerwPage::host() const
+{
+    return dynamic_cast<ObjVerwHost *>(Owner());
+}
+
+ObjVerwState &ObjVerwPage::STATE()
+{
+    ObjVerwHost *h = host();
+    return h ? h->STATE() : ownState_;
+}
+
+QList<ObjVerwPage *> ObjVerwPage::ATABS() const
+{
+    ObjVerwHost *h = host();
+    return h ? h->ATABS() : QList<ObjVerwPage *>();
+}
+
+const QStringList &ObjVerwPage::SUPPORTPATH() const
+{
+    ObjVerwHost *h = host();
+    return h ? h->SUPPORTPATH() : none_;
+}
+
+const QStringList &ObjVerwPage::LINETYPES() const
+{
+    ObjVerwHost *h = host();
+    return h ? h->LINETYPES() : none_;
+}
+
+bool ObjVerwPage::isPlaceholder() const
+{
+    return typeid(*this) == typeid(ObjVerwPage);
+}
+
+void ObjVerwPage::Notify(int code, const platform::Value &description)
+{
+    MyDataWindow::Notify(code, description);
+    switch (code) {
+    case platform::gui::kNotifyRecordChange: {
+        {
+            FillGuard quiet(*this);
+            FILLCONTROLS();
+        }
+        CHKCONTROLS();
+        break;
+    }
+    case kNotifyRecheck:
+        CHKCONTROLS();
+        break;
+    case kNotifyStateChanged:
+        if (RECHECKSONREQUEST())
+            CHKCONTROLS();
+        break;
+    default:
+        break;
+    }
+}
+
+void switchEnabled(QWidget *control, bool enabled)
+{
+    if (control && control->testAttribute(Qt::WA_Disabled) == enabled)
+        control->setEnabled(enabled);
+}
+
+void ObjVerwPage::switchControl(platform::Symbol name, bool enabled)
+{
+    switchEnabled(GetControl(name), enabled);
+}
+
+}  // namespace vandrel
