@@ -47,7 +47,7 @@ public:
     bool readOnly() const { return readOnly_; }
 
     // The record count as last seen; refreshCount() re-reads it from the
-    // header in shared use (under the header lock).
+    // header in shared use (under the header lock when it changed).
     std::int64_t count() const { return count_; }
     bool refreshCount(QString *error);
 
@@ -56,7 +56,9 @@ public:
     bool write(std::int64_t recno, const char *record, QString *error);
     // Appends a record; in shared use the new record is locked before the
     // header lock is given back, so nobody else can lock it first.
-    bool append(const char *record, std::int64_t *recno, QString *error);
+    // releaseLocks gives back the other record locks of this handle as well
+    // (not under a file lock); in shared use together with the header lock.
+    bool append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks = false);
     // A hint: record recno will be read soon. Where it is held in memory
     // already, its bytes are fetched into the cache meanwhile (a walk through
     // an index order reads the records in no particular order).
@@ -113,6 +115,8 @@ private:
     }
     bool ioError(QString *error, const QString &what) const;
     bool countFits(std::int64_t n, off_t size, QString *error) const;
+    bool countFitsFile(std::int64_t n, QString *error);
+    bool readPrefix(char *prefix) const;
     bool flushWindow(QString *error);
     bool loadWindow(std::int64_t recno, QString *error);
     bool writeHeaderCount(std::int64_t count);
@@ -127,11 +131,19 @@ private:
     QString path_;
     LockScheme scheme_ = kClipperLocks;
     bool openModeLocks_ = false;  // flock() taken (not on a network file system)
+    // Shared use on a local file system: the header's page mapped read-only,
+    // so the count is read without a system call. The file never gets
+    // shorter than its header.
+    const char *mappedHead_ = nullptr;
     DbfHeader header_;
     bool exclusive_ = false;
     bool openedExclusive_ = false;
     bool readOnly_ = true;
     std::int64_t count_ = 0;
+    // Shared use: bytes the file is known to hold. Nobody shortens it while
+    // it is open here (pack and zap need exclusive use), so a count within
+    // them needs no look at the file's size.
+    off_t knownSize_ = 0;
     // Exclusive use: records on disk, and whether the header must be written.
     std::int64_t diskCount_ = 0;
     bool headerDirty_ = false;

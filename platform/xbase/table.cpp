@@ -1012,10 +1012,10 @@ bool Table::Continue()
 // ---------------------------------------------------------------------------
 // Records
 
-bool Table::appendRecord(const char *record, std::int64_t *recNo)
+bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks)
 {
     QString err;
-    if (!file_->append(record, recNo, &err))
+    if (!file_->append(record, recNo, &err, releaseLocks))
         return fail(err);
     bool ok = true;
     for (const auto &o : orders_)
@@ -1029,13 +1029,12 @@ bool Table::Append()
     if (!Used() || !checkWritable())
         return false;
     bool ok = flushBuffer();
-    if (!file_->fileLocked())
-        file_->unlockAll();
     std::vector<char> &blank = merged_;
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
-    if (!appendRecord(blank.data(), &recNo) && recNo == 0)
+    // The record locks held (not the file lock) are given back.
+    if (!appendRecord(blank.data(), &recNo, true) && recNo == 0)
         return false;
     // The new record is what was written; there is nothing to read back.
     disk_ = blank;

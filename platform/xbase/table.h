@@ -301,7 +301,7 @@ private:
     template <class Step>
     bool publicMove(Step step);
 
-    bool appendRecord(const char *record, std::int64_t *recNo);
+    bool appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks = false);
     bool rebuildOrders();
     bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
                         std::vector<char> &out);
