@@ -248,6 +248,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     dirty_.assign(fields_.size(), 0);
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
+    hasMemoFields_ = h.hasMemoFields();
     changed_ = flagDirty_ = false;
     found_ = false;
     current_ = 0;
@@ -386,14 +387,22 @@ void Table::standOn(std::int64_t recNo)
     eof_ = false;
     heldSinceLoad_ = file_->isLocked(recNo);
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     curKeyValid_ = false;
+}
+
+void Table::forgetMemos() const
+{
+    // Only memo fields ever fill the cache.
+    if (hasMemoFields_)
+        std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
 }
 
 void Table::clearChanges()
 {
     std::fill(dirty_.begin(), dirty_.end(), 0);
-    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    if (hasMemoFields_)
+        std::fill(memoPending_.begin(), memoPending_.end(), 0);
     flagDirty_ = changed_ = false;
 }
 
@@ -404,7 +413,7 @@ void Table::toEof()
     std::fill(buf_.begin(), buf_.end(), ' ');
     disk_ = buf_;
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     curKeyValid_ = false;
 }
 
@@ -418,7 +427,7 @@ bool Table::flushBuffer()
     // shows another record. lastError() tells why it was not written.
     buf_ = disk_;
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     return false;
 }
 
@@ -646,7 +655,8 @@ bool Table::FieldPut(int pos, const Value &value)
     std::memcpy(buf_.data() + f.offset, tmp, size_t(f.def.length));
     dirty_[i] = 1;
     changed_ = true;
-    Notify(kNotifyFieldChange, pos);
+    if (!clients_.empty())  // no argument to build for nobody
+        Notify(kNotifyFieldChange, pos);
     return true;
 }
 
@@ -761,7 +771,8 @@ bool Table::refreshOrder()
 
 void Table::moved()
 {
-    Notify(kNotifyRecordChange);
+    if (!clients_.empty())
+        Notify(kNotifyRecordChange);
 }
 
 namespace {

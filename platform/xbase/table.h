@@ -298,6 +298,7 @@ private:
     const QByteArray &currentKey();
     bool refreshOrder();
     void moved();
+    void forgetMemos() const;
     template <class Step>
     bool publicMove(Step step);
 
@@ -325,6 +326,7 @@ private:
     // Memo contents of the current record: read ones cached, put ones pending.
     mutable std::vector<std::optional<QByteArray>> memoCache_;
     std::vector<char> memoPending_;
+    bool hasMemoFields_ = false;
 
     std::int64_t recNo_ = 0;
     bool bof_ = true;
