@@ -60,6 +60,11 @@ bool isCp1252(QChar c)
     return encodeChar(c.unicode()) >= 0;
 }
 
+int cp1252Byte(QChar c)
+{
+    return encodeChar(c.unicode());
+}
+
 std::optional<QByteArray> toCp1252(const QString &text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);

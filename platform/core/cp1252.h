@@ -20,6 +20,8 @@ std::optional<QByteArray> toCp1252(const QString &text);
 // Index of the first character that cp1252 cannot hold, or -1.
 qsizetype firstNonCp1252(const QString &text);
 bool isCp1252(QChar c);
+// The cp1252 byte of c (0..255), or -1.
+int cp1252Byte(QChar c);
 
 // Single byte forms of the casing rules (for comparisons on raw table bytes).
 unsigned char upperCp1252Byte(unsigned char c);

@@ -2,9 +2,14 @@
 
 #include "cp1252.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -55,57 +60,124 @@ QString Space(qsizetype count)
 }
 
 namespace {
-// |n| as a decimal text with dec decimals, rounded half away from zero. The
-// number is first taken to 15 significant digits, which removes the binary
-// noise (2.675 is stored as 2.67499999... but rounds as 2.68, as users expect).
-std::string fixedAbs(double n, int dec, bool *isZero)
+// The first 15 significant digits of a (finite, not negative) as printf's
+// %.14e gives them; returns the power of ten of the first digit.
+int significantDigits(double a, char digits[15])
 {
-    char buf[64];
-    // Same text as printf's %.14e, without its locale and format parsing.
-    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(n), std::chars_format::scientific, 14).ptr = '\0';
-    // buf: d.dddddddddddddde[+-]xx
-    std::string digits;
-    digits += buf[0];
-    digits.append(buf + 2, 14);
-    const int exp = std::atoi(buf + 17);
-    // digits[i] has the place value 10^(exp - i)
+    char buf[40];
+    // The shortest text that reads back as a is also a rounded to 15 digits
+    // whenever it has no more than 15: a lies within half a unit of the 17th
+    // significant digit of that text, far inside half a unit of the 15th. It
+    // is much cheaper to get than the rounded text.
+    char *end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific).ptr;
+    const char *e = std::find(buf, end, 'e');
+    int n = e - buf > 1 ? int(e - buf) - 1 : 1;  // digits of d[.ddd]
+    if (n > 15) {
+        end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14).ptr;
+        e = std::find(buf, end, 'e');
+        n = 15;
+    }
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, size_t(n - 1));
+    std::memset(digits + n, '0', size_t(15 - n));
+    int exp = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp);
+    return exp;
+}
+
+// The text of a number with dec decimals, rounded half away from zero, from
+// its 15 significant digits (taking it to 15 digits removes the binary noise:
+// 2.675 is stored as 2.67499999... but rounds as 2.68, as users expect). out
+// needs max(exp, 0) + dec + 4 bytes; returns the length written.
+int fixedText(const char digits[15], int exp, int dec, char *out, bool *isZero)
+{
     const int keep = exp + 1 + dec;  // number of digits that survive
-    std::string kept;
+    char *p = out;
     if (keep <= 0) {
         // everything is below the last decimal; only the first digit may round up
-        kept = (keep == 0 && digits[0] >= '5') ? "1" : "0";
-        if (kept == "1") {
-            // the rounded value is 10^-dec
-            std::string frac(dec, '0');
-            if (dec > 0)
-                frac.back() = '1';
-            *isZero = false;
-            return dec > 0 ? "0." + frac : "1";
+        const bool one = keep == 0 && digits[0] >= '5';
+        *isZero = !one;
+        *p++ = dec > 0 || !one ? '0' : '1';
+        if (dec > 0) {
+            *p++ = '.';
+            std::memset(p, '0', size_t(dec));
+            p += dec;
+            if (one)
+                p[-1] = '1';  // the rounded value is 10^-dec
         }
-        *isZero = true;
-        return dec > 0 ? "0." + std::string(dec, '0') : "0";
+        return int(p - out);
     }
-    if (keep >= int(digits.size())) {
-        kept = digits + std::string(keep - digits.size(), '0');
+    // kept[1..keep] holds the digits of round(|n| * 10^dec); kept[0] a carry
+    QVarLengthArray<char, 64> keptBuf(keep + 1);
+    char *kept = keptBuf.data();
+    kept[0] = '0';
+    const int fromDigits = std::min(keep, 15);
+    std::memcpy(kept + 1, digits, size_t(fromDigits));
+    std::memset(kept + 1 + fromDigits, '0', size_t(keep - fromDigits));
+    if (keep < 15 && digits[keep] >= '5') {
+        int i = keep;
+        while (kept[i] == '9')
+            kept[i--] = '0';
+        ++kept[i];
+    }
+    const char *k = kept[0] == '1' ? kept : kept + 1;
+    const int n = int(kept + keep + 1 - k);
+    *isZero = std::all_of(k, k + n, [](char c) { return c == '0'; });
+    if (n > dec) {
+        int first = 0;
+        while (first < n - dec - 1 && k[first] == '0')
+            ++first;
+        std::memcpy(p, k + first, size_t(n - dec - first));
+        p += n - dec - first;
     } else {
-        kept = digits.substr(0, keep);
-        if (digits[keep] >= '5') {
-            int i = keep - 1;
-            while (i >= 0 && kept[i] == '9')
-                kept[i--] = '0';
-            if (i < 0)
-                kept.insert(kept.begin(), '1');
-            else
-                ++kept[i];
-        }
+        *p++ = '0';
     }
-    // kept holds the digits of round(|n| * 10^dec)
-    std::string intPart = kept.size() > size_t(dec) ? kept.substr(0, kept.size() - dec) : "0";
-    std::string frac = kept.size() > size_t(dec) ? kept.substr(kept.size() - dec)
-                                                  : std::string(dec - kept.size(), '0') + kept;
-    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size() - 1));
-    *isZero = kept.find_first_not_of('0') == std::string::npos;
-    return dec > 0 ? intPart + "." + frac : intPart;
+    if (dec > 0) {
+        *p++ = '.';
+        const int zeros = std::max(0, dec - n);
+        std::memset(p, '0', size_t(zeros));
+        std::memcpy(p + zeros, k + std::max(0, n - dec), size_t(dec - zeros));
+        p += dec;
+    }
+    return int(p - out);
+}
+
+// The text of |n| with dec decimals when |n| * 10^dec lies within rounding
+// error of an integer below 10^15 (most stored numbers): that integer is
+// then also what rounding |n| to 15 digits first gives. Returns the length,
+// or -1 for the general way.
+int fixedTextOfInteger(double n, int dec, char *out, bool *isZero)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (dec > 15)
+        return -1;
+    const double s = std::fabs(n) * kPow10[dec];
+    const double k = std::nearbyint(s);
+    // |s - k| bounds the distance of |n| from k / 10^dec well inside half a
+    // unit of its 15th digit (the product is off by at most half an ulp).
+    if (!(k < 1e15) || std::fabs(s - k) > 2e-16 * s)
+        return -1;
+    auto digits = std::uint64_t(k);
+    *isZero = digits == 0;
+    char buf[24];
+    char *end = std::to_chars(buf, buf + sizeof buf, digits).ptr;
+    const int len = int(end - buf);
+    char *p = out;
+    if (len > dec) {
+        std::memcpy(p, buf, size_t(len - dec));
+        p += len - dec;
+    } else {
+        *p++ = '0';
+    }
+    if (dec > 0) {
+        *p++ = '.';
+        const int zeros = std::max(0, dec - len);
+        std::memset(p, '0', size_t(zeros));
+        std::memcpy(p + zeros, end - (dec - zeros), size_t(dec - zeros));
+        p += dec;
+    }
+    return int(p - out);
 }
 
 bool isIntegral(double n)
@@ -113,6 +185,39 @@ bool isIntegral(double n)
     return std::isfinite(n) && std::floor(n) == n;
 }
 }  // namespace
+
+bool StrInto(double n, int len, int dec, char *out)
+{
+    if (len <= 0)
+        return true;
+    if (!std::isfinite(n)) {
+        std::memset(out, '*', size_t(len));
+        return false;
+    }
+    dec = std::max(dec, 0);
+    QVarLengthArray<char, 64> textBuf(dec + 22);
+    char *text = textBuf.data() + 1;
+    bool zero = false;
+    int m = fixedTextOfInteger(n, dec, text, &zero);
+    if (m < 0) {
+        char digits[15];
+        const int exp = significantDigits(std::fabs(n), digits);
+        textBuf.resize(std::max(exp, 0) + dec + 5);
+        text = textBuf.data() + 1;
+        m = fixedText(digits, exp, dec, text, &zero);
+    }
+    if (n < 0 && !zero) {
+        *--text = '-';
+        ++m;
+    }
+    if (m > len) {
+        std::memset(out, '*', size_t(len));
+        return false;
+    }
+    std::memset(out, ' ', size_t(len - m));
+    std::memcpy(out + (len - m), text, size_t(m));
+    return true;
+}
 
 QString Str(double n, int len, int dec)
 {
@@ -128,15 +233,9 @@ QString Str(double n, int len, int dec)
         dec = 0;
     if (len == 0)
         return {};
-    if (!std::isfinite(n))
-        return QString(len, QLatin1Char('*'));
-    bool zero = false;
-    std::string text = fixedAbs(n, dec, &zero);
-    if (n < 0 && !zero)
-        text.insert(text.begin(), '-');
-    if (int(text.size()) > len)
-        return QString(len, QLatin1Char('*'));
-    return PadL(QString::fromLatin1(text.data(), qsizetype(text.size())), len);
+    QVarLengthArray<char, 64> text(len);
+    StrInto(n, len, dec, text.data());
+    return QString::fromLatin1(text.data(), len);
 }
 
 QString StrZero(double n, int len, int dec)

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -106,11 +107,17 @@ public:
     bool quietFailed = false;
     CdxError error;
     bool damaged = false;
+    // Shared use on a local file system: the header mapped read-only, so the
+    // change check before every unlocked read costs no system call. A bag is
+    // only shortened when it is made anew, under the exclusive in-use lock.
+    const std::uint8_t *mappedHead = nullptr;
 
     std::uint64_t reserved = 0;  // exclusive use: the file has blocks up to here
 
     ~BagImpl()
     {
+        if (mappedHead)
+            ::munmap(const_cast<std::uint8_t *>(mappedHead), kHeaderSize);
         if (fd >= 0) {
             // Truncating to the size gives back the blocks reserved past it.
             struct stat st;
@@ -453,7 +460,9 @@ public:
         if (!exclusive && lockDepth == 0 && !lockEveryRead) {
             // A cache that still matches the counter is a committed state: no lock needed.
             std::uint8_t head[12];
-            if (!readAt(0, head, sizeof head))
+            if (mappedHead)
+                std::memcpy(head, mappedHead, sizeof head);
+            else if (!readAt(0, head, sizeof head))
                 return CdxStatus::Failed;
             if (headerMatches(head)) {
                 optimistic = true;
@@ -1730,6 +1739,11 @@ public:
         lockEveryRead = !exclusive && onNetworkFileSystem(fd);  // clients may read stale pages unless they lock
         if (exclusive)
             return reload();
+        if (!lockEveryRead && !mappedHead) {
+            void *m = ::mmap(nullptr, kHeaderSize, PROT_READ, MAP_SHARED, fd, 0);
+            if (m != MAP_FAILED)
+                mappedHead = static_cast<const std::uint8_t *>(m);
+        }
         if (!lockRangeWaiting(fd, kCdxLockOffset, 1, false))
             return ioFailure(QStringLiteral("gesperrt"));
         const bool ok = reload();

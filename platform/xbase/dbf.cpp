@@ -116,14 +116,11 @@ bool encodeNumber(const FieldDef &f, const Value &v, char *bytes, QString *reaso
     }
     if (!std::isfinite(d))
         return fail(reason, QStringLiteral("Der Wert ist keine endliche Zahl."));
-    const QString text = Str(d, f.length, f.decimals);
-    if (text.startsWith(QLatin1Char('*')))
+    if (!StrInto(d, f.length, f.decimals, bytes))
         return fail(reason, QStringLiteral("Der Wert %1 ist zu groß für die Feldbreite %2,%3.")
                                 .arg(d, 0, 'g', 17)
                                 .arg(f.length)
                                 .arg(f.decimals));
-    for (int i = 0; i < f.length; ++i)
-        bytes[i] = char(text.at(i).unicode());
     return true;
 }
 
@@ -144,10 +141,20 @@ bool encodeDate(const FieldDef &f, const Value &v, char *bytes, QString *reason)
         return fail(reason, QStringLiteral("Ein Wert vom Typ %1 passt nicht in ein Datumsfeld.")
                                 .arg(QChar::fromLatin1(v.typeLetter())));
     }
-    if (d.isValid() && (d < QDate(1, 1, 1) || d > QDate(9999, 12, 31)))
+    static const QDate first(1, 1, 1), last(9999, 12, 31);
+    if (d.isValid() && (d < first || d > last))
         return fail(reason, QStringLiteral("Das Datum liegt außerhalb der Jahre 1 bis 9999."));
-    const QByteArray s = d.isValid() ? DToS(d).toLatin1() : QByteArray(8, ' ');
-    std::memcpy(bytes, s.constData(), size_t(f.length < 8 ? f.length : 8));
+    char text[8];
+    if (d.isValid()) {
+        int y, m, day;
+        d.getDate(&y, &m, &day);
+        const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, day / 10, day % 10};
+        for (int i = 0; i < 8; ++i)
+            text[i] = char('0' + digits[i]);
+    } else {
+        std::memset(text, ' ', sizeof text);
+    }
+    std::memcpy(bytes, text, size_t(f.length < 8 ? f.length : 8));
     return true;
 }
 
@@ -187,12 +194,12 @@ bool encodeText(const FieldDef &f, const Value &v, char *bytes, QString *reason)
             bytes[i] = char(u);
             continue;
         }
-        const auto b = toCp1252(QString(s.at(i)));
-        if (!b)
+        const int b = cp1252Byte(s.at(i));
+        if (b < 0)
             return fail(reason, QStringLiteral("Das Zeichen \"%1\" (U+%2) ist in Windows-1252 nicht darstellbar.")
                                     .arg(s.at(i))
                                     .arg(u, 4, 16, QLatin1Char('0')));
-        bytes[i] = b->at(0);
+        bytes[i] = char(b);
     }
     // Characters cut off at the field's end are checked too: refusing only
     // what happens to fit would make the outcome depend on the width.

@@ -3,11 +3,13 @@
 #include "platform/xbase/locks.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <cstring>
 #include <sys/file.h>
+#include <sys/mman.h>
 
 namespace platform::xbase {
 
@@ -128,11 +130,17 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     exclusive_ = openedExclusive_ = exclusive;
     readOnly_ = readOnly || !damage_.isEmpty();
     count_ = diskCount_ = header_.recordCount;
+    knownSize_ = size;
     headerDirty_ = false;
     dateWritten_ = false;
     reserved_ = 0;
     writeThrough_ = false;
     dropWindow();
+    if (!exclusive && openModeLocks_) {
+        void *m = ::mmap(nullptr, kDbfPrefixSize, PROT_READ, MAP_SHARED, file_.fd(), 0);
+        if (m != MAP_FAILED)
+            mappedHead_ = static_cast<const char *>(m);
+    }
     return OpenResult::Ok;
 }
 
@@ -144,6 +152,9 @@ bool DbfFile::close(QString *error)
     if (!readOnly_)
         ok = flush(error);
     releaseReserve();
+    if (mappedHead_)
+        ::munmap(const_cast<char *>(mappedHead_), kDbfPrefixSize);
+    mappedHead_ = nullptr;
     file_.close();
     dropWindow();
     locked_.clear();
@@ -182,20 +193,44 @@ bool DbfFile::countFits(std::int64_t n, off_t size, QString *error) const
     return false;
 }
 
+bool DbfFile::readPrefix(char *prefix) const
+{
+    if (mappedHead_) {
+        std::memcpy(prefix, mappedHead_, kDbfPrefixSize);
+        return true;
+    }
+    return file_.readAt(0, prefix, kDbfPrefixSize);
+}
+
+bool DbfFile::countFitsFile(std::int64_t n, QString *error)
+{
+    if (offsetOf(n + 1) <= knownSize_)
+        return true;
+    const off_t size = file_.size();
+    knownSize_ = std::max(knownSize_, size);
+    return countFits(n, size, error);
+}
+
 bool DbfFile::refreshCount(QString *error)
 {
     if (exclusive_ || !file_.isOpen())
         return true;
     char prefix[kDbfPrefixSize];
-    off_t size;
+    // Mostly the count is unchanged, which on a local file system a read
+    // without the header lock tells as well: a count being rewritten reads
+    // as the old one only when no changed byte was seen yet, as if read just
+    // before. (A network file system shows others' writes after a lock.)
+    if (mappedHead_ && readPrefix(prefix) && countFromPrefix(prefix) == std::uint32_t(count_))
+        return true;
     {
         HeaderLock lock(file_.fd(), scheme_.base, false);
-        if (!file_.readAt(0, prefix, sizeof prefix))
+        if (!readPrefix(prefix))
             return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
-        size = file_.size();
     }
+    // The size only grows while the file is open here, and a counted record
+    // is in the file before the count: looking at it after the count is safe.
     const std::int64_t n = countFromPrefix(prefix);
-    if (!countFits(n, size, error))
+    if (!countFitsFile(n, error))
         return false;
     count_ = n;
     return true;
@@ -301,7 +336,7 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
     return true;
 }
 
-bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
+bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks)
 {
     if (readOnly_) {
         if (error)
@@ -309,7 +344,10 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
         return false;
     }
     const int len = header_.recordLength;
+    const bool releaseOthers = releaseLocks && !fileLocked_;
     if (exclusive_) {
+        if (releaseOthers)
+            unlockAll();
         if (count_ >= 0xFFFFFFFFll) {
             if (error)
                 *error = QStringLiteral("Die Datei %1 ist voll.").arg(path_);
@@ -333,14 +371,29 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
         return true;
     }
     HeaderLock lock(file_.fd(), scheme_.base, true);
+    std::int64_t n = -1;  // the count, read under the header lock
+    auto release = qScopeGuard([&] {
+        if (!releaseOthers)
+            return;
+        const bool keepNew = n >= 0 && locked_.erase(n + 1) > 0;
+        // The header byte and the record locks up to record n lie in one
+        // range in either scheme: one unlock gives them all back.
+        if (lock.held() && !locked_.empty() && *locked_.rbegin() <= n && (!scheme_.descending || n < scheme_.base)) {
+            lock.releaseWith(scheme_.descending ? scheme_.base - n : scheme_.base, n + 1);
+            locked_.clear();
+        } else {
+            unlockAll();
+        }
+        if (keepNew)
+            locked_.insert(n + 1);
+    });
     if (!lock.held())
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gesperrt werden"));
     char prefix[kDbfPrefixSize];
-    if (!file_.readAt(0, prefix, sizeof prefix))
+    if (!readPrefix(prefix))
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gelesen werden"));
-    const std::int64_t n = countFromPrefix(prefix);
-    const off_t size = file_.size();
-    if (!countFits(n, size, error))
+    n = countFromPrefix(prefix);
+    if (!countFitsFile(n, error))
         return false;
     if (n >= 0xFFFFFFFFll) {
         if (error)
@@ -359,10 +412,13 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
     std::memcpy(buf.data(), record, size_t(len));
     buf[size_t(len)] = kEofMarker;
     // A write that fails (a full disk, a file size limit) leaves no torn
-    // record: the file goes back to its length, the count stays.
+    // record: the file ends after the counted records and their end marker,
+    // the count stays. (A torn tail an earlier append left goes with it.)
     auto failAppend = [&](const QString &what) {
         ioError(error, what);
-        restoreTail(size, n);
+        const off_t before = offsetOf(n + 1) + 1;
+        restoreTail(before, n);
+        knownSize_ = std::min(knownSize_, before);
         unlockRecord(n + 1);
         return false;
     };
@@ -372,6 +428,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error)
     if (!file_.writeAt(1, prefix + 1, 7))
         return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
     dateWritten_ = true;
+    knownSize_ = std::max(knownSize_, offsetOf(n + 2) + 1);
     count_ = n + 1;
     *recno = count_;
     return true;
@@ -611,6 +668,7 @@ bool DbfFile::pack(std::int64_t *kept, QString *error)
     if (!writeEof(n) || !file_.truncate(offsetOf(n + 1) + 1) || !writeHeaderCount(n))
         return ioError(error, QStringLiteral("Die gepackte Datei kann nicht abgeschlossen werden"));
     count_ = diskCount_ = n;
+    knownSize_ = 0;
     headerDirty_ = false;
     reserved_ = 0;
     *kept = n;
@@ -628,6 +686,7 @@ bool DbfFile::zap(QString *error)
     if (!file_.truncate(offsetOf(1)) || !writeEof(0) || !writeHeaderCount(0))
         return ioError(error, QStringLiteral("Die Datei kann nicht geleert werden"));
     count_ = diskCount_ = 0;
+    knownSize_ = 0;
     headerDirty_ = false;
     reserved_ = 0;
     return true;

@@ -52,7 +52,7 @@ public:
     const QString &damage() const { return damage_; }
 
     // The record count as last seen; refreshCount() re-reads it from the
-    // header in shared use (under the header lock).
+    // header in shared use (under the header lock when it changed).
     std::int64_t count() const { return count_; }
     bool refreshCount(QString *error);
 
@@ -62,7 +62,9 @@ public:
     // Appends a record; in shared use the new record is locked before the
     // header lock is given back, so nobody else can lock it first. A failed
     // append leaves the file as it was (a full disk, a file size limit).
-    bool append(const char *record, std::int64_t *recno, QString *error);
+    // releaseLocks gives back the other record locks of this handle as well
+    // (not under a file lock); in shared use together with the header lock.
+    bool append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks = false);
     // Takes back the record this handle appended last, when nothing was
     // appended behind it (its index keys could not be written); false
     // otherwise.
@@ -123,6 +125,8 @@ private:
     }
     bool ioError(QString *error, const QString &what) const;
     bool countFits(std::int64_t n, off_t size, QString *error) const;
+    bool countFitsFile(std::int64_t n, QString *error);
+    bool readPrefix(char *prefix) const;
     bool flushWindow(QString *error);
     bool loadWindow(std::int64_t recno, QString *error);
     bool writeHeaderCount(std::int64_t count);
@@ -145,12 +149,20 @@ private:
     QString path_;
     LockScheme scheme_ = kClipperLocks;
     bool openModeLocks_ = false;  // flock() taken (not on a network file system)
+    // Shared use on a local file system: the header's page mapped read-only,
+    // so the count is read without a system call. The file never gets
+    // shorter than its header.
+    const char *mappedHead_ = nullptr;
     DbfHeader header_;
     bool exclusive_ = false;
     bool openedExclusive_ = false;
     bool readOnly_ = true;
     QString damage_;
     std::int64_t count_ = 0;
+    // Shared use: bytes the file is known to hold. Nobody shortens it while
+    // it is open here (pack and zap need exclusive use), so a count within
+    // them needs no look at the file's size.
+    off_t knownSize_ = 0;
     // Exclusive use: records on disk, and whether the header must be written.
     std::int64_t diskCount_ = 0;
     bool headerDirty_ = false;

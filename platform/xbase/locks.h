@@ -104,6 +104,14 @@ public:
     HeaderLock(const HeaderLock &) = delete;
     HeaderLock &operator=(const HeaderLock &) = delete;
     bool held() const { return held_; }
+    // Gives the lock back at once together with the range [offset, offset +
+    // length) around the locked byte: one system call for both.
+    void releaseWith(off_t offset, off_t length)
+    {
+        if (held_)
+            unlockRange(fd_, offset, length);
+        held_ = false;
+    }
 
 private:
     int fd_;

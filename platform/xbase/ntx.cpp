@@ -1317,17 +1317,47 @@ quint32 NtxIndex::currentRecNo() const
 }
 quint32 NtxIndex::recNoAhead(int distance) const
 {
-    // Entries of one leaf follow each other in order; beyond it (or when
-    // the path is out of date) there is no cheap answer.
+    // Entries of one leaf follow each other in order. Forward, the walk goes
+    // on with the parent's entry and then the leftmost leaf below the
+    // parent's next child (from an inner entry: below its right child), when
+    // those pages are at hand; other cases (or a path that is out of date)
+    // have no cheap answer.
     const Impl::Cursor &c = d->cur;
     if (c.state != Impl::State::Entry || c.path.empty() || c.pathStructure != d->structure)
         return 0;
-    const Impl::Step &s = c.path.back();
-    Page *p = d->cachedPage(s.page);
-    const int at = s.index + distance;
-    if (!p || !p->leaf || at < 0 || at >= p->count)
+    const auto recNoAt = [&](Page *p, int i) { return get32(d->layout.slot(*p, i) + 4); };
+    const Impl::Step *s = &c.path.back();
+    Page *p = d->cachedPage(s->page);
+    int at = s->index + distance;
+    if (!p || p->free)
         return 0;
-    return get32(d->layout.slot(*p, at) + 4);
+    if (p->leaf && at >= 0 && at < p->count)
+        return recNoAt(p, at);
+    if (distance <= 0)
+        return 0;
+    if (p->leaf) {
+        if (c.path.size() < 2)
+            return 0;
+        at -= p->count;  // 0: the parent's entry
+        s = &c.path[c.path.size() - 2];
+        p = d->cachedPage(s->page);
+        if (!p || p->free || p->leaf || s->index >= p->count)
+            return 0;
+        if (at == 0)
+            return recNoAt(p, s->index);
+    } else {
+        at = distance;
+    }
+    std::uint32_t off = d->child(*p, s->index + 1);
+    for (int depth = 0; depth < 16; ++depth) {
+        Page *q = d->cachedPage(off);
+        if (!q || q->free)
+            return 0;
+        if (q->leaf)
+            return at - 1 < q->count ? recNoAt(q, at - 1) : 0;
+        off = d->child(*q, 0);
+    }
+    return 0;
 }
 
 bool NtxIndex::insert(QByteArrayView key, quint32 recNo)

@@ -283,6 +283,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     dirty_.assign(fields_.size(), 0);
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
+    hasMemoFields_ = h.hasMemoFields();
     changed_ = flagDirty_ = false;
     found_ = false;
     current_ = 0;
@@ -429,14 +430,22 @@ void Table::standOn(std::int64_t recNo)
     eof_ = false;
     heldSinceLoad_ = file_->isLocked(recNo);
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     curKeyValid_ = false;
+}
+
+void Table::forgetMemos() const
+{
+    // Only memo fields ever fill the cache.
+    if (hasMemoFields_)
+        std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
 }
 
 void Table::clearChanges()
 {
     std::fill(dirty_.begin(), dirty_.end(), 0);
-    std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    if (hasMemoFields_)
+        std::fill(memoPending_.begin(), memoPending_.end(), 0);
     flagDirty_ = changed_ = false;
 }
 
@@ -447,7 +456,7 @@ void Table::toEof()
     std::fill(buf_.begin(), buf_.end(), ' ');
     disk_ = buf_;
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     curKeyValid_ = false;
 }
 
@@ -461,7 +470,7 @@ bool Table::flushBuffer()
     // shows another record. lastError() tells why it was not written.
     buf_ = disk_;
     clearChanges();
-    std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
+    forgetMemos();
     return false;
 }
 
@@ -702,7 +711,8 @@ bool Table::FieldPut(int pos, const Value &value)
     std::memcpy(buf_.data() + f.offset, tmp, size_t(f.def.length));
     dirty_[i] = 1;
     changed_ = true;
-    Notify(kNotifyFieldChange, pos);
+    if (!clients_.empty())  // no argument to build for nobody
+        Notify(kNotifyFieldChange, pos);
     return true;
 }
 
@@ -817,7 +827,8 @@ bool Table::refreshOrder()
 
 void Table::moved()
 {
-    Notify(kNotifyRecordChange);
+    if (!clients_.empty())
+        Notify(kNotifyRecordChange);
 }
 
 namespace {
@@ -1068,10 +1079,10 @@ bool Table::Continue()
 // ---------------------------------------------------------------------------
 // Records
 
-bool Table::appendRecord(const char *record, std::int64_t *recNo)
+bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks)
 {
     QString err;
-    if (!file_->append(record, recNo, &err))
+    if (!file_->append(record, recNo, &err, releaseLocks))
         return fail(err);
     const RecordView view(*this, record, *recNo);
     for (size_t i = 0; i < orders_.size(); ++i) {
@@ -1100,13 +1111,12 @@ bool Table::Append()
     if (!Used() || !checkWritable())
         return false;
     bool ok = flushBuffer();
-    if (!file_->fileLocked())
-        file_->unlockAll();
     std::vector<char> &blank = merged_;
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
-    const bool appended = appendRecord(blank.data(), &recNo);
+    // The record locks held (not the file lock) are given back.
+    const bool appended = appendRecord(blank.data(), &recNo, true);
     if (recNo == 0)
         return false;
     // The new record is what was written; there is nothing to read back.

@@ -313,10 +313,11 @@ private:
     const QByteArray &currentKey();
     bool refreshOrder();
     void moved();
+    void forgetMemos() const;
     template <class Step>
     bool publicMove(Step step);
 
-    bool appendRecord(const char *record, std::int64_t *recNo);
+    bool appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks = false);
     bool rebuildOrders();
     bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
                         std::vector<char> &out);
@@ -340,6 +341,7 @@ private:
     // Memo contents of the current record: read ones cached, put ones pending.
     mutable std::vector<std::optional<QByteArray>> memoCache_;
     std::vector<char> memoPending_;
+    bool hasMemoFields_ = false;
 
     std::int64_t recNo_ = 0;
     bool bof_ = true;

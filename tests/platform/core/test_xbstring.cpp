@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 
 TEST(XbString, Str)
@@ -31,9 +33,25 @@ TEST(XbString, Str)
         {5, 0, 0, ""},
         {1e15, 16, 0, "1000000000000000"},
         {0.1, 6, 3, " 0.100"},
+        {1234.567, 10, 3, "  1234.567"},             // digits as stored
+        {-2.5, 10, 2, "     -2.50"},
+        {0.1 + 0.2, 6, 2, "  0.30"},
+        {4.35, 5, 1, "  4.4"},                        // 4.3499999... rounds as 4.35
+        {1234567890123.456, 18, 3, " 1234567890123.460"}, // 15 significant digits
+        {999999999999999.4, 16, 0, " 999999999999999"},
+        {1.0000000000000002, 18, 16, "1.0000000000000000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Str(c.n, c.len, c.dec), QString::fromLatin1(c.out)) << c.n << " " << c.len << " " << c.dec;
+}
+
+TEST(XbString, StrIntoWritesTheFieldBytes)
+{
+    char bytes[8];
+    EXPECT_TRUE(StrInto(-12.345, 8, 2, bytes));
+    EXPECT_EQ(std::string(bytes, 8), "  -12.35");
+    EXPECT_FALSE(StrInto(123456.5, 8, 2, bytes));
+    EXPECT_EQ(std::string(bytes, 8), "********");
 }
 
 TEST(XbString, StrZero)

@@ -18,12 +18,12 @@ namespace {
 
 struct Scheme {
     const char *driver;
-    off_t record1, record2, record4, fileOffset, fileLength, append;
+    off_t record1, record2, record4, record5, fileOffset, fileLength, append;
 };
 // The classic positions written out, not taken from the engine's constants.
 const Scheme kSchemes[] = {
-    {"DBFNTX", 1000000001, 1000000002, 1000000004, 1000000001, 1000000000, 1000000000},
-    {"DBFCDX", 0x7FFFFFFD, 0x7FFFFFFC, 0x7FFFFFFA, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF, 0x7FFFFFFE},
+    {"DBFNTX", 1000000001, 1000000002, 1000000004, 1000000005, 1000000001, 1000000000, 1000000000},
+    {"DBFCDX", 0x7FFFFFFD, 0x7FFFFFFC, 0x7FFFFFFA, 0x7FFFFFF9, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF, 0x7FFFFFFE},
 };
 
 // The peer's ways of locking; each returns whether it was granted.
@@ -112,7 +112,13 @@ TEST_F(ClassicLocksTest, EngineIsRefusedWhereThePeerHoldsALock)
                     EXPECT_TRUE(t.Unlock());
                     EXPECT_EQ(t.FLock(), c.flock);
                     EXPECT_TRUE(t.Unlock());
+                    // An append gives back the record locks held, also when it
+                    // is refused.
+                    EXPECT_EQ(t.RLock(1), c.rlock1);
                     EXPECT_EQ(t.Append(), c.append);
+                    EXPECT_FALSE(t.isLocked(1));
+                    if (c.rlock1 && !c.append)
+                        EXPECT_EQ(peerTries(file, [&](int fd) { return peerSetLk(fd, s.record1, 1); }), 0);
                     EXPECT_FALSE(t.Pack());  // the peer has the file open
                     t.Close();
                 }
@@ -157,10 +163,22 @@ TEST_F(ClassicLocksTest, PeerIsRefusedWhereTheEngineHoldsALock)
             EXPECT_EQ(peerTries(file, fileLock), 1);
             ASSERT_TRUE(t.Unlock());
             EXPECT_EQ(peerTries(file, fileLock), 0);
-            // A shared append keeps the new record (number 4) locked.
+            // A shared append keeps the new record (number 4) locked and gives
+            // back the append lock and the record locks held before.
+            ASSERT_TRUE(t.RLock(1));
+            ASSERT_TRUE(t.RLock(2));
             ASSERT_TRUE(t.Append());
             EXPECT_EQ(t.RecNo(), 4);
             EXPECT_EQ(peerTries(file, record(s.record4)), 1);
+            EXPECT_EQ(peerTries(file, record(s.record1)), 0);
+            EXPECT_EQ(peerTries(file, record(s.record2)), 0);
+            EXPECT_EQ(peerTries(file, appendLock), 0);
+            EXPECT_EQ(t.isLocked(1) || t.isLocked(2), false);
+            // The next one gives record 4 back.
+            ASSERT_TRUE(t.Append());
+            EXPECT_EQ(peerTries(file, record(s.record4)), 0);
+            EXPECT_EQ(peerTries(file, record(s.record5)), 1);
+            EXPECT_TRUE(t.isLocked(5));
         }
         {
             // An exclusive open refuses every flock() open of the peer.
