@@ -1,0 +1,372 @@
+// The project window's automation members on the balance tables of a
+// drawing, called by name on its automation object as clients do.
+
+#include "tests/vandrel/projects_window/projectfixture.h"
+
+#include "outside/vexastd/logfile.h"
+#include "platform/bus/automation.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/base/programcontext.h"
+#include "vandrel/projects/balancetables.h"
+#include "tolvadb/dbfestsetz.h"
+#include "vandrel/shell/defaulthome.h"
+
+using namespace vandrel;
+using namespace projecttest;
+using platform::MessageKind;
+
+namespace {
+
+// The object list or balance window as its subsystem will give it.
+class StandInWindow : public vexaclas::MyDataWindow {
+public:
+    StandInWindow(QString f, bool top) : MyDataWindow(nullptr), file(std::move(f)), onTop(top) {}
+    QString file;
+    bool onTop;
+};
+
+// Answers a box after running what a client sent meanwhile.
+class BusyMessages final : public platform::MessageService {
+public:
+    BusyMessages() : previous_(&platform::messages()) { platform::setMessageService(this); }
+    ~BusyMessages() override { platform::setMessageService(nullptr); }
+    platform::MessageAnswer show(MessageKind, const QString &caption, const QString &, QObject *,
+                                 platform::MessageAnswer) override
+    {
+        captions << caption;
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
+        return platform::MessageAnswer::Ok;
+    }
+    std::function<void()> meanwhile;
+    QStringList captions;
+
+private:
+    platform::MessageService *previous_;
+};
+
+class MembersTest : public ProjectWindowTest {
+protected:
+    void SetUp() override
+    {
+        const QString zod = tmp.path() + QLatin1String("/Plan/ZOD/");
+        QString error;
+        ASSERT_TRUE(createDefaultHome(zod, &error)) << error.toStdString();
+        projects = {{"Alpha", tmp.path() + "/alpha/", ""}, {"Ohne Sachdaten", "", ""}};
+        ProjectWindowTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(data()));
+        // Two catalogue entries whose keys begin alike.
+        tolvadb::dbFestsetz catalogue;
+        ASSERT_TRUE(catalogue.Init()) << catalogue.lastError().toStdString();
+        for (const auto &[code, w] : {std::pair{"99100", 5}, std::pair{"991001", 9}}) {
+            ASSERT_TRUE(catalogue.Append());
+            catalogue.FieldPut(Symbol("CODE_NR"), code);
+            catalogue.FieldPut(Symbol("WERT1"), w);
+            catalogue.FieldPut(Symbol("WERT2"), w + 1);
+            catalogue.FieldPut(Symbol("WERT3"), w + 2);
+        }
+        catalogue.Close();
+        programGlobals().computerName = "PC";
+        programGlobals().log = std::make_shared<outside::vexastd::LogFile>(tmp.path() + "/test.log");
+        DrawingWindowFactory factory;
+        factory.balance = [this](const QString &file, bool onTop) {
+            auto *w = new StandInWindow(file, onTop);
+            balances << w->file;
+            return w;
+        };
+        factory.objectList = [this](const QString &folder, const QString &drawing) {
+            auto *w = new StandInWindow(folder + drawing, false);
+            lists << w->file;
+            return w;
+        };
+        setDrawingWindowFactory(factory);
+        w = open("Alpha");
+        ASSERT_TRUE(w);
+        object = w->automationObject();
+        newLog();
+    }
+    void TearDown() override
+    {
+        setDrawingWindowFactory({});
+        programGlobals().log.reset();
+        ProjectWindowTest::TearDown();
+    }
+    QString data() const { return tmp.path() + "/alpha/SACHDATEN/"; }
+    Value call(const QString &member, const std::vector<Value> &args = {}) { return object->call(member, args); }
+    QString str(const QString &member, const std::vector<Value> &args = {})
+    {
+        return call(member, args).toString();
+    }
+    QStringList newLog()
+    {
+        QFile f(tmp.path() + "/test.log");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        f.seek(logRead);
+        const QByteArray bytes = f.readAll();
+        logRead += bytes.size();
+        QStringList messages;
+        for (const QString &line : platform::fromCp1252(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            messages << line.mid(line.indexOf(QLatin1Char('\t')) + 1);
+        return messages;
+    }
+    // Every row in key order: code|text|area|id|w1|w2|w3|lfd.
+    QStringList rows(const QString &file)
+    {
+        FLSERVER t(file);
+        QStringList out;
+        for (t.GoTop(); !t.EoF(); t.Skip(1)) {
+            QStringList r;
+            for (const char *f : {"CODE_NR", "BEZEICHN", "FLAECHE", "OBJ_ID", "WERT1", "WERT2", "WERT3", "LFD_NUM"}) {
+                const Value v = t.FieldGet(Symbol(f));
+                r << (v.isString() ? platform::RTrim(v.toString()) : platform::AllTrim(platform::Str(v.toNumber(), 20, f == std::string("FLAECHE") ? 2 : 0)));
+            }
+            out << r.join('|');
+        }
+        return out;
+    }
+    QStringList files() const { return QDir(data()).entryList(QDir::Files, QDir::Name); }
+
+    vandrel::WDTAPM *w = nullptr;
+    std::shared_ptr<platform::bus::AutomationObject> object;
+    QStringList balances, lists;
+    qint64 logRead = 0;
+};
+
+TEST_F(MembersTest, WritingAndReadingABalanceAsThePartSays)
+{
+    EXPECT_EQ(str("CREATEDB", {"Plan", "2", "FL"}), "1");
+    ASSERT_TRUE(QFile::exists(data() + "FL_Plan.DBF"));
+    ASSERT_TRUE(w->catalogueServer());
+    // Same object in another case: one row, the second call's values.
+    EXPECT_EQ(str("WRITEDB", {"02000", "Erst", 5.0, "ab1", 1, 2, 3}), "1");
+    EXPECT_EQ(str("WRITEDB", {"02000", "Wohnen", 1234.567, "AB1", 1, 2, 3}), "1");
+    // Defaults: known code, unknown code, a code that only begins a key.
+    EXPECT_EQ(str("WRITEDB", {"99100", "Grün", 10.0, "X1"}), "1");
+    EXPECT_EQ(str("WRITEDB", {"77", "Fremd", 1.0, "X2"}), "1");
+    EXPECT_EQ(str("WRITEDB", {"9910", "Anfang", 1.0, "X3"}), "1");
+    // An id longer than its field finds the row it was stored in.
+    EXPECT_EQ(str("WRITEDB", {"01000", "Lang", 2.0, "ABCDEFGHIJKLM", 0, 0, 0}), "1");
+    EXPECT_EQ(str("WRITEDB", {"01000", "Lang2", 3.0, "abcdefghijklm", 0, 0, 0}), "1");
+    EXPECT_EQ(call("NUMDB").toInteger(), 5);
+    EXPECT_EQ(rows(data() + "FL_Plan"), QStringList({"01000|Lang2|3.00|abcdefghij|0|0|0|1",
+                                                     "02000|Wohnen|1234.57|AB1|1|2|3|2",
+                                                     "77|Fremd|1.00|X2|-1|-1|-1|3",
+                                                     "9910|Anfang|1.00|X3|-1|-1|-1|4",
+                                                     "99100|Grün|10.00|X1|5|6|7|5"}));
+    EXPECT_EQ(str("GOTOPDB"), "1");
+    EXPECT_EQ(str("GETHANDLE"), "abcdefghij");
+    EXPECT_EQ(call("GETLFDNUM").toInteger(), 1);
+    EXPECT_EQ(str("FIELDGETDB", {"bezeichn"}), "Lang2");
+    EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"FLAECHE"}).toNumber(), 3.0);
+    EXPECT_TRUE(call("FIELDGETDB", {"NOFIELD"}).isNil());
+    EXPECT_EQ(call("SKIPDB").toObject(), object);
+    EXPECT_EQ(str("GETHANDLE"), "AB1");
+    EXPECT_EQ(str("NEXTCODEDB"), "77");
+    EXPECT_EQ(str("NEXTCODEDB"), "9910");
+    EXPECT_EQ(str("NEXTCODEDB"), "99100");
+    // The last group: the end of the table, and again.
+    EXPECT_EQ(str("NEXTCODEDB"), "");
+    EXPECT_EQ(str("NEXTCODEDB"), "");
+    EXPECT_EQ(str("GETHANDLE"), "");
+    EXPECT_EQ(call("GETLFDNUM").toInteger(), 0);
+    EXPECT_EQ(str("FIELDGETDB", {"CODE_NR"}), "");
+    EXPECT_EQ(str("CLOSEDB"), "1");
+    EXPECT_FALSE(w->catalogueServer());
+    EXPECT_EQ(str("CLOSEDB"), "0");
+    EXPECT_EQ(str("GOTOPDB"), "0");
+    EXPECT_EQ(call("NUMDB").toInteger(), 0);
+
+    // Without a catalogue server the values are 0.
+    EXPECT_EQ(str("OPENDB", {"Plan", "FL"}), "1");
+    EXPECT_EQ(str("GETHANDLE"), "abcdefghij");
+    EXPECT_EQ(str("WRITEDB", {"99100", "Neu", 1.0, "N1"}), "1");
+    EXPECT_TRUE(rows(data() + "FL_Plan").contains("99100|Neu|1.00|N1|0|0|0|0"));
+    EXPECT_EQ(str("CLOSEDB"), "1");
+
+    // An empty table numbers to 1.
+    EXPECT_EQ(str("CREATEDB", {"Plan", "", "ME"}), "1");
+    EXPECT_EQ(call("NUMDB").toInteger(), 1);
+    EXPECT_EQ(str("CLOSEDB"), "1");
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    EXPECT_EQ(str("OPENDB", {"Fehlt", "li"}), "0");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Achtung");
+    EXPECT_EQ(messages.entries()[0].text, "Datei li_Fehlt nicht gefunden!");
+    messages.clear();
+    EXPECT_EQ(str("WRITEDB", {"1", "2", 3.0, "4"}), "1");
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Write");
+    EXPECT_EQ(messages.entries()[0].text, "Datenbank nicht geöffnet!");
+}
+
+TEST_F(MembersTest, DrawingWindowsOpenOnTheirTablesAndCreateClosesTheBalanceWindow)
+{
+    EXPECT_EQ(call("SHOWFLBIL", {""}).toInteger(), 0);
+    EXPECT_EQ(call("SHOWOBJLIST", {Value()}).toObject(), object);
+    ASSERT_EQ(messages.entries().size(), 2);
+    EXPECT_EQ(messages.entries()[0].caption, "Bilanz");
+    EXPECT_EQ(messages.entries()[0].text, "Kein Dateiname für Bilanz angegeben!");
+    EXPECT_EQ(messages.entries()[1].caption, "Objektliste");
+    EXPECT_EQ(messages.entries()[1].text, "Kein Dateiname für Objektliste angegeben!");
+    // No table of that drawing: nothing opens.
+    call("SHOWFLBIL", {"Plan"});
+    EXPECT_TRUE(balances.isEmpty());
+
+    // Only a line table: the balance window gets the area table's name.
+    ASSERT_EQ(str("CREATEDB", {"Plan", "2", "LI"}), "1");
+    call("SHOWFLBIL", {"Plan"});
+    call("SHOWOBJLIST", {"Plan"});
+    EXPECT_EQ(balances, QStringList({data() + "FL_Plan.DBF"}));
+    EXPECT_EQ(lists, QStringList({data() + "Plan"}));
+    auto *bal = dynamic_cast<StandInWindow *>(w->balanceWindow());
+    ASSERT_TRUE(bal);
+    EXPECT_TRUE(bal->onTop);
+    EXPECT_TRUE(bal->widget()->isVisible());
+    EXPECT_FALSE(bal->Owner());
+    // A second one replaces the first.
+    call("SHOWFLBIL", {"Plan"});
+    settle();
+    EXPECT_EQ(balances.size(), 2);
+    EXPECT_NE(w->balanceWindow(), nullptr);
+    // LI and ME leave the balance window open, FL closes it.
+    call("CREATEDB", {"Plan", "2", "ME"});
+    EXPECT_TRUE(w->balanceWindow());
+    call("CREATEDB", {"Plan", "2", "fl"});
+    EXPECT_TRUE(w->balanceWindow());
+    call("CREATEDB", {"Plan", "2", "FL"});
+    EXPECT_FALSE(w->balanceWindow());
+    // Closing the project ends the object list window.
+    ASSERT_TRUE(w->objectListWindow());
+    QPointer<QWidget> list = w->objectListWindow()->widget();
+    w->EndWindow();
+    settle();
+    EXPECT_FALSE(list);
+}
+
+TEST_F(MembersTest, EveryMemberButFieldGetLogsItsLineOnce)
+{
+    call("CREATEDB", {"Plan", "2", "FL"});
+    call("WRITEDB", {"01", "Text", 1.5, "ID1"});
+    call("NUMDB");
+    call("GOTOPDB");
+    call("SKIPDB");
+    call("NEXTCODEDB");
+    call("GETHANDLE");
+    call("GETLFDNUM");
+    call("FIELDGETDB", {"CODE_NR"});
+    call("CLOSEDB");
+    call("OPENDB", {"Plan", "FL"});
+    call("SHOWOBJLIST", {"Plan"});
+    call("SHOWFLBIL", {"Plan"});
+    EXPECT_EQ(newLog(), QStringList({"ActiveX-Anfrage: CreateDB Plan FL", "ActiveX-Anfrage: WriteDB 01 Text ID1",
+                                     "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: GoTopDB",
+                                     "ActiveX-Anfrage: SkipDB ", "ActiveX-Anfrage: NextCodeDB",
+                                     "ActiveX-Anfrage: GetHandle()", "ActiveX-Anfrage: GetLfdNum()",
+                                     "ActiveX-Anfrage: CloseDB ", "ActiveX-Anfrage: OpenDB Plan FL",
+                                     "ActiveX-Anfrage: ShowObjList Plan", "ActiveX-Anfrage: ShowFlBil Plan"}));
+}
+
+TEST_F(MembersTest, RefusedInputsChangeNothingOnDisk)
+{
+    ASSERT_EQ(str("CREATEDB", {"Plan", "2", "FL"}), "1");
+    ASSERT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1"}), "1");
+    ASSERT_EQ(str("CLOSEDB"), "1");
+    const QStringList before = files();
+    const QStringList rowsBefore = rows(data() + "FL_Plan");
+    const struct {
+        const char *member;
+        std::vector<Value> args;
+        const char *named;
+    } cases[] = {
+        {"CREATEDB", {"", "2", "FL"}, "\"\""},
+        {"CREATEDB", {"   ", "2", "FL"}, "\"   \""},
+        {"CREATEDB", {"../Plan", "2", "FL"}, "../Plan"},
+        {"CREATEDB", {"a\\b", "2", "FL"}, "a\\b"},
+        {"CREATEDB", {"a\tb", "2", "FL"}, "a\tb"},
+        {"CREATEDB", {"Plan", "2", "XY"}, "XY"},
+        {"CREATEDB", {"Plan", "2", ""}, "\"\""},
+        {"CREATEDB", {"Plan", "-1", "FL"}, "-1"},
+        {"CREATEDB", {"Plan", "11", "FL"}, "11"},
+        {"OPENDB", {"x/../Plan", "FL"}, "x/../Plan"},
+        {"OPENDB", {"Plan", "DB"}, "DB"},
+        {"SHOWFLBIL", {"/etc/passwd"}, "/etc/passwd"},
+        {"SHOWOBJLIST", {"a\nb"}, "a\nb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member + std::string(" ") + c.named);
+        newLog();
+        try {
+            call(c.member, c.args);
+            ADD_FAILURE() << "not refused";
+        } catch (const platform::bus::AutomationException &e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.named))) << e.what();
+        }
+        EXPECT_EQ(newLog().size(), 2);
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_EQ(rows(data() + "FL_Plan"), rowsBefore);
+    EXPECT_TRUE(balances.isEmpty());
+    EXPECT_TRUE(lists.isEmpty());
+    EXPECT_FALSE(w->balanceTable());
+
+    // A project without attribute-data folder.
+    {
+        outside::vexaserv::MyServer s;
+        ASSERT_TRUE(s.Init("PROJEKTE"));
+        ASSERT_TRUE(s.Locate("TRIM(NAME) == 'Ohne Sachdaten'"));
+        ASSERT_TRUE(s.FieldPut(Symbol("S_PFAD"), ""));
+        ASSERT_TRUE(s.Commit());
+    }
+    vandrel::WDTAPM *other = open("Ohne Sachdaten");
+    ASSERT_TRUE(other);
+    EXPECT_THROW(other->automationObject()->call("CREATEDB", {"Plan", "2", "FL"}),
+                 platform::bus::AutomationException);
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(MembersTest, ValuesTheFieldsCannotTakeLeaveNoRow)
+{
+    ASSERT_EQ(str("CREATEDB", {"Plan", "2", "FL"}), "1");
+    ASSERT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1", 1, 1, 1}), "1");
+    const QStringList before = rows(data() + "FL_Plan");
+    const std::vector<std::vector<Value>> bad = {
+        {"02", "Text", 1e12, "ID2"},              // wider than N 12.2
+        {"02", "Text", 1.0, "ID2", 1000, 1, 1},   // wider than N 3
+        {"02", "Text ☃", 1.0, "ID2"},             // outside cp1252
+        {"01", "Text", 1e12, "ID1"},              // an existing row stays as it was
+    };
+    for (const auto &args : bad)
+        EXPECT_THROW(call("WRITEDB", args), platform::bus::AutomationException);
+    EXPECT_EQ(rows(data() + "FL_Plan"), before);
+    EXPECT_EQ(call("NUMDB").toInteger(), 1);
+}
+
+TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
+{
+    BusyMessages busy;
+    // OPENDB's box: meanwhile a client creates a table; OPENDB still answers
+    // "0" and the slot holds the new table.
+    busy.meanwhile = [this] { EXPECT_EQ(str("CREATEDB", {"Plan", "2", "FL"}), "1"); };
+    EXPECT_EQ(str("OPENDB", {"Fehlt", "FL"}), "0");
+    ASSERT_TRUE(w->balanceTable());
+    EXPECT_TRUE(w->balanceTable()->Used());
+    EXPECT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1"}), "1");
+    EXPECT_EQ(str("CLOSEDB"), "1");
+
+    // WRITEDB's box: meanwhile the project window closes.
+    busy.meanwhile = [this] { w->EndWindow(); };
+    try {
+        call("WRITEDB", {"01", "Text", 1.5, "ID1"});
+        ADD_FAILURE() << "no exception";
+    } catch (const platform::bus::AutomationException &e) {
+        EXPECT_EQ(e.description(), "Das Projektfenster ist geschlossen.");
+    }
+    settle();
+    EXPECT_THROW(call("GOTOPDB"), platform::bus::AutomationException);
+    EXPECT_EQ(busy.captions, QStringList({"Achtung", "Write"}));
+}
+
+}  // namespace
