@@ -9,6 +9,9 @@
 #include "platform/core/xbstring.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/projects/balancetables.h"
+#include "vandrel/projects/projektddeserver.h"
+
+#include <QProcess>
 #include "tolvadb/dbfestsetz.h"
 #include "vandrel/shell/defaulthome.h"
 
@@ -53,7 +56,11 @@ protected:
         const QString zod = tmp.path() + QLatin1String("/Plan/ZOD/");
         QString error;
         ASSERT_TRUE(createDefaultHome(zod, &error)) << error.toStdString();
-        projects = {{"Alpha", tmp.path() + "/alpha/", ""}, {"Ohne Sachdaten", "", ""}};
+        projects = {{"Alpha", tmp.path() + "/alpha/", ""},
+                    {"Ohne Sachdaten", "", ""},
+                    {"Am Bach", tmp.path() + "/bach1/", ""},
+                    {"Am_Bach", tmp.path() + "/bach2/", ""},
+                    {"Zemt", tmp.path() + "/zemt/", ""}};
         ProjectWindowTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(data()));
         // Two catalogue entries whose keys begin alike.
@@ -367,6 +374,161 @@ TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
     settle();
     EXPECT_THROW(call("GOTOPDB"), platform::bus::AutomationException);
     EXPECT_EQ(busy.captions, QStringList({"Achtung", "Write"}));
+}
+
+
+// ---- The project DDE service ----
+
+struct Conversation {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+// One conversation of the add-on with a project's service, while this
+// process serves the bus.
+Conversation addOn(const QString &service, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", service} + arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
+    const QString raw = QString::fromUtf8(p.readAllStandardOutput());
+    QString out = raw;
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, raw.isEmpty() ? QStringList() : out.split('\n')};
+}
+
+TEST(ProjectDdeName, UmlautsSpelledOutAndBlanksAsUnderscores)
+{
+    const struct {
+        const char *project, *service;
+    } cases[] = {{"GRÜNZUG SÜD", "GRUeNZUG_SUeD"}, {"AM BACH", "AM_BACH"}, {"äöü ÄÖÜ ß", "aeoeue_AeOeUe_ss"},
+                 {"Plan", "Plan"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PROJEKTDDESERVER::serviceNameFor(QString::fromUtf8(c.project)), QString::fromUtf8(c.service));
+}
+
+TEST_F(MembersTest, DdeSystemItemsAndAWritingConversation)
+{
+    ASSERT_TRUE(w->ddeServer());
+    ASSERT_TRUE(w->ddeServer()->isServed());
+    EXPECT_EQ(w->ddeServer()->serviceName(), "ALPHA");
+    const Conversation system =
+        addOn("ALPHA", {"SYSTEM", "request", "s_pfad", "request", "Z_PFAD", "request", "NOSUCH"});
+    ASSERT_EQ(system.exitCode, 0);
+    EXPECT_EQ(system.lines, QStringList({data(), tmp.path() + "/alpha/CAD/", ""}));
+    // No table yet: items answer empty, GOTOP does nothing, WRITE shows its box.
+    const Conversation empty =
+        addOn("ALPHA", {"FLAECHEN", "request", "SATZ", "execute", "GOTOP", "request", "CODE_NR", "execute", "WRITE|1|2|3|4"});
+    ASSERT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.lines, QStringList({"", ""}));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Write");
+    messages.clear();
+
+    const Conversation write = addOn(
+        "ALPHA", {"FLAECHEN", "execute", "INIT|Plan|2|FL", "execute", "WRITE|01100|Wohnen|1234.5|2F", "execute",
+                  "WRITE|01100|Wohnen neu|1234.5|2f", "execute", "WRITE|00500|Grün|7|X9", "execute", "GOTOP",
+                  "request", "SATZ", "request", "FLAECHE", "execute", "SKIP", "request", "SATZ", "request",
+                  "bezeichnung", "request", "objekt_id", "poke", "CODE_NR", "x", "request", "OTHER"});
+    ASSERT_EQ(write.exitCode, 0);
+    EXPECT_EQ(write.lines, QStringList({"00500|Grün|7.00|X9", "7.00", "01100|Wohnen neu|1234.50|2f", "Wohnen neu",
+                                        "2f", ""}));
+    // The end of the table: NEXT_CODE returns normally, SATZ has the
+    // separators and the area; a verb in lower case without "|" closes.
+    const Conversation end = addOn("ALPHA", {"FLAECHEN", "execute", "NEXT_CODE", "execute", "NEXT_CODE", "request",
+                                             "SATZ", "request", "CODE_NR", "execute", "close", "request", "SATZ"});
+    ASSERT_EQ(end.exitCode, 0);
+    EXPECT_EQ(end.lines, QStringList({"||0.00|", "", ""}));
+    EXPECT_FALSE(w->ddeServer()->table());
+    // GOTOP reopens the table remembered.
+    const Conversation again = addOn("ALPHA", {"FLAECHEN", "execute", "GOTOP", "request", "CODE_NR"});
+    EXPECT_EQ(again.lines, QStringList({"00500"}));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
+{
+    const Conversation missing = addOn("ALPHA", {"FLAECHEN", "execute", "OPEN|Plan|fl"});
+    EXPECT_EQ(missing.exitCode, 0);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Achtung");
+    EXPECT_EQ(messages.entries()[0].text, "Datei fl_Plan nicht gefunden!");
+    // The slot and the DDE server on one file see each other's rows.
+    ASSERT_EQ(str("CREATEDB", {"Plan", "1", "FL"}), "1");
+    ASSERT_EQ(str("WRITEDB", {"02", "Slot", 2.0, "S1"}), "1");
+    const Conversation read = addOn("ALPHA", {"FLAECHEN", "execute", "OPEN|Plan|fl", "execute", "GOTOP", "request",
+                                              "SATZ", "execute", "WRITE|01|Dde|1|D1", "execute", "CLOSE"});
+    ASSERT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.lines, QStringList({"02|Slot|2.0|S1"}));
+    EXPECT_EQ(str("GOTOPDB"), "1");
+    EXPECT_EQ(str("GETHANDLE"), "D1");
+    const QStringList before = files();
+    for (const char *command : {"INIT|a/b|2|FL", "INIT|Plan|2|XX", "INIT|Plan|11|FL", "INIT| |2|FL", "OPEN|../Plan|FL",
+                                "WRITE|01|Text|123456789012345|D2"}) {
+        SCOPED_TRACE(command);
+        if (QString::fromLatin1(command).startsWith(QLatin1String("WRITE")))
+            ASSERT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "OPEN|Plan|FL"}).exitCode, 0);
+        EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", command}).exitCode, 5);
+        EXPECT_EQ(files(), before);
+    }
+    EXPECT_EQ(rows(data() + "FL_Plan").size(), 2);
+    // INIT while the server holds the table: closed first, then emptied.
+    ASSERT_EQ(str("CLOSEDB"), "1");
+    EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "INIT|Plan|2|FL", "request", "CODE_NR"}).lines, QStringList({""}));
+    EXPECT_EQ(rows(data() + "FL_Plan").size(), 0);
+    EXPECT_EQ(messages.entries().size(), 1);
+}
+
+TEST_F(MembersTest, ProjectsMappingToATakenServiceAreNotServed)
+{
+    platform::bus::DdeServer zemt("ZEMT");
+    ASSERT_TRUE(zemt.isRunning());
+    vandrel::WDTAPM *first = open("Am Bach");
+    vandrel::WDTAPM *second = open("Am_Bach");
+    vandrel::WDTAPM *third = open("Zemt");
+    ASSERT_TRUE(first && second && third);
+    EXPECT_TRUE(first->ddeServer()->isServed());
+    EXPECT_FALSE(second->ddeServer()->isServed());
+    EXPECT_FALSE(third->ddeServer()->isServed());
+    const QStringList log = newLog();
+    EXPECT_TRUE(log.contains("DDE-Server AM_BACH konnte nicht gestartet werden"));
+    EXPECT_TRUE(log.contains("DDE-Server ZEMT konnte nicht gestartet werden"));
+    // The window works otherwise, and the first keeps its service.
+    EXPECT_EQ(second->automationObject()->call("CREATEDB", {"Plan", "2", "FL"}).toString(), "1");
+    EXPECT_EQ(addOn("AM_BACH", {"SYSTEM", "request", "S_PFAD"}).lines, QStringList({tmp.path() + "/bach1/SACHDATEN/"}));
+    first->EndWindow();
+    settle();
+    EXPECT_EQ(addOn("AM_BACH", {"SYSTEM", "request", "S_PFAD"}).exitCode, 2);
+}
+
+TEST(LinkServer, OpensWithBothIndexFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/LINK.DBF";
+    ASSERT_TRUE(platform::xbase::Table::Create(file, {{"Z_NAME", 'C', 20, 0}, {"OBJ_ID", 'C', 10, 0},
+                                                      {"LINKFILE", 'C', 20, 0}, {"LINK_OBJ", 'C', 10, 0}}));
+    {
+        outside::vexaserv::MyServer s;
+        ASSERT_TRUE(s.Init(file));
+        for (const auto &[z, o, f, l] : {std::tuple{"b", "2", "y", "1"}, std::tuple{"A", "1", "z", "0"}}) {
+            ASSERT_TRUE(s.Append());
+            s.FieldPut(Symbol("Z_NAME"), z);
+            s.FieldPut(Symbol("OBJ_ID"), o);
+            s.FieldPut(Symbol("LINKFILE"), f);
+            s.FieldPut(Symbol("LINK_OBJ"), l);
+        }
+    }
+    LINKSERVER link(file);
+    ASSERT_TRUE(link.Used());
+    EXPECT_EQ(link.OrderCount(), 2);
+    EXPECT_EQ(link.OrderKey(), "Upper(Z_NAME)+Upper(OBJ_ID)");
+    EXPECT_TRUE(QFile::exists(dir.path() + "/LINK1.NTX"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/LINK2.NTX"));
+    EXPECT_EQ(link.FieldGetTrim(Symbol("Z_NAME")).toString(), "A");
+    ASSERT_TRUE(link.SetOrder(2));
+    link.GoTop();
+    EXPECT_EQ(link.FieldGetTrim(Symbol("LINKFILE")).toString(), "y");
 }
 
 }  // namespace
