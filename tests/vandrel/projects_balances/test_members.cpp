@@ -13,7 +13,9 @@
 
 #include <QProcess>
 #include "tolvadb/dbfestsetz.h"
+#include "vandrel/shell/comserver.h"
 #include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/vdr2000.h"
 
 using namespace vandrel;
 using namespace projecttest;
@@ -529,6 +531,74 @@ TEST(LinkServer, OpensWithBothIndexFiles)
     ASSERT_TRUE(link.SetOrder(2));
     link.GoTop();
     EXPECT_EQ(link.FieldGetTrim(Symbol("LINKFILE")).toString(), "y");
+}
+
+
+// ---- End to end: the add-on's two ways in, checked from outside ----
+
+class Application final : public ApplicationState {
+public:
+    Value window;
+    Value mainWindow() const override { return window; }
+    void setMainWindowVisible(bool) override {}
+    QString programDirectory() const override { return vandrel::programDirectory(); }
+    void quitApplication() override {}
+};
+
+TEST_F(MembersTest, AutomationAndDdeClientsWriteBalancesThatOtherProgramsRead)
+{
+    Application app;
+    app.window = Value(std::static_pointer_cast<platform::Object>(shellAutomation(shell())));
+    const QString exe = QStringLiteral("/opt/vandrel/bin/vandrel");
+    ComServer server(app, ProcessInfo{exe, {exe}}, bustest::connection(QStringLiteral("e2e-server")));
+    server.construct();
+    auto automation = [](const QStringList &operations) {
+        QProcess p;
+        p.start(QStringLiteral(VANDREL_AUTOMATION_TOOL),
+                QStringList{"--active", "Vandrel2000.Application", "get", "APPLICATIONWINDOW", ":", "get",
+                            "OPENPROJECTS", ":", "call", "Item", "ALPHA", ":"} +
+                    operations);
+        EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    };
+    QStringList write = {"call", "CREATEDB", "Nord", "2", "FL"};
+    for (const auto &[code, text, area, id] :
+         {std::tuple{"01100", "Wohnen", "1234.567", "OBJ1"}, std::tuple{"00500", "Grün", "12", "OBJ2"},
+          std::tuple{"01100", "Wohnen", "99.5", "obj1"}})
+        write += QStringList{":", "call", "WRITEDB", code, QString::fromUtf8(text), QStringLiteral("num:") + area, id};
+    write += QStringList{":", "call", "NUMDB", ":", "call", "CLOSEDB"};
+    const QStringList written = automation(write);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(written.mid(written.size() - 2), QStringList({"2", "1"}));
+    const QStringList read = automation({"call", "OPENDB", "Nord", "FL", ":", "call", "GOTOPDB", ":", "call",
+                                         "GETHANDLE", ":", "call", "NEXTCODEDB", ":", "call", "GETHANDLE", ":",
+                                         "call", "GETLFDNUM", ":", "call", "CLOSEDB"});
+    // The three objects the client walked through come first.
+    EXPECT_EQ(read.mid(3), QStringList({"1", "1", "OBJ2", "01100", "obj1", "2", "1"}));
+
+    const Conversation dde = addOn("ALPHA", {"FLAECHEN", "execute", "INIT|Nord|0|li", "execute",
+                                             "WRITE|07000|Straße|250.4|L1", "execute", "CLOSE", "execute",
+                                             "OPEN|Nord|LI", "execute", "GOTOP", "request", "SATZ", "execute",
+                                             "CLOSE"});
+    ASSERT_EQ(dde.exitCode, 0);
+    EXPECT_EQ(dde.lines, QStringList({"07000|Straße|250|L1"}));
+
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, dbfread\n"
+                  "for f in sys.argv[1:]:\n"
+                  "    t = dbfread.DBF(f, encoding='cp1252')\n"
+                  "    print([(x.name, x.type, x.length, x.decimal_count) for x in t.fields][2])\n"
+                  "    for r in t: print(r['CODE_NR'].strip(), r['BEZEICHN'].strip(), r['FLAECHE'], r['OBJ_ID'].strip(),"
+                  " r['WERT1'], r['LFD_NUM'])",
+                  data() + "FL_Nord.DBF", data() + "LI_Nord.DBF"});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"('FLAECHE', 'N', 12, 2)", "01100 Wohnen 99.5 obj1 0 2", "00500 Grün 12.0 OBJ2 -1 1",
+                           "('FLAECHE', 'N', 10, 0)", "07000 Straße 250 L1 None None"}));
 }
 
 }  // namespace
