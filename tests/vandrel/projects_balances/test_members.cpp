@@ -536,15 +536,6 @@ TEST(LinkServer, OpensWithBothIndexFiles)
 
 // ---- End to end: the add-on's two ways in, checked from outside ----
 
-class Application final : public ApplicationState {
-public:
-    Value window;
-    Value mainWindow() const override { return window; }
-    void setMainWindowVisible(bool) override {}
-    QString programDirectory() const override { return vandrel::programDirectory(); }
-    void quitApplication() override {}
-};
-
 TEST_F(MembersTest, AutomationAndDdeClientsWriteBalancesThatOtherProgramsRead)
 {
     Application app;
