@@ -92,14 +92,14 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
     // A table still held here would keep the file from being erased.
     closeSlot();
     QPointer<WDTAPM> self(this);
-    const bool created = CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder, this);
+    // A failure has shown its box; the call still answers "1".
+    CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder, this);
     checkAlive(self);
     // The table that was created, or the one of that name that stayed.
     closeSlot();
     auto table = std::make_unique<FLSERVER>(balanceTableBase(text(name), text(kind), folder));
     if (table->Used())
         slot_ = std::move(table);
-    Q_UNUSED(created);
     if (!catalogue_) {
         auto catalogue = std::make_unique<tolvadb::dbFestsetz>();
         catalogue->Init();

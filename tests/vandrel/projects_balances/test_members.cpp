@@ -353,6 +353,28 @@ TEST_F(MembersTest, ValuesTheFieldsCannotTakeLeaveNoRow)
     EXPECT_EQ(call("NUMDB").toInteger(), 1);
 }
 
+TEST_F(MembersTest, RunningNumbersPastTheirFieldStopWithTheNumbersGivenSoFar)
+{
+    ASSERT_EQ(str("CREATEDB", {"Plan", "0", "ME"}), "1");
+    ASSERT_EQ(str("CLOSEDB"), "1");
+    {
+        FLSERVER t(data() + "ME_Plan");
+        for (int i = 0; i < 10000; ++i) {
+            const BalanceRow row{QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), "T", Value(1),
+                                 QStringLiteral("ID%1").arg(i), std::nullopt};
+            ASSERT_FALSE(writeBalanceRow(t, row));
+        }
+    }
+    ASSERT_EQ(str("OPENDB", {"Plan", "ME"}), "1");
+    EXPECT_THROW(call("NUMDB"), platform::bus::AutomationException);
+    FLSERVER t(data() + "ME_Plan");
+    t.GoBottom();
+    EXPECT_EQ(t.FieldGet(Symbol("LFD_NUM")).toInteger(), 0);
+    t.Skip(-1);
+    EXPECT_EQ(t.FieldGet(Symbol("LFD_NUM")).toInteger(), 9999);
+    EXPECT_EQ(t.RecCount(), 10000);
+}
+
 TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
 {
     BusyMessages busy;
