@@ -491,8 +491,9 @@ TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
     for (const char *command : {"INIT|a/b|2|FL", "INIT|Plan|2|XX", "INIT|Plan|11|FL", "INIT| |2|FL", "OPEN|../Plan|FL",
                                 "WRITE|01|Text|123456789012345|D2"}) {
         SCOPED_TRACE(command);
-        if (QString::fromLatin1(command).startsWith(QLatin1String("WRITE")))
+        if (QString::fromLatin1(command).startsWith(QLatin1String("WRITE"))) {
             ASSERT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "OPEN|Plan|FL"}).exitCode, 0);
+        }
         EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", command}).exitCode, 5);
         EXPECT_EQ(files(), before);
     }
