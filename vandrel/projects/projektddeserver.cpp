@@ -14,32 +14,53 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 
-// The bus in front of the core.
+// The bus in front of the core. The window, and the core with it, may go
+// while a callback waits in a modal box: the service then outlives the
+// callbacks on the stack and deletes itself after the last one.
 class ProjektDdeService : public platform::bus::DdeServer {
 public:
     ProjektDdeService(PROJEKTDDESERVER &core, const QString &service, QDBusConnection connection)
         : DdeServer(service, connection), core_(&core)
     {
     }
-    // The core is going; a call still on the stack answers without it.
-    void detach() { core_ = nullptr; }
+    // Ends the service; the object goes once no callback runs in it.
+    void retire()
+    {
+        stop();
+        core_ = nullptr;
+        if (depth_ == 0)
+            deleteLater();
+    }
 
 protected:
     bool executeRequest(const platform::bus::DdeEvent &event) override
     {
+        Running running(*this);
         return core_ && core_->EXECUTEREQUEST(event.topic, event.data);
     }
     std::optional<QString> dataRequest(const platform::bus::DdeEvent &event) override
     {
+        Running running(*this);
         return core_ ? core_->DATAREQUEST(event.topic, event.item) : QString();
     }
     bool dataUpdate(const platform::bus::DdeEvent &event) override
     {
+        Running running(*this);
         return core_ && core_->DATAUPDATE(event.topic, event.item, event.data);
     }
 
 private:
+    struct Running {
+        explicit Running(ProjektDdeService &s) : service(s) { ++service.depth_; }
+        ~Running()
+        {
+            if (--service.depth_ == 0 && !service.core_)
+                service.deleteLater();
+        }
+        ProjektDdeService &service;
+    };
     PROJEKTDDESERVER *core_;
+    int depth_ = 0;
 };
 
 namespace {
@@ -113,13 +134,8 @@ void PROJEKTDDESERVER::INITTOPICS(const QString &topicList)
 
 void PROJEKTDDESERVER::DESTROY()
 {
-    if (bus_) {
-        // The window may close in a box shown inside one of our callbacks,
-        // whose bus call is still on the stack: the service goes later.
-        bus_->stop();
-        bus_->detach();
-        bus_.release()->deleteLater();
-    }
+    if (bus_)
+        bus_.release()->retire();
     if (table_)
         table_->Close();
     table_.reset();

@@ -78,7 +78,7 @@ private:
     std::vector<Topic> topics_;
     std::unique_ptr<FLSERVER> table_;
     QString tableName_;
-    std::unique_ptr<ProjektDdeService> bus_;
+    std::unique_ptr<ProjektDdeService> bus_;  // released to retire itself
     std::shared_ptr<bool> alive_;
 };
 

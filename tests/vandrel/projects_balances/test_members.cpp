@@ -51,6 +51,25 @@ private:
     platform::MessageService *previous_;
 };
 
+struct Conversation {
+    int exitCode = -1;
+    QStringList lines;
+};
+
+// One conversation of the add-on with a project's service, while this
+// process serves the bus.
+Conversation addOn(const QString &service, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", service} + arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
+    const QString raw = QString::fromUtf8(p.readAllStandardOutput());
+    QString out = raw;
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, raw.isEmpty() ? QStringList() : out.split('\n')};
+}
+
 class MembersTest : public ProjectWindowTest {
 protected:
     void SetUp() override
@@ -398,29 +417,20 @@ TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
     settle();
     EXPECT_THROW(call("GOTOPDB"), platform::bus::AutomationException);
     EXPECT_EQ(busy.captions, QStringList({"Achtung", "Write"}));
+
+    // A DDE execute's box: meanwhile the project window closes; the
+    // execute is answered and the service is gone.
+    vandrel::WDTAPM *other = open("Am Bach");
+    ASSERT_TRUE(other);
+    busy.meanwhile = [other] { other->EndWindow(); };
+    EXPECT_EQ(addOn("AM_BACH", {"FLAECHEN", "execute", "WRITE|1|2|3|4"}).exitCode, 5);
+    settle();
+    EXPECT_EQ(addOn("AM_BACH", {"FLAECHEN", "execute", "CLOSE"}).exitCode, 2);
+    EXPECT_EQ(busy.captions.last(), "Write");
 }
 
 
 // ---- The project DDE service ----
-
-struct Conversation {
-    int exitCode = -1;
-    QStringList lines;
-};
-
-// One conversation of the add-on with a project's service, while this
-// process serves the bus.
-Conversation addOn(const QString &service, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", service} + arguments);
-    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
-    const QString raw = QString::fromUtf8(p.readAllStandardOutput());
-    QString out = raw;
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, raw.isEmpty() ? QStringList() : out.split('\n')};
-}
 
 TEST(ProjectDdeName, UmlautsSpelledOutAndBlanksAsUnderscores)
 {
