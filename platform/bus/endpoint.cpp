@@ -13,9 +13,12 @@ Endpoint::Endpoint(Handler handler, QString introspection)
 bool Endpoint::registerAt(QDBusConnection connection, const QString &path, bool subtree)
 {
     connection_ = connection;
+    // Only a path we hold is ours to unregister at retire: a failed
+    // registration must not take another endpoint's object off the bus.
+    if (!connection_.registerVirtualObject(path, this, subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode))
+        return false;
     path_ = path;
-    return connection_.registerVirtualObject(path, this,
-                                             subtree ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
+    return true;
 }
 
 void Endpoint::retire()

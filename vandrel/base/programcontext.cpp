@@ -75,6 +75,17 @@ void setProjectWindowFactory(ProjectWindowFactory factory)
     projectWindowFactory() = std::move(factory);
 }
 
+DrawingWindowFactory &drawingWindowFactory()
+{
+    static DrawingWindowFactory factory;
+    return factory;
+}
+
+void setDrawingWindowFactory(DrawingWindowFactory factory)
+{
+    drawingWindowFactory() = std::move(factory);
+}
+
 DesktopServices &desktopServices()
 {
     static DesktopServices services;

@@ -111,6 +111,19 @@ struct ProjectWindowFactory {
 void setProjectWindowFactory(ProjectWindowFactory factory);
 ProjectWindowFactory &projectWindowFactory();
 
+// ---- Windows of a drawing that a project window opens for automation clients ----
+//
+// Both are top-level windows owned by the application, created not shown.
+// Empty hooks: the project window only logs that the window is missing.
+struct DrawingWindowFactory {
+    // WEXPLOBJTOP: the object list window of the drawing's balance tables.
+    std::function<platform::gui::Window *(const QString &folder, const QString &drawing)> objectList;
+    // WDTAFLBIL: the balance window on an area table file, kept on top when asked.
+    std::function<platform::gui::Window *(const QString &file, bool onTop)> balance;
+};
+void setDrawingWindowFactory(DrawingWindowFactory factory);
+DrawingWindowFactory &drawingWindowFactory();
+
 // ---- The desktop ----
 
 // How the program hands files and programs to the desktop.

@@ -11,7 +11,10 @@
 #include "vandrel/base/utilities.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
+#include "tolvadb/dbfestsetz.h"
+#include "vandrel/projects/balancetables.h"
 #include "vandrel/projects/projecticons.h"
+#include "vandrel/projects/projektddeserver.h"
 #include "vandrel/projects/tab_info.h"
 
 #include <QEvent>
@@ -40,13 +43,6 @@ const std::array<ProjectTab, 6> kProjectTabs = {{
 
 namespace {
 
-void setStatus(Window *owner, const QString &text)
-{
-    if (auto *shell = dynamic_cast<platform::gui::ShellWindow *>(owner))
-        if (const auto bar = shell->GetStatusBar())
-            bar->SetMessage(text);
-}
-
 // The automation object of a project window. It holds the window weakly:
 // a client may keep the object after the window is gone, and every call then
 // raises an automation exception instead of reaching a deleted window.
@@ -57,7 +53,22 @@ public:
         addProperty(QStringLiteral("TESTSTRING"), [this] { return Value(live()->TESTSTRING()); });
         for (const char *field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"})
             addProperty(QString::fromLatin1(field), [this, field] { return Value(live()->storedFolder(field)); });
-        // The members of the balance tables and the project DDE service join here.
+        using Args = std::vector<Value>;
+        auto at = [](const Args &a, size_t i) { return i < a.size() ? a[i] : Value(); };
+        addMethod(QStringLiteral("CREATEDB"),
+                  [this, at](const Args &a) { return live()->CREATEDB(at(a, 0), at(a, 1), at(a, 2)); });
+        addMethod(QStringLiteral("WRITEDB"), [this](const Args &a) { return live()->WRITEDB(a); });
+        addMethod(QStringLiteral("OPENDB"), [this, at](const Args &a) { return live()->OPENDB(at(a, 0), at(a, 1)); });
+        addMethod(QStringLiteral("CLOSEDB"), [this](const Args &) { return live()->CLOSEDB(); });
+        addMethod(QStringLiteral("GOTOPDB"), [this](const Args &) { return live()->GOTOPDB(); });
+        addMethod(QStringLiteral("SKIPDB"), [this](const Args &) { return live()->SKIPDB(); });
+        addMethod(QStringLiteral("NEXTCODEDB"), [this](const Args &) { return live()->NEXTCODEDB(); });
+        addMethod(QStringLiteral("NUMDB"), [this](const Args &) { return live()->NUMDB(); });
+        addMethod(QStringLiteral("GETHANDLE"), [this](const Args &) { return live()->GETHANDLE(); });
+        addMethod(QStringLiteral("GETLFDNUM"), [this](const Args &) { return live()->GETLFDNUM(); });
+        addMethod(QStringLiteral("FIELDGETDB"), [this, at](const Args &a) { return live()->FIELDGETDB(at(a, 0)); });
+        addMethod(QStringLiteral("SHOWOBJLIST"), [this, at](const Args &a) { return live()->SHOWOBJLIST(at(a, 0)); });
+        addMethod(QStringLiteral("SHOWFLBIL"), [this, at](const Args &a) { return live()->SHOWFLBIL(at(a, 0)); });
     }
     Symbol className() const override { return Symbol("WDTAPM"); }
 
@@ -191,8 +202,10 @@ WDTAPM::WDTAPM(Window *owner, const QString &name, const QString &tab, const QSt
     // 9.
     SetCaption(storedName());
 
-    // 10. The project's DDE service comes here.
-    setStatus(Owner(), name + QStringLiteral(": DDE-Informationen erstellt!"));
+    // 10.
+    showStatusMessage(Owner(), name + QStringLiteral(": DDE-Informationen erstellt!"));
+    dde_ = std::make_unique<PROJEKTDDESERVER>(name, [this](const char *field) { return storedFolder(field); });
+    dde_->serveOnBus();
 
     // 11., 12.
     makeActive();
@@ -274,7 +287,7 @@ void WDTAPM::makeActive()
     const QString name = Caption();
     main->setAKTIVESPROJEKT(name);
     main->setACTIVEDOCUMENTNAME(name);
-    setStatus(Owner(), QStringLiteral("Ich setze die Werte für: ") + main->ACTIVEDOCUMENTNAME());
+    showStatusMessage(Owner(), QStringLiteral("Ich setze die Werte für: ") + main->ACTIVEDOCUMENTNAME());
 }
 
 bool WDTAPM::QueryClose()
@@ -307,12 +320,20 @@ void WDTAPM::Close()
 
 void WDTAPM::Destroy()
 {
-    // The project DDE service is destroyed here first.
+    if (dde_)
+        dde_->DESTROY();
+    dde_.reset();
     if (MainWindow *main = mainWindow()) {
         main->UNREGISTERPROJECT(this);
         main->setACTIVEDOCUMENTNAME(QString());
     }
-    // The balance table slot and the object list window are released here.
+    closeSlot();
+    if (catalogue_)
+        catalogue_->Close();
+    catalogue_.reset();
+    // The object list window goes with the project; the balance window stays.
+    if (Window *list = objectListWindow())
+        list->EndWindow();
     hostDde_.reset();
     WDTAPM_VO::Destroy();
     closeRegister();

@@ -16,16 +16,22 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui_wdtapm_vo.h"
 
 namespace platform::bus {
 class AutomationObject;
 }
+namespace tolvadb {
+class dbFestsetz;
+}
 
 namespace vandrel {
 
+class FLSERVER;
 class MainWindow;
+class PROJEKTDDESERVER;
 class TAB_INFO;
 class ZEMT_DDECLIENT;
 
@@ -138,7 +144,41 @@ public:
     // automation exception.
     std::shared_ptr<platform::bus::AutomationObject> automationObject();
 
+    // The members automation clients call on the drawing balance tables.
+    // Names, drawing names and kinds become file names: a value that cannot
+    // is refused with a log line and an automation exception naming it, and
+    // so is a value that its field cannot take. A modal box runs an event
+    // loop in which further calls arrive; a window closed meanwhile raises
+    // an automation exception once the box is gone.
+    platform::Value CREATEDB(const platform::Value &name, const platform::Value &decimals,
+                             const platform::Value &kind);
+    platform::Value WRITEDB(const std::vector<platform::Value> &args);
+    platform::Value OPENDB(const platform::Value &name, const platform::Value &kind);
+    platform::Value CLOSEDB();
+    platform::Value GOTOPDB();
+    platform::Value SKIPDB();
+    platform::Value NEXTCODEDB();
+    platform::Value NUMDB();
+    platform::Value GETHANDLE();
+    platform::Value GETLFDNUM();
+    platform::Value FIELDGETDB(const platform::Value &field);
+    platform::Value SHOWOBJLIST(const platform::Value &name);
+    platform::Value SHOWFLBIL(const platform::Value &name);
+
+    // The table the members work on; the catalogue server from CREATEDB to
+    // CLOSEDB; the windows opened by SHOWOBJLIST and SHOWFLBIL.
+    FLSERVER *balanceTable() const { return slot_.get(); }
+    tolvadb::dbFestsetz *catalogueServer() const { return catalogue_.get(); }
+    platform::gui::Window *objectListWindow() const { return liveWindow(objectList_); }
+    platform::gui::Window *balanceWindow() const { return liveWindow(balanceWindow_); }
+    // The project's DDE service; nullptr once the window is destroyed.
+    PROJEKTDDESERVER *ddeServer() const { return dde_.get(); }
+
 private:
+    bool tableOpen() const;
+    void closeSlot();
+    // Opens the drawing window a member asks for (object list or balance).
+    platform::Value showDrawingWindow(const platform::Value &name, bool balance);
     // Names this project the main window's active one.
     void makeActive();
     MainWindow *mainWindow() const;
@@ -152,6 +192,12 @@ private:
     bool prototype_ = false;
     bool drawingStart_ = false;
     std::shared_ptr<platform::bus::AutomationObject> automation_;
+    std::unique_ptr<FLSERVER> slot_;
+    std::unique_ptr<tolvadb::dbFestsetz> catalogue_;
+    static platform::gui::Window *liveWindow(const QPointer<QWidget> &widget);
+    QPointer<QWidget> objectList_;
+    QPointer<QWidget> balanceWindow_;
+    std::unique_ptr<PROJEKTDDESERVER> dde_;
 };
 
 }  // namespace vandrel

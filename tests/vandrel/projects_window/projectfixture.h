@@ -12,6 +12,8 @@
 #include "vandrel/projects/projectwindows.h"
 #include "vandrel/projects/tab_info.h"
 #include "vandrel/projects/wdtapm.h"
+#include "vandrel/shell/comserver.h"
+#include "vandrel/base/programcontext.h"
 #include "vexaclas/mydatawindow.h"
 
 #include <QMdiArea>
@@ -41,6 +43,16 @@ public:
     int icon = 0;
     platform::gui::ImageListRef images;
     QStringList calls, opened;
+};
+
+// The application object as the automation server sees it: its main window.
+class Application final : public vandrel::ApplicationState {
+public:
+    Value window;
+    Value mainWindow() const override { return window; }
+    void setMainWindowVisible(bool) override {}
+    QString programDirectory() const override { return vandrel::programDirectory(); }
+    void quitApplication() override {}
 };
 
 struct Project {

@@ -18,15 +18,6 @@ namespace {
 
 const QString kExe = QStringLiteral("/opt/vandrel/bin/vandrel");
 
-class Application final : public ApplicationState {
-public:
-    Value window;
-    Value mainWindow() const override { return window; }
-    void setMainWindowVisible(bool) override {}
-    QString programDirectory() const override { return vandrel::programDirectory(); }
-    void quitApplication() override {}
-};
-
 struct Outcome {
     int exitCode = -1;
     QString out, err;

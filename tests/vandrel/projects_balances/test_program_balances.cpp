@@ -1,0 +1,90 @@
+// The program started in this process (program services, default home, own
+// bus) opens a project as its recent-list item does; the add-on's two ways
+// in write and read balances, and another program reads the files.
+
+#include "tests/vandrel/shell_startup/startfixture.h"
+
+#include "outside/vexaserv/servers.h"
+#include "vandrel/shell/myshellwindow.h"
+#include "vexaclas/registry.h"
+
+#include <QProcess>
+
+using namespace starttest;
+
+namespace {
+
+QStringList runTool(const QString &tool, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess p;
+    p.start(tool, arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "tool did not finish";
+    if (exitCode)
+        *exitCode = p.exitCode();
+    else
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+class ProgramBalances : public StartTest {
+protected:
+    void TearDown() override
+    {
+        app.reset();
+        StartTest::TearDown();
+    }
+    std::unique_ptr<VDR2000> app;
+};
+
+TEST_F(ProgramBalances, AddOnWritesAndReadsBalancesOfAProjectOpenedFromTheRecentList)
+{
+    vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Nord")));
+    app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    const QString data = tmp.path() + "/nord/SACHDATEN/";
+    ASSERT_TRUE(QDir().mkpath(data));
+    {
+        outside::vexaserv::MyServer projects;
+        ASSERT_TRUE(projects.Init(QStringLiteral("PROJEKTE")) && projects.SetIndex(QStringLiteral("PROJEKTE")) &&
+                    projects.SetIndex(QStringLiteral("PROJ_NR")) && projects.Append());
+        projects.FieldPut(Symbol("NAME"), QStringLiteral("Nord"));
+        projects.FieldPut(Symbol("P_NR"), 7);
+        projects.FieldPut(Symbol("S_PFAD"), data);
+        ASSERT_TRUE(projects.Commit());
+    }
+    MYSHELLWINDOW *main = app->APPLICATIONWINDOW();
+    ASSERT_TRUE(main);
+    ASSERT_EQ(main->recentNames().value(0), "Nord");
+    main->DATEIPROJEKTBEARBEITEN(main->recentNames().value(0));
+    ASSERT_TRUE(main->ISOPENPROJEKT("Nord"));
+
+    const QStringList project = {"--active", "Vandrel2000.Application", "get", "APPLICATIONWINDOW", ":",
+                                 "get",      "ACTIVEDOCUMENT",          ":"};
+    const QStringList written = runTool(
+        VANDREL_AUTOMATION_TOOL,
+        project + QStringList{"call", "CREATEDB", "Plan", "1", "FL", ":", "call", "WRITEDB", "01100", "Wohnen",
+                              "num:12.25", "A1", ":", "call", "WRITEDB", "00500", "Grün", "num:3", "B2", ":", "call",
+                              "NUMDB", ":", "call", "CLOSEDB"});
+    EXPECT_EQ(written.mid(written.size() - 2), QStringList({"2", "1"}));
+    const QStringList read = runTool(
+        VANDREL_AUTOMATION_TOOL, project + QStringList{"call", "OPENDB", "Plan", "FL", ":", "call", "GETHANDLE", ":",
+                                                       "call", "GETLFDNUM", ":", "call", "CLOSEDB"});
+    EXPECT_EQ(read.mid(read.size() - 4), QStringList({"1", "B2", "1", "1"}));
+
+    const QStringList dde = runTool(VANDREL_DDE_TOOL,
+                                    {"NORD", "FLAECHEN", "execute", "INIT|Plan|0|ME", "execute", "WRITE|07|Baum|3|T1",
+                                     "execute", "CLOSE", "execute", "OPEN|Plan|ME", "request", "SATZ", "execute",
+                                     "CLOSE"});
+    EXPECT_EQ(dde, QStringList({"07|Baum|3|T1"}));
+
+    const QStringList outside = runTool(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys, dbfread\n"
+         "for f in sys.argv[1:]:\n"
+         "    for r in dbfread.DBF(f, encoding='cp1252'): print(r['CODE_NR'].strip(), r['FLAECHE'], r['OBJ_ID'].strip())",
+         data + "FL_Plan.DBF", data + "ME_Plan.DBF"});
+    EXPECT_EQ(outside, QStringList({"01100 12.3 A1", "00500 3.0 B2", "07 3 T1"}));
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "vandrel/projects/balancetables.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "platform/gui/shellwindow.h"
+#include "platform/gui/statusbar.h"
+#include "platform/xbase/dbf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::xbase::FieldDef;
+using platform::xbase::FieldList;
+
+void showStatusMessage(platform::gui::Window *window, const QString &text)
+{
+    for (platform::gui::Window *w = window; w; w = w->Owner()) {
+        if (auto *shell = dynamic_cast<platform::gui::ShellWindow *>(w)) {
+            if (const auto bar = shell->GetStatusBar())
+                bar->SetMessage(text);
+            return;
+        }
+    }
+}
+
+int balanceDecimals(const QString &decimals)
+{
+    const double d = platform::Val(decimals);
+    if (!std::isfinite(d))
+        return -1;
+    // Far out of range either way; clamped so that the cast stays defined.
+    return int(std::trunc(std::clamp(d, -1000.0, 1000.0)));
+}
+
+std::optional<QString> balanceNameFault(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("Der Zeichnungsname \"%1\" ist leer.").arg(name);
+    for (const QChar c : trimmed)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            return QStringLiteral("Der Zeichnungsname \"%1\" taugt nicht als Dateiname.").arg(name);
+    return std::nullopt;
+}
+
+std::optional<QString> balanceKindFault(const QString &kind)
+{
+    const QString k = kind.trimmed().toUpper();
+    if (k == u"FL" || k == u"LI" || k == u"ME")
+        return std::nullopt;
+    return QStringLiteral("Die Bilanzart \"%1\" ist unbekannt (FL, LI oder ME).").arg(kind);
+}
+
+std::optional<QString> balanceDecimalsFault(const QString &decimals)
+{
+    const int d = balanceDecimals(decimals);
+    if (d >= 0 && d <= kBalanceMaxDecimals)
+        return std::nullopt;
+    return QStringLiteral("Die Nachkommastellen \"%1\" liegen nicht zwischen 0 und %2.")
+        .arg(decimals)
+        .arg(kBalanceMaxDecimals);
+}
+
+std::optional<QString> balanceFolderFault(const QString &folder)
+{
+    if (folder.trimmed().isEmpty())
+        return QStringLiteral("Für das Projekt ist kein Sachdatenpfad eingetragen.");
+    return std::nullopt;
+}
+
+QString balanceTableBase(const QString &name, const QString &kind, const QString &folder)
+{
+    return platform::folderValue(folder) + platform::upperCp1252(kind.trimmed()) + QLatin1Char('_') +
+           name.trimmed();
+}
+
+namespace {
+
+FieldList balanceFields(int decimals)
+{
+    return {
+        {QStringLiteral("CODE_NR"), 'C', 20, 0},
+        {QStringLiteral("BEZEICHN"), 'C', 220, 0},
+        {QStringLiteral("Flaeche"), 'N', 10 + decimals, decimals},
+        {QStringLiteral("WERT1"), 'N', 3, 0},
+        {QStringLiteral("WERT2"), 'N', 3, 0},
+        {QStringLiteral("WERT3"), 'N', 3, 0},
+        {QStringLiteral("OBJ_ID"), 'C', kBalanceObjIdWidth, 0},
+        {QStringLiteral("LFD_NUM"), 'N', 4, 0},
+        {QStringLiteral("LFD_NUM2"), 'N', 4, 0},
+    };
+}
+
+void creationFailed(const QString &file)
+{
+    platform::warningBox(
+        QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"),
+        QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\nBitte überprüfen Sie, ob Sie gerade die "
+                       "Flächenbilanz\r\nzur aktuellen Zeichnung geöffnet haben,\r\ndie Datei ") +
+            file + QStringLiteral(" mit einem") + QStringLiteral("\r\n") +
+            QStringLiteral("anderen Datenbankprogramm bearbeiten oder") + QStringLiteral("\r\n") +
+            QStringLiteral("keine Schreibrechte auf der Festplatte besitzen") + QStringLiteral("\r\n") +
+            QStringLiteral("und exportieren Sie dann die Daten erneut.") + QStringLiteral("\r\n") +
+            QStringLiteral("Die Daten sind inkonsistent!"));
+}
+
+QString valueText(const Value &v)
+{
+    return v.isNumeric() ? platform::AllTrim(platform::Str(v.toNumber())) : v.toString();
+}
+
+}  // namespace
+
+bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
+                    platform::gui::Window *statusWindow)
+{
+    const int d = std::clamp(balanceDecimals(decimals), 0, kBalanceMaxDecimals);
+    const QString file = balanceTableBase(name, kind, folder);
+    showStatusMessage(statusWindow, QStringLiteral("Ich erzeuge die Datenbank ") + file);
+    const FieldList fields = balanceFields(d);
+    bool ok = true;
+    if (const QString dbf = platform::findExisting(file + QStringLiteral(".DBF")); !dbf.isEmpty())
+        ok = platform::eraseFile(dbf).ok();
+    // The rows the old index describes are gone with the table; an index
+    // left beside the new table would be opened with it and trusted.
+    if (const QString cdx = platform::findExisting(file + QStringLiteral(".CDX")); ok && !cdx.isEmpty())
+        ok = platform::eraseFile(cdx).ok();
+    if (ok)
+        ok = platform::xbase::Table::Create(file, fields, QStringLiteral("DBFCDX"));
+    if (!ok)
+        creationFailed(file);
+    return ok;
+}
+
+FLSERVER::FLSERVER(const QString &file)
+{
+    if (!Init(file, std::nullopt, false, QStringLiteral("DBFCDX")))
+        return;
+    // Built from the rows at every open. Another holder of the table keeps
+    // its own view of the bag and follows the rebuilt tags.
+    const QString bag;  // the table's own index file
+    if (!CreateOrder(QStringLiteral("CODE_NR"), bag, QStringLiteral("UPPER(CODE_NR)")) ||
+        !CreateOrder(QStringLiteral("OBJ_ID"), bag, QStringLiteral("UPPER(OBJ_ID)")) ||
+        !SetOrder(QStringLiteral("CODE_NR"))) {
+        Close();
+        return;
+    }
+    GoTop();
+}
+
+bool seekWholeKey(outside::vexaserv::MyServer &server, Symbol field, const QString &upperKey)
+{
+    const QString key = platform::RTrim(upperKey);
+    if (server.Seek(Value(key))) {
+        for (; !server.EoF(); server.Skip(1)) {
+            const QString stored = platform::upperCp1252(platform::RTrim(server.FieldGet(field).toString()));
+            if (stored == key)
+                return true;
+            if (!stored.startsWith(key))
+                break;
+        }
+    }
+    server.GoBottom();
+    server.Skip(1);
+    return false;
+}
+
+void nextCode(outside::vexaserv::MyServer &server)
+{
+    const Value code = server.FieldGet(Symbol("CODE_NR"));
+    while (!server.EoF() && server.FieldGet(Symbol("CODE_NR")).toString() == code.toString())
+        server.Skip(1);
+}
+
+std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const BalanceRow &row)
+{
+    // Every value against its field before anything is written: a refusal
+    // then leaves neither a blank nor a half-written row.
+    struct Put {
+        const char *field;
+        Value value;
+    };
+    std::vector<Put> puts = {{"CODE_NR", row.code},
+                             {"BEZEICHN", row.text},
+                             {"FLAECHE", row.area},
+                             {"OBJ_ID", row.objectId}};
+    if (row.values)
+        for (int n = 0; n < 3; ++n)
+            puts.push_back({n == 0 ? "WERT1" : n == 1 ? "WERT2" : "WERT3", (*row.values)[size_t(n)]});
+    for (Put &p : puts) {
+        const int pos = table.FieldPos(Symbol(p.field));
+        if (pos == 0)
+            return QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(table.FileSpec(), QLatin1String(p.field));
+        const FieldDef &f = table.Fields()[size_t(pos - 1)];
+        std::vector<char> bytes(size_t(f.length));
+        QString reason;
+        if (!platform::xbase::encodeField(f, p.value, bytes.data(), &reason))
+            return QStringLiteral("Der Wert \"%1\" passt nicht in das Feld %2: %3")
+                .arg(valueText(p.value), QLatin1String(p.field), reason);
+    }
+
+    // The id as the field stores it, so that an id longer than the field
+    // finds the row it was stored in.
+    const QString storedId = platform::upperCp1252(platform::Left(row.objectId, kBalanceObjIdWidth));
+    table.SetOrder(QStringLiteral("OBJ_ID"));
+    const bool found = seekWholeKey(table, Symbol("OBJ_ID"), storedId);
+    std::optional<QString> fault;
+    if (!found && !table.Append())
+        fault = table.lastError();
+    for (size_t i = 0; !fault && i < puts.size(); ++i)
+        if (!table.FieldPut(Symbol(puts[i].field), puts[i].value))
+            fault = table.lastError();
+    if (!fault && !table.SaveRecord())
+        fault = table.lastError();
+    if (fault)
+        table.Refresh();
+    table.SetOrder(QStringLiteral("CODE_NR"));
+    return fault;
+}
+
+}  // namespace vandrel

@@ -1,0 +1,85 @@
+#pragma once
+// The balance tables of a drawing: one table per drawing and kind ("FL"
+// areas, "LI" lengths, "ME" counts) in the project's attribute-data folder,
+// named kind + "_" + drawing + ".DBF", with a compound index of the orders
+// CODE_NR and OBJ_ID. CREATEOBJEKTDB creates (and so empties) one; FLSERVER
+// opens one with both orders built afresh from its rows.
+//
+// The writers (the project window's automation members and its DDE server)
+// share the checks of what clients send and the writing of one object's row.
+
+#include "outside/vexaserv/servers.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace platform::gui {
+class Window;
+}
+
+namespace vandrel {
+
+inline constexpr int kBalanceMaxDecimals = 10;
+inline constexpr int kBalanceObjIdWidth = 10;
+
+// Puts text into the message area of the status bar of window's shell (the
+// window itself or its owner); nothing without one.
+void showStatusMessage(platform::gui::Window *window, const QString &text);
+
+// The whole-number value of a decimals text ("" gives 0).
+int balanceDecimals(const QString &decimals);
+
+// Why a client's value cannot name a balance table file; nullopt when it can.
+// Refused: a drawing name empty after trimming or holding "/", "\" or a
+// control character; a kind other than FL, LI or ME (any case); decimals
+// below 0 or above kBalanceMaxDecimals; an empty folder.
+std::optional<QString> balanceNameFault(const QString &name);
+std::optional<QString> balanceKindFault(const QString &kind);
+std::optional<QString> balanceDecimalsFault(const QString &decimals);
+std::optional<QString> balanceFolderFault(const QString &folder);
+
+// Creates the table folder + upper-cased kind + "_" + name (both trimmed)
+// with FLAECHE as N 10+d.d, erasing an existing one. The old index file goes
+// with it: its orders describe rows that no longer exist. A failure shows
+// the box "Fehler beim Erzeugen der Sachdatenbank!" and answers false.
+// statusWindow: whose shell's status bar shows the progress text.
+bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
+                    platform::gui::Window *statusWindow = nullptr);
+
+// The table that CREATEOBJEKTDB makes of these arguments (without ".DBF").
+QString balanceTableBase(const QString &name, const QString &kind, const QString &folder);
+
+class FLSERVER : public outside::vexaserv::MyServer {
+public:
+    // file: path and name without extension. Opens shared with "DBFCDX",
+    // builds both orders from the rows and stands on the first row in
+    // CODE_NR order. Used() tells whether it worked.
+    explicit FLSERVER(const QString &file);
+    platform::Symbol className() const override { return platform::Symbol("FLSERVER"); }
+};
+
+// Seeks upperKey (trimmed) in the controlling order and stands on the first
+// row whose field, trimmed and upper-cased, is the whole key: the seek alone
+// also finds longer keys that begin with it. False, at end of file, when no
+// row has it.
+bool seekWholeKey(outside::vexaserv::MyServer &server, platform::Symbol field, const QString &upperKey);
+// Moves on while the row's CODE_NR (the whole stored value) equals the
+// current row's, stopping at the end of the table.
+void nextCode(outside::vexaserv::MyServer &server);
+
+// Stores one measured object: finds its row by OBJ_ID (as the field stores
+// it, upper-cased) or appends one, puts the fields and switches back to the
+// CODE_NR order. values: WERT1 to WERT3, or none to leave them. Every value
+// is checked against its field first, so a value the field cannot take
+// leaves the table untouched. Answers an error text, or nullopt.
+struct BalanceRow {
+    QString code;
+    QString text;
+    platform::Value area;
+    QString objectId;
+    std::optional<std::array<platform::Value, 3>> values;
+};
+std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const BalanceRow &row);
+
+}  // namespace vandrel

@@ -1,0 +1,304 @@
+#include "vandrel/projects/projektddeserver.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/projects/balancetables.h"
+
+#include <algorithm>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+
+// The bus in front of the core. The window, and the core with it, may go
+// while a callback waits in a modal box: the service then outlives the
+// callbacks on the stack and deletes itself after the last one.
+class ProjektDdeService : public platform::bus::DdeServer {
+public:
+    ProjektDdeService(PROJEKTDDESERVER &core, const QString &service, QDBusConnection connection)
+        : DdeServer(service, connection), core_(&core)
+    {
+    }
+    // Ends the service; the object goes once no callback runs in it.
+    void retire()
+    {
+        stop();
+        core_ = nullptr;
+        if (depth_ == 0)
+            deleteLater();
+    }
+
+protected:
+    bool executeRequest(const platform::bus::DdeEvent &event) override
+    {
+        Running running(*this);
+        return core_ && core_->EXECUTEREQUEST(event.topic, event.data);
+    }
+    std::optional<QString> dataRequest(const platform::bus::DdeEvent &event) override
+    {
+        Running running(*this);
+        return core_ ? core_->DATAREQUEST(event.topic, event.item) : QString();
+    }
+    bool dataUpdate(const platform::bus::DdeEvent &event) override
+    {
+        Running running(*this);
+        return core_ && core_->DATAUPDATE(event.topic, event.item, event.data);
+    }
+
+private:
+    struct Running {
+        explicit Running(ProjektDdeService &s) : service(s) { ++service.depth_; }
+        ~Running()
+        {
+            if (--service.depth_ == 0 && !service.core_)
+                service.deleteLater();
+        }
+        ProjektDdeService &service;
+    };
+    PROJEKTDDESERVER *core_;
+    int depth_ = 0;
+};
+
+namespace {
+
+const char *const kFolderItems[] = {"Z_PFAD", "R_PFAD", "T_PFAD", "S_PFAD", "M_PFAD", "K_PFAD"};
+
+QString upper(const QString &s)
+{
+    return platform::upperCp1252(s);
+}
+
+}  // namespace
+
+QString PROJEKTDDESERVER::serviceNameFor(const QString &project)
+{
+    static const std::pair<const char16_t *, const char16_t *> map[] = {
+        {u"ä", u"ae"}, {u"ö", u"oe"}, {u"ü", u"ue"}, {u"Ä", u"Ae"},
+        {u"Ö", u"Oe"}, {u"Ü", u"Ue"}, {u"ß", u"ss"}, {u" ", u"_"},
+    };
+    QString name = project;
+    for (const auto &[from, to] : map)
+        name.replace(QString::fromUtf16(from), QString::fromUtf16(to));
+    return name;
+}
+
+PROJEKTDDESERVER::PROJEKTDDESERVER(const QString &project, Folders folders)
+    : service_(serviceNameFor(project)), folders_(std::move(folders)), alive_(std::make_shared<bool>(true))
+{
+    INITTOPICS();
+}
+
+PROJEKTDDESERVER::~PROJEKTDDESERVER()
+{
+    *alive_ = false;
+    DESTROY();
+}
+
+bool PROJEKTDDESERVER::serveOnBus(QDBusConnection connection)
+{
+    bus_ = std::make_unique<ProjektDdeService>(*this, service_, connection);
+    if (!bus_->isRunning()) {
+        bus_.reset();
+        LOGGING(QStringLiteral("DDE-Server ") + service_ + QStringLiteral(" konnte nicht gestartet werden"));
+        return false;
+    }
+    for (const Topic &t : topics_)
+        bus_->addTopic(platform::bus::DdeTopic(t.name, t.items));
+    return true;
+}
+
+void PROJEKTDDESERVER::INITTOPICS(const QString &topicList)
+{
+    const std::vector<Topic> all = {
+        {QStringLiteral("SYSTEM"), {"Z_PFAD", "R_PFAD", "T_PFAD", "S_PFAD", "M_PFAD", "K_PFAD"}},
+        {QStringLiteral("FLAECHEN"), {"SYSTEM", "CODE_NR", "BEZEICHNUNG", "FLAECHE", "OBJEKT_ID", "SATZ"}},
+        {QStringLiteral("LINK"), {"System"}},
+    };
+    const QString wanted = upper(topicList);
+    for (const Topic &topic : all) {
+        if (!wanted.contains(topic.name))
+            continue;
+        auto same = std::find_if(topics_.begin(), topics_.end(), [&](const Topic &t) { return t.name == topic.name; });
+        if (same != topics_.end())
+            *same = topic;
+        else
+            topics_.push_back(topic);
+        if (bus_)
+            bus_->addTopic(platform::bus::DdeTopic(topic.name, topic.items));
+    }
+}
+
+void PROJEKTDDESERVER::DESTROY()
+{
+    if (bus_)
+        bus_.release()->retire();
+    if (table_)
+        table_->Close();
+    table_.reset();
+}
+
+QString PROJEKTDDESERVER::folder() const
+{
+    return folders_ ? folders_("S_PFAD").trimmed() : QString();
+}
+
+bool PROJEKTDDESERVER::refuse(const QString &why)
+{
+    LOGGING(why);
+    return false;
+}
+
+bool PROJEKTDDESERVER::afterBox(const std::shared_ptr<bool> &alive)
+{
+    return *alive;
+}
+
+void PROJEKTDDESERVER::openTable(const QString &base)
+{
+    if (table_)
+        table_->Close();
+    table_.reset();
+    auto table = std::make_unique<FLSERVER>(base);
+    if (table->Used())
+        table_ = std::move(table);
+}
+
+void PROJEKTDDESERVER::reopen()
+{
+    if (tableName_.isEmpty() || folder().isEmpty())
+        return;
+    const QString base = platform::folderValue(folder()) + tableName_;
+    if (platform::fileExists(base + QStringLiteral(".DBF")))
+        openTable(base);
+}
+
+bool PROJEKTDDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command)
+{
+    const qsizetype bar = command.indexOf(QLatin1Char('|'));
+    const QString verb = upper(bar < 0 ? command : command.left(bar));
+    QStringList fields = bar < 0 ? QStringList() : command.mid(bar + 1).split(QLatin1Char('|'));
+    while (fields.size() < 4)
+        fields.append(QString());
+    if (upper(topic) == u"FLAECHEN")
+        return executeFlaechen(verb, fields);
+    return true;
+}
+
+bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f)
+{
+    const std::shared_ptr<bool> alive = alive_;
+    if (verb == u"INIT") {
+        const QString dir = folder();
+        for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[2]), balanceDecimalsFault(f[1]),
+                                  balanceFolderFault(dir)})
+            if (fault)
+                return refuse(*fault);
+        // A table still held would keep the file from being erased.
+        if (table_)
+            table_->Close();
+        table_.reset();
+        CREATEOBJEKTDB(f[0], f[1], f[2], dir);
+        if (!afterBox(alive))
+            return false;
+        const QString base = balanceTableBase(f[0], f[2], dir);
+        tableName_ = platform::fileNamePart(base);
+        openTable(base);
+    } else if (verb == u"OPEN") {
+        const QString dir = folder();
+        for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[1]), balanceFolderFault(dir)})
+            if (fault)
+                return refuse(*fault);
+        tableName_ = f[1] + QLatin1Char('_') + f[0];
+        const QString base = platform::folderValue(dir) + tableName_;
+        if (platform::fileExists(base + QStringLiteral(".DBF"))) {
+            openTable(base);
+        } else {
+            platform::warningBox(QStringLiteral("Achtung"),
+                                 QStringLiteral("Datei ") + tableName_ + QStringLiteral(" nicht gefunden!"));
+            return afterBox(alive);
+        }
+    } else if (verb == u"WRITE") {
+        if (!table_) {
+            platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
+            return afterBox(alive);
+        }
+        const BalanceRow row{f[0], f[1], Value(platform::Val(f[2])), f[3], std::nullopt};
+        if (const auto fault = writeBalanceRow(*table_, row))
+            return refuse(*fault);
+    } else if (verb == u"GOTOP") {
+        if (table_)
+            table_->GoTop();
+        else
+            reopen();
+    } else if (verb == u"SKIP") {
+        if (!table_)
+            reopen();
+        else if (!table_->EoF())
+            table_->Skip(1);
+    } else if (verb == u"NEXT_CODE") {
+        if (table_)
+            nextCode(*table_);
+    } else if (verb == u"CLOSE") {
+        if (table_ && table_->Used())
+            table_->Close();
+        table_.reset();
+    }
+    return true;
+}
+
+QString PROJEKTDDESERVER::DATAREQUEST(const QString &topic, const QString &item)
+{
+    const QString t = upper(topic), i = upper(item);
+    if (t == u"SYSTEM") {
+        for (const char *field : kFolderItems)
+            if (i == QLatin1String(field))
+                return folders_ ? folders_(field).trimmed() : QString();
+        return {};
+    }
+    if (t == u"FLAECHEN")
+        return requestFlaechen(i).trimmed();
+    return {};
+}
+
+QString PROJEKTDDESERVER::requestFlaechen(const QString &item) const
+{
+    if (!table_ || !table_->Used())
+        return {};
+    auto trimmed = [this](const char *field) { return platform::RTrim(table_->FieldGet(Symbol(field)).toString()); };
+    const int pos = table_->FieldPos(Symbol("FLAECHE"));
+    const auto &def = table_->Fields()[size_t(pos - 1)];
+    const QString area = platform::LTrim(platform::Str(table_->FieldGet(pos).toNumber(), def.length, def.decimals));
+    if (item == u"CODE_NR")
+        return trimmed("CODE_NR");
+    if (item == u"BEZEICHNUNG")
+        return trimmed("BEZEICHN");
+    if (item == u"FLAECHE")
+        return area;
+    if (item == u"OBJEKT_ID")
+        return trimmed("OBJ_ID");
+    if (item == u"SATZ")
+        return trimmed("CODE_NR") + QLatin1Char('|') + trimmed("BEZEICHN") + QLatin1Char('|') + area +
+               QLatin1Char('|') + trimmed("OBJ_ID");
+    return {};
+}
+
+LINKSERVER::LINKSERVER(const QString &file)
+{
+    if (!Init(file))
+        return;
+    const QString folder = platform::folderPart(FileSpec());
+    if (!CreateIndex(folder + QStringLiteral("LINK1"), QStringLiteral("Upper(Z_NAME)+Upper(OBJ_ID)")) ||
+        !CreateIndex(folder + QStringLiteral("LINK2"), QStringLiteral("Upper(LINKFILE)+Upper(LINK_OBJ)")) ||
+        !ClearIndex() || !SetIndex(folder + QStringLiteral("LINK1")) || !SetIndex(folder + QStringLiteral("LINK2"))) {
+        Close();
+        return;
+    }
+    SetOrder(1);
+    GoTop();
+}
+
+}  // namespace vandrel

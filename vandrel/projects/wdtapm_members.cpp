@@ -1,0 +1,306 @@
+// The project window's automation members on the balance tables of a
+// drawing, and the object list and balance windows they open.
+
+#include "vandrel/projects/wdtapm.h"
+
+#include "platform/bus/automation.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "tolvadb/dbfestsetz.h"
+#include "vandrel/base/programcontext.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/projects/balancetables.h"
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::Window;
+
+namespace {
+
+const Value kOne(QStringLiteral("1"));
+const Value kZero(QStringLiteral("0"));
+
+// An argument as the log line shows it.
+QString text(const Value &v)
+{
+    if (v.isNumeric())
+        return platform::AllTrim(v.isInteger() ? QString::number(v.toInteger()) : platform::Str(v.toNumber()));
+    return v.toString();
+}
+
+Value arg(const std::vector<Value> &args, size_t i)
+{
+    return i < args.size() ? args[i] : Value();
+}
+
+[[noreturn]] void refuse(const QString &why)
+{
+    LOGGING(why);
+    throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
+}
+
+void refuseIf(const std::optional<QString> &fault)
+{
+    if (fault)
+        refuse(*fault);
+}
+
+// A modal box ran an event loop in which further calls may have closed the
+// window.
+void checkAlive(const QPointer<WDTAPM> &self)
+{
+    if (!self || self->isDestroyed())
+        throw platform::bus::AutomationException(QStringLiteral("Vandrel"),
+                                                 QStringLiteral("Das Projektfenster ist geschlossen."));
+}
+
+}  // namespace
+
+Window *WDTAPM::liveWindow(const QPointer<QWidget> &widget)
+{
+    Window *w = widget ? Window::of(widget.data()) : nullptr;
+    return w && !w->isDestroyed() ? w : nullptr;
+}
+
+bool WDTAPM::tableOpen() const
+{
+    return slot_ && slot_->Used();
+}
+
+void WDTAPM::closeSlot()
+{
+    if (slot_)
+        slot_->Close();
+    slot_.reset();
+}
+
+Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &kind)
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: CreateDB ") + text(name) + QLatin1Char(' ') + text(kind));
+    const QString folder = S_PFAD();
+    refuseIf(balanceNameFault(text(name)));
+    refuseIf(balanceKindFault(text(kind)));
+    refuseIf(balanceDecimalsFault(text(decimals)));
+    refuseIf(balanceFolderFault(folder));
+    if (text(kind) == u"FL")
+        if (Window *w = balanceWindow())
+            w->EndWindow();
+    // A table still held here would keep the file from being erased.
+    closeSlot();
+    QPointer<WDTAPM> self(this);
+    // A failure has shown its box; the call still answers "1".
+    CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder, this);
+    checkAlive(self);
+    // The table that was created, or the one of that name that stayed.
+    closeSlot();
+    auto table = std::make_unique<FLSERVER>(balanceTableBase(text(name), text(kind), folder));
+    if (table->Used())
+        slot_ = std::move(table);
+    if (!catalogue_) {
+        auto catalogue = std::make_unique<tolvadb::dbFestsetz>();
+        catalogue->Init();
+        checkAlive(self);
+        if (catalogue->Used() && !catalogue_)
+            catalogue_ = std::move(catalogue);
+    }
+    return kOne;
+}
+
+Value WDTAPM::WRITEDB(const std::vector<Value> &args)
+{
+    const QString code = text(arg(args, 0));
+    const QString designation = text(arg(args, 1));
+    const QString objectId = text(arg(args, 3));
+    LOGGING(QStringLiteral("ActiveX-Anfrage: WriteDB ") + code + QLatin1Char(' ') + designation +
+            QLatin1Char(' ') + objectId);
+    if (!slot_) {
+        QPointer<WDTAPM> self(this);
+        platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
+        checkAlive(self);
+        return kOne;
+    }
+    BalanceRow row{code, designation, arg(args, 2), objectId, std::array<Value, 3>{}};
+    for (size_t n = 0; n < 3; ++n) {
+        Value v = arg(args, 4 + n);
+        if (v.isNil()) {
+            if (!catalogue_) {
+                v = Value(std::int64_t(0));
+            } else if (seekWholeKey(*catalogue_, Symbol("CODE_NR"), platform::upperCp1252(code))) {
+                v = catalogue_->FieldGet(Symbol(n == 0 ? "WERT1" : n == 1 ? "WERT2" : "WERT3"));
+            } else {
+                v = Value(std::int64_t(-1));
+            }
+        }
+        (*row.values)[n] = v;
+    }
+    refuseIf(writeBalanceRow(*slot_, row));
+    return kOne;
+}
+
+Value WDTAPM::OPENDB(const Value &name, const Value &kind)
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + text(name) + QLatin1Char(' ') + text(kind));
+    const QString folder = S_PFAD();
+    refuseIf(balanceNameFault(text(name)));
+    refuseIf(balanceKindFault(text(kind)));
+    refuseIf(balanceFolderFault(folder));
+    const QString table = text(kind) + QLatin1Char('_') + text(name);
+    const QString base = platform::folderValue(folder) + table;
+    if (!platform::fileExists(base + QStringLiteral(".DBF"))) {
+        QPointer<WDTAPM> self(this);
+        platform::warningBox(QStringLiteral("Achtung"),
+                             QStringLiteral("Datei ") + table + QStringLiteral(" nicht gefunden!"));
+        checkAlive(self);
+        return kZero;
+    }
+    closeSlot();
+    auto server = std::make_unique<FLSERVER>(base);
+    if (!server->Used())
+        return kZero;
+    slot_ = std::move(server);
+    slot_->GoTop();
+    return kOne;
+}
+
+Value WDTAPM::CLOSEDB()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: CloseDB "));
+    const bool wasOpen = tableOpen();
+    if (wasOpen)
+        closeSlot();
+    if (catalogue_) {
+        catalogue_->Close();
+        catalogue_.reset();
+    }
+    return wasOpen ? kOne : kZero;
+}
+
+Value WDTAPM::GOTOPDB()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
+    if (!slot_)
+        return kZero;
+    slot_->GoTop();
+    return kOne;
+}
+
+Value WDTAPM::SKIPDB()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: SkipDB "));
+    if (slot_ && !slot_->EoF())
+        slot_->Skip(1);
+    return Value(std::static_pointer_cast<platform::Object>(automationObject()));
+}
+
+Value WDTAPM::NEXTCODEDB()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
+    if (!slot_)
+        return Value(QString());
+    nextCode(*slot_);
+    return Value(platform::AllTrim(slot_->FieldGet(Symbol("CODE_NR")).toString()));
+}
+
+Value WDTAPM::NUMDB()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
+    if (!tableOpen())
+        return Value(std::int64_t(0));
+    std::int64_t n = 0;
+    for (slot_->GoTop(); !slot_->EoF(); slot_->Skip(1)) {
+        ++n;
+        if (!slot_->FieldPut(Symbol("LFD_NUM"), Value(n)) || !slot_->SaveRecord()) {
+            const QString why = QStringLiteral("Die laufende Nummer %1 lässt sich nicht speichern: %2")
+                                    .arg(n)
+                                    .arg(slot_->lastError());
+            slot_->Refresh();
+            refuse(why);
+        }
+    }
+    return Value(std::max<std::int64_t>(n, 1));
+}
+
+Value WDTAPM::GETHANDLE()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
+    return Value(tableOpen() ? platform::AllTrim(slot_->FieldGet(Symbol("OBJ_ID")).toString()) : QString());
+}
+
+Value WDTAPM::GETLFDNUM()
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
+    return Value(tableOpen() ? slot_->FieldGet(Symbol("LFD_NUM")).toInteger() : std::int64_t(0));
+}
+
+Value WDTAPM::FIELDGETDB(const Value &field)
+{
+    if (!tableOpen())
+        return {};
+    const int pos = slot_->FieldPos(Symbol(text(field).trimmed()));
+    if (text(field).trimmed().isEmpty() || pos == 0)
+        return {};
+    const Value v = slot_->FieldGet(pos);
+    return v.isString() ? Value(platform::AllTrim(v.toString())) : v;
+}
+
+Value WDTAPM::SHOWOBJLIST(const Value &name)
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: ShowObjList ") + text(name));
+    return showDrawingWindow(name, false);
+}
+
+Value WDTAPM::SHOWFLBIL(const Value &name)
+{
+    LOGGING(QStringLiteral("ActiveX-Anfrage: ShowFlBil ") + text(name));
+    showDrawingWindow(name, true);
+    return Value(std::int64_t(0));
+}
+
+Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
+{
+    QPointer<WDTAPM> self(this);
+    const QString drawing = text(name);
+    if (drawing.isEmpty()) {
+        platform::infoBox(balance ? QStringLiteral("Bilanz") : QStringLiteral("Objektliste"),
+                          balance ? QStringLiteral("Kein Dateiname für Bilanz angegeben!")
+                                  : QStringLiteral("Kein Dateiname für Objektliste angegeben!"));
+        checkAlive(self);
+        return Value(std::static_pointer_cast<platform::Object>(automationObject()));
+    }
+    const QString folder = S_PFAD();
+    refuseIf(balanceNameFault(drawing));
+    refuseIf(balanceFolderFault(folder));
+    bool any = false;
+    for (const char *kind : {"FL_", "LI_", "ME_"})
+        any = any || platform::fileExists(platform::folderValue(folder) + QLatin1String(kind) + drawing +
+                                          QStringLiteral(".DBF"));
+    if (any) {
+        QPointer<QWidget> &held = balance ? balanceWindow_ : objectList_;
+        if (Window *old = liveWindow(held))
+            old->EndWindow();
+        checkAlive(self);
+        const DrawingWindowFactory &factory = drawingWindowFactory();
+        Window *w = nullptr;
+        if (balance && factory.balance)
+            w = factory.balance(platform::folderValue(folder) + QStringLiteral("FL_") + drawing +
+                                    QStringLiteral(".DBF"),
+                                true);
+        else if (!balance && factory.objectList)
+            w = factory.objectList(platform::folderValue(folder), drawing);
+        else
+            LOGGING(balance ? QStringLiteral("Die Flächenbilanz ist in dieser Version nicht enthalten.")
+                            : QStringLiteral("Die Objektliste ist in dieser Version nicht enthalten."));
+        checkAlive(self);
+        if (w) {
+            held = w->widget();
+            w->Show();
+        }
+    }
+    return Value(std::static_pointer_cast<platform::Object>(automationObject()));
+}
+
+}  // namespace vandrel
