@@ -5,6 +5,7 @@
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/projects/projektexplorer.h"
 #include "vandrel/projects/wdlgprojektladen.h"
+#include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
 
 namespace vandrel {
@@ -37,6 +38,8 @@ void registerProjectWindows(StartServices &start)
     platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLOESCHEN"), [](platform::gui::Window *owner) {
         return new WDLGPROJEKTLOESCHEN(owner);
     });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
+                                           [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
 }
 
 }  // namespace vandrel
