@@ -423,6 +423,10 @@ TEST_F(ExplorerTest, ListClickSelectsTheProjectAndDoubleClickOpensIt)
     e.item = nullptr;
     explorer()->ListViewMouseButtonDoubleClick(e);
     EXPECT_TRUE(shell()->ISOPENPROJEKT("BETA"));
+    // The context menu opens the project of the selected category.
+    clickCategory("Alpha", "Texte");
+    ASSERT_TRUE(explorer()->contextMenu()->RunCommand(17718));
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("ALPHA"));
 }
 
 // ---- The open and delete dialogs. ----
