@@ -45,8 +45,10 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(Window *owner) : WDLGPROJEKTLADEN_VO(owner)
     ui.LV_PROJEKTE->SetLargeImageList(images);
     ui.LV_PROJEKTE->AddColumn(Symbol("COLUMN1"), QString());
     addItems();
-    if (MainWindow *main = mainWindow())
+    if (MainWindow *main = mainWindow()) {
+        previous_ = main->NPROJEKTLADEN();
         main->setNPROJEKTLADEN(vandrel::windowHandle(this));
+    }
 }
 
 WDLGPROJEKTLADEN::~WDLGPROJEKTLADEN() = default;
@@ -93,8 +95,10 @@ void WDLGPROJEKTLADEN::finish()
         server_->Close();
         server_.reset();
     }
+    // An explorer open before the dialog keeps the slot, so that a second
+    // one is not opened beside it.
     if (MainWindow *main = mainWindow())
-        main->setNPROJEKTLADEN(0);
+        main->setNPROJEKTLADEN(windowFromHandle(previous_) ? previous_ : 0);
     ended_ = true;
     EndDialog(0);
 }

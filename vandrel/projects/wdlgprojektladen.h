@@ -53,6 +53,7 @@ protected:
 
     std::unique_ptr<outside::vexaserv::MyServer> server_;
     QString selected_;
+    long previous_ = 0;  // the slot's window before the dialog
     bool ended_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "vandrel/projects/projectwindows.h"
 #include "vandrel/projects/projektexplorer.h"
 #include "vandrel/projects/wdlgprojektladen.h"
+#include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
 #include "vexaclas/registry.h"
 
@@ -173,6 +174,15 @@ TEST_F(ExplorerTest, EmptyRegisterShowsTheExpandedRootAndDisablesOpenAndDelete)
     EXPECT_FALSE(menuEnabled("PROJEKTOEFFNEN"));
     EXPECT_FALSE(menuEnabled("PROJEKTLOESCHEN"));
     EXPECT_TRUE(menuEnabled("DATEIPROJEKTNEU"));
+    // "Projekt &neu" is the main window's command: a wizard opens.
+    ASSERT_TRUE(explorer()->contextMenu()->RunCommand(17719));
+    int wizards = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *wizard = dynamic_cast<vandrel::WDTAPROJEKTNEU *>(w); wizard && !wizard->isDestroyed()) {
+            ++wizards;
+            wizard->PB_ABBRUCH();
+        }
+    EXPECT_EQ(wizards, 1);
     EXPECT_EQ(captions(),
               (QStringList{"Name", "Größe", "Geändert am", "Geändert um", ""}));
     // A second command brings the same window forward.
@@ -526,6 +536,16 @@ TEST_F(ProjectDialogTest, EscapeAndTheCloseBoxCancel)
     }
     EXPECT_EQ(records(), QStringList{"Alpha"});
     EXPECT_TRUE(boxes().isEmpty());
+
+    // An open explorer gets its slot back, so its command does not open a second one.
+    ASSERT_TRUE(explorer());
+    const long handle = shell()->NPROJEKTLADEN();
+    {
+        auto d = dialog<vandrel::WDLGPROJEKTLOESCHEN>();
+        EXPECT_EQ(shell()->NPROJEKTLADEN(), vandrel::windowHandle(d.get()));
+        d->PB_ABBRUCH();
+    }
+    EXPECT_EQ(shell()->NPROJEKTLADEN(), handle);
 }
 
 TEST_F(ProjectDialogTest, DeleteDialogAsksOnceAndDeletesOnlyTheExactName)
