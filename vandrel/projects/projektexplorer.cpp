@@ -463,6 +463,8 @@ void PROJEKTEXPLORER::TreeViewMouseButtonDoubleClick(const platform::gui::TreeVi
 
 void PROJEKTEXPLORER::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e)
 {
+    // The base first: selecting a project below empties the list, e.item too.
+    MyExplorer::ListViewMouseButtonDown(e);
     if (e.item && server_) {
         clickedItem_ = e.item;
         const long record = server_->RecNo();
@@ -477,7 +479,6 @@ void PROJEKTEXPLORER::ListViewMouseButtonDown(const platform::gui::ListViewMouse
             server_->GoTo(record);
         }
     }
-    MyExplorer::ListViewMouseButtonDown(e);
 }
 
 void PROJEKTEXPLORER::ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e)
