@@ -13,6 +13,8 @@
 #include "vandrel/projects/projectregister.h"
 #include "vexaclas/registry.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 
 namespace vandrel {
@@ -112,7 +114,40 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(Window *owner)
     list()->ViewAs(platform::gui::ListView::Mode::Report);
     tree()->SelectItem(Symbol("PROJEKT"));
     tree()->SetLabelEditing(false);
+    // Tree items may be dragged: the item under the mouse is highlighted,
+    // but a drop changes nothing.
+    tree()->setDragEnabled(true);
+    tree()->viewport()->setAcceptDrops(true);
+    tree()->setDropIndicatorShown(true);
+    tree()->setDragDropMode(QAbstractItemView::DragDrop);
+    tree()->viewport()->installEventFilter(this);
     AUTOSIZE();
+}
+
+bool PROJEKTEXPLORER::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree()->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            // Only the tree's own items; the view marks the item under the mouse.
+            if (static_cast<QDropEvent *>(event)->source() != tree()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::Drop: {
+            QDragLeaveEvent leave;  // clears the mark
+            QCoreApplication::sendEvent(tree()->viewport(), &leave);
+            static_cast<QDropEvent *>(event)->setDropAction(Qt::IgnoreAction);
+            event->accept();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return MyExplorer::eventFilter(watched, event);
 }
 
 PROJEKTEXPLORER::~PROJEKTEXPLORER() = default;

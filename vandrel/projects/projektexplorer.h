@@ -91,6 +91,10 @@ public:
     void Close() override;
     void Destroy() override;
 
+protected:
+    // A drop on the tree changes nothing.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     MainWindow *mainWindow() const;
     void closeServer();
