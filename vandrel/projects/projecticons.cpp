@@ -119,6 +119,28 @@ void raster(QPainter &p)
     p.drawRect(QRectF(1.5, 1.5, 13, 13));
 }
 
+// A category folder: the folder with a small picture of what it holds.
+Picture categoryFolder(bool open, Picture glyph)
+{
+    return [open, glyph](QPainter &p) {
+        folder(p, open);
+        p.save();
+        p.translate(6.5, 6);
+        p.scale(0.55, 0.55);
+        glyph(p);
+        p.restore();
+    };
+}
+
+void explorer(QPainter &p)
+{
+    folder(p, true);
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(QColor(220, 235, 250));
+    p.drawEllipse(QRectF(6.5, 6.5, 6, 6));
+    p.drawLine(QPointF(11.5, 11.5), QPointF(15, 15));
+}
+
 // Resource names in upper case.
 const QHash<QString, Picture> &projectPictures()
 {
@@ -138,6 +160,26 @@ const QHash<QString, Picture> &projectPictures()
         {QStringLiteral("ICOPM_SACHDATEN"), Picture(records)},
         {QStringLiteral("ICOPM_MULTIMEDIA"), Picture(film)},
         {QStringLiteral("ICOPM_RASTER"), Picture(raster)},
+        {QStringLiteral("ICOPM_EXPLORER"), Picture(explorer)},
+        {QStringLiteral("ICOPROJEKTCLOSED"), [](QPainter &p) { folder(p, false); }},
+        {QStringLiteral("ICOZEICHNUNGENOFFEN"), categoryFolder(true, drawing)},
+        {QStringLiteral("ICOZEICHNUNGENGESCHLOSSEN"), categoryFolder(false, drawing)},
+        {QStringLiteral("ICORASTEROFFEN"), categoryFolder(true, raster)},
+        {QStringLiteral("ICORASTERGESCHLOSSEN"), categoryFolder(false, raster)},
+        {QStringLiteral("ICOTEXTEOFFEN"), categoryFolder(true, [](QPainter &p) { page(p, kBlue); })},
+        {QStringLiteral("ICOTEXTEGESCHLOSSEN"), categoryFolder(false, [](QPainter &p) { page(p, kBlue); })},
+        {QStringLiteral("ICOTABELLENOFFEN"), categoryFolder(true, grid)},
+        {QStringLiteral("ICOTABELLENGESCHLOSSEN"), categoryFolder(false, grid)},
+        {QStringLiteral("ICOSACHDATOFFEN"), categoryFolder(true, records)},
+        {QStringLiteral("ICOSACHDATGESCHLOSSEN"), categoryFolder(false, records)},
+        {QStringLiteral("ICOMMOFFEN"), categoryFolder(true, film)},
+        {QStringLiteral("ICOMMGESCHLOSSEN"), categoryFolder(false, film)},
+        {QStringLiteral("ICOZEICHNUNG"), Picture(drawing)},
+        {QStringLiteral("ICORASTER"), Picture(raster)},
+        {QStringLiteral("ICOTEXTE"), [](QPainter &p) { page(p, kBlue); }},
+        {QStringLiteral("ICOTABELLEN"), Picture(grid)},
+        {QStringLiteral("ICOSACHDAT"), Picture(records)},
+        {QStringLiteral("ICOMM"), Picture(film)},
     };
     return table;
 }

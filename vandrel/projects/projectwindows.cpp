@@ -3,6 +3,9 @@
 #include "platform/bus/automation.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/projects/projectregister.h"
+#include "vandrel/projects/projektexplorer.h"
+#include "vandrel/projects/wdlgprojektladen.h"
+#include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
 
 namespace vandrel {
@@ -27,6 +30,16 @@ void registerProjectWindows(StartServices &start)
         return platform::Value(std::static_pointer_cast<platform::Object>(project->automationObject()));
     };
     setProjectWindowFactory(factory);
+
+    platform::gui::WindowClasses::Register(platform::Symbol(kProjectExplorerClass),
+                                           [](platform::gui::Window *owner) { return new PROJEKTEXPLORER(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLADEN"),
+                                           [](platform::gui::Window *owner) { return new WDLGPROJEKTLADEN(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLOESCHEN"), [](platform::gui::Window *owner) {
+        return new WDLGPROJEKTLOESCHEN(owner);
+    });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
+                                           [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
 }
 
 }  // namespace vandrel

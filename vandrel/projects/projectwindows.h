@@ -1,9 +1,8 @@
 #pragma once
 // The projects' part of the program: the start checks the project register,
 // and the main window builds the project manager window WDTAPM through
-// setProjectWindowFactory. (The explorer kProjectExplorerClass
-// "PROJEKTEXPLORER" and the project dialogs are registered here once they
-// exist.)
+// setProjectWindowFactory; the explorer is the window class
+// kProjectExplorerClass ("PROJEKTEXPLORER").
 
 #include "vandrel/base/programcontext.h"
 

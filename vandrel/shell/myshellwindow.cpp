@@ -546,7 +546,8 @@ Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
 
 void MYSHELLWINDOW::DATEIPROJEKTNEU()
 {
-    showWindowClass("WDTAPROJEKTNEU", QStringLiteral("Plandora Vandrel Projekt-Assistent"));
+    if (Window *wizard = showWindowClass("WDTAPROJEKTNEU", QStringLiteral("Plandora Vandrel Projekt-Assistent")))
+        wizard->SetIcon(ICONEU_VO());
 }
 
 void MYSHELLWINDOW::OBJEKTPROFILE()

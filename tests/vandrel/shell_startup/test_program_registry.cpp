@@ -16,6 +16,7 @@
 #include "vexaclas/registry.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace starttest;
 using platform::gui::Menu;
@@ -123,7 +124,17 @@ protected:
     {
         messages.clear();
         const QList<Window *> before = ownedBy(main);
+        // A modal dialog runs inside the command: note it and cancel it.
+        QString modal;
+        QTimer::singleShot(0, [&modal] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                modal = w->objectName();
+                w->close();
+            }
+        });
         EXPECT_TRUE(menu->RunCommand(id));
+        if (!modal.isEmpty())
+            return QStringLiteral("window ") + modal;
         QList<Window *> opened;
         for (Window *w : ownedBy(main))
             if (!before.contains(w))
@@ -189,6 +200,9 @@ TEST_F(ProgramRegistryTest, ItemsOfSubsystemWindowsOpenThemOrSayTheyAreNotContai
             continue;
         const int id = MENUGETID(*shell->menu(), QString::fromLatin1(e.name));
         ASSERT_NE(id, 0) << e.name;
+        // The explorer opened at start: its item would only bring it forward.
+        if (Window *list = windowFromHandle(shell->NPROJEKTLADEN()))
+            list->EndWindow();
         const QString answer = answerOf(shell->menu(), id, shell);
         EXPECT_TRUE(answer == kNotContained || answer.startsWith(QLatin1String("window ")))
             << e.name << ": " << answer.toStdString();
@@ -202,16 +216,6 @@ TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)
 {
     // What a subsystem's registration does: the explorer opens at start and
     // from its item, once; the profile manager opens from its item.
-    vexaclas::MyDataWindow *explorer = nullptr;
-    int explorers = 0;
-    const Registered explorerClass(kProjectExplorerClass, [&](Window *owner) {
-        ++explorers;
-        MainWindow *main = mainWindowOf(owner);
-        EXPECT_TRUE(main);
-        explorer = new vexaclas::MyDataWindow(main ? main->asWindow() : owner);
-        explorer->widget()->setObjectName(QStringLiteral("PROJEKTEXPLORER"));
-        return explorer;
-    });
     const Registered profileClass("WDTAOBJEKTPROFIL", [](Window *owner) {
         auto *w = new vexaclas::MyDataWindow(owner);
         w->widget()->setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
@@ -219,12 +223,15 @@ TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)
     });
     MYSHELLWINDOW *shell = start();
     ASSERT_TRUE(shell);
-    EXPECT_EQ(explorers, 1);
+    Window *explorer = windowFromHandle(shell->NPROJEKTLADEN());
     ASSERT_TRUE(explorer);
-    EXPECT_EQ(windowFromHandle(shell->NPROJEKTLADEN()), explorer);
+    EXPECT_EQ(explorer->Caption(), QStringLiteral("Projekt-Explorer"));
+    EXPECT_EQ(explorer->Owner(), shell);
     EXPECT_TRUE(explorer->widget()->isVisible());
+    const QList<Window *> before = ownedBy(shell);
     ASSERT_TRUE(shell->menu()->RunCommand(kIdProjektexplorer));  // focuses the open one
-    EXPECT_EQ(explorers, 1);
+    EXPECT_EQ(windowFromHandle(shell->NPROJEKTLADEN()), explorer);
+    EXPECT_EQ(ownedBy(shell), before);
     EXPECT_EQ(answerOf(shell->menu(), kIdObjektprofile, shell), "window WDTAOBJEKTPROFIL");
-    EXPECT_EQ(answerOf(shell->menu(), kIdProjektNeu, shell), kNotContained);  // still not contained
+    EXPECT_EQ(answerOf(shell->menu(), kIdProjektNeu, shell), "window wdtaProjektNeu_VO");
 }

@@ -1,0 +1,268 @@
+// The new-project wizard: pages, buttons, proposals, name acceptance and
+// what "&Fertig" and "&Abbrechen" leave on disk and in the register.
+
+#include "tests/vandrel/projects_window/projectfixture.h"
+
+#include "outside/vexastd/inifilespec.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/projects/wdtaprojektneu.h"
+
+#include <QDir>
+
+namespace {
+
+using platform::Symbol;
+using vandrel::WDTAPROJEKTNEU;
+
+class WizardTest : public projecttest::ProjectWindowTest {
+protected:
+    WizardTest() { projects = {{"NORD", "/plan/nord/", ""}, {"Bebauungsplan Süd", "/plan/sued/", ""}}; }
+    void TearDown() override
+    {
+        if (wizard_)
+            wizard_->EndWindow();
+        settle();
+        ProjectWindowTest::TearDown();
+    }
+    WDTAPROJEKTNEU *wizard()
+    {
+        if (!wizard_) {
+            shell()->DATEIPROJEKTNEU();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *found = dynamic_cast<WDTAPROJEKTNEU *>(w); found && !found->isDestroyed())
+                    wizard_ = found;
+        }
+        return wizard_;
+    }
+    // Types text into the entry as the user does.
+    void type(const QString &text)
+    {
+        wizard()->ui.SLE_NEU->setText(text);
+    }
+    QString state()
+    {
+        auto &ui = wizard()->ui;
+        auto flag = [](QWidget *w, const char *name) {
+            return w->isHidden() ? QString() : QString::fromLatin1(name) + (w->isEnabled() ? "" : "-") + " ";
+        };
+        return QString::number(wizard()->page()) + " " + ui.GB_PROJEKTNEU->title() + " | " +
+               flag(ui.PB_WEITER, "W") + flag(ui.PB_BACK, "Z") + flag(ui.PB_SUCHEN, "S") + flag(ui.PB_FERTIG, "F") +
+               flag(ui.SLE_NEU, "E") + flag(ui.MLE_INFO, "M") + "| " + (ui.SLE_NEU->isHidden() ? "" : ui.SLE_NEU->text());
+    }
+    // NAME of every record.
+    QStringList names()
+    {
+        outside::vexaserv::MyServer s;
+        EXPECT_TRUE(s.Init("PROJEKTE"));
+        QStringList out;
+        for (s.GoTop(); !s.EoF(); s.Skip(1))
+            out << platform::RTrim(s.FieldGet(Symbol("NAME")).toString());
+        return out;
+    }
+    // Walks from page 1 to page 8 accepting every proposal, the drawings
+    // folder being drawings.
+    void walk(const QString &name, const QString &drawings)
+    {
+        type(name);
+        wizard()->PB_WEITER();
+        ASSERT_EQ(wizard()->page(), 2);
+        type(drawings);
+        for (int page = 2; page <= 7; ++page)
+            wizard()->PB_WEITER();
+        ASSERT_EQ(wizard()->page(), 8);
+    }
+
+    QPointer<WDTAPROJEKTNEU> wizard_;
+};
+
+TEST_F(WizardTest, PagesButtonsAndProposalsForwardAndBack)
+{
+    ASSERT_TRUE(wizard());
+    EXPECT_EQ(wizard()->Caption(), QStringLiteral("Plandora Vandrel Projekt-Assistent"));
+    EXPECT_EQ(wizard()->ui.FT_PROJEKTNAME->text(), QStringLiteral("Namenlos"));
+    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W- Z- E | "));
+    type("   ");
+    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W- Z- E |    "));
+    type("Nord ost");
+    wizard()->PB_WEITER();
+    EXPECT_EQ(wizard()->ui.FT_PROJEKTNAME->text(), QStringLiteral("Nord ost"));
+    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + QDir::homePath() + "/Nord ost/CAD");
+
+    const QString base = tmp.path() + "/Nord";
+    type(base + "/CAD");
+    const char *expected[] = {
+        "3 Verzeichnis für Rasterdaten | W Z S E | %1/CAD",
+        "4 Verzeichnis für Sachdaten | W Z S E | %1/SACHDAT",
+        "5 Verzeichnis für Texte und Schriftverkehr | W Z S E | %1/TEXTE",
+        "6 Verzeichnis für Tabellen | W Z S E | %1/TABELLEN",
+        "7 Verzeichnis für Multimedia-Daten | W Z S E | %1/MULTIMEDIA",
+        "8 Projektinformationen | Z F M | ",
+    };
+    for (const char *line : expected) {
+        wizard()->PB_WEITER();
+        EXPECT_EQ(state(), QString::fromUtf8(line).arg(base));
+    }
+    wizard()->setMLE_INFO("Beschreibung");
+    wizard()->PB_BACK();
+    EXPECT_EQ(state(), "7 Verzeichnis für Multimedia-Daten | W Z S E | " + base + "/MULTIMEDIA");
+    // Back to page 2 and forward again keeps the folders entered before;
+    // what was typed on the page being left is dropped.
+    type(base + "/FILME");
+    for (int i = 0; i < 5; ++i)
+        wizard()->PB_BACK();
+    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + base + "/CAD");
+    wizard()->PB_BACK();
+    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W Z- E | Nord ost"));
+    type("Andere");
+    wizard()->PB_WEITER();
+    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + base + "/CAD");
+    for (int i = 0; i < 5; ++i)
+        wizard()->PB_WEITER();
+    EXPECT_EQ(state(), "7 Verzeichnis für Multimedia-Daten | W Z S E | " + base + "/MULTIMEDIA");
+    wizard()->PB_WEITER();
+    EXPECT_EQ(wizard()->MLE_INFO(), QStringLiteral("Beschreibung"));
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(WizardTest, DerivationRule)
+{
+    struct Case {
+        const char *folder, *part, *successor, *proposal;
+    };
+    const Case cases[] = {
+        {"/d/Nord/CAD", "CAD", "/SACHDAT", "/d/Nord/SACHDAT"},
+        {"/d/Plan/Zeichnungen", "CAD", "/SACHDAT", "/d/Plan/Zeichnungen"},
+        {"/d/Nord/CAD/", "CAD", "/SACHDAT", "/d/Nord/CAD/"},  // empty last part
+        {"/d/Nord/cad", "CAD", "/SACHDAT", "/d/Nord/cad"},
+        {"CAD", "CAD", "/SACHDAT", "SACHDAT"},
+        {"/TEXTE", "TEXTE", "/TABELLEN", "/TABELLEN"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vandrel::deriveProjectFolder(c.folder, c.part, c.successor), QString::fromLatin1(c.proposal))
+            << c.folder;
+}
+
+TEST_F(WizardTest, NameAcceptance)
+{
+    struct Case {
+        QString name;
+        bool accepted;
+        const char *box;  // start of the warning
+    };
+    const Case cases[] = {
+        {"nord ", false, "Neues Projekt|Das Projekt >nord< existiert bereits!"},
+        {"Nordstadt", true, nullptr},
+        {"No", true, nullptr},
+        {"bebauungsplan süd", false, "Neues Projekt|Das Projekt >bebauungsplan süd< existiert"},
+        {"Plan €", true, nullptr},
+        {QString("Plan ") + QChar(0x4e2d), false, "Neues Projekt|Der Projektname enthält Zeichen"},
+        {QString(257, u'x'), false, "Neues Projekt|Der Projektname ist zu lang"},
+        {QString(256, u'x'), true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        messages.clear();
+        type(c.name);
+        wizard()->PB_WEITER();
+        EXPECT_EQ(wizard()->page(), c.accepted ? 2 : 1);
+        if (c.box) {
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_TRUE(boxes().front().startsWith(QString::fromUtf8(c.box))) << boxes().front().toStdString();
+        } else {
+            EXPECT_TRUE(boxes().isEmpty());
+        }
+        if (wizard()->page() == 2)
+            wizard()->PB_BACK();
+    }
+}
+
+TEST_F(WizardTest, FertigWritesFoldersIniAndRecordAndOpensTheProject)
+{
+    const QString base = tmp.path() + "/Süd";
+    walk("Süd", base + "/CAD");
+    wizard()->setMLE_INFO("Zeile 1\r\nZeile 2");
+    wizard()->PB_FERTIG();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    for (const char *sub : {"CAD", "SACHDAT", "TEXTE", "TABELLEN", "MULTIMEDIA"})
+        EXPECT_TRUE(QFileInfo(base + "/" + sub).isDir()) << sub;
+
+    outside::vexaserv::MyServer s;
+    ASSERT_TRUE(s.Init("PROJEKTE"));
+    ASSERT_TRUE(s.SetIndex("PROJEKTE"));
+    ASSERT_NE(vandrel::findProjectRecord(s, "SÜD"), 0);
+    auto field = [&](const char *f) { return platform::RTrim(s.FieldGet(Symbol(f)).toString()); };
+    EXPECT_EQ(field("Z_PFAD"), base + "/CAD/");
+    EXPECT_EQ(field("R_PFAD"), base + "/CAD/");
+    EXPECT_EQ(field("S_PFAD"), base + "/SACHDAT/");
+    EXPECT_EQ(field("T_PFAD"), base + "/TEXTE/");
+    EXPECT_EQ(field("K_PFAD"), base + "/TABELLEN/");
+    EXPECT_EQ(field("M_PFAD"), base + "/MULTIMEDIA/");
+    EXPECT_EQ(field("INFO"), QStringLiteral("Zeile 1\r\nZeile 2"));
+    EXPECT_EQ(field("FIRSTTIME").size(), 8);
+    EXPECT_EQ(s.FieldGet(Symbol("FIRSTWRITE")).toDate(), s.FieldGet(Symbol("LASTWRITE")).toDate());
+    const long number = long(s.FieldGet(Symbol("P_NR")).toInteger());
+    EXPECT_GT(number, 0);
+
+    QFile ini(base + "/CAD/PROJEKT.INI");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    EXPECT_TRUE(bytes.contains("Name=S\xfc" "d")) << bytes.toStdString();  // cp1252
+    outside::vexastd::IniFileSpec spec(base + "/CAD/PROJEKT.INI");
+    EXPECT_EQ(spec.GetInt("ALLGEMEIN", "Nummer"), number);
+    EXPECT_EQ(spec.GetString("VERZEICHNISSE", "Multimedia"), base + "/MULTIMEDIA/");
+    EXPECT_EQ(spec.GetString("VERZEICHNISSE", "Raster"), base + "/CAD/");
+
+    EXPECT_TRUE(shell()->PROJEKTCHANGED());
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("SÜD"));
+    settle();
+    EXPECT_FALSE(wizard_);
+}
+
+TEST_F(WizardTest, AFolderThatCannotBeMadeOrANameTakenMeanwhileKeepsPageEight)
+{
+    shelltest::writeFile(tmp.path() + "/Datei", "x");
+    walk("Ost", tmp.path() + "/Datei/CAD");
+    wizard()->PB_FERTIG();
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().front().startsWith("Neues Projekt|Das Verzeichnis " + tmp.path() +
+                                           "/Datei kann nicht angelegt werden: eine Datei gleichen Namens ist im "
+                                           "Weg!"))
+        << boxes().front().toStdString();
+    EXPECT_EQ(wizard()->page(), 8);
+    EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd"}));
+    EXPECT_FALSE(shell()->PROJEKTCHANGED());
+
+    // Another wizard takes the name meanwhile.
+    for (int i = 0; i < 6; ++i)
+        wizard()->PB_BACK();
+    type(tmp.path() + "/Ost/CAD");
+    for (int i = 0; i < 6; ++i)
+        wizard()->PB_WEITER();
+    addProject({"Ost", "/plan/ost/", ""}, 2000);
+    messages.clear();
+    wizard()->PB_FERTIG();
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes().front().startsWith("Neues Projekt|Das Projekt >Ost< existiert bereits!"));
+    EXPECT_EQ(wizard()->page(), 8);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/Ost"));
+}
+
+TEST_F(WizardTest, CancelAndEscapeTouchNothing)
+{
+    for (bool escape : {false, true}) {
+        walk("West", tmp.path() + "/West/CAD");
+        if (escape) {
+            platform::gui::CommandEvent cancel(platform::gui::kCancelCommand);
+            QCoreApplication::sendEvent(wizard(), &cancel);
+        } else {
+            wizard()->PB_ABBRUCH();
+        }
+        settle();
+        EXPECT_FALSE(wizard_);
+        EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/West"));
+        EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd"}));
+        EXPECT_FALSE(shell()->PROJEKTCHANGED());
+    }
+}
+
+}  // namespace
