@@ -8,6 +8,7 @@
 #include "vandrel/projects/wdtaprojektneu.h"
 
 #include <QDir>
+#include <QProcess>
 
 namespace {
 
@@ -202,6 +203,20 @@ TEST_F(WizardTest, FertigWritesFoldersIniAndRecordAndOpensTheProject)
     EXPECT_EQ(s.FieldGet(Symbol("FIRSTWRITE")).toDate(), s.FieldGet(Symbol("LASTWRITE")).toDate());
     const long number = long(s.FieldGet(Symbol("P_NR")).toInteger());
     EXPECT_GT(number, 0);
+    s.Close();
+
+    // Read back from outside: python3-dbf refuses character fields longer than
+    // 255 bytes (the register's folders), so python3-dbfread reads the record.
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import sys, dbfread\n"
+                                   "t = dbfread.DBF(sys.argv[1], encoding='cp1252')\n"
+                                   "r = [r for r in t if r['NAME'].strip() == 'Süd'][0]\n"
+                                   "print(r['Z_PFAD'].strip()); print(r['M_PFAD'].strip()); print(repr(r['INFO']))",
+                             platform::resolveIn(home, "PROJEKTE.DBF")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n'),
+              (QStringList{base + "/CAD/", base + "/MULTIMEDIA/", "'Zeile 1\\r\\nZeile 2'", ""}));
 
     QFile ini(base + "/CAD/PROJEKT.INI");
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
