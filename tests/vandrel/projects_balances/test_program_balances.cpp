@@ -1,10 +1,13 @@
-// The program started in this process (program services, default home, own
-// bus) opens a project as its recent-list item does; the add-on's two ways
-// in write and read balances, and another program reads the files.
+// The program started in this process (program services, default home,
+// stand-in CAD host, own bus) opens a project as its recent-list item does;
+// the add-on's two ways in write and read balances, and another program reads
+// the files.
 
 #include "tests/vandrel/shell_startup/startfixture.h"
 
 #include "outside/vexaserv/servers.h"
+#include "tools/cadhost/registration.h"
+#include "vandrel/cadlink/acadhost.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vexaclas/registry.h"
 
@@ -31,6 +34,7 @@ protected:
     void TearDown() override
     {
         app.reset();
+        cadhost::unregisterStandInHost();
         StartTest::TearDown();
     }
     std::unique_ptr<VDR2000> app;
@@ -39,8 +43,23 @@ protected:
 TEST_F(ProgramBalances, AddOnWritesAndReadsBalancesOfAProjectOpenedFromTheRecentList)
 {
     vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Nord")));
+    // The stand-in host, with a profile whose support path is complete, so
+    // that the start asks nothing.
+    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST_TOOL), "15"));
+    const QString r15 = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
+    vexaclas::Class_HKLM().WriteString(r15, "CurVer", "ACAD-1:407");
+    QStringList support;
+    for (const char *name : {"SYS", "PRG", "GFK", "USR", "MNU"}) {
+        support << tmp.path() + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(support.back());
+    }
+    const QString profile = r15 + "\\ACAD-1:407\\Profiles\\Plandora Vandrel";
+    vexaclas::Class_HKCU().WriteString(profile, "SupportPath", support.join(';'));
+    vexaclas::Class_HKCU().WriteString(profile, "PrinterStyleSheetPath", support[3]);
+    writeFile(home + "Plandora.INI", "[System]\r\nLogging=1\r\nACADVERSION=15\r\n");
     app = makeApp();
     ASSERT_TRUE(app->StartUp());
+    EXPECT_FALSE(vandrel::CACADVERSION().isEmpty()) << "the stand-in host was not reached";
     const QString data = tmp.path() + "/nord/SACHDATEN/";
     ASSERT_TRUE(QDir().mkpath(data));
     {
