@@ -1,7 +1,7 @@
 #pragma once
-// Reader of the manifest beside the peer fixtures (../shared/fixtures/xbase-peer):
-// per table its fields, every record's values and every order's walk and seek
-// probes, as the other xBase program wrote them down.
+// Reader of the manifest beside the peer fixtures (fixtures/xbase-peer, as another
+// xBase program wrote them): per table its fields, every record's values and every
+// order's walk and seek probes.
 
 #include "xbase_test.h"
 
@@ -15,7 +15,7 @@
 
 namespace xbase_test {
 
-inline const QString kPeerFixture = QStringLiteral(VANDREL_SOURCE_DIR "/../shared/fixtures/xbase-peer/A");
+inline const QString kPeerFixture = QStringLiteral(VANDREL_SOURCE_DIR "/tests/platform/xbase/fixtures/xbase-peer/A");
 
 struct PeerProbe {
     QByteArray key;
