@@ -22,12 +22,14 @@ namespace {
 
 int liveWindows = 0;
 
-// LFLBILOPEN follows the count, so closing one of two windows keeps it set.
 void countWindow(int step)
 {
     liveWindows += step;
-    if (AutomationServer *server = AutomationServer::current())
-        server->setLFLBILOPEN(Value(liveWindows > 0));
+    AutomationServer *server = AutomationServer::current();
+    if (server && step > 0)
+        server->balanceWindowOpened();
+    else if (server)
+        server->balanceWindowClosed();
 }
 
 QString cellText(const Value &v, const platform::xbase::FieldDef &field)
