@@ -30,9 +30,14 @@ public:
     virtual platform::Value APPLICATIONWINDOW() const = 0;
     // The program directory, ending with "/".
     virtual QString WORKINGDIRECTORY() const = 0;
-    // Whether a balance window is open.
+    // Whether a balance window is open: the open ones are counted, so closing
+    // one of two keeps it TRUE. Assigning TRUE makes the count at least 1,
+    // FALSE makes it 0.
     virtual bool LFLBILOPEN() const = 0;
     virtual void setLFLBILOPEN(const platform::Value &value) = 0;
+    // A balance window counts in when it is built and out when destroyed.
+    virtual void balanceWindowOpened() = 0;
+    virtual void balanceWindowClosed() = 0;
 };
 
 }  // namespace vandrel

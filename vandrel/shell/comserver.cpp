@@ -81,7 +81,7 @@ void ComServer::construct()
         if (component_->isInteractive())
             component_->LockComponent();
     }
-    balanceWindowOpen_ = false;
+    balanceWindows_ = 0;
 }
 
 bool ComServer::REGISTERCOMPONENT()

@@ -18,6 +18,7 @@
 
 #include <QDBusConnection>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 namespace vandrel {
@@ -95,8 +96,13 @@ public:
     bool VISIBLE() const { return visible_; }
     platform::Value setVISIBLE(const platform::Value &value);
     QString WORKINGDIRECTORY() const override;
-    bool LFLBILOPEN() const override { return balanceWindowOpen_; }
-    void setLFLBILOPEN(const platform::Value &value) override { balanceWindowOpen_ = value.toLogic(); }
+    bool LFLBILOPEN() const override { return balanceWindows_ > 0; }
+    void setLFLBILOPEN(const platform::Value &value) override
+    {
+        balanceWindows_ = value.toLogic() ? std::max(balanceWindows_, 1) : 0;
+    }
+    void balanceWindowOpened() override { ++balanceWindows_; }
+    void balanceWindowClosed() override { balanceWindows_ = std::max(balanceWindows_ - 1, 0); }
 
     static QString classKey();  // "CLSID\{...}"
 
@@ -111,7 +117,7 @@ private:
     QString defaultFilePath_;
     bool registrationExit_ = false;
     int exitCode_ = 0;
-    bool balanceWindowOpen_ = false;
+    int balanceWindows_ = 0;
     mutable QString programDirectory_;
 };
 

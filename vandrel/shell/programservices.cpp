@@ -1,6 +1,7 @@
 #include "vandrel/shell/programservices.h"
 
 #include "tolvadb/dbflbil.h"
+#include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/cadlink/cadlinkwindows.h"
 #include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/projects/projectwindows.h"
@@ -19,6 +20,7 @@ StartServices installProgramServices()
     registerCadLinkWindows(services);
     registerProjectWindows(services);
     registerCatalogueWindows(services);
+    registerBalanceWindows();
 
     // The balance schemas' tables have no library of their own yet.
     startCheckServers().openAndCloseBalanceSchemas = [] {

@@ -261,6 +261,22 @@ TEST_F(ComServerTest, ApplicationPropertiesForAutomationClients)
     EXPECT_EQ(vdr->put(QStringLiteral("LFLBILOPEN"), true), Value(true));
     EXPECT_EQ(server->LFLBILOPEN(), true);
     EXPECT_EQ(vdr->put(QStringLiteral("lflbilopen"), "x"), Value(false));
+
+    // The open balance windows are counted: TRUE makes one, FALSE none.
+    server->balanceWindowOpened();
+    server->balanceWindowOpened();
+    server->balanceWindowClosed();
+    EXPECT_EQ(vdr->get(QStringLiteral("LFLBILOPEN")), Value(true));
+    server->balanceWindowClosed();
+    EXPECT_EQ(vdr->get(QStringLiteral("LFLBILOPEN")), Value(false));
+    server->balanceWindowClosed();  // never below none
+    server->balanceWindowOpened();
+    EXPECT_EQ(server->LFLBILOPEN(), true);
+    EXPECT_EQ(vdr->put(QStringLiteral("LFLBILOPEN"), false), Value(false));
+    server->balanceWindowOpened();
+    EXPECT_EQ(vdr->put(QStringLiteral("LFLBILOPEN"), true), Value(true));
+    server->balanceWindowClosed();
+    EXPECT_EQ(server->LFLBILOPEN(), false);
 }
 
 TEST_F(ComServerTest, IsTheAutomationServerTheSubsystemsReach)

@@ -1,0 +1,269 @@
+// The balance window on the balance tables of a drawing, offscreen.
+
+#include "vandrel/balances/wdtaflbil.h"
+
+#include "platform/bus/classes.h"
+#include "platform/core/messages.h"
+#include "tests/platform/bus/bustest.h"
+#include "tests/platform/gui/guitest.h"
+#include "vandrel/base/programcontext.h"
+#include "vexaclas/registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vandrel;
+using platform::Symbol;
+using platform::Value;
+
+namespace {
+
+enum class Table { Missing, Empty, Rows };
+
+class BalanceWindowTest : public GuiTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder())); }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget> &w : windows)
+            delete w.data();
+        settle();
+        EXPECT_EQ(balanceWindowCount(), 0);
+    }
+    QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
+    QString areaPath(const QString &drawing = QStringLiteral("PLAN")) const
+    {
+        return folder() + QStringLiteral("FL_") + drawing + QStringLiteral(".DBF");
+    }
+    // A table of kind "FL", "LI" or "ME" with the rows (code, object id) in
+    // the order given.
+    void makeTable(const QString &kind, Table state, const QString &drawing = QStringLiteral("PLAN"),
+                   const QString &in = {})
+    {
+        const QString where = in.isEmpty() ? folder() : in;
+        if (state == Table::Missing)
+            return;
+        ASSERT_TRUE(CREATEOBJEKTDB(drawing, "2", kind, where));
+        if (state == Table::Empty)
+            return;
+        FLSERVER t(balanceTableBase(drawing, kind, where));
+        ASSERT_TRUE(t.Used());
+        for (const auto &[code, id] : {std::pair{"99200", "00017"}, std::pair{"99100", "1E5"}, std::pair{"99100", "42"}}) {
+            ASSERT_TRUE(t.Append());
+            t.FieldPut(Symbol("CODE_NR"), QString::fromLatin1(code));
+            t.FieldPut(Symbol("OBJ_ID"), QString::fromLatin1(id));
+            t.FieldPut(Symbol("FLAECHE"), Value(-1.005));
+            ASSERT_TRUE(t.SaveRecord());
+        }
+    }
+    WDTAFLBIL *open(const QString &path, bool onTop = false)
+    {
+        auto *w = new WDTAFLBIL(nullptr, path, onTop);
+        windows << w->widget();
+        return w;
+    }
+    static QStringList firstColumn(QWidget *page)
+    {
+        QStringList out;
+        auto *list = qobject_cast<QTreeWidget *>(page);
+        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+    void setQuickZoom(const std::optional<QString> &value)
+    {
+        vexaclas::Class_HKCU registry;
+        if (value)
+            registry.WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"), *value);
+    }
+
+    QTemporaryDir dir;
+    bustest::TemporaryRegistry registry;
+    platform::RecordingMessages boxes;
+    QList<QPointer<QWidget>> windows;
+};
+
+TEST_F(BalanceWindowTest, PagesAndSelectedTabFollowTheTablesWithRows)
+{
+    const struct {
+        Table area, lines, quantities;
+        QStringList pages;
+        QStringList captions;
+        bool areaServer;
+    } cases[] = {
+        {Table::Rows, Table::Missing, Table::Missing, {"FORM"}, {"Tabelle Flächen"}, true},
+        {Table::Empty, Table::Rows, Table::Missing, {"LINIE"}, {"Tabelle Linien"}, true},
+        {Table::Missing, Table::Rows, Table::Rows, {"LINIE", "MENGE"}, {"Tabelle Linien", "Tabelle Mengen"}, false},
+        {Table::Missing, Table::Empty, Table::Rows, {"MENGE"}, {"Tabelle Mengen"}, false},
+        {Table::Rows,
+         Table::Rows,
+         Table::Rows,
+         {"FORM", "LINIE", "MENGE"},
+         {"Tabelle Flächen", "Tabelle Linien", "Tabelle Mengen"},
+         true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        const QString drawing = QStringLiteral("PLAN%1").arg(n++);
+        makeTable("FL", c.area, drawing);
+        makeTable("LI", c.lines, drawing);
+        makeTable("ME", c.quantities, drawing);
+        WDTAFLBIL *w = open(areaPath(drawing));
+        ASSERT_FALSE(w->isDestroyed());
+        QStringList pages;
+        for (Symbol s : w->pageNames())
+            pages << s.name();
+        EXPECT_EQ(pages, c.pages);
+        QStringList captions;
+        for (int i = 0; i < w->ui.TABFLBIL->count(); ++i)
+            captions << w->ui.TABFLBIL->tabText(i);
+        EXPECT_EQ(captions, c.captions);
+        // The first page added is the one shown.
+        EXPECT_EQ(w->ui.TABFLBIL->currentIndex(), 0);
+        EXPECT_EQ(w->Server() != nullptr, c.areaServer);
+        EXPECT_EQ(w->DATEINAME(), areaPath(drawing));
+        // Rows in key order, repeated keys kept.
+        EXPECT_EQ(firstColumn(w->ui.TABFLBIL->widget(0)), (QStringList{"99100", "99100", "99200"}));
+        w->EndWindow();
+    }
+    EXPECT_TRUE(boxes.entries().isEmpty());
+}
+
+TEST_F(BalanceWindowTest, WithoutDataTheBoxShowsOnceAndTheWindowCloses)
+{
+    for (Table state : {Table::Missing, Table::Empty}) {
+        SCOPED_TRACE(int(state));
+        boxes.clear();
+        const QString drawing = state == Table::Missing ? QStringLiteral("GONE") : QStringLiteral("LEER");
+        makeTable("FL", state, drawing);
+        makeTable("LI", state, drawing);
+        makeTable("ME", state, drawing);
+        WDTAFLBIL *w = open(areaPath(drawing), true);
+        EXPECT_TRUE(w->isDestroyed());
+        w->Show();
+        EXPECT_FALSE(w->widget()->isVisible());
+        ASSERT_EQ(boxes.entries().size(), 1);
+        EXPECT_EQ(boxes.entries()[0].caption, "Plandora - Bilanzierung");
+        EXPECT_EQ(boxes.entries()[0].text, "Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen.");
+        EXPECT_EQ(balanceWindowCount(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(windows.last().isNull());
+    }
+}
+
+TEST_F(BalanceWindowTest, OpenWindowsAreCountedUntilTheLastCloses)
+{
+    makeTable("FL", Table::Rows);
+    WDTAFLBIL *a = open(areaPath());
+    WDTAFLBIL *b = open(areaPath(), true);
+    EXPECT_EQ(balanceWindowCount(), 2);
+    a->EndWindow();
+    EXPECT_EQ(balanceWindowCount(), 1);
+    b->PBABBRUCH();
+    EXPECT_EQ(balanceWindowCount(), 0);
+}
+
+TEST_F(BalanceWindowTest, AutoZoomFollowsTheStoredSettingAndOnlyShowsOnTop)
+{
+    makeTable("FL", Table::Rows);
+    const struct {
+        std::optional<QString> stored;
+        bool checked;
+    } cases[] = {{QStringLiteral("0"), false}, {QStringLiteral("1"), true}, {std::nullopt, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.value_or("missing").toStdString());
+        bustest::TemporaryRegistry fresh;
+        setQuickZoom(c.stored);
+        for (bool onTop : {false, true}) {
+            WDTAFLBIL *w = open(areaPath(), onTop);
+            EXPECT_EQ(w->QUICKZOOM(), c.checked);
+            EXPECT_EQ(w->ONTOP(), onTop);
+            EXPECT_EQ(w->ui.CHKZOOM->isHidden(), !onTop);
+            EXPECT_EQ(w->widget()->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+            w->EndWindow();
+        }
+    }
+    // A click stores the new state for the next window.
+    WDTAFLBIL *w = open(areaPath(), true);
+    w->Show();
+    ASSERT_TRUE(w->QUICKZOOM());
+    w->ui.CHKZOOM->click();
+    EXPECT_EQ(vexaclas::Class_HKCU().GetString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom")), "0");
+    w->ui.CHKZOOM->click();
+    EXPECT_EQ(vexaclas::Class_HKCU().GetString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom")), "1");
+}
+
+TEST_F(BalanceWindowTest, SpreadsheetButtonFollowsTheRegisteredVersion)
+{
+    makeTable("FL", Table::Rows);
+    QFile program(dir.filePath(QStringLiteral("sheet")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    const struct {
+        const char *progId;
+        const char *clsid;
+        const char *caption;
+    } cases[] = {{"Excel.Application.9", "{00024500-0000-0000-C000-000000000047}", "&Excel2000"},
+                 {"Excel.Application.8", "{00024500-0000-0000-C000-000000000046}", "&Excel97"},
+                 {nullptr, nullptr, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.progId ? c.progId : "none");
+        bustest::TemporaryRegistry fresh;
+        if (c.progId) {
+            const QString clsid = QString::fromLatin1(c.clsid);
+            ASSERT_TRUE(platform::bus::setClassesRootDefault(QLatin1String(c.progId) + QStringLiteral("\\CLSID"), clsid));
+            ASSERT_TRUE(platform::bus::setClassesRootDefault(QStringLiteral("CLSID\\") + clsid + QStringLiteral("\\LocalServer32"),
+                                                             program.fileName()));
+        }
+        WDTAFLBIL *w = open(areaPath());
+        EXPECT_EQ(w->ui.PBEXCEL->isHidden(), c.caption == nullptr);
+        if (c.caption) {
+            EXPECT_EQ(w->ui.PBEXCEL->text(), QString::fromLatin1(c.caption));
+        }
+        w->EndWindow();
+    }
+}
+
+TEST_F(BalanceWindowTest, OnlyThePrefixOfTheFileNameNamesTheOtherTables)
+{
+    const struct {
+        const char *area, *kind, *expected;
+    } cases[] = {
+        {"/p/FL_Daten/FL_FL_PLAN.DBF", "LI_", "/p/FL_Daten/LI_FL_PLAN.DBF"},
+        {"/p/daten/FL_PLAN.DBF", "ME_", "/p/daten/ME_PLAN.DBF"},
+        {"C:\\FL_X\\FL_PLAN.DBF", "LI_", "C:\\FL_X\\LI_PLAN.DBF"},
+        {"/p/daten/PLAN.DBF", "LI_", "/p/daten/PLAN.DBF"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(balanceSiblingPath(QString::fromLatin1(c.area), QString::fromLatin1(c.kind)), c.expected) << c.area;
+
+    // A folder and drawing named "FL_...": the window finds the line table beside the area table.
+    const QString data = dir.path() + QStringLiteral("/FL_Daten/");
+    ASSERT_TRUE(QDir().mkpath(data));
+    makeTable("FL", Table::Empty, "FL_PLAN", data);
+    makeTable("LI", Table::Rows, "FL_PLAN", data);
+    WDTAFLBIL *w = open(data + QStringLiteral("FL_FL_PLAN.DBF"));
+    ASSERT_EQ(w->pageNames(), QList<Symbol>{Symbol("LINIE")});
+    EXPECT_TRUE(boxes.entries().isEmpty());
+}
+
+TEST_F(BalanceWindowTest, TheProjectWindowsHookOpensTheWindowOnTop)
+{
+    makeTable("FL", Table::Rows);
+    registerBalanceWindows();
+    platform::gui::Window *w = drawingWindowFactory().balance(areaPath(), true);
+    setDrawingWindowFactory({});
+    auto *balance = dynamic_cast<WDTAFLBIL *>(w);
+    ASSERT_TRUE(balance);
+    windows << w->widget();
+    EXPECT_TRUE(balance->ONTOP());
+    EXPECT_EQ(balance->Caption(), "Bilanz");
+    EXPECT_TRUE(w->widget()->isWindow());
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "wdtaflbil.h"
+
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/base/automationserver.h"
+#include "vandrel/base/programcontext.h"
+#include "vandrel/base/programglobals.h"
+#include "vandrel/cadlink/ddeclient.h"
+#include "vexaclas/registry.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::Placement;
+
+namespace {
+
+int liveWindows = 0;
+
+void countWindow(int step)
+{
+    liveWindows += step;
+    AutomationServer *server = AutomationServer::current();
+    if (server && step > 0)
+        server->balanceWindowOpened();
+    else if (server)
+        server->balanceWindowClosed();
+}
+
+QString cellText(const Value &v, const platform::xbase::FieldDef &field)
+{
+    if (v.isNumeric())
+        return platform::Str(v.toNumber(), -1, field.decimals).trimmed();
+    if (v.isLogic())
+        return v.toLogic() ? QStringLiteral("T") : QStringLiteral("F");
+    return v.toString().trimmed();
+}
+
+// Every row of a table in its current order, one column per field.
+QWidget *tableList(FLSERVER &table)
+{
+    auto *list = new QTreeWidget;
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    const platform::xbase::FieldList fields = table.DbStruct();
+    QStringList headers;
+    for (const auto &f : fields)
+        headers << f.name;
+    list->setHeaderLabels(headers);
+    QList<QTreeWidgetItem *> items;
+    const long current = table.RecNo();
+    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
+        QStringList texts;
+        for (int i = 0; i < int(fields.size()); ++i)
+            texts << cellText(table.FieldGet(i + 1), fields[std::size_t(i)]);
+        auto *item = new QTreeWidgetItem(texts);
+        for (int i = 0; i < int(fields.size()); ++i)
+            if (fields[std::size_t(i)].type == 'N')
+                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        items << item;
+    }
+    table.GoTo(current);
+    list->addTopLevelItems(items);
+    return list;
+}
+
+}  // namespace
+
+QString balanceSiblingPath(const QString &areaPath, const QString &kind)
+{
+    const qsizetype slash = std::max(areaPath.lastIndexOf(u'/'), areaPath.lastIndexOf(u'\\'));
+    const qsizetype start = slash + 1;
+    if (areaPath.mid(start, 3).compare(QLatin1String("FL_"), Qt::CaseInsensitive) != 0)
+        return areaPath;
+    return areaPath.left(start) + kind + areaPath.mid(start + 3);
+}
+
+int balanceWindowCount()
+{
+    return liveWindows;
+}
+
+WDTAFLBILDATA_VO::WDTAFLBILDATA_VO(Window *owner, Placement placement) : MyDataWindow(owner, placement)
+{
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    UseLayout(ui);
+}
+
+WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
+    : WDTAFLBILDATA_VO(owner, onTop ? Placement::TopLevel : Placement::Auto), lOnTop_(onTop)
+{
+    LOGGING(QStringLiteral("Flächenbilanz zeigen"));
+    SetCaption(QStringLiteral("Bilanz"));
+    if (lOnTop_)
+        widget()->setWindowFlag(Qt::WindowStaysOnTopHint);
+    vexaclas::Class_HKCU registry;
+    setCHKZOOM(registry.GetString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom")) != u"0");
+    if (!lOnTop_)
+        ui.CHKZOOM->hide();
+
+    Symbol selected;
+    bool rows = false;
+    area_ = openTable(areaPath, rows);
+    if (area_)
+        Use(area_.get());
+    if (rows) {
+        // The schema page comes with its own window class; until it is
+        // registered the area table page is the first.
+        if (platform::gui::WindowClasses::Has(Symbol("WDTAFLBILSCHEMA"))) {
+            if (Window *schema = platform::gui::WindowClasses::Create(Symbol("WDTAFLBILSCHEMA"), this)) {
+                addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema->widget());
+                selected = Symbol("TREE");
+            }
+        }
+        addPage(Symbol("FORM"), QStringLiteral("Tabelle Flächen"), tableList(*area_));
+        if (selected.isEmpty())
+            selected = Symbol("FORM");
+    }
+    cDateiname_ = areaPath;
+    const struct {
+        const char *kind;
+        std::unique_ptr<FLSERVER> *table;
+        const char *name;
+        const char *caption;
+    } others[] = {{"LI_", &lines_, "LINIE", "Tabelle Linien"}, {"ME_", &quantities_, "MENGE", "Tabelle Mengen"}};
+    for (const auto &o : others) {
+        *o.table = openTable(balanceSiblingPath(cDateiname_, QLatin1String(o.kind)), rows);
+        if (!rows) {
+            o.table->reset();
+            continue;
+        }
+        addPage(Symbol(o.name), QLatin1String(o.caption), tableList(**o.table));
+        if (selected.isEmpty())
+            selected = Symbol(o.name);
+    }
+
+    if (ISEXCELINSTALLED())
+        ui.PBEXCEL->setText(u'&' + GETEXCELVERSION());
+    else
+        ui.PBEXCEL->hide();
+    oExcel_ = Value();
+    if (const int at = int(pageNames_.indexOf(selected)); at >= 0)
+        ui.TABFLBIL->setCurrentIndex(at);
+    counted_ = true;
+    countWindow(+1);
+
+    if (pageNames_.isEmpty()) {
+        platform::warningBox(QStringLiteral("Plandora - Bilanzierung"),
+                             QStringLiteral("Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen."),
+                             widget());
+        PBABBRUCH();
+    }
+}
+
+WDTAFLBIL::~WDTAFLBIL()
+{
+    // A window deleted without its close sequence still counts out.
+    if (counted_)
+        countWindow(-1);
+}
+
+const platform::gui::Handlers &WDTAFLBIL::handlers() const
+{
+    static const platform::gui::Handlers table(WDTAFLBILDATA_VO::handlers(), {
+                                                                                 VANDREL_HANDLER(WDTAFLBIL, PBABBRUCH),
+                                                                                 VANDREL_HANDLER(WDTAFLBIL, PBEXCEL),
+                                                                             });
+    return table;
+}
+
+std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRows) const
+{
+    hasRows = false;
+    if (!platform::fileExists(path))
+        return nullptr;
+    QString base = path;
+    if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+        base.chop(4);
+    auto table = std::make_unique<FLSERVER>(base);
+    if (!table->Used())
+        return nullptr;
+    hasRows = table->RecCount() > 0;
+    return table;
+}
+
+void WDTAFLBIL::addPage(Symbol name, const QString &caption, QWidget *page)
+{
+    page->setObjectName(name.name());
+    ui.TABFLBIL->addTab(page, caption);
+    pageNames_ << name;
+}
+
+void WDTAFLBIL::Show(platform::gui::ShowState state)
+{
+    // The no-data path has closed the window already.
+    if (isDestroyed())
+        return;
+    WDTAFLBILDATA_VO::Show(state);
+    if (lOnTop_) {
+        widget()->raise();
+        widget()->activateWindow();
+    }
+}
+
+void WDTAFLBIL::PBEXCEL()
+{
+    // The pages' workbook output comes with the table views; the shared
+    // application object lives only during one export.
+    oExcel_ = Value();
+}
+
+void WDTAFLBIL::ButtonClick(const platform::gui::ControlEvent &e)
+{
+    WDTAFLBILDATA_VO::ButtonClick(e);
+    if (e.name == Symbol("CHKZOOM")) {
+        vexaclas::Class_HKCU registry;
+        registry.WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"),
+                             CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+}
+
+void WDTAFLBIL::Destroy()
+{
+    LOGGING(QStringLiteral("Flächenbilanz schliessen"));
+    oExcel_ = Value();
+    lines_.reset();
+    quantities_.reset();
+    if (area_) {
+        __Unlink();
+        area_.reset();
+    }
+    if (counted_) {
+        counted_ = false;
+        countWindow(-1);
+    }
+    WDTAFLBILDATA_VO::Destroy();
+}
+
+platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop)
+{
+    return new WDTAFLBIL(owner, areaPath, onTop);
+}
+
+void registerBalanceWindows()
+{
+    DrawingWindowFactory &factory = drawingWindowFactory();
+    factory.balance = [](const QString &file, bool onTop) { return openBalanceWindow(nullptr, file, onTop); };
+}
+
+}  // namespace vandrel

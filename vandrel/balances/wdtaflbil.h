@@ -1,0 +1,88 @@
+#pragma once
+// The balance window WDTAFLBIL ("Bilanz"): the balance tables of one drawing
+// (areas, lines, quantities), one tab page per table with rows. Opened on top
+// of all windows for the CAD add-on (with the AutoZoom box), else as an MDI
+// child of its owner.
+
+#include "vandrel/projects/balancetables.h"
+#include "vexaclas/mydatawindow.h"
+
+#include <QList>
+#include <memory>
+
+#include "ui_wdtaflbildata_vo.h"
+
+namespace vandrel {
+
+// The registry key of the AutoZoom setting (value "QuickZoom").
+inline constexpr const char *kBalanceSettingsKey = "SOFTWARE\\Norvane\\Vandrel2000\\Projekt";
+
+// The line or quantity table beside an area table: only the "FL_" that begins
+// the file name is changed, so folders and drawings named "FL_..." stay.
+QString balanceSiblingPath(const QString &areaPath, const QString &kind);
+
+// How many balance windows are alive; LFLBILOPEN reads whether any is.
+int balanceWindowCount();
+
+class WDTAFLBILDATA_VO : public vexaclas::MyDataWindow {
+    Q_OBJECT
+public:
+    WDTAFLBILDATA_VO(Window *owner, platform::gui::Placement placement);
+    bool CHKZOOM() const { return ui.CHKZOOM->isChecked(); }
+    void setCHKZOOM(bool on) { ui.CHKZOOM->setChecked(on); }
+
+    Ui::WDTAFLBILDATA_VO ui;
+};
+
+class WDTAFLBIL : public WDTAFLBILDATA_VO {
+    Q_OBJECT
+public:
+    // areaPath: folder + "FL_" + drawing + ".DBF" (need not exist). Without a
+    // table with rows the window tells so and closes itself; Show then does
+    // nothing.
+    WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop = false);
+    ~WDTAFLBIL() override;
+
+    const platform::gui::Handlers &handlers() const override;
+
+    void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
+    void PBABBRUCH() { EndWindow(); }
+    void PBEXCEL();
+    void ButtonClick(const platform::gui::ControlEvent &e) override;
+    void Destroy() override;
+
+    const QString &DATEINAME() const { return cDateiname_; }
+    platform::Value EXCEL() const { return oExcel_; }
+    void setEXCEL(const platform::Value &excel) { oExcel_ = excel; }
+    bool ONTOP() const { return lOnTop_; }
+    bool QUICKZOOM() const { return CHKZOOM(); }
+
+    // The pages in the order they were added, by tab name.
+    QList<platform::Symbol> pageNames() const { return pageNames_; }
+    FLSERVER *areaTable() const { return area_.get(); }
+    FLSERVER *lineTable() const { return lines_.get(); }
+    FLSERVER *quantityTable() const { return quantities_.get(); }
+
+private:
+    // Opens the table when its file exists; answers it when it holds a row.
+    std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows) const;
+    void addPage(platform::Symbol name, const QString &caption, QWidget *page);
+
+    std::unique_ptr<FLSERVER> area_;
+    std::unique_ptr<FLSERVER> lines_;
+    std::unique_ptr<FLSERVER> quantities_;
+    QString cDateiname_;
+    platform::Value oExcel_;
+    QList<platform::Symbol> pageNames_;
+    bool lOnTop_ = false;
+    bool counted_ = false;
+};
+
+// Creates the balance window: on top as a window of its own, else as an MDI
+// child of owner. Not shown; the caller shows it.
+platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop);
+
+// Fills the project windows' hook for the balance window.
+void registerBalanceWindows();
+
+}  // namespace vandrel
