@@ -1,0 +1,215 @@
+// The drawings page as the project window builds it: registered under its
+// class name, its columns, properties and the listing of the drawings folder.
+
+#include "tests/vandrel/projects_window/projectfixture.h"
+
+#include "platform/gui/listview.h"
+#include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/projects/tab_zeichn.h"
+#include "vexaclas/mylistview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Symbol;
+using platform::gui::ListView;
+using vandrel::TAB_ZEICHN;
+
+class DrawingsPageTest : public projecttest::ProjectWindowTest {
+protected:
+    DrawingsPageTest()
+    {
+        root = QDir(dir.path()).absolutePath() + u'/';
+        projects[0].folder = root;
+    }
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        // The fixture stands in for the pages; this test wants the real one.
+        platform::gui::WindowClasses::Register(Symbol("TAB_ZEICHN"),
+                                               [](platform::gui::Window *owner) { return new TAB_ZEICHN(owner); });
+        QDir(root).mkpath(QStringLiteral("CAD"));
+        QDir(root).mkpath(QStringLiteral("SACHDATEN"));
+        for (const char *name : {"plan.dwg", "B-Plan 12.DWG", "alt.dxf", "skizze.tcd", "liesmich.txt", ".versteckt.dwg"})
+            write(root + QStringLiteral("CAD/") + QString::fromUtf8(name), 3);
+        write(root + QStringLiteral("CAD/plan.dwg"), 1234);
+    }
+    static void write(const QString &file, int size)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    TAB_ZEICHN *drawings(vandrel::WDTAPM *w)
+    {
+        return w ? dynamic_cast<TAB_ZEICHN *>(w->page(Symbol("ZEICHNUNGEN"))) : nullptr;
+    }
+    static QStringList names(const vexaclas::MyListView *list)
+    {
+        QStringList out;
+        for (int i = 1; i <= list->ItemCount(); ++i)
+            out << list->GetItem(i)->GetText(Symbol("Name"));
+        return out;
+    }
+    // Picks a type in the combo box as the user does.
+    static void chooseType(TAB_ZEICHN *page, const QString &mask)
+    {
+        page->CB_TYP->setCurrentText(mask);
+        page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+TEST_F(DrawingsPageTest, TheProjectWindowShowsTheRealPageWithItsColumnsAndProperties)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PFAD(), root + QStringLiteral("CAD/"));
+    EXPECT_EQ(page->TYP(), "*.DWG");
+    EXPECT_EQ(page->CB_TYP->currentText(), "*.DWG");
+    EXPECT_EQ(page->ICONINDEX(), 1);
+    EXPECT_EQ(page->attributeFolder(), root + QStringLiteral("SACHDATEN/"));
+    EXPECT_TRUE(page->STARTDATEI().isEmpty());
+    EXPECT_NE(page->registerServer(), nullptr);
+    EXPECT_TRUE(page->OCXPREVIEW->IsEmbedded());
+    EXPECT_TRUE(page->OCXPREVIEW->AllowScale());
+
+    const struct {
+        const vexaclas::MyListView *list;
+        const char *name, *caption;
+        Qt::Alignment align;
+    } columns[] = {
+        {page->LV_DATEIEN, "Name", "Name", Qt::AlignLeft},
+        {page->LV_DATEIEN, "Groesse", "Größe", Qt::AlignRight},
+        {page->LV_DATEIEN, "Datum", "Geändert am", Qt::AlignRight},
+        {page->LV_DATEIEN, "Uhrzeit", "Geändert um", Qt::AlignRight},
+        {page->LVDATUM, "Z_Datum", "Änderung vom", Qt::AlignLeft},
+        {page->LVDATUM, "Z_Satz", "", Qt::AlignLeft},
+    };
+    for (const auto &c : columns) {
+        SCOPED_TRACE(c.name);
+        const auto *column = c.list->GetColumn(Symbol(c.name));
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->Caption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(column->Alignment() & Qt::AlignHorizontal_Mask, c.align);
+    }
+    EXPECT_EQ(page->LV_DATEIEN->ColumnCount(), 4);
+    EXPECT_EQ(page->LVDATUM->ColumnCount(), 2);
+    EXPECT_EQ(page->LVDATUM->GetColumn(Symbol("Z_Satz"))->Width(), 0);
+    EXPECT_EQ(page->LV_DATEIEN->SavedCaptions(),
+              QStringList({"Name", "Größe", "Geändert am", "Geändert um"}));
+    EXPECT_EQ(page->LVDATUM->CurrentView(), ListView::Mode::Report);
+
+    // Nothing is chosen yet: the commands on a drawing wait for one.
+    EXPECT_FALSE(page->PB_BEARBEITEN_->isEnabled());
+    EXPECT_FALSE(page->PBZUORDNEN->isEnabled());
+    EXPECT_FALSE(page->PBFLAECHE->isEnabled());
+    EXPECT_TRUE(page->PB_NEU->isEnabled());
+    QStringList types;
+    for (int i = 0; i < page->CB_TYP->count(); ++i)
+        types << page->CB_TYP->itemText(i);
+    EXPECT_EQ(types, QStringList({"*.DWG", "*.DXF", "*.TCD", "*.*"}));
+    EXPECT_EQ(page->FTNAME->text(), "<Zeichnung wählen>");
+}
+
+TEST_F(DrawingsPageTest, ListsTheFilesOfTheChosenTypeWithoutRegardToCase)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    // The window's own listing, with the image the window gave.
+    EXPECT_EQ(names(page->LV_DATEIEN), QStringList({"B-Plan 12.DWG", "plan.dwg"}));
+    const platform::gui::ListViewItem *plan = page->LV_DATEIEN->GetItem(2);
+    EXPECT_EQ(plan->ImageIndex(), 1);
+    EXPECT_EQ(plan->GetValue(Symbol("Groesse")).toInteger(), 1234);
+    const QDateTime written = QFileInfo(root + QStringLiteral("CAD/plan.dwg")).lastModified();
+    EXPECT_EQ(plan->GetValue(Symbol("Datum")).toDate().date, written.date());
+    EXPECT_EQ(plan->GetText(Symbol("Uhrzeit")), written.time().toString(QStringLiteral("hh:mm:ss")));
+
+    const struct {
+        const char *mask;
+        QStringList listed;
+        bool newEnabled, previewEnabled;
+    } cases[] = {
+        {"*.DXF", {"alt.dxf"}, false, false},
+        {"*.TCD", {"skizze.tcd"}, true, false},
+        {"*.*", {"alt.dxf", "B-Plan 12.DWG", "liesmich.txt", "plan.dwg", "skizze.tcd"}, true, false},
+        {"*.DWG", {"B-Plan 12.DWG", "plan.dwg"}, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mask);
+        chooseType(page, QString::fromLatin1(c.mask));
+        EXPECT_EQ(page->TYP(), c.mask);
+        EXPECT_EQ(names(page->LV_DATEIEN), c.listed);
+        EXPECT_EQ(page->PB_NEU->isEnabled(), c.newEnabled);
+        EXPECT_EQ(page->CHKVORANSICHT->isEnabled(), c.previewEnabled);
+    }
+
+    // A rescan picks up a new file and drops an erased one.
+    write(root + QStringLiteral("CAD/neu.DwG"), 5);
+    QFile::remove(root + QStringLiteral("CAD/plan.dwg"));
+    page->CREATELISTVIEWITEMS();
+    EXPECT_EQ(names(page->LV_DATEIEN), QStringList({"B-Plan 12.DWG", "neu.DwG"}));
+}
+
+TEST_F(DrawingsPageTest, WithoutAnAbsoluteDrawingsFolderNothingIsListed)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    // The work folder holds drawings that an empty or relative folder would name.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("CAD")));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("CAD")));
+    write(QStringLiteral("CAD/relativ.dwg"), 3);
+    for (const char *folder : {"", "   ", "CAD/", "./"}) {
+        SCOPED_TRACE(folder);
+        page->setPFAD(QString::fromLatin1(folder));
+        page->CREATELISTVIEWITEMS();
+        EXPECT_EQ(page->LV_DATEIEN->ItemCount(), 0);
+    }
+    QDir::setCurrent(before);
+    // A missing folder lists nothing either.
+    page->setPFAD(root + QStringLiteral("FEHLT/"));
+    page->CREATELISTVIEWITEMS();
+    EXPECT_EQ(page->LV_DATEIEN->ItemCount(), 0);
+}
+
+TEST_F(DrawingsPageTest, ViewButtonsAndMenuCommandsSetTheViewOfTheFileList)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    const struct {
+        void (TAB_ZEICHN::*command)();
+        QRadioButton *TAB_ZEICHN::*button;
+        ListView::Mode mode;
+    } cases[] = {
+        {&TAB_ZEICHN::VIEWDETAIL, &TAB_ZEICHN::RB_DETAIL, ListView::Mode::Report},
+        {&TAB_ZEICHN::VIEWLIST, &TAB_ZEICHN::RB_LISTE, ListView::Mode::List},
+        {&TAB_ZEICHN::VIEWSMALLICONS, &TAB_ZEICHN::RB_KLEIN, ListView::Mode::SmallIcon},
+        {&TAB_ZEICHN::VIEWICONS, &TAB_ZEICHN::RB_GROSS, ListView::Mode::Icon},
+    };
+    for (const auto &c : cases) {
+        (page->*c.command)();
+        EXPECT_TRUE((page->*c.button)->isChecked());
+        EXPECT_EQ(page->LV_DATEIEN->CurrentView(), c.mode);
+    }
+    // With no view button checked MODIFYVIEW leaves the view alone.
+    page->VIEWLIST();
+    page->RBG_ANSICHT->setExclusive(false);
+    page->RB_LISTE->setChecked(false);
+    page->MODIFYVIEW();
+    EXPECT_EQ(page->LV_DATEIEN->CurrentView(), ListView::Mode::List);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "vandrel/projects/tab_zeichn.h"
+
+#include "outside/vexastd/mydir.h"
+#include "platform/core/xbstring.h"
+#include "tolvadb/dbzeichn.h"
+#include "vandrel/cadlink/dwgctrl.h"
+#include "vexaclas/mylistview.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::ListView;
+using platform::gui::ListViewItem;
+
+namespace {
+
+// Register name that no drawing has: the register shows no record until a
+// drawing is chosen.
+const QString kNoDrawing = QStringLiteral("XYZXXYYZZ112");
+
+template <class T>
+T *named(T *control, const char *name, const char *toolTip = nullptr)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    if (toolTip)
+        control->setToolTip(QString::fromUtf8(toolTip));
+    return control;
+}
+
+QPushButton *button(const char *name, const char *caption, const char *toolTip)
+{
+    return named(new QPushButton(QString::fromUtf8(caption)), name, toolTip);
+}
+
+QRadioButton *radio(const char *name, const char *caption, const char *toolTip)
+{
+    return named(new QRadioButton(QString::fromUtf8(caption)), name, toolTip);
+}
+
+}  // namespace
+
+TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
+    : MyDataWindow(owner), register_(std::move(server))
+{
+    SetCaption(QStringLiteral("DataWindow Caption"));
+    if (!register_) {
+        register_ = std::make_shared<tolvadb::dbZeichn>();
+        register_->Init();
+    }
+
+    QWidget *surface = Surface();
+    auto *grid = new QGridLayout(surface);
+
+    LV_DATEIEN = named(new vexaclas::MyListView, "LV_DATEIEN");
+    grid->addWidget(LV_DATEIEN, 0, 0, 3, 1);
+
+    GRB1 = named(new QGroupBox(QStringLiteral("Zeichnungsinformation")), "GRB1");
+    auto *info = new QGridLayout(GRB1);
+    FTNAME = named(new QLabel(QStringLiteral("<Zeichnung wählen>")), "FTNAME");
+    CHKVORANSICHT = named(new QCheckBox(QStringLiteral("Voransicht")), "CHKVORANSICHT",
+                          "Zeichnungsvoransicht anzeigen/verbergen");
+    LVDATUM = named(new vexaclas::MyListView, "LVDATUM", "Liste der Änderungen");
+    RDBDETAIL = radio("RDBDETAIL", "Detailinfo", "Notiz für jedes Bearbeitungsdatum");
+    RDBGESAMT = radio("RDBGESAMT", "Übersicht", "Notiz für Zeichnung allgemein");
+    RBGDETAIL = new QButtonGroup(GRB1);
+    RBGDETAIL->setObjectName(QStringLiteral("RBGDETAIL"));
+    RBGDETAIL->addButton(RDBDETAIL, 1);
+    RBGDETAIL->addButton(RDBGESAMT, 2);
+    ZINFO = named(new QPlainTextEdit, "ZINFO");
+    OCXPREVIEW = named(new DWGCTRL, "OCXPREVIEW");
+    info->addWidget(FTNAME, 0, 0, 1, 2);
+    info->addWidget(CHKVORANSICHT, 1, 0);
+    info->addWidget(OCXPREVIEW, 2, 0, 1, 2);
+    info->addWidget(LVDATUM, 3, 0, 2, 1);
+    info->addWidget(RDBDETAIL, 3, 1);
+    info->addWidget(RDBGESAMT, 4, 1);
+    info->addWidget(ZINFO, 5, 0, 1, 2);
+    grid->addWidget(GRB1, 0, 1, 1, 2);
+
+    PB_NEU = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
+    PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
+    PBFLAECHE = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
+    PBZUORDNEN = button("PBZUORDNEN", "&Zuordnen",
+                        "markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen");
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {PB_NEU, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 1, 2);
+
+    GB_TYP = named(new QGroupBox(QStringLiteral("Dateityp")), "GB_TYP");
+    auto *typ = new QVBoxLayout(GB_TYP);
+    CB_TYP = named(new QComboBox, "CB_TYP", "Typ der aufzulistenden Dateien");
+    typ->addWidget(CB_TYP);
+    grid->addWidget(GB_TYP, 2, 1);
+
+    auto *views = named(new QGroupBox(QStringLiteral("&Ansicht")), "GB_ANSICHT");
+    auto *viewLayout = new QVBoxLayout(views);
+    RB_GROSS = radio("RB_GROSS", "&Große Symbole", "Große Symbole anzeigen");
+    RB_KLEIN = radio("RB_KLEIN", "&Kleine Symbole", "Kleine Symbole anzeigen");
+    RB_LISTE = radio("RB_LISTE", "&Liste", "Listenform anzeigen");
+    RB_DETAIL = radio("RB_DETAIL", "&Details", "Detaillierte Informationen anzeigen");
+    RBG_ANSICHT = new QButtonGroup(views);
+    RBG_ANSICHT->setObjectName(QStringLiteral("RBG_ANSICHT"));
+    int value = 0;
+    for (QRadioButton *b : {RB_GROSS, RB_KLEIN, RB_LISTE, RB_DETAIL}) {
+        RBG_ANSICHT->addButton(b, ++value);
+        viewLayout->addWidget(b);
+    }
+    grid->addWidget(views, 2, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+
+    ControlsCreated();
+    Use(register_.get());
+}
+
+TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN()
+{
+    // The controls let go of the server before it closes.
+    __Unlink();
+}
+
+TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
+    : TAB_ZEICHNUNGEN(owner, std::move(server))
+{
+    SETPATHS();
+    OCXPREVIEW->CreateEmbedding(QString::fromLatin1(DWGCTRL::kProgId));
+    OCXPREVIEW->SetAllowScale(true);
+    CB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
+    RB_GROSS->setChecked(true);
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+        b->setEnabled(false);
+    // No drawing chosen yet: the note edit shows no record.
+    if (tolvadb::dbZeichn *reg = registerServer())
+        reg->table().SetFilter(
+            [](const platform::xbase::Table &t) { return t.FieldGetTrim(Symbol("Z_NAME")).toString() == kNoDrawing; },
+            QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    LVDATUM->ViewAs(ListView::Mode::Report);
+}
+
+TAB_ZEICHN::~TAB_ZEICHN() = default;
+
+const platform::gui::Handlers &TAB_ZEICHN::handlers() const
+{
+    static const platform::gui::Handlers table(MyDataWindow::handlers(), {
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWICONS),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWSMALLICONS),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWLIST),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWDETAIL),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, PB_BEARBEITEN),
+                                                                         });
+    return table;
+}
+
+void TAB_ZEICHN::setTYP(const QString &mask)
+{
+    typ_ = mask;
+    const int index = CB_TYP->findText(mask);
+    CB_TYP->setCurrentIndex(index);
+}
+
+void TAB_ZEICHN::setIMAGELIST(platform::gui::ImageListRef images)
+{
+    LV_DATEIEN->SetLargeImageList(images);
+    LV_DATEIEN->SetSmallImageList(images);
+}
+
+QString TAB_ZEICHN::projectField(const char *field) const
+{
+    auto *project = dynamic_cast<platform::gui::DataWindow *>(Owner());
+    if (!project || !project->Server())
+        return {};
+    return platform::RTrim(project->Server()->FieldGet(Symbol(field)).toString()).trimmed();
+}
+
+void TAB_ZEICHN::SETPATHS()
+{
+    attributeFolder_ = projectField("S_PFAD");
+}
+
+QString TAB_ZEICHN::drawingsFolder() const
+{
+    const QString folder = pfad_.trimmed();
+    return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
+{
+    LV_DATEIEN->AddColumn(Symbol("Name"), QStringLiteral("Name"), 15, Qt::AlignLeft);
+    LV_DATEIEN->AddColumn(Symbol("Groesse"), QStringLiteral("Größe"), 6, Qt::AlignRight);
+    LV_DATEIEN->AddColumn(Symbol("Datum"), QStringLiteral("Geändert am"), 8, Qt::AlignRight);
+    LV_DATEIEN->AddColumn(Symbol("Uhrzeit"), QStringLiteral("Geändert um"), 8, Qt::AlignRight);
+    LVDATUM->AddColumn(Symbol("Z_Datum"), QStringLiteral("Änderung vom"), 9, Qt::AlignLeft);
+    LVDATUM->AddColumn(Symbol("Z_Satz"), QString(), 0, Qt::AlignLeft);
+    LV_DATEIEN->SaveCaption();
+    LVDATUM->SaveCaption();
+}
+
+void TAB_ZEICHN::CREATELISTVIEWITEMS()
+{
+    LV_DATEIEN->DeleteAll();
+    const QString folder = drawingsFolder();
+    if (folder.isEmpty())
+        return;
+    const platform::ArrayRef rows = outside::vexastd::MyDir(folder + typ_.trimmed()).toArray();
+    for (const Value &row : rows ? *rows : platform::Array()) {
+        const platform::ArrayRef cells = row.toArray();
+        if (!cells || cells->size() < 4)
+            continue;
+        auto *item = new ListViewItem;
+        item->SetImageIndex(iconIndex_);
+        item->SetValue(Symbol("Name"), cells->at(0));
+        item->SetValue(Symbol("Groesse"), cells->at(1));
+        item->SetValue(Symbol("Datum"), cells->at(2));
+        item->SetValue(Symbol("Uhrzeit"), cells->at(3));
+        LV_DATEIEN->AddItem(item);
+    }
+    LV_DATEIEN->AutoSize();
+}
+
+void TAB_ZEICHN::setView(int value)
+{
+    if (QAbstractButton *b = RBG_ANSICHT->button(value))
+        b->setChecked(true);
+    MODIFYVIEW();
+}
+
+void TAB_ZEICHN::MODIFYVIEW()
+{
+    static const ListView::Mode modes[] = {ListView::Mode::Icon, ListView::Mode::SmallIcon, ListView::Mode::List,
+                                           ListView::Mode::Report};
+    const int value = RBG_ANSICHT->checkedId();
+    if (value >= 1 && value <= 4)
+        LV_DATEIEN->ViewAs(modes[value - 1]);
+}
+
+void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)
+{
+    if (e.name == Symbol("CB_TYP")) {
+        typ_ = CB_TYP->currentText();
+        PB_NEU->setEnabled(!typ_.contains(QLatin1String("DXF")));
+        CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
+        CREATELISTVIEWITEMS();
+    }
+    MyDataWindow::ListBoxSelect(e);
+}
+
+}  // namespace vandrel
