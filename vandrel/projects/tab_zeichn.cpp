@@ -144,10 +144,8 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
         b->setEnabled(false);
     // No drawing chosen yet: the note edit shows no record.
-    if (tolvadb::dbZeichn *reg = registerServer())
-        reg->table().SetFilter(
-            [](const platform::xbase::Table &t) { return t.FieldGetTrim(Symbol("Z_NAME")).toString() == kNoDrawing; },
-            QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
     LVDATUM->ViewAs(ListView::Mode::Report);
 }
 
@@ -229,6 +227,77 @@ void TAB_ZEICHN::CREATELISTVIEWITEMS()
         LV_DATEIEN->AddItem(item);
     }
     LV_DATEIEN->AutoSize();
+}
+
+void TAB_ZEICHN::setRegisterFilter(std::function<bool(const QString &, long)> keep, const QString &text)
+{
+    filter_ = std::move(keep);
+    filterText_ = text;
+    if (tolvadb::dbZeichn *reg = registerServer())
+        reg->table().SetFilter(
+            [keep = filter_](const platform::xbase::Table &t) {
+                return keep(t.FieldGetTrim(Symbol("Z_NAME")).toString(), long(t.FieldGet(Symbol("P_NR")).toInteger()));
+            },
+            text);
+}
+
+long TAB_ZEICHN::projectNumber() const
+{
+    auto *project = dynamic_cast<platform::gui::DataWindow *>(Owner());
+    return project && project->Server() ? long(project->Server()->FieldGet(Symbol("P_NR")).toInteger()) : 0;
+}
+
+void TAB_ZEICHN::REFRESHDWGINFO()
+{
+    tolvadb::dbZeichn *reg = registerServer();
+    const QString zPfad = projectField("Z_PFAD");
+    const platform::ArrayRef rows =
+        QDir::isAbsolutePath(zPfad) ? outside::vexastd::MyDir(zPfad + QStringLiteral("*.DWG")).toArray() : nullptr;
+    if (reg && reg->Used() && rows && !rows->empty()) {
+        const platform::gui::SuspendedNotification quiet(*reg);
+        reg->ClearFilter();
+        const long project = projectNumber();
+        const QString number = QString::number(project).rightJustified(8, u' ');
+        const int nameWidth = 100;  // Z_NAME
+        for (const Value &row : *rows) {
+            const platform::ArrayRef cells = row.toArray();
+            if (!cells || cells->size() < 4)
+                continue;
+            const QString name = cells->at(0).toString();
+            // Such a name would never match its stored row and be appended anew on every rescan.
+            if (name.size() > nameWidth || platform::firstNonCp1252(name) >= 0)
+                continue;
+            const QString key = number + platform::upperCp1252(name).leftJustified(nameWidth, u' ');
+            const QDate date = cells->at(2).toDate().date;
+            const Value time = cells->at(3);
+            for (const QDate &dated : {date, QDate()}) {
+                if (reg->Seek(key + (dated.isNull() ? QString(8, u' ') : dated.toString(QStringLiteral("yyyyMMdd")))))
+                    continue;
+                reg->Append();
+                reg->FieldPut(Symbol("P_NR"), project);
+                reg->FieldPut(Symbol("Z_NAME"), name);
+                reg->FieldPut(Symbol("D_BEARB"), Value(platform::Date{dated}));
+                reg->FieldPut(Symbol("T_BEARB"), time);
+                reg->Commit();
+            }
+        }
+        setRegisterFilter(filter_, filterText_);
+        reg->GoTop();
+    }
+    LV_DATEIEN->setFocus();
+}
+
+void TAB_ZEICHN::rescan()
+{
+    SETPATHS();
+    CREATELISTVIEWITEMS();
+    REFRESHDWGINFO();
+}
+
+void TAB_ZEICHN::showEvent(QShowEvent *event)
+{
+    TAB_ZEICHNUNGEN::showEvent(event);
+    rescan();
 }
 
 void TAB_ZEICHN::setView(int value)

@@ -7,6 +7,7 @@
 #include "vandrel/projects/wdtapm.h"
 #include "vexaclas/mydatawindow.h"
 
+#include <functional>
 #include <memory>
 
 class QButtonGroup;
@@ -90,6 +91,13 @@ public:
     void SETPATHS();
     void CREATELISTVIEWCOLUMNS() override;
     void CREATELISTVIEWITEMS() override;
+    // Brings the drawing register in step with the drawings in the folder:
+    // per drawing one row for each file date seen and one undated row. Names
+    // the register cannot hold (too long, outside cp1252) stay unregistered.
+    void REFRESHDWGINFO();
+    // SETPATHS, CREATELISTVIEWITEMS and REFRESHDWGINFO: what a showing of
+    // the page renews (not a paint: widgets may not change while painting).
+    void rescan();
     // Opening drawings through the host is not part of this page yet.
     void PB_BEARBEITEN() override {}
 
@@ -103,6 +111,9 @@ public:
 
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setView(int value);
     // The project record's field, trimmed; empty without a project server.
@@ -110,6 +121,12 @@ private:
     // PFAD when it names a folder (absolute), else empty.
     QString drawingsFolder() const;
 
+    // Sets the register filter; the sync takes it off and puts it back.
+    void setRegisterFilter(std::function<bool(const QString &name, long project)> keep, const QString &text);
+    long projectNumber() const;
+
+    std::function<bool(const QString &, long)> filter_;
+    QString filterText_;
     QString pfad_;
     QString typ_;
     int iconIndex_ = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/gui/listview.h"
 #include "vandrel/cadlink/dwgctrl.h"
+#include "tolvadb/dbzeichn.h"
 #include "vandrel/projects/tab_zeichn.h"
 #include "vexaclas/mylistview.h"
 
@@ -31,6 +32,7 @@ protected:
     {
         root = QDir(dir.path()).absolutePath() + u'/';
         projects[0].folder = root;
+        projects[1].folder = root + QStringLiteral("beta/");
     }
     void SetUp() override
     {
@@ -66,6 +68,28 @@ protected:
     {
         page->CB_TYP->setCurrentText(mask);
         page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    }
+
+    // The register rows, in record order: "P_NR|Z_NAME|D_BEARB|T_BEARB".
+    static QStringList registerRows()
+    {
+        tolvadb::dbZeichn reg;
+        EXPECT_TRUE(reg.Init());
+        reg.ClearIndex();
+        QStringList rows;
+        for (reg.GoTop(); !reg.EoF(); reg.Skip())
+            rows << QStringLiteral("%1|%2|%3|%4")
+                        .arg(reg.FieldGet(Symbol("P_NR")).toInteger())
+                        .arg(reg.FieldGetTrim(Symbol("Z_NAME")).toString(),
+                             reg.FieldGet(Symbol("D_BEARB")).toDate().date.toString(QStringLiteral("yyyyMMdd")),
+                             reg.FieldGetTrim(Symbol("T_BEARB")).toString());
+        return rows;
+    }
+    static void setDate(const QString &file, const QDateTime &when)
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
 
     QTemporaryDir dir;
@@ -210,6 +234,55 @@ TEST_F(DrawingsPageTest, ViewButtonsAndMenuCommandsSetTheViewOfTheFileList)
     page->RB_LISTE->setChecked(false);
     page->MODIFYVIEW();
     EXPECT_EQ(page->LV_DATEIEN->CurrentView(), ListView::Mode::List);
+}
+
+TEST_F(DrawingsPageTest, TheRegisterFollowsTheDrawingsOfTheFolder)
+{
+    const QString cad = root + QStringLiteral("CAD/");
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 4), QTime(8, 30, 0)));
+    setDate(cad + QStringLiteral("B-Plan 12.DWG"), QDateTime(QDate(2025, 12, 24), QTime(23, 59, 58)));
+    // Names the register cannot hold: listed, never registered.
+    const QString tooLong = QString(101, u'x') + QStringLiteral(".dwg");
+    write(cad + tooLong, 1);
+    write(cad + QStringLiteral("Plan \u2603.dwg"), 1);
+
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    page->rescan();
+    EXPECT_EQ(page->LV_DATEIEN->ItemCount(), 4);
+    const QStringList first{
+        "1001|B-Plan 12.DWG|20251224|23:59:58", "1001|B-Plan 12.DWG||23:59:58",
+        "1001|plan.dwg|20260504|08:30:00",      "1001|plan.dwg||08:30:00",
+    };
+    EXPECT_EQ(registerRows(), first);
+
+    // The same day again, and a type that lists no drawings: nothing new.
+    page->CB_TYP->setCurrentText(QStringLiteral("*.DXF"));
+    page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    page->rescan();
+    page->rescan();
+    EXPECT_EQ(registerRows(), first);
+
+    // A new day adds a dated row; the undated one keeps its time.
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 6), QTime(10, 0, 1)));
+    page->rescan();
+    const QStringList newDay = first + QStringList{"1001|plan.dwg|20260506|10:00:01"};
+    EXPECT_EQ(registerRows(), newDay);
+
+    // Another project with a drawing of the same name gets rows of its own.
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("beta/CAD")));
+    write(root + QStringLiteral("beta/CAD/PLAN.DWG"), 1);
+    setDate(root + QStringLiteral("beta/CAD/PLAN.DWG"), QDateTime(QDate(2026, 5, 4), QTime(9, 0, 0)));
+    TAB_ZEICHN *other = drawings(open("Beta"));
+    ASSERT_NE(other, nullptr);
+    other->rescan();
+    // A project whose folder is missing registers nothing.
+    TAB_ZEICHN *missing = drawings(open("Nordstadt"));
+    ASSERT_NE(missing, nullptr);
+    missing->rescan();
+    const QStringList all = first + QStringList{"1001|plan.dwg|20260506|10:00:01", "1002|PLAN.DWG|20260504|09:00:00",
+                                                "1002|PLAN.DWG||09:00:00"};
+    EXPECT_EQ(registerRows(), all);
 }
 
 }  // namespace
