@@ -1,6 +1,8 @@
 #include "vandrel/projects/tab_zeichn.h"
 
 #include "outside/vexastd/mydir.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/cadlink/dwgctrl.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -147,6 +150,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
                       QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
     LVDATUM->ViewAs(ListView::Mode::Report);
+    ZINFO->setReadOnly(true);
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -283,6 +287,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         }
         setRegisterFilter(filter_, filterText_);
         reg->GoTop();
+        REFRESHLVDATUM();
     }
     LV_DATEIEN->setFocus();
 }
@@ -298,6 +303,106 @@ void TAB_ZEICHN::showEvent(QShowEvent *event)
 {
     TAB_ZEICHNUNGEN::showEvent(event);
     rescan();
+}
+
+void TAB_ZEICHN::goToRecord(long record)
+{
+    tolvadb::dbZeichn *reg = registerServer();
+    if (!reg)
+        return;
+    if (record > 0) {
+        reg->GoTo(record);
+    } else {
+        reg->GoBottom();
+        reg->Skip();
+    }
+    const bool onDrawing = !reg->EoF() && !selectedName_.isEmpty() &&
+                           platform::RTrim(reg->FieldGet(Symbol("Z_NAME")).toString()) == selectedName_ &&
+                           reg->FieldGet(Symbol("P_NR")).toInteger() == projectNumber();
+    ZINFO->setReadOnly(!onDrawing);
+}
+
+void TAB_ZEICHN::REFRESHLVDATUM()
+{
+    LVDATUM->DeleteAll();
+    // A drawing without an undated row must not show another drawing's note.
+    wholeRecord_ = 0;
+    tolvadb::dbZeichn *reg = registerServer();
+    if (!reg || !reg->Used())
+        return;
+    const long project = projectNumber();
+    for (; !reg->EoF(); reg->Skip()) {
+        if (reg->FieldGet(Symbol("P_NR")).toInteger() != project ||
+            platform::RTrim(reg->FieldGet(Symbol("Z_NAME")).toString()) != selectedName_)
+            continue;
+        const QDate date = reg->FieldGet(Symbol("D_BEARB")).toDate().date;
+        if (date.isNull()) {
+            wholeRecord_ = reg->RecNo();
+            continue;
+        }
+        auto *item = new ListViewItem;
+        item->SetValue(Symbol("Z_Datum"), Value(platform::Date{date}), date.toString(QStringLiteral("dd.MM.yyyy")));
+        item->SetValue(Symbol("Z_Satz"), QString::number(reg->RecNo()));
+        item->SetImageIndex(reg->FieldGet(Symbol("ZINFO")).toString().trimmed().isEmpty() ? 2 : 1);
+        LVDATUM->AddItem(item);
+    }
+    ZINFO->setReadOnly(true);
+    LVDATUM->AutoSize();
+}
+
+void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e)
+{
+    if (e.name == Symbol("LV_DATEIEN")) {
+        if (e.item) {
+            selectedName_ = e.item->GetText(Symbol("Name"));
+            PB_BEARBEITEN_->setEnabled(true);
+            PBZUORDNEN->setEnabled(true);
+            const QString wanted = platform::upperCp1252(selectedName_.trimmed());
+            const long project = projectNumber();
+            setRegisterFilter(
+                [wanted, project](const QString &name, long number) {
+                    return number == project && platform::upperCp1252(name.trimmed()) == wanted;
+                },
+                QString::number(project) + wanted);
+            FTNAME->setText(selectedName_);
+            QString table = selectedName_;
+            table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
+                          QStringLiteral(".DBF"));
+            PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
+                                  platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+        } else {
+            PB_BEARBEITEN_->setEnabled(false);
+            PBZUORDNEN->setEnabled(false);
+            setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                              QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+        }
+        if (tolvadb::dbZeichn *reg = registerServer())
+            reg->GoTop();
+        REFRESHLVDATUM();
+        if (noteMode_ == 2)
+            goToRecord(wholeRecord_);
+    } else if (e.name == Symbol("LVDATUM") && e.item) {
+        goToRecord(noteMode_ == 1 ? e.item->GetText(Symbol("Z_Satz")).toLong() : wholeRecord_);
+    }
+    TAB_ZEICHNUNGEN::ListViewMouseButtonDown(e);
+}
+
+void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
+{
+    TAB_ZEICHNUNGEN::ButtonClick(e);
+    if (e.name == Symbol("RB_GROSS"))
+        VIEWICONS();
+    else if (e.name == Symbol("RB_KLEIN"))
+        VIEWSMALLICONS();
+    else if (e.name == Symbol("RB_LISTE"))
+        VIEWLIST();
+    else if (e.name == Symbol("RB_DETAIL"))
+        VIEWDETAIL();
+    else if (e.name == Symbol("RDBDETAIL") || e.name == Symbol("RDBGESAMT")) {
+        noteMode_ = RBGDETAIL->checkedId() < 0 ? 0 : RBGDETAIL->checkedId();
+        // Detail mode shows no note until a date is clicked.
+        goToRecord(e.name == Symbol("RDBGESAMT") ? wholeRecord_ : 0);
+    }
 }
 
 void TAB_ZEICHN::setView(int value)

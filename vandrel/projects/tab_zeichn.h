@@ -109,7 +109,18 @@ public:
     // checked button 1 to 4 of RBG_ANSICHT; any other value changes nothing.
     void MODIFYVIEW();
 
+    // Refills LVDATUM with the dated rows of the selected drawing from the
+    // register's position on, and finds its undated row (NGESAMTSATZ, 0
+    // when it has none). Leaves the register at its end.
+    void REFRESHLVDATUM();
+
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
+    void ButtonClick(const platform::gui::ControlEvent &e) override;
+    void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
+
+    const QString &CSELNAME() const { return selectedName_; }
+    long NGESAMTSATZ() const { return wholeRecord_; }
+    int NDETAIL() const { return noteMode_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -124,6 +135,9 @@ private:
     // Sets the register filter; the sync takes it off and puts it back.
     void setRegisterFilter(std::function<bool(const QString &name, long project)> keep, const QString &text);
     long projectNumber() const;
+    // Goes to a register record, or to the end for 0; the note edit takes
+    // text only on a row of the selected drawing.
+    void goToRecord(long record);
 
     std::function<bool(const QString &, long)> filter_;
     QString filterText_;
@@ -132,6 +146,9 @@ private:
     int iconIndex_ = 0;
     QString startFile_;
     QString attributeFolder_;
+    QString selectedName_;
+    long wholeRecord_ = 0;
+    int noteMode_ = 0;
 };
 
 }  // namespace vandrel

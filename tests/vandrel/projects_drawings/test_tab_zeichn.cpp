@@ -9,7 +9,9 @@
 #include "vandrel/projects/tab_zeichn.h"
 #include "vexaclas/mylistview.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,28 @@ protected:
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+
+    static void click(TAB_ZEICHN *page, vexaclas::MyListView *list, platform::gui::ListViewItem *item)
+    {
+        platform::gui::ListViewMouseEvent e;
+        e.window = page;
+        e.control = list;
+        e.name = Symbol(list->objectName());
+        e.item = item;
+        page->ListViewMouseButtonDown(e);
+    }
+    static platform::gui::ListViewItem *itemNamed(const vexaclas::MyListView *list, const QString &name)
+    {
+        for (int i = 1; i <= list->ItemCount(); ++i)
+            if (list->GetItem(i)->GetText(Symbol("Name")) == name)
+                return list->GetItem(i);
+        return nullptr;
+    }
+    static void press(TAB_ZEICHN *page, QAbstractButton *button)
+    {
+        button->setChecked(true);
+        page->ButtonClick({page, button, Symbol(button->objectName())});
     }
 
     QTemporaryDir dir;
@@ -283,6 +307,80 @@ TEST_F(DrawingsPageTest, TheRegisterFollowsTheDrawingsOfTheFolder)
     const QStringList all = first + QStringList{"1001|plan.dwg|20260506|10:00:01", "1002|PLAN.DWG|20260504|09:00:00",
                                                 "1002|PLAN.DWG||09:00:00"};
     EXPECT_EQ(registerRows(), all);
+}
+
+TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
+{
+    const QString cad = root + QStringLiteral("CAD/");
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 4), QTime(8, 30, 0)));
+    write(root + QStringLiteral("SACHDATEN/FL_plan.DBF"), 1);
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    page->rescan();
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 6), QTime(10, 0, 0)));
+    page->rescan();
+    tolvadb::dbZeichn *reg = page->registerServer();
+    EXPECT_TRUE(page->ZINFO->isReadOnly());
+
+    // A drawing with two dates and a balance table.
+    click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "plan.dwg"));
+    EXPECT_EQ(page->CSELNAME(), "plan.dwg");
+    EXPECT_EQ(page->FTNAME->text(), "plan.dwg");
+    EXPECT_TRUE(page->PB_BEARBEITEN_->isEnabled());
+    EXPECT_TRUE(page->PBZUORDNEN->isEnabled());
+    EXPECT_TRUE(page->PBFLAECHE->isEnabled());
+    ASSERT_EQ(page->LVDATUM->ItemCount(), 2);
+    QStringList dates;
+    for (int i = 1; i <= page->LVDATUM->ItemCount(); ++i) {
+        dates << page->LVDATUM->GetItem(i)->GetText(Symbol("Z_Datum"));
+        EXPECT_EQ(page->LVDATUM->GetItem(i)->ImageIndex(), 2);  // no note yet
+    }
+    dates.sort();
+    EXPECT_EQ(dates, QStringList({"04.05.2026", "06.05.2026"}));
+    const long whole = page->NGESAMTSATZ();
+    ASSERT_GT(whole, 0);
+    EXPECT_TRUE(reg->EoF());
+    EXPECT_TRUE(page->ZINFO->isReadOnly());
+
+    // Detail mode: a date's row; overview mode: the undated row.
+    press(page, page->RDBDETAIL);
+    EXPECT_EQ(page->NDETAIL(), 1);
+    EXPECT_TRUE(reg->EoF());
+    platform::gui::ListViewItem *date = page->LVDATUM->GetItem(1);
+    click(page, page->LVDATUM, date);
+    EXPECT_EQ(reg->RecNo(), date->GetText(Symbol("Z_Satz")).toLong());
+    EXPECT_FALSE(page->ZINFO->isReadOnly());
+    press(page, page->RDBGESAMT);
+    EXPECT_EQ(page->NDETAIL(), 2);
+    EXPECT_EQ(reg->RecNo(), whole);
+    EXPECT_TRUE(reg->FieldGet(Symbol("D_BEARB")).toDate().date.isNull());
+    EXPECT_FALSE(page->ZINFO->isReadOnly());
+
+    // A drawing without register rows (DXF) must not show plan.dwg's note.
+    page->CB_TYP->setCurrentText(QStringLiteral("*.DXF"));
+    page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "alt.dxf"));
+    EXPECT_EQ(page->CSELNAME(), "alt.dxf");
+    EXPECT_EQ(page->NGESAMTSATZ(), 0);
+    EXPECT_EQ(page->LVDATUM->ItemCount(), 0);
+    EXPECT_FALSE(page->PBFLAECHE->isEnabled());
+    EXPECT_TRUE(reg->EoF());
+    EXPECT_TRUE(page->ZINFO->isReadOnly());
+
+    // A click on an empty part disables the commands but keeps the name.
+    click(page, page->LV_DATEIEN, nullptr);
+    EXPECT_FALSE(page->PB_BEARBEITEN_->isEnabled());
+    EXPECT_FALSE(page->PBZUORDNEN->isEnabled());
+    EXPECT_EQ(page->FTNAME->text(), "alt.dxf");
+    EXPECT_EQ(page->LVDATUM->ItemCount(), 0);
+
+    // A rescan leaves the note edit on no row.
+    page->CB_TYP->setCurrentText(QStringLiteral("*.DWG"));
+    page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "plan.dwg"));
+    EXPECT_FALSE(page->ZINFO->isReadOnly());
+    page->rescan();
+    EXPECT_TRUE(page->ZINFO->isReadOnly());
 }
 
 }  // namespace
