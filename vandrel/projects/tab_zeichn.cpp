@@ -5,6 +5,8 @@
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/dbzeichn.h"
+#include "vandrel/base/programglobals.h"
+#include "vexaclas/registry.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vexaclas/mylistview.h"
 
@@ -33,6 +35,13 @@ namespace {
 // Register name that no drawing has: the register shows no record until a
 // drawing is chosen.
 const QString kNoDrawing = QStringLiteral("XYZXXYYZZ112");
+
+const Value kUser(Symbol("CU"));
+
+QString settingsKey(const char *sub)
+{
+    return QString::fromLatin1(kRegistryRoot) + QStringLiteral("\\Projektmanager\\") + QString::fromLatin1(sub);
+}
 
 template <class T>
 T *named(T *control, const char *name, const char *toolTip = nullptr)
@@ -151,6 +160,13 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
                       QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
     LVDATUM->ViewAs(ListView::Mode::Report);
     ZINFO->setReadOnly(true);
+    preview_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht")) == 1;
+    CHKVORANSICHT->setChecked(preview_);
+    noteMode_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Detailinfo"));
+    if (QAbstractButton *b = RBGDETAIL->button(noteMode_))
+        b->setChecked(true);
+    else
+        noteMode_ = 0;
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -302,6 +318,7 @@ void TAB_ZEICHN::rescan()
 void TAB_ZEICHN::showEvent(QShowEvent *event)
 {
     TAB_ZEICHNUNGEN::showEvent(event);
+    restoreSettings();
     rescan();
 }
 
@@ -376,6 +393,7 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
             setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
                               QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
         }
+        SHOWVORANSICHT();
         if (tolvadb::dbZeichn *reg = registerServer())
             reg->GoTop();
         REFRESHLVDATUM();
@@ -398,11 +416,58 @@ void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
         VIEWLIST();
     else if (e.name == Symbol("RB_DETAIL"))
         VIEWDETAIL();
-    else if (e.name == Symbol("RDBDETAIL") || e.name == Symbol("RDBGESAMT")) {
+    else if (e.name == Symbol("CHKVORANSICHT")) {
+        preview_ = CHKVORANSICHT->isChecked();
+        vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht"), Value(preview_ ? 1 : 0));
+        SHOWVORANSICHT();
+    } else if (e.name == Symbol("RDBDETAIL") || e.name == Symbol("RDBGESAMT")) {
         noteMode_ = RBGDETAIL->checkedId() < 0 ? 0 : RBGDETAIL->checkedId();
+        vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Detailinfo"), Value(noteMode_));
         // Detail mode shows no note until a date is clicked.
         goToRecord(e.name == Symbol("RDBGESAMT") ? wholeRecord_ : 0);
     }
+    if (qobject_cast<QAbstractButton *>(e.control))
+        vexaclas::RegistryWrite(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen"), Value(e.name.name().toUpper()));
+}
+
+void TAB_ZEICHN::SHOWVORANSICHT()
+{
+    const QString folder = projectField("Z_PFAD");
+    const QString file = selectedName_.isEmpty() ? QString() : folder + selectedName_.trimmed();
+    const QString found = QDir::isAbsolutePath(folder) ? platform::findExisting(file) : QString();
+    if (!found.isEmpty() && preview_) {
+        OCXPREVIEW->SetAllowScale(true);
+        OCXPREVIEW->SetDwgName(found);
+        OCXPREVIEW->SetToolTipText(QStringLiteral("Voransicht von ") + found);
+        OCXPREVIEW->Activate();
+        LV_DATEIEN->setFocus();
+    } else {
+        OCXPREVIEW->SetDwgName(QString());
+        OCXPREVIEW->SetToolTipText(found.isEmpty() ? file + QStringLiteral(" hat kein Voransichtsbild")
+                                                   : QStringLiteral("Voransicht ausgeschaltet!"));
+    }
+}
+
+void TAB_ZEICHN::restoreSettings()
+{
+    const QString view = vexaclas::RegistryReadString(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen"));
+    const QString stored = view.trimmed().toUpper();
+    if (stored == QLatin1String("RB_GROSS"))
+        VIEWICONS();
+    else if (stored == QLatin1String("RB_KLEIN"))
+        VIEWSMALLICONS();
+    else if (stored == QLatin1String("RB_LISTE"))
+        VIEWLIST();
+    else
+        VIEWDETAIL();
+    const QString type = vexaclas::RegistryReadString(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"));
+    setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
+    if (!type.isEmpty()) {
+        PB_NEU->setEnabled(!type.contains(QLatin1String("DXF")));
+        PBZUORDNEN->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
+                               PB_BEARBEITEN_->isEnabled());
+    }
+    CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
 }
 
 void TAB_ZEICHN::setView(int value)
@@ -427,6 +492,7 @@ void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)
         typ_ = CB_TYP->currentText();
         PB_NEU->setEnabled(!typ_.contains(QLatin1String("DXF")));
         CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
+        vexaclas::RegistryWrite(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"), Value(typ_));
         CREATELISTVIEWITEMS();
     }
     MyDataWindow::ListBoxSelect(e);

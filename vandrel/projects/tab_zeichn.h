@@ -98,6 +98,7 @@ public:
     // SETPATHS, CREATELISTVIEWITEMS and REFRESHDWGINFO: what a showing of
     // the page renews (not a paint: widgets may not change while painting).
     void rescan();
+    bool LVORANSICHT() const { return preview_; }
     // Opening drawings through the host is not part of this page yet.
     void PB_BEARBEITEN() override {}
 
@@ -113,6 +114,11 @@ public:
     // register's position on, and finds its undated row (NGESAMTSATZ, 0
     // when it has none). Leaves the register at its end.
     void REFRESHLVDATUM();
+
+    // Shows the selected drawing in the preview when the preview is on.
+    void SHOWVORANSICHT();
+    // Restores view and type from the registry.
+    void restoreSettings();
 
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
     void ButtonClick(const platform::gui::ControlEvent &e) override;
@@ -149,6 +155,7 @@ private:
     QString selectedName_;
     long wholeRecord_ = 0;
     int noteMode_ = 0;
+    bool preview_ = false;  // LVORANSICHT
 };
 
 }  // namespace vandrel

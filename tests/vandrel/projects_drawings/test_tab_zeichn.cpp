@@ -383,4 +383,70 @@ TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
     EXPECT_TRUE(page->ZINFO->isReadOnly());
 }
 
+TEST_F(DrawingsPageTest, PreviewFollowsTheSwitchAndTheSelection)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    const QString plan = root + QStringLiteral("CAD/plan.dwg");
+    EXPECT_FALSE(page->LVORANSICHT());
+    click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "plan.dwg"));
+    EXPECT_TRUE(page->OCXPREVIEW->DwgName().isEmpty());
+    EXPECT_EQ(page->OCXPREVIEW->ToolTipText(), "Voransicht ausgeschaltet!");
+
+    press(page, page->CHKVORANSICHT);
+    EXPECT_TRUE(page->LVORANSICHT());
+    EXPECT_EQ(page->OCXPREVIEW->DwgName(), plan);
+    EXPECT_EQ(page->OCXPREVIEW->ToolTipText(), QStringLiteral("Voransicht von ") + plan);
+
+    // The file went away behind the page's back.
+    QFile::remove(plan);
+    page->SHOWVORANSICHT();
+    EXPECT_TRUE(page->OCXPREVIEW->DwgName().isEmpty());
+    EXPECT_EQ(page->OCXPREVIEW->ToolTipText(), plan + QStringLiteral(" hat kein Voransichtsbild"));
+
+    // A new page starts with the preview on.
+    auto *next = new TAB_ZEICHN(page->Owner());
+    EXPECT_TRUE(next->LVORANSICHT());
+    EXPECT_TRUE(next->CHKVORANSICHT->isChecked());
+    delete next;
+}
+
+TEST_F(DrawingsPageTest, ViewTypeAndNoteModeAreKeptForTheNextPage)
+{
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    // Nothing stored: details, drawings, neither note mode.
+    auto *fresh = new TAB_ZEICHN(page->Owner());
+    fresh->restoreSettings();
+    EXPECT_EQ(fresh->LV_DATEIEN->CurrentView(), ListView::Mode::Report);
+    EXPECT_EQ(fresh->TYP(), "*.DWG");
+    EXPECT_EQ(fresh->NDETAIL(), 0);
+    delete fresh;
+
+    press(page, page->RB_LISTE);
+    page->CB_TYP->setCurrentText(QStringLiteral("*.TCD"));
+    page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
+    press(page, page->RDBGESAMT);
+
+    auto *next = new TAB_ZEICHN(page->Owner());
+    next->restoreSettings();
+    // The last button clicked was the note mode: the view falls back to details.
+    EXPECT_EQ(next->LV_DATEIEN->CurrentView(), ListView::Mode::Report);
+    EXPECT_EQ(next->TYP(), "*.TCD");
+    EXPECT_EQ(next->CB_TYP->currentText(), "*.TCD");
+    EXPECT_TRUE(next->PB_NEU->isEnabled());
+    EXPECT_FALSE(next->PBZUORDNEN->isEnabled());
+    EXPECT_FALSE(next->CHKVORANSICHT->isEnabled());
+    EXPECT_EQ(next->NDETAIL(), 2);
+    EXPECT_TRUE(next->RDBGESAMT->isChecked());
+    delete next;
+
+    press(page, page->RB_KLEIN);
+    auto *last = new TAB_ZEICHN(page->Owner());
+    last->restoreSettings();
+    EXPECT_EQ(last->LV_DATEIEN->CurrentView(), ListView::Mode::SmallIcon);
+    EXPECT_TRUE(last->RB_KLEIN->isChecked());
+    delete last;
+}
+
 }  // namespace
