@@ -405,6 +405,14 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
     TAB_ZEICHNUNGEN::ListViewMouseButtonDown(e);
 }
 
+void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)
+{
+    TAB_ZEICHNUNGEN::EditFocusChange(e);
+    tolvadb::dbZeichn *reg = registerServer();
+    if (e.name == Symbol("ZINFO") && !e.gotFocus && reg && !reg->EoF() && !ZINFO->isReadOnly())
+        reg->Commit();
+}
+
 void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
 {
     TAB_ZEICHNUNGEN::ButtonClick(e);

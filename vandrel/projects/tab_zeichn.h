@@ -123,6 +123,8 @@ public:
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
     void ButtonClick(const platform::gui::ControlEvent &e) override;
     void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
+    // Leaving the note edit stores the note.
+    void EditFocusChange(const platform::gui::FocusChangeEvent &e) override;
 
     const QString &CSELNAME() const { return selectedName_; }
     long NGESAMTSATZ() const { return wholeRecord_; }

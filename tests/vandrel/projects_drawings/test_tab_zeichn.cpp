@@ -356,6 +356,20 @@ TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
     EXPECT_TRUE(reg->FieldGet(Symbol("D_BEARB")).toDate().date.isNull());
     EXPECT_FALSE(page->ZINFO->isReadOnly());
 
+    // Leaving the note edit stores the note of the drawing.
+    page->ZINFO->setPlainText(QStringLiteral("Stand nach Abstimmung"));
+    platform::gui::FocusChangeEvent left;
+    left.window = page;
+    left.control = page->ZINFO;
+    left.name = Symbol("ZINFO");
+    page->EditFocusChange(left);
+    {
+        tolvadb::dbZeichn other;
+        ASSERT_TRUE(other.Init());
+        ASSERT_TRUE(other.GoTo(whole));
+        EXPECT_EQ(other.FieldGetTrim(Symbol("ZINFO")).toString(), "Stand nach Abstimmung");
+    }
+
     // A drawing without register rows (DXF) must not show plan.dwg's note.
     page->CB_TYP->setCurrentText(QStringLiteral("*.DXF"));
     page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
