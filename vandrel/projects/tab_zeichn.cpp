@@ -1,0 +1,509 @@
+#include "vandrel/projects/tab_zeichn.h"
+
+#include "outside/vexastd/mydir.h"
+#include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
+#include "platform/core/xbstring.h"
+#include "tolvadb/dbzeichn.h"
+#include "vandrel/base/programglobals.h"
+#include "vexaclas/registry.h"
+#include "vandrel/cadlink/dwgctrl.h"
+#include "vexaclas/mylistview.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::ListView;
+using platform::gui::ListViewItem;
+
+namespace {
+
+// Register name that no drawing has: the register shows no record until a
+// drawing is chosen.
+const QString kNoDrawing = QStringLiteral("XYZXXYYZZ112");
+
+const Value kUser(Symbol("CU"));
+
+QString settingsKey(const char *sub)
+{
+    return QString::fromLatin1(kRegistryRoot) + QStringLiteral("\\Projektmanager\\") + QString::fromLatin1(sub);
+}
+
+template <class T>
+T *named(T *control, const char *name, const char *toolTip = nullptr)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    if (toolTip)
+        control->setToolTip(QString::fromUtf8(toolTip));
+    return control;
+}
+
+QPushButton *button(const char *name, const char *caption, const char *toolTip)
+{
+    return named(new QPushButton(QString::fromUtf8(caption)), name, toolTip);
+}
+
+QRadioButton *radio(const char *name, const char *caption, const char *toolTip)
+{
+    return named(new QRadioButton(QString::fromUtf8(caption)), name, toolTip);
+}
+
+}  // namespace
+
+TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
+    : MyDataWindow(owner), register_(std::move(server))
+{
+    SetCaption(QStringLiteral("DataWindow Caption"));
+    if (!register_) {
+        register_ = std::make_shared<tolvadb::dbZeichn>();
+        register_->Init();
+    }
+
+    QWidget *surface = Surface();
+    auto *grid = new QGridLayout(surface);
+
+    LV_DATEIEN = named(new vexaclas::MyListView, "LV_DATEIEN");
+    grid->addWidget(LV_DATEIEN, 0, 0, 3, 1);
+
+    GRB1 = named(new QGroupBox(QStringLiteral("Zeichnungsinformation")), "GRB1");
+    auto *info = new QGridLayout(GRB1);
+    FTNAME = named(new QLabel(QStringLiteral("<Zeichnung wählen>")), "FTNAME");
+    CHKVORANSICHT = named(new QCheckBox(QStringLiteral("Voransicht")), "CHKVORANSICHT",
+                          "Zeichnungsvoransicht anzeigen/verbergen");
+    LVDATUM = named(new vexaclas::MyListView, "LVDATUM", "Liste der Änderungen");
+    RDBDETAIL = radio("RDBDETAIL", "Detailinfo", "Notiz für jedes Bearbeitungsdatum");
+    RDBGESAMT = radio("RDBGESAMT", "Übersicht", "Notiz für Zeichnung allgemein");
+    RBGDETAIL = new QButtonGroup(GRB1);
+    RBGDETAIL->setObjectName(QStringLiteral("RBGDETAIL"));
+    RBGDETAIL->addButton(RDBDETAIL, 1);
+    RBGDETAIL->addButton(RDBGESAMT, 2);
+    ZINFO = named(new QPlainTextEdit, "ZINFO");
+    OCXPREVIEW = named(new DWGCTRL, "OCXPREVIEW");
+    info->addWidget(FTNAME, 0, 0, 1, 2);
+    info->addWidget(CHKVORANSICHT, 1, 0);
+    info->addWidget(OCXPREVIEW, 2, 0, 1, 2);
+    info->addWidget(LVDATUM, 3, 0, 2, 1);
+    info->addWidget(RDBDETAIL, 3, 1);
+    info->addWidget(RDBGESAMT, 4, 1);
+    info->addWidget(ZINFO, 5, 0, 1, 2);
+    grid->addWidget(GRB1, 0, 1, 1, 2);
+
+    PB_NEU = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
+    PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
+    PBFLAECHE = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
+    PBZUORDNEN = button("PBZUORDNEN", "&Zuordnen",
+                        "markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen");
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {PB_NEU, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
+        buttons->addWidget(b);
+    grid->addLayout(buttons, 1, 2);
+
+    GB_TYP = named(new QGroupBox(QStringLiteral("Dateityp")), "GB_TYP");
+    auto *typ = new QVBoxLayout(GB_TYP);
+    CB_TYP = named(new QComboBox, "CB_TYP", "Typ der aufzulistenden Dateien");
+    typ->addWidget(CB_TYP);
+    grid->addWidget(GB_TYP, 2, 1);
+
+    auto *views = named(new QGroupBox(QStringLiteral("&Ansicht")), "GB_ANSICHT");
+    auto *viewLayout = new QVBoxLayout(views);
+    RB_GROSS = radio("RB_GROSS", "&Große Symbole", "Große Symbole anzeigen");
+    RB_KLEIN = radio("RB_KLEIN", "&Kleine Symbole", "Kleine Symbole anzeigen");
+    RB_LISTE = radio("RB_LISTE", "&Liste", "Listenform anzeigen");
+    RB_DETAIL = radio("RB_DETAIL", "&Details", "Detaillierte Informationen anzeigen");
+    RBG_ANSICHT = new QButtonGroup(views);
+    RBG_ANSICHT->setObjectName(QStringLiteral("RBG_ANSICHT"));
+    int value = 0;
+    for (QRadioButton *b : {RB_GROSS, RB_KLEIN, RB_LISTE, RB_DETAIL}) {
+        RBG_ANSICHT->addButton(b, ++value);
+        viewLayout->addWidget(b);
+    }
+    grid->addWidget(views, 2, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+
+    ControlsCreated();
+    Use(register_.get());
+}
+
+TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN()
+{
+    // The controls let go of the server before it closes.
+    __Unlink();
+}
+
+TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
+    : TAB_ZEICHNUNGEN(owner, std::move(server))
+{
+    SETPATHS();
+    OCXPREVIEW->CreateEmbedding(QString::fromLatin1(DWGCTRL::kProgId));
+    OCXPREVIEW->SetAllowScale(true);
+    CB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
+    RB_GROSS->setChecked(true);
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+        b->setEnabled(false);
+    // No drawing chosen yet: the note edit shows no record.
+    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    LVDATUM->ViewAs(ListView::Mode::Report);
+    ZINFO->setReadOnly(true);
+    preview_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht")) == 1;
+    CHKVORANSICHT->setChecked(preview_);
+    noteMode_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Detailinfo"));
+    if (QAbstractButton *b = RBGDETAIL->button(noteMode_))
+        b->setChecked(true);
+    else
+        noteMode_ = 0;
+}
+
+TAB_ZEICHN::~TAB_ZEICHN() = default;
+
+const platform::gui::Handlers &TAB_ZEICHN::handlers() const
+{
+    static const platform::gui::Handlers table(MyDataWindow::handlers(), {
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWICONS),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWSMALLICONS),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWLIST),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, VIEWDETAIL),
+                                                                             VANDREL_HANDLER(TAB_ZEICHN, PB_BEARBEITEN),
+                                                                         });
+    return table;
+}
+
+void TAB_ZEICHN::setTYP(const QString &mask)
+{
+    typ_ = mask;
+    const int index = CB_TYP->findText(mask);
+    CB_TYP->setCurrentIndex(index);
+}
+
+void TAB_ZEICHN::setIMAGELIST(platform::gui::ImageListRef images)
+{
+    LV_DATEIEN->SetLargeImageList(images);
+    LV_DATEIEN->SetSmallImageList(images);
+}
+
+QString TAB_ZEICHN::projectField(const char *field) const
+{
+    auto *project = dynamic_cast<platform::gui::DataWindow *>(Owner());
+    if (!project || !project->Server())
+        return {};
+    return platform::RTrim(project->Server()->FieldGet(Symbol(field)).toString()).trimmed();
+}
+
+void TAB_ZEICHN::SETPATHS()
+{
+    attributeFolder_ = projectField("S_PFAD");
+}
+
+QString TAB_ZEICHN::drawingsFolder() const
+{
+    const QString folder = pfad_.trimmed();
+    return QDir::isAbsolutePath(folder) ? folder : QString();
+}
+
+void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
+{
+    LV_DATEIEN->AddColumn(Symbol("Name"), QStringLiteral("Name"), 15, Qt::AlignLeft);
+    LV_DATEIEN->AddColumn(Symbol("Groesse"), QStringLiteral("Größe"), 6, Qt::AlignRight);
+    LV_DATEIEN->AddColumn(Symbol("Datum"), QStringLiteral("Geändert am"), 8, Qt::AlignRight);
+    LV_DATEIEN->AddColumn(Symbol("Uhrzeit"), QStringLiteral("Geändert um"), 8, Qt::AlignRight);
+    LVDATUM->AddColumn(Symbol("Z_Datum"), QStringLiteral("Änderung vom"), 9, Qt::AlignLeft);
+    LVDATUM->AddColumn(Symbol("Z_Satz"), QString(), 0, Qt::AlignLeft);
+    LV_DATEIEN->SaveCaption();
+    LVDATUM->SaveCaption();
+}
+
+void TAB_ZEICHN::CREATELISTVIEWITEMS()
+{
+    LV_DATEIEN->DeleteAll();
+    const QString folder = drawingsFolder();
+    if (folder.isEmpty())
+        return;
+    const platform::ArrayRef rows = outside::vexastd::MyDir(folder + typ_.trimmed()).toArray();
+    for (const Value &row : rows ? *rows : platform::Array()) {
+        const platform::ArrayRef cells = row.toArray();
+        if (!cells || cells->size() < 4)
+            continue;
+        auto *item = new ListViewItem;
+        item->SetImageIndex(iconIndex_);
+        item->SetValue(Symbol("Name"), cells->at(0));
+        item->SetValue(Symbol("Groesse"), cells->at(1));
+        item->SetValue(Symbol("Datum"), cells->at(2));
+        item->SetValue(Symbol("Uhrzeit"), cells->at(3));
+        LV_DATEIEN->AddItem(item);
+    }
+    LV_DATEIEN->AutoSize();
+}
+
+void TAB_ZEICHN::setRegisterFilter(std::function<bool(const QString &, long)> keep, const QString &text)
+{
+    filter_ = std::move(keep);
+    filterText_ = text;
+    if (tolvadb::dbZeichn *reg = registerServer())
+        reg->table().SetFilter(
+            [keep = filter_](const platform::xbase::Table &t) {
+                return keep(t.FieldGetTrim(Symbol("Z_NAME")).toString(), long(t.FieldGet(Symbol("P_NR")).toInteger()));
+            },
+            text);
+}
+
+long TAB_ZEICHN::projectNumber() const
+{
+    auto *project = dynamic_cast<platform::gui::DataWindow *>(Owner());
+    return project && project->Server() ? long(project->Server()->FieldGet(Symbol("P_NR")).toInteger()) : 0;
+}
+
+void TAB_ZEICHN::REFRESHDWGINFO()
+{
+    tolvadb::dbZeichn *reg = registerServer();
+    const QString zPfad = projectField("Z_PFAD");
+    const platform::ArrayRef rows =
+        QDir::isAbsolutePath(zPfad) ? outside::vexastd::MyDir(zPfad + QStringLiteral("*.DWG")).toArray() : nullptr;
+    if (reg && reg->Used() && rows && !rows->empty()) {
+        const platform::gui::SuspendedNotification quiet(*reg);
+        reg->ClearFilter();
+        const long project = projectNumber();
+        const QString number = QString::number(project).rightJustified(8, u' ');
+        const int nameWidth = 100;  // Z_NAME
+        for (const Value &row : *rows) {
+            const platform::ArrayRef cells = row.toArray();
+            if (!cells || cells->size() < 4)
+                continue;
+            const QString name = cells->at(0).toString();
+            // Such a name would never match its stored row and be appended anew on every rescan.
+            if (name.size() > nameWidth || platform::firstNonCp1252(name) >= 0)
+                continue;
+            const QString key = number + platform::upperCp1252(name).leftJustified(nameWidth, u' ');
+            const QDate date = cells->at(2).toDate().date;
+            const Value time = cells->at(3);
+            for (const QDate &dated : {date, QDate()}) {
+                if (reg->Seek(key + (dated.isNull() ? QString(8, u' ') : dated.toString(QStringLiteral("yyyyMMdd")))))
+                    continue;
+                reg->Append();
+                reg->FieldPut(Symbol("P_NR"), project);
+                reg->FieldPut(Symbol("Z_NAME"), name);
+                reg->FieldPut(Symbol("D_BEARB"), Value(platform::Date{dated}));
+                reg->FieldPut(Symbol("T_BEARB"), time);
+                reg->Commit();
+            }
+        }
+        setRegisterFilter(filter_, filterText_);
+        reg->GoTop();
+        REFRESHLVDATUM();
+    }
+    LV_DATEIEN->setFocus();
+}
+
+void TAB_ZEICHN::rescan()
+{
+    SETPATHS();
+    CREATELISTVIEWITEMS();
+    REFRESHDWGINFO();
+}
+
+void TAB_ZEICHN::showEvent(QShowEvent *event)
+{
+    TAB_ZEICHNUNGEN::showEvent(event);
+    restoreSettings();
+    rescan();
+}
+
+void TAB_ZEICHN::goToRecord(long record)
+{
+    tolvadb::dbZeichn *reg = registerServer();
+    if (!reg)
+        return;
+    if (record > 0) {
+        reg->GoTo(record);
+    } else {
+        reg->GoBottom();
+        reg->Skip();
+    }
+    const bool onDrawing = !reg->EoF() && !selectedName_.isEmpty() &&
+                           platform::RTrim(reg->FieldGet(Symbol("Z_NAME")).toString()) == selectedName_ &&
+                           reg->FieldGet(Symbol("P_NR")).toInteger() == projectNumber();
+    ZINFO->setReadOnly(!onDrawing);
+}
+
+void TAB_ZEICHN::REFRESHLVDATUM()
+{
+    LVDATUM->DeleteAll();
+    // A drawing without an undated row must not show another drawing's note.
+    wholeRecord_ = 0;
+    tolvadb::dbZeichn *reg = registerServer();
+    if (!reg || !reg->Used())
+        return;
+    const long project = projectNumber();
+    for (; !reg->EoF(); reg->Skip()) {
+        if (reg->FieldGet(Symbol("P_NR")).toInteger() != project ||
+            platform::RTrim(reg->FieldGet(Symbol("Z_NAME")).toString()) != selectedName_)
+            continue;
+        const QDate date = reg->FieldGet(Symbol("D_BEARB")).toDate().date;
+        if (date.isNull()) {
+            wholeRecord_ = reg->RecNo();
+            continue;
+        }
+        auto *item = new ListViewItem;
+        item->SetValue(Symbol("Z_Datum"), Value(platform::Date{date}), date.toString(QStringLiteral("dd.MM.yyyy")));
+        item->SetValue(Symbol("Z_Satz"), QString::number(reg->RecNo()));
+        item->SetImageIndex(reg->FieldGet(Symbol("ZINFO")).toString().trimmed().isEmpty() ? 2 : 1);
+        LVDATUM->AddItem(item);
+    }
+    ZINFO->setReadOnly(true);
+    LVDATUM->AutoSize();
+}
+
+void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e)
+{
+    if (e.name == Symbol("LV_DATEIEN")) {
+        if (e.item) {
+            selectedName_ = e.item->GetText(Symbol("Name"));
+            PB_BEARBEITEN_->setEnabled(true);
+            PBZUORDNEN->setEnabled(true);
+            const QString wanted = platform::upperCp1252(selectedName_.trimmed());
+            const long project = projectNumber();
+            setRegisterFilter(
+                [wanted, project](const QString &name, long number) {
+                    return number == project && platform::upperCp1252(name.trimmed()) == wanted;
+                },
+                QString::number(project) + wanted);
+            FTNAME->setText(selectedName_);
+            QString table = selectedName_;
+            table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
+                          QStringLiteral(".DBF"));
+            PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
+                                  platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+        } else {
+            PB_BEARBEITEN_->setEnabled(false);
+            PBZUORDNEN->setEnabled(false);
+            setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                              QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+        }
+        SHOWVORANSICHT();
+        if (tolvadb::dbZeichn *reg = registerServer())
+            reg->GoTop();
+        REFRESHLVDATUM();
+        if (noteMode_ == 2)
+            goToRecord(wholeRecord_);
+    } else if (e.name == Symbol("LVDATUM") && e.item) {
+        goToRecord(noteMode_ == 1 ? e.item->GetText(Symbol("Z_Satz")).toLong() : wholeRecord_);
+    }
+    TAB_ZEICHNUNGEN::ListViewMouseButtonDown(e);
+}
+
+void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)
+{
+    TAB_ZEICHNUNGEN::EditFocusChange(e);
+    tolvadb::dbZeichn *reg = registerServer();
+    if (e.name == Symbol("ZINFO") && !e.gotFocus && reg && !reg->EoF() && !ZINFO->isReadOnly())
+        reg->Commit();
+}
+
+void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
+{
+    TAB_ZEICHNUNGEN::ButtonClick(e);
+    if (e.name == Symbol("RB_GROSS"))
+        VIEWICONS();
+    else if (e.name == Symbol("RB_KLEIN"))
+        VIEWSMALLICONS();
+    else if (e.name == Symbol("RB_LISTE"))
+        VIEWLIST();
+    else if (e.name == Symbol("RB_DETAIL"))
+        VIEWDETAIL();
+    else if (e.name == Symbol("CHKVORANSICHT")) {
+        preview_ = CHKVORANSICHT->isChecked();
+        vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht"), Value(preview_ ? 1 : 0));
+        SHOWVORANSICHT();
+    } else if (e.name == Symbol("RDBDETAIL") || e.name == Symbol("RDBGESAMT")) {
+        noteMode_ = RBGDETAIL->checkedId() < 0 ? 0 : RBGDETAIL->checkedId();
+        vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Detailinfo"), Value(noteMode_));
+        // Detail mode shows no note until a date is clicked.
+        goToRecord(e.name == Symbol("RDBGESAMT") ? wholeRecord_ : 0);
+    }
+    if (qobject_cast<QAbstractButton *>(e.control))
+        vexaclas::RegistryWrite(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen"), Value(e.name.name().toUpper()));
+}
+
+void TAB_ZEICHN::SHOWVORANSICHT()
+{
+    const QString folder = projectField("Z_PFAD");
+    const QString file = selectedName_.isEmpty() ? QString() : folder + selectedName_.trimmed();
+    const QString found = QDir::isAbsolutePath(folder) ? platform::findExisting(file) : QString();
+    if (!found.isEmpty() && preview_) {
+        OCXPREVIEW->SetAllowScale(true);
+        OCXPREVIEW->SetDwgName(found);
+        OCXPREVIEW->SetToolTipText(QStringLiteral("Voransicht von ") + found);
+        OCXPREVIEW->Activate();
+        LV_DATEIEN->setFocus();
+    } else {
+        OCXPREVIEW->SetDwgName(QString());
+        OCXPREVIEW->SetToolTipText(found.isEmpty() ? file + QStringLiteral(" hat kein Voransichtsbild")
+                                                   : QStringLiteral("Voransicht ausgeschaltet!"));
+    }
+}
+
+void TAB_ZEICHN::restoreSettings()
+{
+    const QString view = vexaclas::RegistryReadString(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen"));
+    const QString stored = view.trimmed().toUpper();
+    if (stored == QLatin1String("RB_GROSS"))
+        VIEWICONS();
+    else if (stored == QLatin1String("RB_KLEIN"))
+        VIEWSMALLICONS();
+    else if (stored == QLatin1String("RB_LISTE"))
+        VIEWLIST();
+    else
+        VIEWDETAIL();
+    const QString type = vexaclas::RegistryReadString(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"));
+    setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
+    if (!type.isEmpty()) {
+        PB_NEU->setEnabled(!type.contains(QLatin1String("DXF")));
+        PBZUORDNEN->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
+                               PB_BEARBEITEN_->isEnabled());
+    }
+    CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
+}
+
+void TAB_ZEICHN::setView(int value)
+{
+    if (QAbstractButton *b = RBG_ANSICHT->button(value))
+        b->setChecked(true);
+    MODIFYVIEW();
+}
+
+void TAB_ZEICHN::MODIFYVIEW()
+{
+    static const ListView::Mode modes[] = {ListView::Mode::Icon, ListView::Mode::SmallIcon, ListView::Mode::List,
+                                           ListView::Mode::Report};
+    const int value = RBG_ANSICHT->checkedId();
+    if (value >= 1 && value <= 4)
+        LV_DATEIEN->ViewAs(modes[value - 1]);
+}
+
+void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)
+{
+    if (e.name == Symbol("CB_TYP")) {
+        typ_ = CB_TYP->currentText();
+        PB_NEU->setEnabled(!typ_.contains(QLatin1String("DXF")));
+        CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
+        vexaclas::RegistryWrite(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"), Value(typ_));
+        CREATELISTVIEWITEMS();
+    }
+    MyDataWindow::ListBoxSelect(e);
+}
+
+}  // namespace vandrel

@@ -1,0 +1,163 @@
+#pragma once
+// The drawings page TAB_ZEICHN of the project window: the files of the
+// project's drawings folder for a chosen type, with its own drawing register
+// server. A project without an absolute drawings folder lists nothing: an
+// empty or relative folder would name the work folder.
+
+#include "vandrel/projects/wdtapm.h"
+#include "vexaclas/mydatawindow.h"
+
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tolvadb {
+class dbZeichn;
+}
+
+namespace vexaclas {
+class MyListView;
+}
+
+namespace vandrel {
+
+class DWGCTRL;
+
+// The layout TAB_ZEICHNUNGEN: the controls under their names and the page's
+// own register server (the given one, else a new one on ZEICHN.DBF).
+class TAB_ZEICHNUNGEN : public vexaclas::MyDataWindow {
+    Q_OBJECT
+public:
+    TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server = {});
+    ~TAB_ZEICHNUNGEN() override;
+
+    tolvadb::dbZeichn *registerServer() const { return register_.get(); }
+
+    vexaclas::MyListView *LV_DATEIEN = nullptr;
+    QGroupBox *GRB1 = nullptr;
+    QLabel *FTNAME = nullptr;
+    QCheckBox *CHKVORANSICHT = nullptr;
+    vexaclas::MyListView *LVDATUM = nullptr;
+    QButtonGroup *RBGDETAIL = nullptr;
+    QRadioButton *RDBDETAIL = nullptr;
+    QRadioButton *RDBGESAMT = nullptr;
+    QPlainTextEdit *ZINFO = nullptr;
+    QPushButton *PB_NEU = nullptr;
+    QPushButton *PB_BEARBEITEN_ = nullptr;
+    QPushButton *PBFLAECHE = nullptr;
+    QGroupBox *GB_TYP = nullptr;
+    QComboBox *CB_TYP = nullptr;
+    QButtonGroup *RBG_ANSICHT = nullptr;
+    QRadioButton *RB_GROSS = nullptr;
+    QRadioButton *RB_KLEIN = nullptr;
+    QRadioButton *RB_LISTE = nullptr;
+    QRadioButton *RB_DETAIL = nullptr;
+    DWGCTRL *OCXPREVIEW = nullptr;
+    QPushButton *PBZUORDNEN = nullptr;
+
+private:
+    std::shared_ptr<tolvadb::dbZeichn> register_;
+};
+
+class TAB_ZEICHN : public TAB_ZEICHNUNGEN, public ProjectPage {
+    Q_OBJECT
+public:
+    explicit TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server = {});
+    ~TAB_ZEICHN() override;
+    const platform::gui::Handlers &handlers() const override;
+
+    // Properties.
+    const QString &PFAD() const { return pfad_; }
+    void setPFAD(const QString &folder) override { pfad_ = folder; }
+    const QString &TYP() const { return typ_; }
+    // Also shows the mask in the type combo box.
+    void setTYP(const QString &mask) override;
+    int ICONINDEX() const { return iconIndex_; }
+    void setICONINDEX(int image) override { iconIndex_ = image; }
+    void setIMAGELIST(platform::gui::ImageListRef images) override;
+    const QString &STARTDATEI() const { return startFile_; }
+    void setSTARTDATEI(const QString &file) override { startFile_ = file; }
+    // The trimmed S_PFAD of the project record, as SETPATHS read it.
+    const QString &attributeFolder() const { return attributeFolder_; }
+
+    void SETPATHS();
+    void CREATELISTVIEWCOLUMNS() override;
+    void CREATELISTVIEWITEMS() override;
+    // Brings the drawing register in step with the drawings in the folder:
+    // per drawing one row for each file date seen and one undated row. Names
+    // the register cannot hold (too long, outside cp1252) stay unregistered.
+    void REFRESHDWGINFO();
+    // SETPATHS, CREATELISTVIEWITEMS and REFRESHDWGINFO: what a showing of
+    // the page renews (not a paint: widgets may not change while painting).
+    void rescan();
+    bool LVORANSICHT() const { return preview_; }
+    // Opening drawings through the host is not part of this page yet.
+    void PB_BEARBEITEN() override {}
+
+    void VIEWICONS() { setView(1); }
+    void VIEWSMALLICONS() { setView(2); }
+    void VIEWLIST() { setView(3); }
+    void VIEWDETAIL() { setView(4); }
+    // Shows LV_DATEIEN as large icons, small icons, list or report for the
+    // checked button 1 to 4 of RBG_ANSICHT; any other value changes nothing.
+    void MODIFYVIEW();
+
+    // Refills LVDATUM with the dated rows of the selected drawing from the
+    // register's position on, and finds its undated row (NGESAMTSATZ, 0
+    // when it has none). Leaves the register at its end.
+    void REFRESHLVDATUM();
+
+    // Shows the selected drawing in the preview when the preview is on.
+    void SHOWVORANSICHT();
+    // Restores view and type from the registry.
+    void restoreSettings();
+
+    void ListBoxSelect(const platform::gui::ControlEvent &e) override;
+    void ButtonClick(const platform::gui::ControlEvent &e) override;
+    void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
+    // Leaving the note edit stores the note.
+    void EditFocusChange(const platform::gui::FocusChangeEvent &e) override;
+
+    const QString &CSELNAME() const { return selectedName_; }
+    long NGESAMTSATZ() const { return wholeRecord_; }
+    int NDETAIL() const { return noteMode_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setView(int value);
+    // The project record's field, trimmed; empty without a project server.
+    QString projectField(const char *field) const;
+    // PFAD when it names a folder (absolute), else empty.
+    QString drawingsFolder() const;
+
+    // Sets the register filter; the sync takes it off and puts it back.
+    void setRegisterFilter(std::function<bool(const QString &name, long project)> keep, const QString &text);
+    long projectNumber() const;
+    // Goes to a register record, or to the end for 0; the note edit takes
+    // text only on a row of the selected drawing.
+    void goToRecord(long record);
+
+    std::function<bool(const QString &, long)> filter_;
+    QString filterText_;
+    QString pfad_;
+    QString typ_;
+    int iconIndex_ = 0;
+    QString startFile_;
+    QString attributeFolder_;
+    QString selectedName_;
+    long wholeRecord_ = 0;
+    int noteMode_ = 0;
+    bool preview_ = false;  // LVORANSICHT
+};
+
+}  // namespace vandrel
