@@ -1,0 +1,205 @@
+// The object profile manager opened from the main menu over a program home
+// made by the default installation (profile "Standard" on ZEMTSTD).
+
+#include "objverwfixture.h"
+
+#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/catalogue/wdtaobjektprofil.h"
+#include "vexaclas/registry.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using objverwtest::ObjVerwTest;
+using platform::Symbol;
+using platform::Value;
+using vandrel::WDTAOBJEKTPROFIL;
+
+class ProfileTest : public ObjVerwTest {
+protected:
+    void SetUp() override
+    {
+        ObjVerwTest::SetUp();
+        vandrel::registerProfileWindow();
+    }
+    void TearDown() override
+    {
+        if (profiles)
+            profiles->EndWindow();
+        platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJEKTPROFIL"));
+        ObjVerwTest::TearDown();
+    }
+    // Appends profile rows {name, file, info} in this order.
+    static void addProfiles(const std::vector<std::array<const char *, 3>> &rows)
+    {
+        tolvadb::dbObjProf table;
+        ASSERT_TRUE(table.Init());
+        for (const auto &[name, file, info] : rows) {
+            ASSERT_TRUE(table.Append());
+            table.FieldPut(Symbol("NAME"), QString::fromUtf8(name));
+            table.FieldPut(Symbol("DATEI"), QString::fromUtf8(file));
+            table.FieldPut(Symbol("INFO"), QString::fromUtf8(info));
+        }
+        table.Close();
+    }
+    // The registry holds the current profile unless the CAD host is version
+    // 15 (as the default INI says).
+    void storeInRegistry(const QString &name)
+    {
+        ini->WriteString("System", "ACADVersion", "16");
+        vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
+                                QStringLiteral("CurrentProfile"), Value(name));
+    }
+    // Opens the window as the menu item does.
+    WDTAOBJEKTPROFIL *openProfiles()
+    {
+        shell()->DispatchCommand(Symbol("OBJEKTPROFILE"));
+        profiles = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *candidate = dynamic_cast<WDTAOBJEKTPROFIL *>(w); candidate && !candidate->isDestroyed())
+                profiles = candidate;
+        return profiles;
+    }
+    QStringList entries() const
+    {
+        QStringList out;
+        for (int i = 1; i <= profiles->ui.LSTPROFILE->ItemCount(); ++i)
+            out << profiles->ui.LSTPROFILE->item(i - 1)->text() + "=" +
+                       profiles->ui.LSTPROFILE->GetItemValue(i).toString();
+        return out;
+    }
+    QString selectedFile() const { return profiles->ui.LSTPROFILE->CurrentValue().toString(); }
+    QString serverFile() const
+    {
+        return platform::RTrim(profiles->profiles().FieldGet(Symbol("DATEI")).toString());
+    }
+    // Chooses the entry of a catalogue file as the user does.
+    void chooseFile(const QString &file)
+    {
+        for (int i = 1; i <= profiles->ui.LSTPROFILE->ItemCount(); ++i)
+            if (profiles->ui.LSTPROFILE->GetItemValue(i).toString() == file)
+                profiles->ui.LSTPROFILE->setCurrentRow(i - 1);
+    }
+
+    QPointer<WDTAOBJEKTPROFIL> profiles;
+};
+
+TEST_F(ProfileTest, TheMenuItemOpensTheSortedListWithTheCurrentProfileSelected)
+{
+    addProfiles({{"Zentrum", "ZEMT0001", "Innenstadt"}, {"Alt", "ZEMT0002", "alte Fassung"}});
+    storeInRegistry("Zentrum");
+    ASSERT_NE(openProfiles(), nullptr) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(profiles->Caption(), QStringLiteral("Objektprofile"));
+    EXPECT_EQ(entries(), (QStringList{"Alt=ZEMT0002", "Standard=ZEMTSTD", "Zentrum=ZEMT0001"}));
+    EXPECT_EQ(selectedFile(), "ZEMT0001");
+    EXPECT_EQ(serverFile(), "ZEMT0001");
+    // The name as stored, with its trailing blanks.
+    EXPECT_EQ(profiles->CAKTPROFIL(), QString("Zentrum").leftJustified(80));
+    EXPECT_EQ(profiles->ui.FTAKTPROFIL->text(), "Aktuelles Profil:\r\n" + QString("Zentrum").leftJustified(80));
+    EXPECT_EQ(profiles->ui.FTINFO->text(), "Innenstadt");
+    // The current profile cannot be deleted.
+    EXPECT_FALSE(profiles->ui.PBLOESCHEN->isEnabled());
+
+    profiles->ui.PBOK->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(profiles.isNull() || profiles->isDestroyed());
+}
+
+// The stored name must match a whole profile name: a prefix, or a profile
+// whose name begins with the stored one, is another profile.
+TEST_F(ProfileTest, TheStoredNameSelectsTheProfileOfThatWholeName)
+{
+    struct Case {
+        const char *registry;
+        const char *iniProfile;
+        const char *acadVersion;
+        const char *selected;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"Lin", "", "", "ZEMT0002", {}},
+        {"Linien", "", "", "ZEMT0001", {}},
+        {"  Linien  ", "", "", "ZEMT0001", {}},
+        {"", "", "", "ZEMTSTD", {}},
+        {"Li", "", "", "ZEMTSTD", "Objektprofil|Ich habe das Profil Li nicht gefunden! Ich setze das Standardprofil"},
+        // With CAD host version 15 the INI holds the name.
+        {"Lin", "Linien", "15", "ZEMT0001", {}},
+        {"Lin", "Linien", "16", "ZEMT0002", {}},
+        {"Lin", "", "15", "ZEMTSTD", {}},
+    };
+    addProfiles({{"Linien", "ZEMT0001", ""}, {"Lin", "ZEMT0002", ""}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.registry) + "/" + c.iniProfile + "/" + c.acadVersion);
+        storeInRegistry(c.registry);
+        ini->WriteString("System", "Profil", c.iniProfile);
+        ini->WriteString("System", "ACADVersion", c.acadVersion);
+        messages.clear();
+        ASSERT_NE(openProfiles(), nullptr);
+        EXPECT_EQ(selectedFile(), c.selected);
+        EXPECT_EQ(serverFile(), c.selected);
+        EXPECT_EQ(boxes(), c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        profiles->EndWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A selection stands the server on the entry's own profile (by its file,
+// also when one name begins with another) and applies the delete rule.
+TEST_F(ProfileTest, ASelectionShowsThatProfileAndAppliesTheDeleteRule)
+{
+    addProfiles({{"Standard2", "ZEMT0001", "zweiter Standard"},
+                 {"Test2", "ZEMT0002", "die zweite"},
+                 {"Test", "ZEMT0003", "die erste"}});
+    storeInRegistry("Test2");
+    ASSERT_NE(openProfiles(), nullptr);
+    ASSERT_FALSE(profiles->ui.PBLOESCHEN->isEnabled());
+
+    struct Case {
+        const char *file;
+        const char *info;
+        bool deletable;
+    };
+    const Case cases[] = {
+        {"ZEMT0003", "die erste", true},
+        {"ZEMTSTD", "Der vorgabemäßige Profilname", false},
+        {"ZEMT0001", "zweiter Standard", true},
+        {"ZEMT0002", "die zweite", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        chooseFile(c.file);
+        EXPECT_EQ(serverFile(), c.file);
+        EXPECT_EQ(profiles->ui.FTINFO->text(), c.info);
+        EXPECT_EQ(profiles->ui.PBLOESCHEN->isEnabled(), c.deletable);
+        // Selecting writes nothing: the current profile stays.
+        EXPECT_EQ(platform::RTrim(profiles->CAKTPROFIL()), "Test2");
+    }
+}
+
+TEST_F(ProfileTest, RefreshViewKeepsTheRecordAndLeavesDeletedProfilesOut)
+{
+    addProfiles({{"Alt", "ZEMT0001", "a"}, {"Neu", "ZEMT0002", "n"}});
+    storeInRegistry("Alt");
+    ASSERT_NE(openProfiles(), nullptr);
+    chooseFile("ZEMT0002");
+    {
+        tolvadb::dbObjProf other;
+        ASSERT_TRUE(other.Init());
+        ASSERT_TRUE(other.Locate([](const platform::xbase::Table &t) {
+            return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == "ZEMT0001";
+        }));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete());
+        other.Close();
+    }
+    profiles->REFRESHVIEW();
+    EXPECT_EQ(entries(), (QStringList{"Neu=ZEMT0002", "Standard=ZEMTSTD"}));
+    EXPECT_EQ(selectedFile(), "ZEMT0002");
+    EXPECT_EQ(serverFile(), "ZEMT0002");
+    EXPECT_EQ(profiles->ui.FTINFO->text(), "n");
+}
+
+}  // namespace
