@@ -3,11 +3,16 @@
 #include "cataloguewindows.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/bus/automationclient.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
 #include "vexaclas/globals.h"
+#include "vandrel/base/mainwindow.h"
+#include "vandrel/cadlink/zemtddeserver.h"
 #include "vexaclas/registry.h"
+
+#include <QApplication>
 
 #include <optional>
 
@@ -43,6 +48,24 @@ QString storedProfileName()
     if (file && file->GetString(QStringLiteral("System"), QStringLiteral("ACADVersion")) == QStringLiteral("15"))
         return file->GetString(QStringLiteral("System"), QStringLiteral("Profil"));
     return vexaclas::Class_HKCU().GetString(tolvadb::kProfileRegistryKey, tolvadb::kProfileRegistryValue);
+}
+
+// Tells a running or startable "RURADuve.Application" the current profile's
+// file; nothing is said when there is none.
+void openAutomationServer()
+{
+    const QString progId = QStringLiteral("RURADuve.Application");
+    try {
+        platform::bus::RemoteObjectRef server;
+        try {
+            server = platform::bus::GetActiveObject(progId);
+        } catch (const platform::bus::AutomationError &) {
+            server = platform::bus::CreateObject(progId);
+        }
+        if (server)
+            server->call(QStringLiteral("OpenServer"), {Value(tolvadb::GetCurrentProfile())});
+    } catch (const platform::bus::AutomationError &) {
+    }
 }
 
 }  // namespace
@@ -88,6 +111,7 @@ const platform::gui::Handlers &WDTAOBJEKTPROFIL::handlers() const
 {
     static const platform::gui::Handlers table(MyDataWindow::handlers(), {
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBOK),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBAKTUELL),
     });
     return table;
 }
@@ -173,6 +197,30 @@ void WDTAOBJEKTPROFIL::ListBoxSelect(const platform::gui::ControlEvent &e)
     applyDeleteRule();
     if (locateSelected())
         showInfo();
+}
+
+void WDTAOBJEKTPROFIL::ListBoxClick(const platform::gui::ControlEvent &e)
+{
+    WDTAOBJEKTPROFIL_VO::ListBoxClick(e);
+    PBAKTUELL();
+}
+
+void WDTAOBJEKTPROFIL::PBAKTUELL()
+{
+    if (!locateSelected())
+        return;
+    ui.PBOK->setEnabled(false);
+    const QString name = platform::AllTrim(profiles_.FieldGet(kName).toString());
+    if (const auto file = ini())
+        file->WriteString(QStringLiteral("System"), QStringLiteral("Profil"), name);
+    vexaclas::Class_HKCU().WriteString(tolvadb::kProfileRegistryKey, QStringLiteral("CurrentProfile"), name);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (MainWindow *main = mainWindowOf(this); main && main->ODDESERVER())
+        main->ODDESERVER()->UPDATESERVER();
+    REFRESHINFOS();
+    openAutomationServer();
+    QApplication::restoreOverrideCursor();
+    ui.PBOK->setEnabled(true);
 }
 
 void registerProfileWindow()

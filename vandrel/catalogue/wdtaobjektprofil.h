@@ -44,6 +44,12 @@ public:
     const QString &CAKTPROFIL() const { return currentName_; }
 
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
+    // A double click makes the entry current.
+    void ListBoxClick(const platform::gui::ControlEvent &e) override;
+    // "Aktuell": the selected profile becomes the current one (INI and
+    // registry), the application DDE server and the automation server
+    // "RURADuve.Application" are told.
+    void PBAKTUELL();
     // "Beenden".
     void PBOK() { EndWindow(); }
     // Takes the server's record as the current profile and shows it.

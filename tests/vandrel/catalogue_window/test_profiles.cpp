@@ -8,6 +8,7 @@
 #include "vexaclas/registry.h"
 
 #include <QLabel>
+#include <functional>
 #include <QPushButton>
 
 namespace {
@@ -200,6 +201,51 @@ TEST_F(ProfileTest, RefreshViewKeepsTheRecordAndLeavesDeletedProfilesOut)
     EXPECT_EQ(selectedFile(), "ZEMT0002");
     EXPECT_EQ(serverFile(), "ZEMT0002");
     EXPECT_EQ(profiles->ui.FTINFO->text(), "n");
+}
+
+}  // namespace
+
+namespace {
+
+// "Aktuell" and the double click take the selected entry's own profile (not
+// the first whose name begins like it), write its name to INI and registry,
+// and the profile lookup then gives its catalogue file.
+TEST_F(ProfileTest, AktuellMakesTheSelectedProfileCurrentInIniAndRegistry)
+{
+    for (const char *file : {"ZEMT0001", "ZEMT0002"})
+        ASSERT_TRUE(platform::copyFile(platform::resolveIn(home, "ZEMTSTD.DBF"), home + file + ".DBF").ok());
+    addProfiles({{"Test2", "ZEMT0001", "zwei"}, {"Test", "ZEMT0002", "eins"}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+
+    const std::function<void()> byButton = [this] { profiles->ui.PBAKTUELL->click(); };
+    const std::function<void()> byDoubleClick = [this] {
+        emit profiles->ui.LSTPROFILE->itemDoubleClicked(profiles->ui.LSTPROFILE->currentItem());
+    };
+    const struct {
+        const char *file;
+        const char *name;
+        std::function<void()> make;
+    } cases[] = {{"ZEMT0002", "Test", byButton}, {"ZEMT0001", "Test2", byDoubleClick}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chooseFile(c.file);
+        ASSERT_TRUE(profiles->ui.PBLOESCHEN->isEnabled());
+        c.make();
+        EXPECT_EQ(vexaclas::Class_HKCU().GetString(tolvadb::kProfileRegistryKey, "Currentprofile"), c.name);
+        EXPECT_EQ(ini->GetString("System", "Profil"), c.name);
+        EXPECT_EQ(platform::RTrim(profiles->CAKTPROFIL()), c.name);
+        EXPECT_EQ(profiles->ui.FTAKTPROFIL->text(), "Aktuelles Profil:\r\n" + QString(c.name).leftJustified(80));
+        EXPECT_FALSE(profiles->ui.PBLOESCHEN->isEnabled());
+        EXPECT_TRUE(profiles->ui.PBOK->isEnabled());
+        EXPECT_EQ(tolvadb::GetCurrentProfile(), c.file);
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    }
+    // The next opening selects it again.
+    profiles->EndWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(openProfiles(), nullptr);
+    EXPECT_EQ(selectedFile(), "ZEMT0001");
 }
 
 }  // namespace
