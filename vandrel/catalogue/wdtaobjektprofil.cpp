@@ -13,6 +13,7 @@
 #include "vexaclas/registry.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <optional>
 
@@ -112,6 +113,7 @@ const platform::gui::Handlers &WDTAOBJEKTPROFIL::handlers() const
     static const platform::gui::Handlers table(MyDataWindow::handlers(), {
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBOK),
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBAKTUELL),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBLOESCHEN),
     });
     return table;
 }
@@ -221,6 +223,33 @@ void WDTAOBJEKTPROFIL::PBAKTUELL()
     openAutomationServer();
     QApplication::restoreOverrideCursor();
     ui.PBOK->setEnabled(true);
+}
+
+void WDTAOBJEKTPROFIL::PBLOESCHEN()
+{
+    // The delete rule guards the current and the standard profile's files
+    // also against a call by name.
+    if (!ui.PBLOESCHEN->isEnabled() || !locateSelected())
+        return;
+    const QString text = QStringLiteral("Wollen Sie das Profil ") + platform::AllTrim(ui.LSTPROFILE->CurrentItem()) +
+                         QStringLiteral("\r\nwirklich löschen?");
+    if (platform::messages().show(platform::MessageKind::WarningYesNo, QStringLiteral("Profil löschen"), text, this,
+                                  platform::MessageAnswer::No) != platform::MessageAnswer::Yes)
+        return;
+    if (profiles_.RLock()) {
+        const QString file = platform::RTrim(profiles_.FieldGet(kFile).toString());
+        if (!file.isEmpty())
+            for (const QString &ext : {QStringLiteral(".DBF"), QStringLiteral(".CDX")})
+                QFile::remove(platform::xbase::Table::resolveTableName(file + ext));
+        profiles_.Delete();
+    }
+    profiles_.SaveRecord();
+    profiles_.Unlock();
+    profiles_.GoTop();
+    fillList();
+    LOCATENAME(kStandard);
+    showInfo();
+    selectRecord();
 }
 
 void registerProfileWindow()

@@ -50,6 +50,9 @@ public:
     // registry), the application DDE server and the automation server
     // "RURADuve.Application" are told.
     void PBAKTUELL();
+    // "Löschen": after the question, the selected profile's catalogue files
+    // and row, under the row's lock; without the lock nothing is erased.
+    void PBLOESCHEN();
     // "Beenden".
     void PBOK() { EndWindow(); }
     // Takes the server's record as the current profile and shows it.

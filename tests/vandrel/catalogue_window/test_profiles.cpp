@@ -249,3 +249,46 @@ TEST_F(ProfileTest, AktuellMakesTheSelectedProfileCurrentInIniAndRegistry)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileTest, LoeschenAsksThenErasesTheCatalogueFilesAndTheRow)
+{
+    for (const char *ext : {".DBF", ".CDX"}) {
+        QFile f(home + "ZEMT0001" + ext);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // "Alte" begins like "Alt": the selected entry's own files go.
+    addProfiles({{"Alte", "ZEMT0002", ""}, {"Alt", "ZEMT0001", ""}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    chooseFile("ZEMT0001");
+
+    messages.answer(platform::MessageAnswer::No);
+    profiles->ui.PBLOESCHEN->click();
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, platform::MessageKind::WarningYesNo);
+    EXPECT_EQ(messages.entries()[0].caption, "Profil löschen");
+    EXPECT_EQ(messages.entries()[0].text, "Wollen Sie das Profil Alt\r\nwirklich löschen?");
+    EXPECT_EQ(messages.entries()[0].defaultButton, platform::MessageAnswer::No);
+    EXPECT_TRUE(QFile::exists(home + "ZEMT0001.DBF"));
+    EXPECT_EQ(entries().size(), 3);
+
+    messages.answer(platform::MessageAnswer::Yes);
+    profiles->ui.PBLOESCHEN->click();
+    EXPECT_FALSE(QFile::exists(home + "ZEMT0001.DBF"));
+    EXPECT_FALSE(QFile::exists(home + "ZEMT0001.CDX"));
+    EXPECT_EQ(entries(), (QStringList{"Alte=ZEMT0002", "Standard=ZEMTSTD"}));
+    EXPECT_EQ(selectedFile(), "ZEMTSTD");
+    EXPECT_EQ(serverFile(), "ZEMTSTD");
+    EXPECT_FALSE(profiles->ui.PBLOESCHEN->isEnabled());
+    EXPECT_TRUE(QFile::exists(platform::resolveIn(home, "ZEMTSTD.DBF")));
+    // Neither the current nor the standard profile can be deleted by name.
+    messages.clear();
+    EXPECT_TRUE(profiles->callMethod(Symbol("PBLOESCHEN")));
+    EXPECT_TRUE(messages.entries().isEmpty());
+    EXPECT_EQ(entries().size(), 2);
+}
+
+}  // namespace
