@@ -292,3 +292,33 @@ TEST_F(ProfileTest, LoeschenAsksThenErasesTheCatalogueFilesAndTheRow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileTest, LoeschenUnderAForeignLockErasesNothing)
+{
+    QFile f(home + "ZEMT0001.DBF");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    addProfiles({{"Alt", "ZEMT0001", ""}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    chooseFile("ZEMT0001");
+    tolvadb::dbObjProf other;
+    ASSERT_TRUE(other.Init());
+    ASSERT_TRUE(other.Locate([](const platform::xbase::Table &t) {
+        return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == "ZEMT0001";
+    }));
+    ASSERT_TRUE(other.RLock());
+
+    messages.answer(platform::MessageAnswer::Yes);
+    profiles->ui.PBLOESCHEN->click();
+    EXPECT_TRUE(QFile::exists(home + "ZEMT0001.DBF"));
+    EXPECT_EQ(entries(), (QStringList{"Alt=ZEMT0001", "Standard=ZEMTSTD"}));
+    // Only the question was shown.
+    EXPECT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(selectedFile(), "ZEMTSTD");
+    other.Close();
+}
+
+}  // namespace
