@@ -53,6 +53,15 @@ protected:
         vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
                                 QStringLiteral("CurrentProfile"), Value(name));
     }
+    // Another user's server on the row of a catalogue file, locked.
+    static void lockRow(tolvadb::dbObjProf &other, const QString &file)
+    {
+        ASSERT_TRUE(other.Init());
+        ASSERT_TRUE(other.Locate([&file](const platform::xbase::Table &t) {
+            return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == file;
+        }));
+        ASSERT_TRUE(other.RLock());
+    }
     // Opens the window as the menu item does.
     WDTAOBJEKTPROFIL *openProfiles()
     {
@@ -188,11 +197,7 @@ TEST_F(ProfileTest, RefreshViewKeepsTheRecordAndLeavesDeletedProfilesOut)
     chooseFile("ZEMT0002");
     {
         tolvadb::dbObjProf other;
-        ASSERT_TRUE(other.Init());
-        ASSERT_TRUE(other.Locate([](const platform::xbase::Table &t) {
-            return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == "ZEMT0001";
-        }));
-        ASSERT_TRUE(other.RLock());
+        lockRow(other, "ZEMT0001");
         ASSERT_TRUE(other.Delete());
         other.Close();
     }
@@ -305,11 +310,7 @@ TEST_F(ProfileTest, LoeschenUnderAForeignLockErasesNothing)
     ASSERT_NE(openProfiles(), nullptr);
     chooseFile("ZEMT0001");
     tolvadb::dbObjProf other;
-    ASSERT_TRUE(other.Init());
-    ASSERT_TRUE(other.Locate([](const platform::xbase::Table &t) {
-        return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == "ZEMT0001";
-    }));
-    ASSERT_TRUE(other.RLock());
+    lockRow(other, "ZEMT0001");
 
     messages.answer(platform::MessageAnswer::Yes);
     profiles->ui.PBLOESCHEN->click();
