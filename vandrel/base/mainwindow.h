@@ -17,6 +17,8 @@ class Window;
 
 namespace vandrel {
 
+class ZEMT_DDESERVER;
+
 class MainWindow {
 public:
     virtual ~MainWindow() = default;
@@ -49,6 +51,8 @@ public:
     // A project window's construction and destruction.
     virtual MainWindow &REGISTERPROJECT(platform::gui::Window *window) = 0;
     virtual MainWindow &UNREGISTERPROJECT(platform::gui::Window *window) = 0;
+    // The application DDE server; nullptr when there is none.
+    virtual ZEMT_DDESERVER *ODDESERVER() const { return nullptr; }
 };
 
 // The main window among window and its owners; nullptr when there is none.

@@ -3,6 +3,7 @@
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/catalogue/catalogueupdate.h"
+#include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
 
 namespace vandrel {
@@ -11,6 +12,7 @@ void registerCatalogueWindows(StartServices &start)
 {
     start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
+    registerProfileWindow();
     startCheckServers().openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;
         catalogue.Init(tolvadb::GetCurrentProfile());

@@ -1,5 +1,7 @@
 #include "wdtaobjverw.h"
 
+#include "cataloguewindows.h"
+
 #include "keytree.h"
 #include "linetypes.h"
 
@@ -488,14 +490,7 @@ void WDTAOBJVERW::Show(platform::gui::ShowState state)
 
 void registerCatalogueWindow()
 {
-    platform::gui::WindowClasses::Register(Symbol("WDTAOBJVERW"), [](platform::gui::Window *owner) -> platform::gui::Window * {
-        auto *window = new WDTAOBJVERW(owner);
-        if (window->opened())
-            return window;
-        // The catalogue server has said that the table is missing.
-        delete window->frame();
-        return nullptr;
-    });
+    registerOpenedWindow<WDTAOBJVERW>("WDTAOBJVERW");
 }
 
 }  // namespace vandrel

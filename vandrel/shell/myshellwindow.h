@@ -128,7 +128,7 @@ public:
     void setACTIVEDOCUMENTNAME(const QString &name) override;
     QProgressBar *SHELLPROGBAR() const override { return progressBar_; }
     // The application DDE server; the window keeps it for the program's run.
-    ZEMT_DDESERVER *ODDESERVER() const { return ddeServer_.get(); }
+    ZEMT_DDESERVER *ODDESERVER() const override { return ddeServer_.get(); }
     void setODDESERVER(std::shared_ptr<ZEMT_DDESERVER> server) { ddeServer_ = std::move(server); }
     void setSkipConfirmation(bool skip) { skipConfirmation_ = skip; }
     platform::Value ODDECLIENT() const { return ddeClient_; }
