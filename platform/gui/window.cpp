@@ -303,6 +303,11 @@ void Window::Show(ShowState state)
         f->showMaximized();
         break;
     }
+    // The MDI area gives a new child a size bounded by what it knew of its
+    // own; a window opens at its layout's size.
+    if (mdiFrame_ && state == ShowState::Normal && !shownOnce_)
+        mdiFrame_->resize(mdiFrame_->sizeHint());
+    shownOnce_ = true;
 }
 
 void Window::Hide()

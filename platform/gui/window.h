@@ -221,6 +221,7 @@ private:
     QObject *eventFilter_;
     QList<Window *> owned_;
     QMdiSubWindow *mdiFrame_ = nullptr;
+    bool shownOnce_ = false;
     Menu *menu_ = nullptr;
     QList<QPointer<QWidget>> controls_;
     QHash<Symbol, QPointer<QWidget>> byName_;

@@ -479,15 +479,6 @@ void WDTAOBJVERW::Destroy()
     WDTAOBJVERW_VO::Destroy();
 }
 
-void WDTAOBJVERW::Show(platform::gui::ShowState state)
-{
-    WDTAOBJVERW_VO::Show(state);
-    // A new MDI child opens at its layout's size.
-    if (QMdiSubWindow *frame = mdiFrame(); frame && state == platform::gui::ShowState::Normal && !shownOnce_)
-        frame->resize(frame->sizeHint());
-    shownOnce_ = true;
-}
-
 void registerCatalogueWindow()
 {
     registerOpenedWindow<WDTAOBJVERW>("WDTAOBJVERW");

@@ -105,7 +105,6 @@ public:
     void TabSelect(const platform::gui::TabSelectEvent &e) override;
     bool QueryClose() override;
     void Destroy() override;
-    void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
 
 private:
     void createPages(const std::function<void()> &step);
@@ -126,7 +125,6 @@ private:
     int current_ = 1;
     bool building_ = false;
     bool reselecting_ = false;
-    bool shownOnce_ = false;
 };
 
 // Registers WDTAOBJVERW under its name for the main menu.

@@ -116,16 +116,6 @@ WDTAPM_VO::WDTAPM_VO(Window *owner, int, std::shared_ptr<PM_DB> server, const Va
     info_->Show();
 }
 
-void WDTAPM_VO::Show(platform::gui::ShowState state)
-{
-    MyDataWindow::Show(state);
-    // The MDI area gives a new child a size bounded by what it knew of its
-    // own; the window opens at its layout's size.
-    if (QMdiSubWindow *frame = mdiFrame(); frame && state == platform::gui::ShowState::Normal && !shownOnce_)
-        frame->resize(frame->sizeHint());
-    shownOnce_ = true;
-}
-
 WDTAPM_VO::~WDTAPM_VO()
 {
     closeRegister();

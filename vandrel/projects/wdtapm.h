@@ -82,7 +82,6 @@ public:
     platform::gui::TabControl *tabs() const { return ui.TAB_PROJEKTE; }
     PM_DB *registerServer() const { return server_.get(); }
     TAB_INFO *infoPage() const { return info_; }
-    void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
 
     Ui::WDTAPM_VO ui;
 
@@ -94,7 +93,6 @@ protected:
 
     std::shared_ptr<PM_DB> server_;
     TAB_INFO *info_ = nullptr;
-    bool shownOnce_ = false;
 };
 
 class WDTAPM : public WDTAPM_VO {
