@@ -126,7 +126,10 @@ protected:
         const QList<Window *> before = ownedBy(main);
         // A modal dialog runs inside the command: note it and cancel it.
         QString modal;
-        QTimer::singleShot(0, [&modal] {
+        // The check goes with this call: when no dialog ran, it must not fire
+        // in a later command's event loop, after modal is gone.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&modal] {
             if (QWidget *w = QApplication::activeModalWidget()) {
                 modal = w->objectName();
                 w->close();
