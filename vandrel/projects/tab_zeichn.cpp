@@ -102,13 +102,13 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     info->addWidget(ZINFO, 5, 0, 1, 2);
     grid->addWidget(GRB1, 0, 1, 1, 2);
 
-    PB_NEU = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
+    PB_NEU_ = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
     PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
     PBFLAECHE = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
     PBZUORDNEN = button("PBZUORDNEN", "&Zuordnen",
                         "markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen");
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {PB_NEU, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
+    for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
         buttons->addWidget(b);
     grid->addLayout(buttons, 1, 2);
 
@@ -471,7 +471,7 @@ void TAB_ZEICHN::restoreSettings()
     const QString type = vexaclas::RegistryReadString(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"));
     setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
     if (!type.isEmpty()) {
-        PB_NEU->setEnabled(!type.contains(QLatin1String("DXF")));
+        PB_NEU_->setEnabled(!type.contains(QLatin1String("DXF")));
         PBZUORDNEN->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
                                PB_BEARBEITEN_->isEnabled());
     }
@@ -498,7 +498,7 @@ void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)
 {
     if (e.name == Symbol("CB_TYP")) {
         typ_ = CB_TYP->currentText();
-        PB_NEU->setEnabled(!typ_.contains(QLatin1String("DXF")));
+        PB_NEU_->setEnabled(!typ_.contains(QLatin1String("DXF")));
         CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));
         vexaclas::RegistryWrite(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"), Value(typ_));
         CREATELISTVIEWITEMS();

@@ -50,7 +50,7 @@ public:
     QRadioButton *RDBDETAIL = nullptr;
     QRadioButton *RDBGESAMT = nullptr;
     QPlainTextEdit *ZINFO = nullptr;
-    QPushButton *PB_NEU = nullptr;
+    QPushButton *PB_NEU_ = nullptr;  // the button "PB_NEU"
     QPushButton *PB_BEARBEITEN_ = nullptr;
     QPushButton *PBFLAECHE = nullptr;
     QGroupBox *GB_TYP = nullptr;

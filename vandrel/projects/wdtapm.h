@@ -53,6 +53,10 @@ public:
     virtual void CREATELISTVIEWITEMS() = 0;
     // Opens the STARTDATEI (or the selected file).
     virtual void PB_BEARBEITEN() = 0;
+    // "Neu erstellen" and "Löschen" of the page, also reached from its
+    // context menu; pages without them do nothing.
+    virtual void PB_NEU() {}
+    virtual void PB_LOESCHEN() {}
 };
 
 // One row of the tab table of tabs 1 to 6.

@@ -164,7 +164,7 @@ TEST_F(DrawingsPageTest, TheProjectWindowShowsTheRealPageWithItsColumnsAndProper
     EXPECT_FALSE(page->PB_BEARBEITEN_->isEnabled());
     EXPECT_FALSE(page->PBZUORDNEN->isEnabled());
     EXPECT_FALSE(page->PBFLAECHE->isEnabled());
-    EXPECT_TRUE(page->PB_NEU->isEnabled());
+    EXPECT_TRUE(page->PB_NEU_->isEnabled());
     QStringList types;
     for (int i = 0; i < page->CB_TYP->count(); ++i)
         types << page->CB_TYP->itemText(i);
@@ -200,7 +200,7 @@ TEST_F(DrawingsPageTest, ListsTheFilesOfTheChosenTypeWithoutRegardToCase)
         chooseType(page, QString::fromLatin1(c.mask));
         EXPECT_EQ(page->TYP(), c.mask);
         EXPECT_EQ(names(page->LV_DATEIEN), c.listed);
-        EXPECT_EQ(page->PB_NEU->isEnabled(), c.newEnabled);
+        EXPECT_EQ(page->PB_NEU_->isEnabled(), c.newEnabled);
         EXPECT_EQ(page->CHKVORANSICHT->isEnabled(), c.previewEnabled);
     }
 
@@ -448,7 +448,7 @@ TEST_F(DrawingsPageTest, ViewTypeAndNoteModeAreKeptForTheNextPage)
     EXPECT_EQ(next->LV_DATEIEN->CurrentView(), ListView::Mode::Report);
     EXPECT_EQ(next->TYP(), "*.TCD");
     EXPECT_EQ(next->CB_TYP->currentText(), "*.TCD");
-    EXPECT_TRUE(next->PB_NEU->isEnabled());
+    EXPECT_TRUE(next->PB_NEU_->isEnabled());
     EXPECT_FALSE(next->PBZUORDNEN->isEnabled());
     EXPECT_FALSE(next->CHKVORANSICHT->isEnabled());
     EXPECT_EQ(next->NDETAIL(), 2);
