@@ -4,6 +4,8 @@
 
 #include "keytree.h"
 #include "linetypes.h"
+#include "wdtaobjverwart.h"
+#include "wdtaobjverwlayer.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
@@ -482,6 +484,8 @@ void WDTAOBJVERW::Destroy()
 void registerCatalogueWindow()
 {
     registerOpenedWindow<WDTAOBJVERW>("WDTAOBJVERW");
+    registerTopologyPage();
+    registerLayerPage();
 }
 
 }  // namespace vandrel

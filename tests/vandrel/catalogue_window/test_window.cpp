@@ -4,6 +4,8 @@
 
 #include "objverwfixture.h"
 
+#include "vandrel/catalogue/wdtaobjverwart.h"
+#include "vandrel/catalogue/wdtaobjverwlayer.h"
 #include "platform/gui/statusbar.h"
 
 #include <QPushButton>
@@ -48,16 +50,20 @@ TEST_F(ObjVerwTest, OpensFromTheMenuWithCaptionLogStatusAndElevenTabs)
     EXPECT_TRUE(tree->GetItem(Symbol("ZEMTROOT"))->isExpanded());
     EXPECT_EQ(tree->GetParentItem(tree->GetItem(Symbol("01110")))->NameSym(), Symbol("01100"));
 
-    // Eleven tabs in order, every page a stand-in so far, one page linked.
+    // Eleven tabs in order, one page linked. Topology and layer pages are
+    // their own classes, the others stand-ins so far.
     vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
     ASSERT_EQ(tabs->TabCount(), 11);
     ASSERT_EQ(window->ATABS().size(), 11);
+    EXPECT_TRUE(dynamic_cast<vandrel::WDTAOBJVERWART *>(window->ATABS()[0]));
+    EXPECT_TRUE(dynamic_cast<vandrel::WDTAOBJVERWLAYER *>(window->ATABS()[9]));
     for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(kCaptions[i]));
         EXPECT_EQ(tabs->GetTabName(i), Symbol(vandrel::kObjVerwTabs[size_t(i)].symbol));
         EXPECT_EQ(tabs->ATABS()[i], window->ATABS()[i]);
-        EXPECT_TRUE(window->ATABS()[i]->isPlaceholder());
-        // Pages without controls have nothing to edit: red.
+        EXPECT_EQ(window->ATABS()[i]->isPlaceholder(), i != 0 && i != 9) << i;
+        // The first entry is a group, and pages without controls have
+        // nothing to edit: red.
         EXPECT_EQ(tabs->TabImage(tabs->GetTabName(i)), 1);
     }
     EXPECT_EQ(tabs->tabToolTip(3).left(6), QStringLiteral("Symbol"));
