@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,31 +31,45 @@ TEST_F(FileDialogsTest, QtDialogStartsInTheFolderAndListsThePatternInAnyCase)
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("unter")));
 
     QString title, shownFolder;
-    QStringList filters, listed;
-    // Looks at the dialog once it runs, waits for its listing, then picks a file.
-    auto *timer = new QTimer;
-    timer->setInterval(20);
+    QStringList filters, listed, boxes;
+    // Looks at the dialog once it runs, waits for its listing, then picks a
+    // file; picks again while the dialog still settles its state.
+    QTimer timer;
+    timer.setInterval(20);
     int ticks = 0;
-    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    bool seen = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // A box the dialog raised over itself would wait for ever.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            QMetaObject::invokeMethod(box, "reject");
+            return;
+        }
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
-        auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
-        listed.clear();
-        if (view && view->model())
-            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
-                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        if (listed.size() < 4 && ++ticks < 250)
+        if (!seen) {
+            auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            listed.clear();
+            if (view && view->model())
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            if (listed.size() < 4 && ++ticks < 250)
+                return;
+            seen = true;
+            title = dialog->windowTitle();
+            shownFolder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+        }
+        if (++ticks > 500) {
+            QMetaObject::invokeMethod(dialog, "reject");
             return;
-        timer->stop();
-        timer->deleteLater();
-        title = dialog->windowTitle();
-        shownFolder = dialog->directory().absolutePath();
-        filters = dialog->nameFilters();
-        dialog->selectFile(folder + QStringLiteral("/c.Dwt"));
+        }
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("c.Dwt"));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    timer->start();
+    timer.start();
 
     FileOpenRequest request;
     request.caption = QStringLiteral("Vorlage suchen...");
@@ -61,13 +77,14 @@ TEST_F(FileDialogsTest, QtDialogStartsInTheFolderAndListsThePatternInAnyCase)
     request.description = QStringLiteral("Vorlage");
     request.pattern = QStringLiteral("*.DWT");
     const QString chosen = QtFileDialogs().openFile(request);
+    timer.stop();
 
     EXPECT_EQ(title, "Vorlage suchen...");
     EXPECT_EQ(shownFolder, folder);
     EXPECT_EQ(filters, QStringList({"Vorlage (*.DWT)"}));
     listed.sort(Qt::CaseInsensitive);
     EXPECT_EQ(listed, QStringList({"a.dwt", "B.DWT", "c.Dwt", "unter"}));
-    EXPECT_EQ(chosen, folder + QStringLiteral("/c.Dwt"));
+    EXPECT_EQ(chosen, folder + QStringLiteral("/c.Dwt")) << boxes.join(u'|').toStdString();
 }
 
 TEST_F(FileDialogsTest, TheRecorderTakesThePlaceOfTheDialogWhileItLives)
