@@ -290,10 +290,18 @@ Control::Control(HostState &state, Application &app, std::function<void()> quit)
     addProperty(QStringLiteral("LoadedArx"), [s] { return stringList(s->loadedArx); });
     addProperty(QStringLiteral("LoadedLisp"), [s] { return stringList(s->loadedLisp); });
     addProperty(QStringLiteral("MenuInitialised"), [s] { return Value(s->menuInitialised); });
-    // The desktop's window functions, for the host's main window only.
-    addMethod(QStringLiteral("FindWindow"), [s](const Args &args) {
+    // The desktop's window functions, for the host's main window only. While
+    // a saved drawing is active the window's title also names it, as
+    // "<caption> - [<file>]"; a title search ignores case.
+    addMethod(QStringLiteral("FindWindow"), [s, a](const Args &args) {
         const QString title = arg(args, 0).toString();
-        return Value(!title.isEmpty() && title == s->caption ? 1 : 0);
+        if (!title.isEmpty() && title == s->caption)
+            return Value(1);
+        const auto d = a->activeDocument();
+        const bool drawing = d && !d->fullName.isEmpty() &&
+                             title.compare(s->caption + QStringLiteral(" - [") + d->fullName + QLatin1Char(']'),
+                                           Qt::CaseInsensitive) == 0;
+        return Value(drawing ? 1 : 0);
     });
     addMethod(QStringLiteral("ShowWindow"), [s](const Args &args) {
         if (arg(args, 0).toInteger() != 1)

@@ -58,7 +58,6 @@ struct AcadState {
     Value host;            // the host's Application object, or nil
     QString version;       // the host's ACADVER; empty until read
     Value lastCaption;     // the caption read before the last command
-    quintptr drawingWindow = 0;  // the host drawing window of the drawings tab
 };
 AcadState &acadState();
 // The host version string and the host object.

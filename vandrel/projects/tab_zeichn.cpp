@@ -104,11 +104,11 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
 
     PB_NEU_ = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
     PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
-    PBFLAECHE = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
-    PBZUORDNEN = button("PBZUORDNEN", "&Zuordnen",
+    PBFLAECHE_ = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
+    PBZUORDNEN_ = button("PBZUORDNEN", "&Zuordnen",
                         "markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen");
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
+    for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE_, PBZUORDNEN_})
         buttons->addWidget(b);
     grid->addLayout(buttons, 1, 2);
 
@@ -153,7 +153,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     OCXPREVIEW->SetAllowScale(true);
     CB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
     RB_GROSS->setChecked(true);
-    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
         b->setEnabled(false);
     // No drawing chosen yet: the note edit shows no record.
     setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
@@ -373,7 +373,7 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
         if (e.item) {
             selectedName_ = e.item->GetText(Symbol("Name"));
             PB_BEARBEITEN_->setEnabled(true);
-            PBZUORDNEN->setEnabled(true);
+            PBZUORDNEN_->setEnabled(true);
             const QString wanted = platform::upperCp1252(selectedName_.trimmed());
             const long project = projectNumber();
             setRegisterFilter(
@@ -385,11 +385,11 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
             QString table = selectedName_;
             table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
                           QStringLiteral(".DBF"));
-            PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
+            PBFLAECHE_->setEnabled(!attributeFolder_.isEmpty() &&
                                   platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
         } else {
             PB_BEARBEITEN_->setEnabled(false);
-            PBZUORDNEN->setEnabled(false);
+            PBZUORDNEN_->setEnabled(false);
             setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
                               QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
         }
@@ -416,6 +416,13 @@ void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)
 void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
 {
     TAB_ZEICHNUNGEN::ButtonClick(e);
+    // The command buttons act as methods of their names: no view to remember.
+    if (e.name == Symbol("PB_NEU"))
+        return PB_NEU();
+    if (e.name == Symbol("PBFLAECHE"))
+        return PBFLAECHE();
+    if (e.name == Symbol("PBZUORDNEN"))
+        return PBZUORDNEN();
     if (e.name == Symbol("RB_GROSS"))
         VIEWICONS();
     else if (e.name == Symbol("RB_KLEIN"))
@@ -472,7 +479,7 @@ void TAB_ZEICHN::restoreSettings()
     setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
     if (!type.isEmpty()) {
         PB_NEU_->setEnabled(!type.contains(QLatin1String("DXF")));
-        PBZUORDNEN->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
+        PBZUORDNEN_->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
                                PB_BEARBEITEN_->isEnabled());
     }
     CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));

@@ -52,7 +52,7 @@ public:
     QPlainTextEdit *ZINFO = nullptr;
     QPushButton *PB_NEU_ = nullptr;  // the button "PB_NEU"
     QPushButton *PB_BEARBEITEN_ = nullptr;
-    QPushButton *PBFLAECHE = nullptr;
+    QPushButton *PBFLAECHE_ = nullptr;  // the button "PBFLAECHE"
     QGroupBox *GB_TYP = nullptr;
     QComboBox *CB_TYP = nullptr;
     QButtonGroup *RBG_ANSICHT = nullptr;
@@ -61,7 +61,7 @@ public:
     QRadioButton *RB_LISTE = nullptr;
     QRadioButton *RB_DETAIL = nullptr;
     DWGCTRL *OCXPREVIEW = nullptr;
-    QPushButton *PBZUORDNEN = nullptr;
+    QPushButton *PBZUORDNEN_ = nullptr;  // the button "PBZUORDNEN"
 
 private:
     std::shared_ptr<tolvadb::dbZeichn> register_;
@@ -99,8 +99,23 @@ public:
     // the page renews (not a paint: widgets may not change while painting).
     void rescan();
     bool LVORANSICHT() const { return preview_; }
-    // Opening drawings through the host is not part of this page yet.
-    void PB_BEARBEITEN() override {}
+
+    // The commands on drawings (the CAD host, the new-drawing dialog, the
+    // balance window). They act only on a listed, selected file and do
+    // nothing on a page without an absolute drawings folder.
+    // Opens STARTDATEI when it names a drawing of the folder, else the
+    // selected drawing; starts the host when it is not running.
+    void PB_BEARBEITEN() override;
+    // Asks for a name and template and creates (or opens) the drawing.
+    void PB_NEU() override;
+    // Erases the selected file after a question; the selection goes with it.
+    void PB_LOESCHEN() override;
+    // The balance window of the selected drawing's area table.
+    void PBFLAECHE();
+    // Assigns the selected drawing to the host's current project; starts no host.
+    void PBZUORDNEN();
+    // Loads the raster module the settings name into the host.
+    void LOADRASTER();
 
     void VIEWICONS() { setView(1); }
     void VIEWSMALLICONS() { setView(2); }
@@ -143,6 +158,12 @@ private:
     // Sets the register filter; the sync takes it off and puts it back.
     void setRegisterFilter(std::function<bool(const QString &name, long project)> keep, const QString &text);
     long projectNumber() const;
+    // The trimmed Z_PFAD as a folder value when it is absolute, else empty.
+    QString commandFolder() const;
+    // CSELNAME when it is listed in LV_DATEIEN, else empty.
+    QString listedSelection() const;
+    // Forgets the selected drawing and disables the commands on it.
+    void clearSelection();
     // Goes to a register record, or to the end for 0; the note edit takes
     // text only on a row of the selected drawing.
     void goToRecord(long record);

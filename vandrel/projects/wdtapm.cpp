@@ -298,7 +298,7 @@ void WDTAPM::Close()
             } catch (...) {
                 // the close goes on whatever the host does
             }
-            acadState().drawingWindow = 0;
+            programGlobals().hostDrawingWindow = 0;
         }
         if (platform::gui::Menu *menu = main ? main->asWindow()->GetMenu() : nullptr)
             if (const int id = MENUGETID(*menu, QStringLiteral("AUTOCADANZEIGEN")))

@@ -1,0 +1,71 @@
+#include "platform/gui/filedialogs.h"
+
+#include "platform/core/messages.h"
+
+#include <QFileDialog>
+
+namespace platform::gui {
+
+namespace {
+
+FileDialogService *g_service = nullptr;
+
+}  // namespace
+
+FileDialogService &fileDialogs()
+{
+    static QtFileDialogs qt;
+    return g_service ? *g_service : qt;
+}
+
+void setFileDialogService(FileDialogService *service)
+{
+    g_service = service;
+}
+
+QString QtFileDialogs::openFile(const FileOpenRequest &request)
+{
+    QFileDialog dialog(request.owner, request.caption, request.folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setSupportedSchemes({QStringLiteral("file")});
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!request.pattern.isEmpty()) {
+        dialog.setNameFilter(request.description + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
+        // Windows names ignore case: "*.DWT" lists x.dwt too.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    }
+    // Set after the mode, which would give the dialog a title of its own.
+    dialog.setWindowTitle(request.caption);
+    int result = QDialog::Rejected;
+    {
+        const ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+RecordingFileDialogs::RecordingFileDialogs() : previous_(g_service)
+{
+    g_service = this;
+}
+
+RecordingFileDialogs::~RecordingFileDialogs()
+{
+    g_service = previous_;
+}
+
+QString RecordingFileDialogs::openFile(const FileOpenRequest &request)
+{
+    requests_.append(request);
+    if (script_.empty())
+        return {};
+    QString file = script_.front();
+    script_.pop_front();
+    return file;
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,108 @@
+// The file-open service: Qt's dialog as the program shows it (start folder,
+// title, a filter that ignores case) and the recorder tests put in its place.
+
+#include "guitest.h"
+
+#include "platform/gui/filedialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace platform::gui;
+
+namespace {
+
+class FileDialogsTest : public GuiTest {};
+
+TEST_F(FileDialogsTest, QtDialogStartsInTheFolderAndListsThePatternInAnyCase)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    for (const char *name : {"a.dwt", "B.DWT", "c.Dwt", "plan.dwg", "dwt"}) {
+        QFile f(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("unter")));
+
+    QString title, shownFolder;
+    QStringList filters, listed, boxes;
+    // Looks at the dialog once it runs, waits for its listing, then picks a
+    // file; picks again while the dialog still settles its state.
+    QTimer timer;
+    timer.setInterval(20);
+    int ticks = 0;
+    bool seen = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        // A box the dialog raised over itself would wait for ever.
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            QMetaObject::invokeMethod(box, "reject");
+            return;
+        }
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!seen) {
+            auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+            listed.clear();
+            if (view && view->model())
+                for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                    listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            if (listed.size() < 4 && ++ticks < 250)
+                return;
+            seen = true;
+            title = dialog->windowTitle();
+            shownFolder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+        }
+        if (++ticks > 500) {
+            QMetaObject::invokeMethod(dialog, "reject");
+            return;
+        }
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("c.Dwt"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer.start();
+
+    FileOpenRequest request;
+    request.caption = QStringLiteral("Vorlage suchen...");
+    request.folder = folder;
+    request.description = QStringLiteral("Vorlage");
+    request.pattern = QStringLiteral("*.DWT");
+    const QString chosen = QtFileDialogs().openFile(request);
+    timer.stop();
+
+    EXPECT_EQ(title, "Vorlage suchen...");
+    EXPECT_EQ(shownFolder, folder);
+    EXPECT_EQ(filters, QStringList({"Vorlage (*.DWT)"}));
+    listed.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, QStringList({"a.dwt", "B.DWT", "c.Dwt", "unter"}));
+    EXPECT_EQ(chosen, folder + QStringLiteral("/c.Dwt")) << boxes.join(u'|').toStdString();
+}
+
+TEST_F(FileDialogsTest, TheRecorderTakesThePlaceOfTheDialogWhileItLives)
+{
+    FileDialogService *before = &fileDialogs();
+    {
+        RecordingFileDialogs files;
+        files.answer(QStringLiteral("/x/a.dwt"));
+        EXPECT_EQ(&fileDialogs(), &files);
+        FileOpenRequest request;
+        request.caption = QStringLiteral("eins");
+        EXPECT_EQ(fileDialogs().openFile(request), "/x/a.dwt");
+        request.caption = QStringLiteral("zwei");
+        EXPECT_TRUE(fileDialogs().openFile(request).isEmpty());  // no answer left: cancelled
+        ASSERT_EQ(files.requests().size(), 2);
+        EXPECT_EQ(files.requests()[1].caption, "zwei");
+    }
+    EXPECT_EQ(&fileDialogs(), before);
+}
+
+}  // namespace
