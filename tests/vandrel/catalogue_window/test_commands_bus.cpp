@@ -1,11 +1,16 @@
 // What the catalogue window's changes tell the others on the bus: the
 // application DDE server, read by vandrel-dde as the CAD-side add-on does,
-// and the outside automation server "RURADuve.Application".
+// the outside automation server "RURADuve.Application", and the stand-in
+// CAD host that draws the entry.
 
 #include "recordcommandsfixture.h"
 
 #include "platform/bus/automation.h"
+#include "platform/bus/automationclient.h"
 #include "platform/bus/automationserver.h"
+#include "tools/cadhost/registration.h"
+#include "vandrel/cadlink/acadhost.h"
+#include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/shell/zemtddestart.h"
 
@@ -130,4 +135,45 @@ TEST_F(CommandsOnTheBus, WithoutRuraDuveNothingIsSaidAndNothingWaits)
     EXPECT_EQ(clock.now(), 0ms);
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_EQ(storedText("05030"), QStringLiteral("Bahnanlagen, ohne"));
+}
+
+TEST_F(CommandsOnTheBus, ANewDesignationIsDrawnInTheStandInHostAndReadByTheAddOn)
+{
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+    vandrel::AcadServices services = vandrel::defaultAcadServices();
+    bus::ClientOptions options;
+    options.callTimeout = std::chrono::milliseconds(5000);
+    services.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
+    services.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
+    vandrel::setAcadServices(std::move(services));
+    vandrel::ACADSTART();
+    messages.clear();  // the start's own notice of the support path
+    bus::RemoteObjectRef control = bus::attachClass(cadhost::standInControlClassId());
+    ASSERT_TRUE(control);
+    control->call("ClearJournal");
+
+    ASSERT_TRUE(open());
+    typeKey("05031");
+    window->PBNEU();
+    window->ui.TYPUS->setText(QStringLiteral("Bahnanlagen, neu"));
+    window->catalogue()->FieldPut(Symbol("FLAECHE"), Value(2));  // as the page "Topologie" does
+    window->PBSAVE();
+    ASSERT_EQ(selectedItem(), QStringLiteral("05031"));
+    window->PBDRAW();
+    EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
+    QStringList commands;
+    if (const auto a = control->get("Commands").toArray())
+        for (const Value &v : *a)
+            commands.append(v.toString());
+    EXPECT_EQ(commands, QStringList{"pd-markierung 05031 "});
+    // The add-on's command then reads the designation.
+    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05031", "request", "FLAECHE", "request", "TYPUS"}),
+              (QStringList{"2", "Bahnanlagen, neu"}));
+
+    control->call("Quit");
+    control.reset();
+    vandrel::acadState() = vandrel::AcadState();
+    vandrel::setAcadServices(vandrel::defaultAcadServices());
 }
