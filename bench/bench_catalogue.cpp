@@ -1,6 +1,7 @@
 // The catalogue window: the key tree of 5,000 designations, one recheck of
-// its eleven pages (the once-a-second tick) and one record change (the move,
-// the window's state and the linked page's fill).
+// its eleven pages (the once-a-second tick), one record change (the move,
+// the window's state and the linked page's fill) and Apply of a new entry in
+// a catalogue of 5,000 designations (write, tree rebuild, reselection).
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexaserv/servers.h"
 #include "platform/gui/application.h"
@@ -86,7 +87,8 @@ protected:
 struct Window {
     QTemporaryDir dir;
     vandrel::WDTAOBJVERW *window = nullptr;
-    Window()
+    // designations: the catalogue is filled up to this many entries first.
+    explicit Window(int designations = 0)
     {
         gui();
         const QString home = dir.path() + "/ZOD/";
@@ -95,7 +97,20 @@ struct Window {
         vexaclas::SetGlobal(Symbol("OINI"), Value(std::static_pointer_cast<platform::Object>(
                                                   std::make_shared<outside::vexastd::IniFileSpec>(home + "Plandora.INI"))));
         vexaclas::SetGlobal(Symbol("CDBKPATH"), Value(home));
+        qputenv("VANDREL_REGISTRY", (dir.path() + "/registry").toUtf8());
         tolvadb::dbFestsetz().ChkStdDBF();
+        if (designations > 0) {
+            // Groups 16 to 20 after the standard sections, 1,000 keys each.
+            outside::vexaserv::MyServer s;
+            s.Init(home + "ZEMTSTD", false, false, "DBFCDX");
+            for (int n = 0; s.RecCount() < designations; ++n) {
+                s.Append();
+                s.FieldPut(Symbol("CODE_NR"), QStringLiteral("%1%2").arg(16 + n / 1000).arg(n % 1000, 3, 10, QChar('0')));
+                s.FieldPut(Symbol("TYPUS"), QStringLiteral("Festsetzung %1").arg(n));
+                s.FieldPut(Symbol("FLAECHE"), 1 + n % 3);
+            }
+            s.Close();
+        }
         for (const auto &tab : vandrel::kObjVerwTabs)
             platform::gui::WindowClasses::Register(Symbol(tab.pageClass),
                                                    [](platform::gui::Window *owner) { return new Page(owner); });
@@ -123,5 +138,22 @@ void BM_RecordChange(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RecordChange)->Unit(benchmark::kMicrosecond);
+
+// "Neu..." outside the timing, then Apply: the record written, the tree of
+// 5,000 and more designations rebuilt, the new entry selected again.
+void BM_ApplyNewEntry5000(benchmark::State &state)
+{
+    Window w(5000);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.window->NEWENTRY(QStringLiteral("9%1").arg(n++, 4, 10, QChar('0')));
+        w.window->catalogue()->FieldPut(Symbol("TYPUS"), QStringLiteral("Neue Festsetzung"));
+        state.ResumeTiming();
+        w.window->PBSAVE();
+    }
+    state.counters["records"] = double(w.window->catalogue()->RecCount());
+}
+BENCHMARK(BM_ApplyNewEntry5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

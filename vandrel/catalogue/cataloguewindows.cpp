@@ -5,6 +5,7 @@
 #include "vandrel/catalogue/catalogueupdate.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
+#include "vandrel/catalogue/wdtaobjverwinfo.h"
 
 namespace vandrel {
 
@@ -12,6 +13,8 @@ void registerCatalogueWindows(StartServices &start)
 {
     start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
+    platform::gui::WindowClasses::Register(platform::Symbol("WDTAOBJVERWINFO"),
+                                           [](platform::gui::Window *o) { return new WDTAOBJVERWINFO(o); });
     registerProfileWindow();
     startCheckServers().openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;

@@ -1,9 +1,9 @@
 #include "wdtaobjektprofil.h"
 
 #include "cataloguewindows.h"
+#include "ruraduve.h"
 
 #include "outside/vexastd/inifilespec.h"
-#include "platform/bus/automationclient.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
@@ -49,24 +49,6 @@ QString storedProfileName()
     if (file && file->GetString(QStringLiteral("System"), QStringLiteral("ACADVersion")) == QStringLiteral("15"))
         return file->GetString(QStringLiteral("System"), QStringLiteral("Profil"));
     return vexaclas::Class_HKCU().GetString(tolvadb::kProfileRegistryKey, tolvadb::kProfileRegistryValue);
-}
-
-// Tells a running or startable "RURADuve.Application" the current profile's
-// file; nothing is said when there is none.
-void openAutomationServer()
-{
-    const QString progId = QStringLiteral("RURADuve.Application");
-    try {
-        platform::bus::RemoteObjectRef server;
-        try {
-            server = platform::bus::GetActiveObject(progId);
-        } catch (const platform::bus::AutomationError &) {
-            server = platform::bus::CreateObject(progId);
-        }
-        if (server)
-            server->call(QStringLiteral("OpenServer"), {Value(tolvadb::GetCurrentProfile())});
-    } catch (const platform::bus::AutomationError &) {
-    }
 }
 
 }  // namespace
@@ -220,7 +202,8 @@ void WDTAOBJEKTPROFIL::PBAKTUELL()
     if (MainWindow *main = mainWindowOf(this); main && main->ODDESERVER())
         main->ODDESERVER()->UPDATESERVER();
     REFRESHINFOS();
-    openAutomationServer();
+    // The outside automation server opens the new current catalogue.
+    callRuraDuve(QStringLiteral("OpenServer"), {Value(tolvadb::GetCurrentProfile())});
     QApplication::restoreOverrideCursor();
     ui.PBOK->setEnabled(true);
 }

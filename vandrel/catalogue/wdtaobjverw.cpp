@@ -227,6 +227,14 @@ const platform::gui::Handlers &WDTAOBJVERW::handlers() const
                                                                                VANDREL_HANDLER(WDTAOBJVERW, CHKPBSAVE),
                                                                                VANDREL_HANDLER(WDTAOBJVERW, PBDRAW),
                                                                                VANDREL_HANDLER(WDTAOBJVERW, PBABBRUCH),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBNEU),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBCOPY),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBLOESCHEN),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBSAVE),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBSUCHEN),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBSUCHENAME),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBZURUECK),
+                                                                               VANDREL_HANDLER(WDTAOBJVERW, PBVOR),
                                                                            });
     return table;
 }
@@ -373,12 +381,8 @@ bool WDTAOBJVERW::SAVERECORD()
             server->FieldPut(userMod, Value(true));
         // Another station holding the record: nothing is written, the changes
         // stay and the entry is not left.
-        if (!server->Commit()) {
-            platform::warningBox(QStringLiteral("Änderungen speichern"),
-                                 QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"),
-                                 widget());
+        if (!writeRecord())
             return false;
-        }
         changed_ = false;
         server->Refresh();
         return true;
@@ -391,11 +395,6 @@ bool WDTAOBJVERW::SAVERECORD()
         // Cancel keeps the changes and the entry.
         return false;
     }
-}
-
-void WDTAOBJVERW::PBDRAW()
-{
-    // Drawing in the CAD host belongs to the record commands.
 }
 
 void WDTAOBJVERW::Notify(int code, const Value &description)
@@ -450,7 +449,11 @@ void WDTAOBJVERW::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewMo
 void WDTAOBJVERW::TabSelect(const platform::gui::TabSelectEvent &e)
 {
     WDTAOBJVERW_VO::TabSelect(e);
-    const int index = TABCONTROL()->currentIndex() + 1;
+    switchLinkedPage(TABCONTROL()->currentIndex() + 1);
+}
+
+void WDTAOBJVERW::switchLinkedPage(int index)
+{
     if (current_ >= 1 && current_ <= pages_.size())
         pages_[current_ - 1]->__Unlink();
     if (index >= 1 && index <= pages_.size()) {

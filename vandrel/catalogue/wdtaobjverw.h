@@ -27,6 +27,8 @@ class dbObjVerw;
 
 namespace vandrel {
 
+class ZEMT_DDESERVER;
+
 // One page of the catalogue window: tab symbol, caption, tool tip, page class.
 struct ObjVerwTab {
     const char *symbol;
@@ -94,9 +96,29 @@ public:
     void SETIMAGE(platform::Symbol tab, int image);
     // The save question: true when the caller may leave the entry.
     bool SAVERECORD();
+    void PBABBRUCH() { EndWindow(); }
+
+    // ---- Record commands (objverwcommands.cpp). ----
+    // "Neu...": the save question, the key from the input dialog, NEWENTRY.
+    void PBNEU();
+    // Takes a typed key: a valid, new key becomes a new entry (with the
+    // values of AKOPIE when it holds a copy); then page 1 is shown.
+    void NEWENTRY(const QString &typed);
+    void PBCOPY();
+    void PBLOESCHEN();
+    // "Übernehmen": writes the entry, rebuilding the tree when it is new or
+    // its text was typed in; tells the DDE server and RURADuve.
+    void PBSAVE();
+    void PBSUCHEN();
+    void PBSUCHENAME();
+    void PBZURUECK();
+    void PBVOR();
     // Draws the current entry in the CAD host.
     virtual void PBDRAW();
-    void PBABBRUCH() { EndWindow(); }
+    // Tells "RURADuve.Application": REFRESHLIST or RECORDCHANGE.
+    void CHKRURADUVE(platform::Symbol action);
+    void EditChange(const platform::gui::ControlEvent &e) override;
+    const platform::Value &AKOPIE() const { return copy_; }
 
     void Notify(int code, const platform::Value &description = {}) override;
     bool Dispatch(QEvent *event) override;
@@ -107,6 +129,23 @@ public:
     void Destroy() override;
 
 private:
+    // Unlinks page NAKTTAB, links page index and has it reload.
+    void switchLinkedPage(int index);
+    // Shows page 1 ("Topologie") as the linked page.
+    void showFirstPage();
+    // Writes the current record; a refusal (another station's lock) is
+    // told and leaves the changes in the buffer.
+    bool writeRecord();
+    void writeRefused();
+    // The owner's application DDE server; nullptr without one.
+    ZEMT_DDESERVER *ddeServer() const;
+    // Selects the current entry's item in the tree (nothing at end of file).
+    void selectCurrentItem();
+    // Search dialog over the catalogue with the fields of one line.
+    void search(const QStringList &fields);
+    bool hasCurrentRecord() const;
+    void writeNewEntryValues();
+
     void createPages(const std::function<void()> &step);
     ObjVerwPage *createPage(const char *pageClass);
     // Repaints what changed (the progress bar) without taking user input.
