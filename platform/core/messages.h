@@ -11,8 +11,9 @@
 
 namespace platform {
 
-// WarningYesNo is a Yes/No question shown with the exclamation icon.
-enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel, WarningYesNo };
+// WarningYesNo is a Yes/No question shown with the exclamation icon,
+// ErrorYesNo one shown with the stop icon.
+enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel, WarningYesNo, ErrorYesNo };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageService {

@@ -56,7 +56,10 @@ MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const Q
         break;
     case MessageKind::QuestionYesNo:
     case MessageKind::WarningYesNo:
-        box.setIcon(kind == MessageKind::WarningYesNo ? QMessageBox::Warning : QMessageBox::Question);
+    case MessageKind::ErrorYesNo:
+        box.setIcon(kind == MessageKind::WarningYesNo ? QMessageBox::Warning
+                    : kind == MessageKind::ErrorYesNo ? QMessageBox::Critical
+                                                      : QMessageBox::Question);
         choices = {{MessageAnswer::Yes, QMessageBox::YesRole, "&Ja"}, {MessageAnswer::No, QMessageBox::NoRole, "&Nein"}};
         break;
     case MessageKind::QuestionYesNoCancel:

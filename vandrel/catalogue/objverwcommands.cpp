@@ -186,7 +186,7 @@ void WDTAOBJVERW::PBLOESCHEN()
                                 QStringLiteral("wirklich löschen?"),
                                 QStringLiteral("Das Löschen kann nicht rückgängig gemacht werden und hat "),
                                 QStringLiteral("unter Umständen Auswirkungen auf bestehende Zeichnungen!")});
-    if (platform::messages().show(platform::MessageKind::WarningYesNo, kDeleteCaption, text, widget(),
+    if (platform::messages().show(platform::MessageKind::ErrorYesNo, kDeleteCaption, text, widget(),
                                   platform::MessageAnswer::No) != platform::MessageAnswer::Yes)
         return;
     if (!server->FLock()) {

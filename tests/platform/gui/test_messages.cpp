@@ -86,4 +86,11 @@ TEST_F(MessagesTest, QtBoxesShowGermanButtonsAndTheDefault)
     EXPECT_EQ(boxes.show(MessageKind::Error, "Fehler", "Stop", nullptr, MessageAnswer::Ok), MessageAnswer::Ok);
     EXPECT_EQ(stop.icon, QMessageBox::Critical);
     EXPECT_EQ(stop.buttons, QStringList{"OK"});
+
+    Seen stopQuestion;
+    answerNextBox("&Nein", stopQuestion);
+    EXPECT_EQ(boxes.show(MessageKind::ErrorYesNo, "Objekt löschen", "Wirklich?", nullptr, MessageAnswer::No),
+              MessageAnswer::No);
+    EXPECT_EQ(stopQuestion.icon, QMessageBox::Critical);
+    EXPECT_EQ(stopQuestion.defaultButton, "&Nein");
 }

@@ -153,6 +153,7 @@ TEST_F(RecordCommandsTest, DeleteAsksWithNoAsDefaultAndNeedsTheFileLock)
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, QStringLiteral("Plandora Vandrel Objekt löschen"));
     EXPECT_EQ(messages.entries()[0].text, question);
+    EXPECT_EQ(messages.entries()[0].kind, platform::MessageKind::ErrorYesNo);
     EXPECT_EQ(messages.entries()[0].defaultButton, MessageAnswer::No);
     EXPECT_EQ(storedText("05030"), text);
     EXPECT_EQ(currentKey(), QStringLiteral("05030"));
