@@ -151,6 +151,8 @@ double BalanceRuns::converted(const BalanceRun &run, double divisor) const
 
 BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
 {
+    // Moving through the table updates no window bound to it.
+    const platform::gui::SuspendedNotification quiet(table);
     const BalanceFields f(table);
     BalanceRuns out;
     out.decimals = f.decimals;
@@ -201,6 +203,7 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     if (k.activate)
         sheet->Activate();
 
+    const platform::gui::SuspendedNotification quiet(table);
     const BalanceFields f(table);
     std::int64_t row = 1;
     sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
