@@ -294,6 +294,10 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
     makeTable("FL", kAreas);
     makeTable("LI", kAreas);
     makeTable("ME", kCounts, "0");
+    // The window holds the three tables open meanwhile, as the pages print.
+    auto *window = new WDTAFLBIL(nullptr, areaPath());
+    windows << window->widget();
+    ASSERT_EQ(window->pageNames().size(), 3);
     QTemporaryDir out;
     platform::report::setPreviewService(platform::report::pdfPreviewService(out.path()));
     const struct {
