@@ -24,7 +24,10 @@ bool Worksheet::setCell(std::int64_t row, int column, const CellValue &value)
     if (row < 1 || column < 1 || column > kMaxColumns)
         return false;
     if (row > rowLimit_) {
-        leftOut_ = std::max(leftOut_, row - rowLimit_);
+        if (row > lastLeftOut_ && !std::holds_alternative<std::monostate>(value)) {
+            ++leftOut_;
+            lastLeftOut_ = row;
+        }
         return false;
     }
     if (std::int64_t(rows_.size()) < row) {

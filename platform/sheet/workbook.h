@@ -47,8 +47,8 @@ public:
     // The highest row that holds a cell (0 when empty).
     std::int64_t usedRows() const { return std::int64_t(rows_.size()); }
     std::int64_t rowLimit() const { return rowLimit_; }
-    // Rows past the limit that writes asked for (the highest asked row minus
-    // the limit).
+    // How many rows past the limit were written to (rows are counted once
+    // as long as they are written in rising order, as an export does).
     std::int64_t rowsLeftOut() const { return leftOut_; }
 
 private:
@@ -59,6 +59,7 @@ private:
     QString name_;
     std::int64_t rowLimit_;
     std::int64_t leftOut_ = 0;
+    std::int64_t lastLeftOut_ = 0;
     std::vector<std::vector<CellValue>> rows_;
     std::vector<double> widths_;
 };

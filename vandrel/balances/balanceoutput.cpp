@@ -247,12 +247,11 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     for (int c = 2; c <= k.lastFitted; ++c)
         sheet->AutoFit(c);
 
-    if (sheet->rowsLeftOut() > 0)
+    if (const std::int64_t leftOut = sheet->rowsLeftOut(); leftOut > 0)
         platform::warningBox(QString::fromUtf8(k.name),
-                             QStringLiteral("Das Tabellenblatt \"%1\" fasst nur %2 Zeilen.\n%3 Zeilen wurden ausgelassen.")
-                                 .arg(sheet->Name())
-                                 .arg(sheet->rowLimit())
-                                 .arg(sheet->rowsLeftOut()),
+                             QStringLiteral("Das Tabellenblatt \"%1\" fasst nur %2 Zeilen.\n").arg(sheet->Name()).arg(sheet->rowLimit()) +
+                                 (leftOut == 1 ? QStringLiteral("1 Zeile wurde ausgelassen.")
+                                               : QStringLiteral("%1 Zeilen wurden ausgelassen.").arg(leftOut)),
                              owner);
     return true;
 }

@@ -70,8 +70,11 @@ TEST(Workbook, RowsPastTheLimitAreLeftOutAndCounted)
         Workbook book(c.limit);
         Worksheet &s = *book.Item(1);
         // Row numbers past 65535 stay apart: nothing wraps onto the top.
-        for (std::int64_t r = 1; r <= c.lastRow; ++r)
+        for (std::int64_t r = 1; r <= c.lastRow; ++r) {
             s.setCell(r, 1, double(r));
+            s.setCell(r, 2, double(r));  // a row counts once
+        }
+        s.setCell(c.lastRow + 1, 1, platform::sheet::CellValue());  // an empty cell is nothing left out
         EXPECT_EQ(s.usedRows(), c.kept);
         EXPECT_EQ(s.rowsLeftOut(), c.leftOut);
         EXPECT_EQ(std::get<double>(s.Cell(1, 1)), 1.0);

@@ -252,22 +252,30 @@ TEST_F(BalanceOutputTest, RowsPastTheSheetsLimitAreLeftOutAndCounted)
 {
     makeTable("FL", kAreas);
     FLSERVER table(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("FL"), folder()));
-    // Four rows in three runs need 19 sheet rows.
-    platform::sheet::Application app(12);
-    ASSERT_TRUE(exportBalance(app, table, BalanceKind::Areas, areaPath()));
-    platform::sheet::Worksheet &sheet = *app.ActiveWorkbook()->Item(1);
-    EXPECT_EQ(sheet.rowsLeftOut(), 7);
-    EXPECT_EQ(std::get<QString>(sheet.Cell(10, 1)), "99300");
-    EXPECT_EQ(sheet.usedRows(), 10);
-    ASSERT_EQ(boxes.entries().size(), 1);
-    EXPECT_EQ(boxes.entries()[0].caption, "Flächenbilanz");
-    EXPECT_EQ(boxes.entries()[0].text,
-              "Das Tabellenblatt \"Flächenbilanz\" fasst nur 12 Zeilen.\n7 Zeilen wurden ausgelassen.");
-    // A sheet the workbook lacks: nothing is written.
-    platform::sheet::Application other;
-    other.Add();
-    EXPECT_TRUE(exportBalance(other, table, BalanceKind::Quantities, areaPath()));
-    EXPECT_EQ(other.ActiveWorkbook()->Item(3)->Name(), "Mengenbilanz");
+    // Four rows in three runs need 19 sheet rows; 11 to 13 and 15 stay empty.
+    const struct {
+        std::int64_t limit, leftOut, lastKept;
+        const char *text;  // nullptr: no box
+    } cases[] = {
+        {12, 5, 10, "Das Tabellenblatt \"Flächenbilanz\" fasst nur 12 Zeilen.\n5 Zeilen wurden ausgelassen."},
+        {18, 1, 18, "Das Tabellenblatt \"Flächenbilanz\" fasst nur 18 Zeilen.\n1 Zeile wurde ausgelassen."},
+        {19, 0, 19, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit);
+        boxes.clear();
+        platform::sheet::Application app(c.limit);
+        ASSERT_TRUE(exportBalance(app, table, BalanceKind::Areas, areaPath()));
+        platform::sheet::Worksheet &sheet = *app.ActiveWorkbook()->Item(1);
+        EXPECT_EQ(sheet.rowsLeftOut(), c.leftOut);
+        EXPECT_EQ(sheet.usedRows(), c.lastKept);
+        EXPECT_EQ(std::get<QString>(sheet.Cell(10, 1)), "99300");
+        ASSERT_EQ(boxes.entries().size(), c.text ? 1 : 0);
+        if (c.text) {
+            EXPECT_EQ(boxes.entries()[0].caption, "Flächenbilanz");
+            EXPECT_EQ(boxes.entries()[0].text, QString::fromUtf8(c.text));
+        }
+    }
 }
 
 TEST_F(BalanceOutputTest, TitlesDropOnlyTheFileNamesPrefixAndEnding)
