@@ -52,6 +52,33 @@ bool deleteClassesRootKey(const QString &keyPath)
     return reg::RegDeleteKey(reg::HKEY_CLASSES_ROOT, keyPath) == reg::ERROR_SUCCESS;
 }
 
+bool registerLocalServer(const QString &progId, const ClassId &clsid, const QString &command)
+{
+    const QString clsidKey = QStringLiteral("CLSID\\") + clsid.toString();
+    return !progId.trimmed().isEmpty() && !progId.contains(QLatin1Char('\\')) && !clsid.isNull() &&
+           setClassesRootDefault(progId, progId) &&
+           setClassesRootDefault(progId + QStringLiteral("\\CLSID"), clsid.toString()) &&
+           setClassesRootDefault(clsidKey, progId) &&
+           setClassesRootDefault(clsidKey + QStringLiteral("\\LocalServer32"), command);
+}
+
+bool unregisterLocalServer(const QString &progId)
+{
+    if (progId.trimmed().isEmpty() || progId.contains(QLatin1Char('\\')))
+        return false;
+    const ClassId clsid = ClassId::fromString(classesRootDefault(progId + QStringLiteral("\\CLSID")));
+    // Missing keys are no failure: the aim is that none is left.
+    deleteClassesRootKey(progId + QStringLiteral("\\CLSID"));
+    deleteClassesRootKey(progId + QStringLiteral("\\CurVer"));
+    deleteClassesRootKey(progId);
+    if (!clsid.isNull()) {
+        const QString clsidKey = QStringLiteral("CLSID\\") + clsid.toString();
+        deleteClassesRootKey(clsidKey + QStringLiteral("\\LocalServer32"));
+        deleteClassesRootKey(clsidKey);
+    }
+    return classesRootDefault(progId + QStringLiteral("\\CLSID")).isEmpty();
+}
+
 ClassId clsidFromProgId(const QString &progId)
 {
     // A ProgID is one key name; a path would read other keys.

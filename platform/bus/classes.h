@@ -25,6 +25,13 @@ bool setClassesRootDefault(const QString &keyPath, const std::optional<QString> 
 // Deletes a key that has no sub-keys; false when it failed.
 bool deleteClassesRootKey(const QString &keyPath);
 
+// Registers progId as served by command: <ProgID> (default: itself),
+// <ProgID>\CLSID, CLSID\{id} (default: the ProgID) and its LocalServer32.
+bool registerLocalServer(const QString &progId, const ClassId &clsid, const QString &command);
+// Removes those keys of progId and of the class id it names; true when the
+// ProgID is not registered afterwards (also when it was not before).
+bool unregisterLocalServer(const QString &progId);
+
 // The class id of a ProgID (its CLSID key, else that of its CurVer); the null
 // id when the ProgID is not registered or not a plain name.
 ClassId clsidFromProgId(const QString &progId);

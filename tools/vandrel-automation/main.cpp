@@ -1,6 +1,7 @@
 // vandrel-automation: calls members of an automation object from the command line.
 
 #include "platform/bus/automationclient.h"
+#include "platform/bus/classes.h"
 #include "platform/core/xbstring.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@ namespace bus = platform::bus;
 const char kUsage[] =
     "usage: vandrel-automation [--active] [--timeout SECONDS] (PROGID | --clsid GUID)\n"
     "                          OPERATION [: OPERATION]...\n"
+    "       vandrel-automation --register PROGID GUID COMMAND\n"
+    "       vandrel-automation --unregister PROGID\n"
     "  get MEMBER [ARG...]   read a property (or call a method) and print the result\n"
     "  put MEMBER VALUE      assign a property and print the value it then holds\n"
     "  call MEMBER [ARG...]  call a method and print the result\n"
@@ -26,6 +29,8 @@ const char kUsage[] =
     "for the empty date) nil: str:TEXT (text that looks like a typed form or \":\").\n"
     "Results: text as it is, numbers, .T./.F., NIL, dates as dd.mm.yyyy, arrays as\n"
     "{a, b}, objects as \"object PATH\".\n"
+    "--register writes the ProgID's class registration (server COMMAND) into the\n"
+    "registry store, --unregister removes it.\n"
     "Exit status: 0 done, 1 usage, 2 error of the automation client layer, 3 exception\n"
     "raised by the server (stderr: subsystem: description).\n";
 
@@ -123,6 +128,17 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--register")) {
+        const bus::ClassId id = bus::ClassId::fromString(args.value(2));
+        if (args.size() != 4 || id.isNull())
+            return usage();
+        return bus::registerLocalServer(args[1], id, args[3]) ? 0 : 2;
+    }
+    if (args.value(0) == QLatin1String("--unregister")) {
+        if (args.size() != 2)
+            return usage();
+        return bus::unregisterLocalServer(args[1]) ? 0 : 2;
+    }
     bool active = false;
     bus::ClientOptions options;
     bus::ClassId clsid;

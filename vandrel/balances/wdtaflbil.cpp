@@ -1,5 +1,7 @@
 #include "wdtaflbil.h"
 
+#include "balanceoutput.h"
+
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
@@ -11,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace vandrel {
 
@@ -211,8 +214,30 @@ void WDTAFLBIL::Show(platform::gui::ShowState state)
 
 void WDTAFLBIL::PBEXCEL()
 {
-    // The pages' workbook output comes with the table views; the shared
-    // application object lives only during one export.
+    // Each table page writes its own sheet of the one workbook.
+    const struct {
+        const char *page;
+        FLSERVER *table;
+        BalanceKind kind;
+    } pages[] = {{"FORM", area_.get(), BalanceKind::Areas},
+                 {"LINIE", lines_.get(), BalanceKind::Lines},
+                 {"MENGE", quantities_.get(), BalanceKind::Quantities}};
+    for (Symbol name : pageNames_)
+        for (const auto &p : pages)
+            if (name == Symbol(p.page) && p.table)
+                exportBalance(*balanceApplication(oExcel_), *p.table, p.kind, cDateiname_, widget());
+    // The workbook goes to the desktop's spreadsheet program as a file that
+    // the user saves where he wants it.
+    const auto application = oExcel_.objectAs<platform::sheet::Application>();
+    if (platform::sheet::Workbook *book = application ? application->ActiveWorkbook() : nullptr) {
+        QString error;
+        const QString path = saveBalanceWorkbook(*book, cDateiname_, &error);
+        if (path.isEmpty())
+            platform::warningBox(QStringLiteral("Bilanz"),
+                                 QStringLiteral("Die Arbeitsmappe konnte nicht gespeichert werden.\n") + error, widget());
+        else
+            desktopServices().open(QUrl::fromLocalFile(path));
+    }
     oExcel_ = Value();
 }
 

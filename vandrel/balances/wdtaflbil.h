@@ -47,6 +47,9 @@ public:
 
     void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
     void PBABBRUCH() { EndWindow(); }
+    // Writes every page's sheet into one workbook (EXCEL holds it meanwhile),
+    // saves it as "Bilanz " + drawing + ".xlsx" in a new folder under the
+    // temporary folder and opens it with the desktop's program.
     void PBEXCEL();
     void ButtonClick(const platform::gui::ControlEvent &e) override;
     void Destroy() override;

@@ -107,6 +107,18 @@ bool installTextFile(const QString &resource, const QString &target, QString *er
     return true;
 }
 
+// Copies a shipped file byte for byte unless the target exists (in any case).
+bool installFile(const QString &resource, const QString &target, QString *error)
+{
+    if (platform::fileExists(target))
+        return true;
+    const QByteArray bytes = readResource(resource);
+    QFile f(target);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return fail(error, QStringLiteral("Ich konnte die Datei %1 nicht anlegen.").arg(target));
+    return true;
+}
+
 // The value a text from a CSV or the dictionary stands for in a field.
 Value typedValue(const FieldDef &def, const QString &text)
 {
@@ -420,6 +432,10 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
             return fail(error, QStringLiteral("Ich konnte das Verzeichnis %1 nicht anlegen.").arg(folder));
     }
     int layerGroups = 0;
+    // The balance reports (our own template format, UTF-8).
+    for (const char *report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"})
+        if (!installFile(QLatin1String(report), dir + QLatin1String(report), error))
+            return false;
     return installTextFile(QStringLiteral("Plandora.INI"), dir + QLatin1String("Plandora.INI"), error) &&
            installTextFile(QStringLiteral("LIZENZ.TXT"), dir + QLatin1String("LIZENZ.TXT"), error) &&
            installTextFile(QStringLiteral("VERSION.DAT"),

@@ -1,8 +1,9 @@
 #pragma once
 // The default installation: creates what is missing of a program home (the
 // "ZOD" folder with its siblings, Plandora.INI, VERSION.DAT, LIZENZ.TXT, the
-// data dictionary, the master catalogue ZEMT.DBF, the code map and the
-// program-wide tables with their example rows) from the data compiled into
+// data dictionary, the master catalogue ZEMT.DBF, the code map, the
+// program-wide tables with their example rows and the balance report
+// templates flbil.rpt, Linbil.rpt, Mengbil.rpt) from the data compiled into
 // the program. Existing files are never touched, so a second run changes
 // nothing and a partly damaged home only gets its missing files back.
 

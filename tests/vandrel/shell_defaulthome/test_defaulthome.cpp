@@ -322,3 +322,34 @@ TEST(ProgramFolders, SiblingsReplaceTheLastFolderOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// The balance reports: shipped as they are and added to an existing home that
+// lacks them, found there in any case of their names.
+TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
+{
+    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+        SCOPED_TRACE(name);
+        QFile shipped(QStringLiteral(VANDREL_SOURCE_DIR "/resources/default-home/") + QLatin1String(name));
+        QFile installed(home + QLatin1String(name));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+        EXPECT_EQ(installed.readAll(), shipped.readAll());
+    }
+    // An older home: one report missing, one present under another case.
+    ASSERT_TRUE(QFile::remove(home + "Linbil.rpt"));
+    ASSERT_TRUE(QFile::rename(home + "flbil.rpt", home + "FLBIL.RPT"));
+    QFile own(home + "FLBIL.RPT");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    own.write("title = Eigene\ncolumn = CODE_NR | Nr | 8\n");
+    own.close();
+    QString error;
+    ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(home + "Linbil.rpt"));
+    EXPECT_FALSE(QFile::exists(home + "flbil.rpt"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("title = Eigene\ncolumn = CODE_NR | Nr | 8\n"));
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+#include "balanceoutput.h"
+
+#include "outside/vexaserv/servers.h"
+#include "platform/core/filenames.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "platform/report/rpreport.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <cstdlib>
+
+namespace vandrel {
+
+using platform::sheet::CellValue;
+using platform::sheet::Worksheet;
+
+namespace {
+
+struct KindTexts {
+    const char *name;
+    double divisor;  // 0: no converted value
+    const char *report;
+    int sheet;
+    bool activate;
+    int lastFitted;
+    const char *detailTitle;
+    std::vector<const char *> detailHeader;
+    const char *runTitle;
+    std::vector<const char *> runHeader;
+};
+
+const KindTexts &texts(BalanceKind kind)
+{
+    static const KindTexts areas{"Flächenbilanz",
+                                 10000,
+                                 "flbil.rpt",
+                                 1,
+                                 false,
+                                 5,
+                                 "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "WERT1", "WERT2", "WERT3"},
+                                 "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"}};
+    static const KindTexts lines{"Längenbilanz",
+                                 1000,
+                                 "Linbil.rpt",
+                                 2,
+                                 true,
+                                 5,
+                                 "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "WERT1", "WERT2", "WERT3"},
+                                 "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"}};
+    static const KindTexts quantities{"Mengenbilanz",
+                                      0,
+                                      "Mengbil.rpt",
+                                      3,
+                                      true,
+                                      3,
+                                      "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                      {"Schlüssel", "Bezeichnung", "ID", "WERT1", "WERT2", "WERT3"},
+                                      "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                      {"Schlüssel", "Bezeichnung", "Anzahl"}};
+    switch (kind) {
+    case BalanceKind::Areas:
+        return areas;
+    case BalanceKind::Lines:
+        return lines;
+    case BalanceKind::Quantities:
+        break;
+    }
+    return quantities;
+}
+
+double scale(int decimals)
+{
+    return std::pow(10.0, decimals);
+}
+
+// Where the file name of a path begins.
+qsizetype fileNameStart(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+}
+
+// The field positions a balance output reads.
+struct BalanceFields {
+    explicit BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
+        : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
+          value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),
+          values{t.FieldPos(platform::Symbol("WERT1")), t.FieldPos(platform::Symbol("WERT2")),
+                 t.FieldPos(platform::Symbol("WERT3"))}
+    {
+        for (const auto &f : t.DbStruct())
+            if (f.name.compare(QLatin1String("FLAECHE"), Qt::CaseInsensitive) == 0)
+                decimals = f.decimals;
+    }
+    int code, text, value, id;
+    int values[3];
+    int decimals = 0;
+};
+
+QString trimmedText(const outside::vexaserv::dbGeneralDBServer &t, int pos)
+{
+    return t.FieldGet(pos).toString().trimmed();
+}
+
+// One row of cells from column 1 on.
+void putRow(Worksheet &sheet, std::int64_t row, const std::vector<CellValue> &cells)
+{
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        sheet.setCell(row, int(c) + 1, cells[c]);
+}
+
+std::vector<CellValue> textCells(const std::vector<const char *> &texts)
+{
+    std::vector<CellValue> cells;
+    for (const char *t : texts)
+        cells.emplace_back(QString::fromUtf8(t));
+    return cells;
+}
+
+}  // namespace
+
+QString balanceName(BalanceKind kind)
+{
+    return QString::fromUtf8(texts(kind).name);
+}
+
+QString balanceReportTemplate(BalanceKind kind)
+{
+    return QString::fromUtf8(texts(kind).report);
+}
+
+int balanceSheetNumber(BalanceKind kind)
+{
+    return texts(kind).sheet;
+}
+
+double BalanceRuns::sum(const BalanceRun &run) const
+{
+    return double(run.units) / scale(decimals);
+}
+
+double BalanceRuns::converted(const BalanceRun &run, double divisor) const
+{
+    return double(run.units) / (scale(decimals) * divisor);
+}
+
+BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
+{
+    // Moving through the table updates no window bound to it.
+    const platform::gui::SuspendedNotification quiet(table);
+    const BalanceFields f(table);
+    BalanceRuns out;
+    out.decimals = f.decimals;
+    const double unit = scale(f.decimals);
+    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
+        const QString key = trimmedText(table, f.code);
+        if (out.runs.empty() || out.runs.back().key != key)
+            out.runs.push_back({key, trimmedText(table, f.text), 0});
+        out.runs.back().units += std::llround(table.FieldGet(f.value).toNumber() * unit);
+    }
+    table.GoTop();
+    return out;
+}
+
+bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
+{
+    const QString name = balanceName(kind);
+    platform::report::RpReport report(owner, balanceReportTemplate(kind), tablePath, {{QStringLiteral("fl_bi"), tablePath}});
+    if (!report.IsValid())
+        return false;
+    const bool shown = report.PrintPreview(name, name + QStringLiteral(".prn"), QStringLiteral("Drucken"),
+                                           QStringLiteral("Drucke %1...").arg(name));
+    report.Close();
+    return shown;
+}
+
+std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel)
+{
+    auto application = excel.objectAs<platform::sheet::Application>();
+    if (!application) {
+        application = std::make_shared<platform::sheet::Application>();
+        excel = platform::Value(application);
+    }
+    return application;
+}
+
+bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
+                   BalanceKind kind, const QString &dateiname, QObject *owner)
+{
+    const KindTexts &k = texts(kind);
+    application.setVisible(true);
+    if (application.Count() == 0)
+        application.Add();
+    Worksheet *sheet = application.ActiveWorkbook()->Item(k.sheet);
+    if (!sheet)
+        return false;
+    sheet->setName(QString::fromUtf8(k.name));
+    if (k.activate)
+        sheet->Activate();
+
+    const platform::gui::SuspendedNotification quiet(table);
+    const BalanceFields f(table);
+    std::int64_t row = 1;
+    sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
+    row += 3;
+    sheet->setCell(row, 1, QString::fromUtf8(k.detailTitle));
+    row += 2;
+    putRow(*sheet, row, textCells(k.detailHeader));
+    ++row;
+    std::vector<CellValue> cells;
+    for (table.GoTop(); !table.EoF(); table.Skip(1), ++row) {
+        cells.clear();
+        cells.emplace_back(trimmedText(table, f.code));
+        cells.emplace_back(trimmedText(table, f.text));
+        if (k.divisor != 0) {
+            const double value = table.FieldGet(f.value).toNumber();
+            cells.emplace_back(value);
+            cells.emplace_back(value / k.divisor);
+        }
+        // The identifier is text, also when it looks like a number.
+        cells.emplace_back(platform::RTrim(table.FieldGet(f.id).toString()));
+        for (int pos : f.values)
+            cells.emplace_back(table.FieldGet(pos).toNumber());
+        putRow(*sheet, row, cells);
+    }
+
+    const BalanceRuns runs = balanceRuns(table);
+    row += 3;
+    sheet->setCell(row, 1, QString::fromUtf8(k.runTitle));
+    row += 2;
+    putRow(*sheet, row, textCells(k.runHeader));
+    ++row;
+    for (const BalanceRun &run : runs.runs) {
+        cells.clear();
+        cells.emplace_back(run.key);
+        cells.emplace_back(run.text);
+        cells.emplace_back(runs.sum(run));
+        if (k.divisor != 0)
+            cells.emplace_back(runs.converted(run, k.divisor));
+        putRow(*sheet, row++, cells);
+    }
+    for (int c = 2; c <= k.lastFitted; ++c)
+        sheet->AutoFit(c);
+
+    if (const std::int64_t leftOut = sheet->rowsLeftOut(); leftOut > 0)
+        platform::warningBox(QString::fromUtf8(k.name),
+                             QStringLiteral("Das Tabellenblatt \"%1\" fasst nur %2 Zeilen.\n").arg(sheet->Name()).arg(sheet->rowLimit()) +
+                                 (leftOut == 1 ? QStringLiteral("1 Zeile wurde ausgelassen.")
+                                               : QStringLiteral("%1 Zeilen wurden ausgelassen.").arg(leftOut)),
+                             owner);
+    return true;
+}
+
+QString balanceTitleName(const QString &areaPath)
+{
+    QString out = areaPath;
+    if (out.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+        out.chop(4);
+    const qsizetype start = fileNameStart(out);
+    if (out.mid(start, 3).compare(QLatin1String("FL_"), Qt::CaseInsensitive) == 0)
+        out.remove(start, 3);
+    return out;
+}
+
+QString balanceDrawingName(const QString &areaPath)
+{
+    const QString title = balanceTitleName(areaPath);
+    return title.mid(fileNameStart(title));
+}
+
+QString saveBalanceWorkbook(const platform::sheet::Workbook &book, const QString &areaPath, QString *error)
+{
+    // A folder of its own: two exports of one drawing at once never meet.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vandrel-bilanz-XXXXXX"));
+    if (!mkdtemp(pattern.data())) {
+        if (error)
+            *error = QStringLiteral("Im temporären Verzeichnis %1 kann kein Ordner angelegt werden.")
+                         .arg(QDir::tempPath());
+        return {};
+    }
+    const QString path = QFile::decodeName(pattern) + QStringLiteral("/Bilanz ") + balanceDrawingName(areaPath) +
+                         QStringLiteral(".xlsx");
+    if (!book.saveAs(path, error))
+        return {};
+    return path;
+}
+
+}  // namespace vandrel

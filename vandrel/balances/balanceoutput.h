@@ -1,0 +1,78 @@
+#pragma once
+// The outputs of a balance table of a drawing: printing through the kind's
+// report template and writing the kind's worksheet into the spreadsheet
+// workbook of the balance window, plus saving that workbook. The table pages
+// call these; the balance window's export runs them page by page.
+
+#include "platform/core/value.h"
+#include "platform/sheet/workbook.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QWidget;
+
+namespace outside::vexaserv {
+class dbGeneralDBServer;
+}
+
+namespace vandrel {
+
+enum class BalanceKind { Areas, Lines, Quantities };
+
+// "Flächenbilanz", "Längenbilanz", "Mengenbilanz".
+QString balanceName(BalanceKind kind);
+// The report template of the kind ("flbil.rpt", "Linbil.rpt", "Mengbil.rpt").
+QString balanceReportTemplate(BalanceKind kind);
+// The worksheet the kind writes (1, 2, 3).
+int balanceSheetNumber(BalanceKind kind);
+
+// A run: consecutive rows whose trimmed keys are equal. Its sum is kept as a
+// whole number of the value field's last decimal place, so adding many
+// values loses nothing; it is divided only when it is put out.
+struct BalanceRun {
+    QString key;   // trimmed
+    QString text;  // the first row's designation, trimmed
+    std::int64_t units = 0;
+};
+struct BalanceRuns {
+    int decimals = 0;  // of the value field FLAECHE
+    std::vector<BalanceRun> runs;
+    double sum(const BalanceRun &run) const;
+    // The sum divided by divisor, from the exact sum.
+    double converted(const BalanceRun &run, double divisor) const;
+};
+// Reads the table from its first row in its order; leaves it on the first row.
+BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table);
+
+// Prints the table through the kind's report (alias "fl_bi"); nothing when
+// the report is not valid. False when nothing was shown.
+bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind);
+
+// The application object kept in the balance window's EXCEL, created there
+// when it holds none.
+std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel);
+
+// Writes the kind's worksheet of the application's active workbook (added
+// when it has none): detail rows, then one row per run. Rows past the
+// sheet's limit are left out and a warning box owned by owner says how many.
+// dateiname: the balance window's area table path, for the title. False
+// when the workbook lacks the kind's sheet.
+bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
+                   BalanceKind kind, const QString &dateiname, QObject *owner = nullptr);
+
+// The area table path as sheet titles show it: without the "FL_" that
+// begins the file name and without the ".DBF" ending.
+QString balanceTitleName(const QString &areaPath);
+// The drawing's name: the area table's file name without "FL_" and ".DBF".
+QString balanceDrawingName(const QString &areaPath);
+
+// Saves the workbook as "Bilanz " + drawing + ".xlsx" in a new folder of its
+// own under the system's temporary folder; answers the file's path, or an
+// empty text with a German reason.
+QString saveBalanceWorkbook(const platform::sheet::Workbook &book, const QString &areaPath, QString *error);
+
+}  // namespace vandrel
