@@ -12,7 +12,7 @@ namespace {
 bool isQuestion(MessageKind kind)
 {
     return kind == MessageKind::QuestionYesNo || kind == MessageKind::QuestionYesNoCancel ||
-           kind == MessageKind::WarningYesNo;
+           kind == MessageKind::WarningYesNo || kind == MessageKind::WarningYesNoCancel;
 }
 
 class StderrMessages final : public MessageService {

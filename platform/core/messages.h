@@ -12,7 +12,15 @@
 namespace platform {
 
 // WarningYesNo is a Yes/No question shown with the exclamation icon.
-enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel, WarningYesNo };
+enum class MessageKind {
+    Information,
+    Warning,
+    Error,
+    QuestionYesNo,
+    QuestionYesNoCancel,
+    WarningYesNo,
+    WarningYesNoCancel
+};
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageService {
