@@ -10,10 +10,10 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
+#include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
-#include "tolvadb/tolvadb.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vexaclas/registry.h"
 

@@ -2,7 +2,8 @@
 // The object profile manager WDTAOBJEKTPROFIL ("Objektprofile"): the list of
 // the object profiles (profile table OBJPROF.DBF, one catalogue file each)
 // on the window's own profile server, the current profile and the selected
-// profile's description.
+// profile's description; profiles are copied, renamed, deleted, exported to
+// and imported from ".OED" files (byte copies of the catalogue table).
 //
 // Profiles are told apart by their catalogue file (DATEI), which is the
 // value of each list entry; a profile looked up by name must carry the whole
