@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -651,6 +652,52 @@ TEST_F(ProfileTest, TheDesktopFileDialogsListExportFilesInAnyCase)
     EXPECT_EQ(open.title, "Objektdaten importieren");
     EXPECT_EQ(open.mode, QFileDialog::AcceptOpen);
     EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The name dialog by itself: the caption of its mode, names that cannot be
+// edited, and the results of OK, Abbrechen and Esc.
+TEST_F(ProfileTest, TheNameDialogShowsItsModeAndEndsWithOneOrTwo)
+{
+    const struct {
+        int mode;
+        const char *caption;
+    } modes[] = {{1, "Profil erstellen"}, {2, "Profil ändern"}, {0, "Profil"}, {3, "Profil"}};
+    for (const auto &m : modes) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, m.mode);
+        EXPECT_EQ(dialog.Caption(), m.caption) << m.mode;
+    }
+    const struct {
+        const char *name;
+        bool editable;
+    } names[] = {{"Standard", false}, {"Standard2", false}, {"standard", true}, {" Standard", true}, {"Test", true}};
+    for (const auto &n : names) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, 2);
+        dialog.setPROFILNAME(n.name);
+        dialog.setPROFILINFO("Zeile 1\nZeile 2");
+        EXPECT_EQ(dialog.PROFILNAME(), n.name);
+        EXPECT_EQ(dialog.PROFILINFO(), "Zeile 1\nZeile 2");
+        EXPECT_EQ(dialog.ui.SLENAME->isEnabled(), n.editable) << n.name;
+    }
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> ok = [](auto &d) { d.ui.PBOK->click(); };
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> cancel = [](auto &d) { d.ui.PBABBRUCH->click(); };
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> escape = [](auto &d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    const struct {
+        const char *how;
+        std::function<void(vandrel::WDLGNEUESPROFIL &)> end;
+        int result;
+    } ends[] = {{"OK", ok, 1}, {"Abbrechen", cancel, 2}, {"Esc", escape, 2}};
+    for (const auto &e : ends) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, 1);
+        QTimer::singleShot(0, [&] { e.end(dialog); });
+        dialog.Show();
+        EXPECT_EQ(dialog.Result(), e.result) << e.how;
+    }
 }
 
 }  // namespace
