@@ -3,7 +3,7 @@
 #include "cataloguetable.h"
 #include "dbobjprof.h"
 
-#include "outside/vexaserv/autoinc.h"
+#include "tolvadb.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
@@ -32,15 +32,6 @@ void showStatus(const std::shared_ptr<platform::gui::StatusBar> &bar, const QStr
         bar->SetMessage(text);
 }
 
-// A new profile number: from the program's counter table, or, before the
-// program globals exist, from AUTOINC.DBF directly.
-long newProfileNumber()
-{
-    if (const auto counter = vexaclas::GetGlobal(Symbol("DBZAEHLER")).objectAs<outside::vexaserv::dbAutoInc>())
-        return counter->NewID(kProfileKey);
-    outside::vexaserv::dbAutoInc counter;
-    return counter.Init() ? counter.NewID(kProfileKey) : 0;
-}
 }  // namespace
 
 int dbFestsetz::lineWeight(int colour)
@@ -186,7 +177,7 @@ void dbFestsetz::ChkStdDBF()
     });
     if (!found) {
         profiles.Append();
-        profiles.FieldPut(Symbol("NR"), Value(newProfileNumber()));
+        profiles.FieldPut(Symbol("NR"), Value(newCounterNumber(kProfileKey)));
     }
     profiles.FieldPut(Symbol("NAME"), Value(kStandardName));
     profiles.FieldPut(Symbol("DATEI"), Value(kStandardFile));

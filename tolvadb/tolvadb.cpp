@@ -1,8 +1,10 @@
 #include "tolvadb.h"
 
+#include "outside/vexaserv/autoinc.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/table.h"
+#include "vexaclas/globals.h"
 
 #include <QSet>
 #include <QStringList>
@@ -114,6 +116,15 @@ void warnOnceAbout(const QString &path, const QString &caption, const QString &t
         return;
     warned.insert(path);
     platform::warningBox(caption, text);
+}
+
+long newCounterNumber(const QString &key)
+{
+    if (const auto counter =
+            vexaclas::GetGlobal(platform::Symbol("DBZAEHLER")).objectAs<outside::vexaserv::dbAutoInc>())
+        return counter->NewID(key);
+    outside::vexaserv::dbAutoInc counter;
+    return counter.Init() ? counter.NewID(key) : 0;
 }
 
 }  // namespace tolvadb

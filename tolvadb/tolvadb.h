@@ -14,6 +14,11 @@ const char *libraryName();
 // create would overwrite.
 QString programFile(const QString &name);
 
+// The next number of the counter table under key: the program's counter
+// table (the named global DBZAEHLER), or, before the program globals exist,
+// AUTOINC.DBF opened for the call; 0 when no number could be drawn.
+long newCounterNumber(const QString &key);
+
 // A warning box about the file at path, shown once per path and process:
 // every reader of a damaged table would otherwise repeat it.
 void warnOnceAbout(const QString &path, const QString &caption, const QString &text);

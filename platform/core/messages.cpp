@@ -12,7 +12,8 @@ namespace {
 bool isQuestion(MessageKind kind)
 {
     return kind == MessageKind::QuestionYesNo || kind == MessageKind::QuestionYesNoCancel ||
-           kind == MessageKind::WarningYesNo || kind == MessageKind::ErrorYesNo;
+           kind == MessageKind::WarningYesNo || kind == MessageKind::WarningYesNoCancel ||
+           kind == MessageKind::ErrorYesNo;
 }
 
 class StderrMessages final : public MessageService {

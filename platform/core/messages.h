@@ -11,9 +11,18 @@
 
 namespace platform {
 
-// WarningYesNo is a Yes/No question shown with the exclamation icon,
-// ErrorYesNo one shown with the stop icon.
-enum class MessageKind { Information, Warning, Error, QuestionYesNo, QuestionYesNoCancel, WarningYesNo, ErrorYesNo };
+// WarningYesNo and WarningYesNoCancel are questions shown with the exclamation
+// icon, ErrorYesNo one shown with the stop icon.
+enum class MessageKind {
+    Information,
+    Warning,
+    Error,
+    QuestionYesNo,
+    QuestionYesNoCancel,
+    WarningYesNo,
+    WarningYesNoCancel,
+    ErrorYesNo
+};
 enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 class MessageService {

@@ -63,7 +63,8 @@ MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const Q
         choices = {{MessageAnswer::Yes, QMessageBox::YesRole, "&Ja"}, {MessageAnswer::No, QMessageBox::NoRole, "&Nein"}};
         break;
     case MessageKind::QuestionYesNoCancel:
-        box.setIcon(QMessageBox::Question);
+    case MessageKind::WarningYesNoCancel:
+        box.setIcon(kind == MessageKind::WarningYesNoCancel ? QMessageBox::Warning : QMessageBox::Question);
         choices = {{MessageAnswer::Yes, QMessageBox::YesRole, "&Ja"},
                    {MessageAnswer::No, QMessageBox::NoRole, "&Nein"},
                    {MessageAnswer::Cancel, QMessageBox::RejectRole, "Abbrechen"}};

@@ -7,7 +7,19 @@
 #include "vandrel/catalogue/wdtaobjverw.h"
 #include "vandrel/catalogue/wdtaobjverwinfo.h"
 
+#include "platform/gui/shellwindow.h"
+#include "platform/gui/statusbar.h"
+#include "vandrel/base/mainwindow.h"
+
 namespace vandrel {
+
+void showStatusText(platform::gui::Window *window, const QString &text)
+{
+    MainWindow *main = mainWindowOf(window);
+    auto *shell = dynamic_cast<platform::gui::ShellWindow *>(main ? main->asWindow() : window);
+    if (shell && shell->GetStatusBar())
+        shell->GetStatusBar()->SetMessage(text);
+}
 
 void registerCatalogueWindows(StartServices &start)
 {

@@ -2,18 +2,29 @@
 
 #include "cataloguewindows.h"
 #include "ruraduve.h"
+#include "wdlganimation.h"
+#include "wdlgneuesprofil.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
+#include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
 #include "vandrel/base/mainwindow.h"
+#include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vexaclas/registry.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QStorageInfo>
 
 #include <optional>
 
@@ -51,7 +62,76 @@ QString storedProfileName()
     return vexaclas::Class_HKCU().GetString(tolvadb::kProfileRegistryKey, tolvadb::kProfileRegistryValue);
 }
 
+const QString kExportCaption = QStringLiteral("Objektdaten exportieren");
+const QString kImportCaption = QStringLiteral("Objektdaten importieren");
+
+// The folder the file dialogs open in: the last one chosen in this run.
+QString &lastFileFolder()
+{
+    static QString folder = QDir::homePath();
+    return folder;
+}
+
+QString desktopProfileFile(QWidget *owner, ProfileFileDialog kind, const QString &caption, const QString &suggested)
+{
+    QFileDialog dialog(owner, caption, lastFileFolder());
+    // Qt's own dialog matches the filter without regard to case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The window asks itself before it replaces a file.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setSupportedSchemes({QStringLiteral("file")});
+    dialog.setAcceptMode(kind == ProfileFileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(kind == ProfileFileDialog::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Objektdaten-Export-Datei (*.OED)"));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (!suggested.isEmpty())
+        dialog.selectFile(suggested);
+    int result = QDialog::Rejected;
+    {
+        const platform::ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
+    if (!chosen.startsWith(u'/'))
+        return {};
+    lastFileFolder() = QFileInfo(chosen).path();
+    return chosen;
+}
+
+ProfileFileChooser &fileChooser()
+{
+    static ProfileFileChooser chooser = desktopProfileFile;
+    return chooser;
+}
+
+// Whether the file system holding folder has room for bytes. One that cannot
+// be asked (a folder that does not exist) is left to the copy, whose failure
+// is reported.
+bool roomFor(const QString &folder, qint64 bytes)
+{
+    const QStorageInfo storage(folder);
+    return !storage.isValid() || !storage.isReady() || storage.bytesAvailable() >= bytes;
+}
+
+// Whether a file opens as a table with the catalogue's key fields.
+bool isCatalogueTable(const QString &path)
+{
+    platform::xbase::Table table;
+    if (!table.Open(path, true, true))
+        return false;
+    const bool catalogue = table.FieldPos(QStringLiteral("CODE_NR")) > 0 && table.FieldPos(QStringLiteral("TYPUS")) > 0;
+    table.Close();
+    return catalogue;
+}
+
 }  // namespace
+
+void setProfileFileChooser(ProfileFileChooser chooser)
+{
+    fileChooser() = chooser ? std::move(chooser) : ProfileFileChooser(desktopProfileFile);
+}
 
 // ---- WDTAOBJEKTPROFIL_VO ---------------------------------------------------------
 
@@ -96,15 +176,19 @@ const platform::gui::Handlers &WDTAOBJEKTPROFIL::handlers() const
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBOK),
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBAKTUELL),
         VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBLOESCHEN),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBNEU),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBEINSTELL),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBEXPORT),
+        VANDREL_HANDLER(WDTAOBJEKTPROFIL, PBIMPORT),
     });
     return table;
 }
 
-bool WDTAOBJEKTPROFIL::LOCATENAME(const QString &name)
+bool WDTAOBJEKTPROFIL::LOCATENAME(const QString &name, long except)
 {
     const QString key = nameKey(name);
-    return profiles_.Locate([&key](const platform::xbase::Table &t) {
-        return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == key;
+    return profiles_.Locate([&key, except](const platform::xbase::Table &t) {
+        return t.RecNo() != except && platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == key;
     });
 }
 
@@ -194,10 +278,7 @@ void WDTAOBJEKTPROFIL::PBAKTUELL()
     if (!locateSelected())
         return;
     ui.PBOK->setEnabled(false);
-    const QString name = platform::AllTrim(profiles_.FieldGet(kName).toString());
-    if (const auto file = ini())
-        file->WriteString(QStringLiteral("System"), QStringLiteral("Profil"), name);
-    vexaclas::Class_HKCU().WriteString(tolvadb::kProfileRegistryKey, QStringLiteral("CurrentProfile"), name);
+    storeCurrentName(profiles_.FieldGet(kName).toString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (MainWindow *main = mainWindowOf(this); main && main->ODDESERVER())
         main->ODDESERVER()->UPDATESERVER();
@@ -233,6 +314,219 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN()
     LOCATENAME(kStandard);
     showInfo();
     selectRecord();
+}
+
+void WDTAOBJEKTPROFIL::storeCurrentName(const QString &name)
+{
+    const QString trimmed = platform::AllTrim(name);
+    if (const auto file = ini())
+        file->WriteString(QStringLiteral("System"), QStringLiteral("Profil"), trimmed);
+    vexaclas::Class_HKCU().WriteString(tolvadb::kProfileRegistryKey, QStringLiteral("CurrentProfile"), trimmed);
+}
+
+platform::FileResult WDTAOBJEKTPROFIL::copyAnimated(const QString &caption, const QString &info,
+                                                    const QString &source, const QString &target)
+{
+    auto *animation = new WDLGANIMATION(this, caption);
+    animation->INFO(info);
+    QCoreApplication::processEvents();
+    animation->Show();
+    const platform::FileResult result = platform::copyFile(source, target);
+    animation->ENDDIALOG();
+    return result;
+}
+
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString &name, const QString &info,
+                                        const std::function<bool(const QString &file)> &make, bool *created)
+{
+    if (created)
+        *created = false;
+    const long record = profiles_.RecNo();
+    QString freeName = nameKey(name);
+    for (int i = 1; freeName.isEmpty() || LOCATENAME(freeName); ++i) {
+        const QString digits = QString::number(i);
+        // Digits beyond the stored length would be cut off and never free a name.
+        freeName = platform::RTrim(freeName.left(kNameLength - digits.size())) + digits;
+        platform::infoBox(QStringLiteral("Neues Objektprofil"),
+                          QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\n"
+                                         "Ich ändere den Namen zu ") +
+                              freeName,
+                          this);
+    }
+    // A number whose catalogue file exists (a counter table begun anew) would
+    // overwrite another profile's catalogue: the next one is drawn.
+    long number = 0;
+    QString file, catalogue;
+    do {
+        number = tolvadb::newCounterNumber(QStringLiteral("OBJPROF"));
+        file = QStringLiteral("ZEMT") + QString::number(number).rightJustified(4, u'0');
+        catalogue = platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
+    } while (number > 0 && platform::fileExists(catalogue));
+    if (number <= 0) {
+        profiles_.GoTo(record);
+        return {};
+    }
+    if (make(file) && platform::fileExists(catalogue)) {
+        if (profiles_.Append()) {
+            const bool written = profiles_.FieldPut(Symbol("NR"), Value(number)) &&
+                                 profiles_.FieldPut(kName, Value(freeName)) && profiles_.FieldPut(kFile, Value(file)) &&
+                                 profiles_.FieldPut(kInfo, Value(info)) && profiles_.SaveRecord();
+            if (written) {
+                profiles_.Unlock();
+                if (created)
+                    *created = true;
+                return file;
+            }
+            // A row that cannot carry the profile is taken back blank.
+            profiles_.Refresh();
+            profiles_.Delete();
+            profiles_.Unlock();
+        }
+        // Without its row the copy would be nobody's file.
+        platform::eraseFile(catalogue);
+    }
+    profiles_.GoTo(record);
+    return file;
+}
+
+void WDTAOBJEKTPROFIL::PBNEU()
+{
+    if (!locateSelected())
+        return;
+    const QString source = platform::RTrim(profiles_.FieldGet(kFile).toString());
+    WDLGNEUESPROFIL dialog(this, 1);
+    dialog.Show();
+    if (dialog.Result() != 1)
+        return;
+    const QString info = QStringLiteral("Objektprofil ") + platform::AllTrim(dialog.PROFILNAME());
+    bool created = false;
+    const QString file = APPENDPROFILE(
+        dialog.PROFILNAME(), dialog.PROFILINFO(),
+        [&](const QString &target) {
+            return copyAnimated(QStringLiteral("Kopieren..."), info,
+                                platform::xbase::Table::resolveTableName(source + QStringLiteral(".DBF")),
+                                platform::xbase::Table::resolveTableName(target + QStringLiteral(".DBF")))
+                .ok();
+        },
+        &created);
+    showStatusText(this, created ? file + QStringLiteral(".DBF wurde aus ") + source + QStringLiteral(".DBF erzeugt!")
+                                 : file + QStringLiteral(".DBF nicht erzeugt!"));
+    REFRESHVIEW();
+}
+
+void WDTAOBJEKTPROFIL::PBEINSTELL()
+{
+    if (!locateSelected())
+        return;
+    const long record = profiles_.RecNo();
+    WDLGNEUESPROFIL dialog(this, 2);
+    dialog.setPROFILNAME(platform::RTrim(profiles_.FieldGet(kName).toString()));
+    dialog.setPROFILINFO(profiles_.FieldGet(kInfo).toString());
+    dialog.Show();
+    if (dialog.Result() != 1)
+        return;
+    // The profile's own row does not take its name; an empty name is nobody's.
+    const QString name = nameKey(dialog.PROFILNAME());
+    if (name.isEmpty() || LOCATENAME(name, record)) {
+        platform::warningBox(QStringLiteral("Objektprofil-Eigenschaften"),
+                             QStringLiteral("Der Name '") + platform::AllTrim(dialog.PROFILNAME()) +
+                                 QStringLiteral("' ist bereits vergeben!"),
+                             this);
+        profiles_.GoTo(record);
+        return;
+    }
+    profiles_.GoTo(record);
+    if (!profiles_.FieldPut(kName, Value(name)) || !profiles_.FieldPut(kInfo, Value(dialog.PROFILINFO())) ||
+        !profiles_.SaveRecord()) {
+        const QString why = profiles_.lastError();
+        profiles_.Refresh();
+        platform::warningBox(QStringLiteral("Objektprofil-Eigenschaften"), why, this);
+        return;
+    }
+    // The stored current name follows its profile, which would else be lost.
+    if (platform::RTrim(profiles_.FieldGet(kFile).toString()) == currentFile_) {
+        storeCurrentName(name);
+        REFRESHINFOS();
+    }
+    REFRESHVIEW();
+}
+
+void WDTAOBJEKTPROFIL::PBEXPORT()
+{
+    if (!locateSelected())
+        return;
+    const QString name = platform::AllTrim(profiles_.FieldGet(kName).toString());
+    const QString source = platform::xbase::Table::resolveTableName(
+        platform::RTrim(profiles_.FieldGet(kFile).toString()) + QStringLiteral(".DBF"));
+    QString suggested = QString(name).replace(u'/', u'_') + QStringLiteral(".OED");
+    for (;;) {
+        const QString chosen = fileChooser()(this, ProfileFileDialog::Save, kExportCaption, suggested);
+        if (chosen.isEmpty() || !platform::fileExists(source))
+            return;
+        suggested = chosen;
+        if (platform::fileExists(chosen)) {
+            const platform::MessageAnswer answer = platform::messages().show(
+                platform::MessageKind::WarningYesNoCancel, kExportCaption,
+                QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + chosen +
+                    QStringLiteral(".\r\nSoll die vorhandene Datei ersetzt werden?"),
+                this, platform::MessageAnswer::No);
+            if (answer == platform::MessageAnswer::No)
+                continue;
+            if (answer != platform::MessageAnswer::Yes)
+                return;
+        }
+        if (!roomFor(platform::folderPart(chosen), QFileInfo(source).size())) {
+            if (platform::messages().show(platform::MessageKind::WarningYesNo, kExportCaption,
+                                          QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend "
+                                                         "Speicherplatz zur Verfügung.\r\nWollen Sie einen anderen "
+                                                         "Datenträger wählen?"),
+                                          this) == platform::MessageAnswer::Yes)
+                continue;
+            return;
+        }
+        const platform::FileResult copied =
+            copyAnimated(kExportCaption, QStringLiteral("Objektprofil ") + name, source, chosen);
+        if (!copied.ok())
+            platform::warningBox(kExportCaption, copied.message, this);
+        return;
+    }
+}
+
+void WDTAOBJEKTPROFIL::PBIMPORT()
+{
+    const QString chosen = fileChooser()(this, ProfileFileDialog::Open, kImportCaption, QString());
+    if (chosen.isEmpty() || !platform::fileExists(chosen))
+        return;
+    if (!roomFor(programDirectory(), QFileInfo(platform::findExisting(chosen)).size())) {
+        platform::warningBox(kImportCaption,
+                             QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur "
+                                            "Verfügung."),
+                             this);
+        return;
+    }
+    // Any file would else become a catalogue that nothing can read.
+    if (!isCatalogueTable(platform::findExisting(chosen))) {
+        platform::warningBox(kImportCaption,
+                             QStringLiteral("Die Datei ") + chosen +
+                                 QStringLiteral(" enthält keine Objektdaten und wird nicht importiert."),
+                             this);
+        return;
+    }
+    QString name = platform::fileNamePart(chosen);
+    if (name.endsWith(QStringLiteral(".OED"), Qt::CaseInsensitive))
+        name.chop(4);
+    bool created = false;
+    const QString file = APPENDPROFILE(
+        name, name + QStringLiteral(" (importiert am ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                  QStringLiteral(")"),
+        [&](const QString &target) {
+            return copyAnimated(kImportCaption, QStringLiteral("Objektprofil ") + name, chosen,
+                                platform::xbase::Table::resolveTableName(target + QStringLiteral(".DBF")))
+                .ok();
+        },
+        &created);
+    showStatusText(this, created ? file + QStringLiteral(" wurde erzeugt!") : file + QStringLiteral(" nicht erzeugt!"));
+    REFRESHVIEW();
 }
 
 void registerProfileWindow()

@@ -2,18 +2,32 @@
 // The object profile manager WDTAOBJEKTPROFIL ("Objektprofile"): the list of
 // the object profiles (profile table OBJPROF.DBF, one catalogue file each)
 // on the window's own profile server, the current profile and the selected
-// profile's description.
+// profile's description; profiles are copied, renamed, deleted, exported to
+// and imported from ".OED" files (byte copies of the catalogue table).
 //
 // Profiles are told apart by their catalogue file (DATEI), which is the
 // value of each list entry; a profile looked up by name must carry the whole
 // name (trailing blanks aside), as GetCurrentProfile reads it.
 
+#include "platform/core/filenames.h"
 #include "tolvadb/dbobjprof.h"
 #include "vexaclas/mydatawindow.h"
 
 #include "ui_wdtaobjektprofil_vo.h"
 
+#include <functional>
+
 namespace vandrel {
+
+// The desktop's file dialogs of export (Save As) and import (Open), showing
+// the files of the filter "Objektdaten-Export-Datei" (*.OED in any letter
+// case). A chooser answers the chosen path, or "" on cancel; suggested is the
+// name (or path) the dialog offers first.
+enum class ProfileFileDialog { Save, Open };
+using ProfileFileChooser = std::function<QString(QWidget *owner, ProfileFileDialog kind, const QString &caption,
+                                                 const QString &suggested)>;
+// Replaces the chooser (tests); an empty one restores the desktop's.
+void setProfileFileChooser(ProfileFileChooser chooser);
 
 // The generated layout on the window's profile server.
 class WDTAOBJEKTPROFIL_VO : public vexaclas::MyDataWindow {
@@ -53,6 +67,15 @@ public:
     // "Löschen": after the question, the selected profile's catalogue files
     // and row, under the row's lock; without the lock nothing is erased.
     void PBLOESCHEN();
+    // "Kopieren...": a new profile as a copy of the selected one's catalogue.
+    void PBNEU();
+    // "Einstellungen..": the selected profile's name and description.
+    void PBEINSTELL();
+    // "Exportieren...": a byte copy of the selected profile's catalogue in a
+    // file chosen by the user.
+    void PBEXPORT();
+    // "Importieren...": a new profile on a copy of a chosen catalogue file.
+    void PBIMPORT();
     // "Beenden".
     void PBOK() { EndWindow(); }
     // Takes the server's record as the current profile and shows it.
@@ -61,8 +84,20 @@ public:
     void REFRESHVIEW();
 
     // Positions the server on the profile of that whole name (trimmed, cut to
-    // the stored length); false when there is none.
-    bool LOCATENAME(const QString &name);
+    // the stored length), other than the record except; false when there is
+    // none.
+    bool LOCATENAME(const QString &name, long except = 0);
+
+    // Appends the row of a new profile: name (trimmed) is extended with
+    // digits while a profile of that name exists (an empty name counts as
+    // taken), the number comes from the counter "OBJPROF" (numbers whose file
+    // exists are passed over), DATEI is "ZEMT" + the number in four digits.
+    // make creates the catalogue file DATEI + ".DBF"
+    // first; the row is written only when it did, so a failed copy leaves no
+    // row. Answers DATEI ("" without a number); created tells whether the row
+    // was written. Without a row the server returns to its record.
+    QString APPENDPROFILE(const QString &name, const QString &info,
+                          const std::function<bool(const QString &file)> &make, bool *created = nullptr);
 
 private:
     void fillList();
@@ -71,6 +106,10 @@ private:
     void selectRecord();
     void showInfo();
     void applyDeleteRule();
+    // Copies a file under the animation dialog.
+    platform::FileResult copyAnimated(const QString &caption, const QString &info, const QString &source, const QString &target);
+    // Writes a profile name to INI and registry as the current one.
+    static void storeCurrentName(const QString &name);
 
     QString currentName_;
     QString currentFile_;

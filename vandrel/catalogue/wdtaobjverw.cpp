@@ -287,10 +287,7 @@ QProgressBar *WDTAOBJVERW::progressBar() const
 
 void WDTAOBJVERW::setStatusText(const QString &text)
 {
-    MainWindow *main = mainWindowOf(Owner());
-    auto *shell = dynamic_cast<platform::gui::ShellWindow *>(main ? main->asWindow() : Owner());
-    if (shell && shell->GetStatusBar())
-        shell->GetStatusBar()->SetMessage(text);
+    showStatusText(Owner(), text);
 }
 
 void WDTAOBJVERW::INITTREEVIEW()

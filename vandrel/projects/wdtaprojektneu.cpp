@@ -1,7 +1,6 @@
 #include "vandrel/projects/wdtaprojektneu.h"
 
 #include "outside/vexanet/computername.h"
-#include "outside/vexaserv/autoinc.h"
 #include "outside/vexaserv/servers.h"
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
@@ -9,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/events.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/base/programglobals.h"
@@ -363,13 +363,7 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     // Another wizard or workstation may have taken the name meanwhile.
     if (!nameIsFree(name_) || !MAKEPROJEKTPATHS())
         return;
-    std::shared_ptr<outside::vexaserv::dbAutoInc> counter = programGlobals().counter;
-    if (!counter) {
-        counter = std::make_shared<outside::vexaserv::dbAutoInc>();
-        if (!counter->Init())
-            counter.reset();
-    }
-    const long number = counter ? counter->NewID(QStringLiteral("P_NR")) : 0;
+    const long number = tolvadb::newCounterNumber(QStringLiteral("P_NR"));
     if (number == 0) {
         platform::warningBox(QStringLiteral("Neues Projekt"),
                              QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\nDas Projekt wurde "

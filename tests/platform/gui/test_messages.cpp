@@ -81,6 +81,15 @@ TEST_F(MessagesTest, QtBoxesShowGermanButtonsAndTheDefault)
               MessageAnswer::Yes);
     EXPECT_EQ(warning.icon, QMessageBox::Warning);
 
+    Seen replace;
+    answerNextBox("&Nein", replace);
+    EXPECT_EQ(boxes.show(MessageKind::WarningYesNoCancel, "Exportieren", "Ersetzen?", nullptr, MessageAnswer::No),
+              MessageAnswer::No);
+    EXPECT_EQ(replace.icon, QMessageBox::Warning);
+    replace.buttons.sort();
+    EXPECT_EQ(replace.buttons, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
+    EXPECT_EQ(replace.defaultButton, "&Nein");
+
     Seen stop;
     answerNextBox("OK", stop);
     EXPECT_EQ(boxes.show(MessageKind::Error, "Fehler", "Stop", nullptr, MessageAnswer::Ok), MessageAnswer::Ok);

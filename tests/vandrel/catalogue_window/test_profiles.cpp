@@ -1,100 +1,21 @@
-// The object profile manager opened from the main menu over a program home
-// made by the default installation (profile "Standard" on ZEMTSTD).
+// The object profile manager: list, current profile, copy, settings, delete,
+// export and import.
 
-#include "objverwfixture.h"
+#include "profilefixture.h"
 
-#include "vandrel/catalogue/cataloguewindows.h"
-#include "vandrel/catalogue/wdtaobjektprofil.h"
-#include "vexaclas/registry.h"
-
+#include <QDate>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
-#include <functional>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
-using objverwtest::ObjVerwTest;
 using platform::Symbol;
 using platform::Value;
-using vandrel::WDTAOBJEKTPROFIL;
-
-class ProfileTest : public ObjVerwTest {
-protected:
-    void SetUp() override
-    {
-        ObjVerwTest::SetUp();
-        vandrel::registerProfileWindow();
-    }
-    void TearDown() override
-    {
-        if (profiles)
-            profiles->EndWindow();
-        platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJEKTPROFIL"));
-        ObjVerwTest::TearDown();
-    }
-    // Appends profile rows {name, file, info} in this order.
-    static void addProfiles(const std::vector<std::array<const char *, 3>> &rows)
-    {
-        tolvadb::dbObjProf table;
-        ASSERT_TRUE(table.Init());
-        for (const auto &[name, file, info] : rows) {
-            ASSERT_TRUE(table.Append());
-            table.FieldPut(Symbol("NAME"), QString::fromUtf8(name));
-            table.FieldPut(Symbol("DATEI"), QString::fromUtf8(file));
-            table.FieldPut(Symbol("INFO"), QString::fromUtf8(info));
-        }
-        table.Close();
-    }
-    // The registry holds the current profile unless the CAD host is version
-    // 15 (as the default INI says).
-    void storeInRegistry(const QString &name)
-    {
-        ini->WriteString("System", "ACADVersion", "16");
-        vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
-                                QStringLiteral("CurrentProfile"), Value(name));
-    }
-    // Another user's server on the row of a catalogue file, locked.
-    static void lockRow(tolvadb::dbObjProf &other, const QString &file)
-    {
-        ASSERT_TRUE(other.Init());
-        ASSERT_TRUE(other.Locate([&file](const platform::xbase::Table &t) {
-            return platform::RTrim(t.FieldGet(QStringLiteral("DATEI")).toString()) == file;
-        }));
-        ASSERT_TRUE(other.RLock());
-    }
-    // Opens the window as the menu item does.
-    WDTAOBJEKTPROFIL *openProfiles()
-    {
-        shell()->DispatchCommand(Symbol("OBJEKTPROFILE"));
-        profiles = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *candidate = dynamic_cast<WDTAOBJEKTPROFIL *>(w); candidate && !candidate->isDestroyed())
-                profiles = candidate;
-        return profiles;
-    }
-    QStringList entries() const
-    {
-        QStringList out;
-        for (int i = 1; i <= profiles->ui.LSTPROFILE->ItemCount(); ++i)
-            out << profiles->ui.LSTPROFILE->item(i - 1)->text() + "=" +
-                       profiles->ui.LSTPROFILE->GetItemValue(i).toString();
-        return out;
-    }
-    QString selectedFile() const { return profiles->ui.LSTPROFILE->CurrentValue().toString(); }
-    QString serverFile() const
-    {
-        return platform::RTrim(profiles->profiles().FieldGet(Symbol("DATEI")).toString());
-    }
-    // Chooses the entry of a catalogue file as the user does.
-    void chooseFile(const QString &file)
-    {
-        for (int i = 1; i <= profiles->ui.LSTPROFILE->ItemCount(); ++i)
-            if (profiles->ui.LSTPROFILE->GetItemValue(i).toString() == file)
-                profiles->ui.LSTPROFILE->setCurrentRow(i - 1);
-    }
-
-    QPointer<WDTAOBJEKTPROFIL> profiles;
-};
+using profiletest::ProfileTest;
 
 TEST_F(ProfileTest, TheMenuItemOpensTheSortedListWithTheCurrentProfileSelected)
 {
@@ -320,6 +241,463 @@ TEST_F(ProfileTest, LoeschenUnderAForeignLockErasesNothing)
     EXPECT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(selectedFile(), "ZEMTSTD");
     other.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Copy and import name the new profile alike: a taken name (compared whole
+// and trimmed) grows by digits, an empty one is taken; the catalogue is a
+// byte copy and the new profile is selected.
+TEST_F(ProfileTest, CopyAndImportNameTheNewProfileAlike)
+{
+    addProfilesWithFiles({{"Test", "ZEMT0901", "t"}, {"Test1", "ZEMT0902", "t1"}, {"Alt", "ZEMT0903", "a"}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    QDir().mkpath(tmp.path() + "/Austausch");
+    const QString today = QDate::currentDate().toString("dd.MM.yyyy");
+    const QString changed = "Neues Objektprofil|Der von Ihnen eingegebene Name ist bereits vorhanden!\r\n"
+                            "Ich ändere den Namen zu ";
+    struct Case {
+        const char *typed;  // copy: the typed name; import: the file's name
+        bool import;
+        const char *name;
+        QStringList boxes;
+    };
+    const Case cases[] = {
+        {"Neu", false, "Neu", {}},
+        {"Tes", false, "Tes", {}},
+        {"  Alt  ", false, "Alt1", {changed + "Alt1"}},
+        {"Test", false, "Test12", {changed + "Test1", changed + "Test12"}},
+        {"", false, "1", {changed + "1"}},
+        {"Test.oed", true, "Test123", {changed + "Test1", changed + "Test12", changed + "Test123"}},
+        {"Ost.OED", true, "Ost", {}},
+        {"Alt.Oed", true, "Alt12", {changed + "Alt1", changed + "Alt12"}},
+        {"Plan.Oed.txt", true, "Plan.Oed.txt", {}},
+    };
+    // The standard profile drew number 1 of the counter "OBJPROF".
+    long number = tolvadb::newCounterNumber("OBJPROF");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        chooseFile("ZEMT0903");
+        const QStringList before = entries();
+        QString source = catalogue("ZEMT0903");
+        if (c.import) {
+            source = tmp.path() + "/Austausch/" + c.typed;
+            ASSERT_TRUE(platform::copyFile(catalogue("ZEMTSTD"), source).ok());
+            scriptFiles({source});
+            profiles->ui.PBIMPORT->click();
+            EXPECT_EQ(chooserCalls, QStringList{"Open|Objektdaten importieren|"});
+        } else {
+            Dialog seen;
+            answerDialog(c.typed, "kopiert", true, &seen);
+            profiles->ui.PBNEU->click();
+            EXPECT_EQ(seen.caption, "Profil erstellen");
+            EXPECT_EQ(seen.offeredName, "");
+            EXPECT_TRUE(seen.nameEditable);
+        }
+        const QString file = QString("ZEMT%1").arg(++number, 4, 10, QChar('0'));
+        EXPECT_EQ(boxes(), c.boxes);
+        EXPECT_EQ(entries().size(), before.size() + 1);
+        EXPECT_TRUE(entries().contains(QString(c.name) + "=" + file)) << entries().join(' ').toStdString();
+        EXPECT_EQ(selectedFile(), file);
+        EXPECT_EQ(serverFile(), file);
+        EXPECT_EQ(bytesOf(catalogue(file)), bytesOf(source));
+        const QString info = c.import ? QString(c.typed).chopped(QString(c.typed).endsWith(".txt") ? 0 : 4) +
+                                            " (importiert am " + today + ")"
+                                      : QString("kopiert");
+        EXPECT_EQ(rows().last(), QString(c.name) + "=" + file + "=" + info);
+        EXPECT_EQ(profiles->ui.FTINFO->text(), info);
+        EXPECT_EQ(statusText(), c.import ? file + " wurde erzeugt!" : file + ".DBF wurde aus ZEMT0903.DBF erzeugt!");
+        // The files of the program stay where they were.
+        EXPECT_EQ(platform::xbase::Table::resolveTableName("ZEMTSTD"), catalogue("ZEMTSTD"));
+    }
+    EXPECT_EQ(tolvadb::newCounterNumber("OBJPROF"), number + 1);
+}
+
+// A copy that fails (the source catalogue is gone, or the new number's file
+// is in the way) leaves no row and no file; a cancelled dialog does nothing.
+TEST_F(ProfileTest, ACopyThatFailsLeavesNoRow)
+{
+    addProfiles({{"Ohne Datei", "ZEMT0901", ""}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    const QStringList before = rows();
+    chooseFile("ZEMT0901");
+
+    const QString status = statusText();
+    answerDialog("Kopie", "", false);
+    profiles->ui.PBNEU->click();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(statusText(), status);
+
+    const auto file = [](long n) { return QString("ZEMT%1").arg(n, 4, 10, QChar('0')); };
+    const long next = tolvadb::newCounterNumber("OBJPROF") + 1;
+    answerDialog("Kopie", "", true);
+    profiles->ui.PBNEU->click();
+    EXPECT_EQ(statusText(), file(next) + ".DBF nicht erzeugt!");
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(QFile::exists(home + file(next) + ".DBF"));
+    EXPECT_EQ(selectedFile(), "ZEMT0901");
+    EXPECT_EQ(serverFile(), "ZEMT0901");
+
+    // A catalogue file of the next number that nobody lists is not overwritten.
+    shelltest::writeFile(home + file(next + 1) + ".DBF", "fremd");
+    chooseFile("ZEMTSTD");
+    answerDialog("Kopie", "", true);
+    profiles->ui.PBNEU->click();
+    EXPECT_EQ(statusText(), file(next + 2) + ".DBF wurde aus ZEMTSTD.DBF erzeugt!");
+    EXPECT_EQ(bytesOf(home + file(next + 1) + ".DBF"), "fremd");
+    EXPECT_EQ(rows().size(), before.size() + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// "Einstellungen..": a name is refused only when another profile carries it
+// whole; the current profile's new name goes to INI and registry.
+TEST_F(ProfileTest, EinstellungenRenamesUnlessAnotherProfileHasTheName)
+{
+    addProfilesWithFiles({{"Test2", "ZEMT0902", "zwei"}, {"Test", "ZEMT0903", "eins"}, {"Standard2", "ZEMT0904", ""}});
+    storeInRegistry("Test");
+    ini->WriteString("System", "Profil", "Test");
+    ASSERT_NE(openProfiles(), nullptr);
+    struct Case {
+        const char *file;
+        const char *typed;
+        bool ok;
+        const char *refusedName;  // the warning's name; nullptr when accepted
+        const char *stored;       // the profile's name afterwards
+        const char *current;      // INI and registry afterwards
+        bool nameEditable;
+    };
+    const Case cases[] = {
+        // Unchanged, also while Test2 begins with it.
+        {"ZEMT0903", "Test", true, nullptr, "Test", "Test", true},
+        {"ZEMT0902", "Test", true, "Test", "Test2", "Test", true},
+        {"ZEMT0902", " Standard ", true, "Standard", "Test2", "Test", true},
+        {"ZEMT0902", "  ", true, "", "Test2", "Test", true},
+        // Only a whole name is taken.
+        {"ZEMT0902", "Stan", true, nullptr, "Stan", "Test", true},
+        {"ZEMT0902", "Tes", false, nullptr, "Stan", "Test", true},
+        // The current profile: its new name is stored as the current one.
+        {"ZEMT0903", "  Neuer Test ", true, nullptr, "Neuer Test", "Neuer Test", true},
+        // Names beginning with "Standard" cannot be edited.
+        {"ZEMT0904", "Standard2", true, nullptr, "Standard2", "Neuer Test", false},
+        {"ZEMTSTD", "Standard", true, nullptr, "Standard", "Neuer Test", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + "/" + c.typed);
+        messages.clear();
+        chooseFile(c.file);
+        const QString oldInfo = profiles->ui.FTINFO->text();
+        const QString oldName = profiles->ui.LSTPROFILE->CurrentItem();
+        Dialog seen;
+        answerDialog(c.typed, oldInfo + "+", c.ok, &seen);
+        profiles->ui.PBEINSTELL->click();
+        EXPECT_EQ(seen.caption, "Profil ändern");
+        EXPECT_EQ(seen.offeredName, oldName);
+        EXPECT_EQ(seen.offeredInfo, oldInfo);
+        EXPECT_EQ(seen.nameEditable, c.nameEditable);
+        const QStringList warning{"Objektprofil-Eigenschaften|Der Name '" + QString(c.refusedName) +
+                                  "' ist bereits vergeben!"};
+        EXPECT_EQ(boxes(), c.refusedName ? warning : QStringList());
+        const bool saved = c.ok && !c.refusedName;
+        EXPECT_TRUE(entries().contains(QString(c.stored) + "=" + c.file)) << entries().join(' ').toStdString();
+        // The server stays on the profile selected in the list.
+        EXPECT_EQ(selectedFile(), c.file);
+        EXPECT_EQ(serverFile(), c.file);
+        EXPECT_EQ(profiles->ui.FTINFO->text(), saved ? oldInfo + "+" : oldInfo);
+        EXPECT_EQ(ini->GetString("System", "Profil"), c.current);
+        EXPECT_EQ(vexaclas::Class_HKCU().GetString(tolvadb::kProfileRegistryKey, "Currentprofile"), c.current);
+    }
+    // The renamed current profile stays current and cannot be deleted.
+    EXPECT_EQ(platform::RTrim(profiles->CAKTPROFIL()), "Neuer Test");
+    EXPECT_EQ(profiles->ui.FTAKTPROFIL->text(), "Aktuelles Profil:\r\n" + QString("Neuer Test").leftJustified(80));
+    chooseFile("ZEMT0903");
+    EXPECT_FALSE(profiles->ui.PBLOESCHEN->isEnabled());
+    EXPECT_EQ(tolvadb::GetCurrentProfile(), "ZEMT0903");
+}
+
+}  // namespace
+
+namespace {
+
+class ProfileExportTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        addProfilesWithFiles({{"Plan/Ost ", "ZEMT0901", ""}});
+        storeInRegistry("Standard");
+        ASSERT_NE(openProfiles(), nullptr);
+        chooseFile("ZEMT0901");
+        out = tmp.path() + "/Austausch/";
+        QDir().mkpath(out);
+    }
+    QString out;
+};
+
+// The export offers the trimmed name with "/" as "_" and writes a byte copy
+// of the catalogue; an existing file is replaced only after Yes.
+TEST_F(ProfileExportTest, ExportCopiesTheCatalogueAndAsksBeforeReplacing)
+{
+    const QString target = out + "Ost.OED";
+    scriptFiles({target});
+    profiles->ui.PBEXPORT->click();
+    EXPECT_EQ(chooserCalls, QStringList{"Save|Objektdaten exportieren|Plan_Ost.OED"});
+    EXPECT_EQ(bytesOf(target), bytesOf(catalogue("ZEMT0901")));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+
+    const QString question = "Objektdaten exportieren|Dieser Ordner enthält bereits eine Datei namens " + target +
+                             ".\r\nSoll die vorhandene Datei ersetzt werden?";
+    struct Case {
+        std::vector<platform::MessageAnswer> answers;
+        QStringList files;  // what the dialog answers in turn
+        bool replaced;
+        int dialogs;
+    };
+    using A = platform::MessageAnswer;
+    const Case cases[] = {
+        {{A::Yes}, {target}, true, 1},
+        {{A::Cancel}, {target}, false, 1},
+        // No shows the dialog again, which offers the chosen path; cancelled there.
+        {{A::No}, {target, ""}, false, 2},
+        {{A::No, A::Yes}, {target, target}, true, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files.join(',').toStdString() + " " + std::to_string(c.answers.size()));
+        shelltest::writeFile(target, "alt");
+        messages.clear();
+        for (A a : c.answers)
+            messages.answer(a);
+        scriptFiles(c.files);
+        profiles->ui.PBEXPORT->click();
+        EXPECT_EQ(bytesOf(target), c.replaced ? bytesOf(catalogue("ZEMT0901")) : QByteArray("alt"));
+        EXPECT_EQ(boxes(), QStringList(c.answers.size(), question));
+        ASSERT_EQ(messages.entries().size(), qsizetype(c.answers.size()));
+        EXPECT_EQ(messages.entries()[0].kind, platform::MessageKind::WarningYesNoCancel);
+        EXPECT_EQ(messages.entries()[0].defaultButton, A::No);
+        ASSERT_EQ(chooserCalls.size(), c.dialogs);
+        if (c.dialogs > 1) {
+            EXPECT_EQ(chooserCalls[1], "Save|Objektdaten exportieren|" + target);
+        }
+    }
+    // Without its catalogue file a profile exports nothing.
+    QFile::remove(catalogue("ZEMT0901"));
+    messages.clear();
+    scriptFiles({out + "Leer.OED"});
+    profiles->ui.PBEXPORT->click();
+    EXPECT_FALSE(QFile::exists(out + "Leer.OED"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+// A copy that fails is reported, and a file it was to replace stays as it was.
+TEST_F(ProfileExportTest, AFailedExportWarnsAndLeavesTheTargetIntact)
+{
+    const QString held = out + "Belegt.OED";
+    shelltest::writeFile(held, "alt");
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(platform::holdInUse(holder.handle(), false));
+
+    struct Case {
+        QString target;
+        std::vector<platform::MessageAnswer> answers;
+    };
+    const Case cases[] = {
+        {held, {platform::MessageAnswer::Yes}},
+        {tmp.path() + "/fehlt/Ost.OED", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        messages.clear();
+        for (auto a : c.answers)
+            messages.answer(a);
+        scriptFiles({c.target});
+        profiles->ui.PBEXPORT->click();
+        ASSERT_EQ(messages.entries().size(), qsizetype(c.answers.size() + 1));
+        const auto &warning = messages.entries().last();
+        EXPECT_EQ(warning.kind, platform::MessageKind::Warning);
+        EXPECT_EQ(warning.caption, "Objektdaten exportieren");
+        EXPECT_FALSE(warning.text.isEmpty());
+    }
+    EXPECT_EQ(bytesOf(held), "alt");
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/fehlt"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"Belegt.OED"});
+}
+
+// Another xBase reader takes the exported file for the catalogue table it is.
+TEST_F(ProfileExportTest, AnExportedFileReadsAsTheCatalogueTable)
+{
+    const QString target = out + "Ost.OED";
+    scriptFiles({target});
+    profiles->ui.PBEXPORT->click();
+    ASSERT_TRUE(QFile::exists(target));
+    platform::xbase::Table table;
+    ASSERT_TRUE(table.Open(catalogue("ZEMT0901"), true, true));
+    const QString first = platform::RTrim(table.FieldGet(QStringLiteral("CODE_NR")).toString());
+    const long count = long(table.RecCount());
+    table.Close();
+
+    QProcess python;
+    // The reader takes a table by its extension .dbf only: it reads the
+    // exported file under such a name.
+    QFile::link(target, out + "ost.dbf");
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys, dbf\n"
+                                      "t = dbf.Table(sys.argv[1], codepage='cp1252')\n"
+                                      "t.open(dbf.READ_ONLY)\n"
+                                      "print(len(t))\n"
+                                      "print(t[0].code_nr.strip())\n"
+                                      "print('TYPUS' in [f.upper() for f in t.field_names])\n",
+                                      out + "ost.dbf"});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{QString::number(count), first, "True"}));
+}
+
+// Only a table with the catalogue's fields CODE_NR and TYPUS is imported.
+TEST_F(ProfileExportTest, AnImportThatIsNoCatalogueIsRefused)
+{
+    shelltest::writeFile(out + "Text.OED", "Dies ist keine Tabelle.");
+    ASSERT_TRUE(platform::xbase::Table::Create(out + "Liste.OED", {{"CODE_NR", 'C', 10, 0}, {"NAME", 'C', 20, 0}}));
+    const QStringList before = rows();
+    for (const char *name : {"Text.OED", "Liste.OED"}) {
+        SCOPED_TRACE(name);
+        messages.clear();
+        scriptFiles({out + name});
+        profiles->ui.PBIMPORT->click();
+        EXPECT_EQ(boxes(), QStringList{"Objektdaten importieren|Die Datei " + out + name +
+                                       " enthält keine Objektdaten und wird nicht importiert."});
+        EXPECT_EQ(rows(), before);
+        EXPECT_TRUE(platform::listFiles(home, "ZEMT0*.DBF") == QStringList{"ZEMT0901.DBF"});
+    }
+    // A cancelled dialog imports nothing either.
+    messages.clear();
+    scriptFiles({});
+    profiles->ui.PBIMPORT->click();
+    EXPECT_TRUE(messages.entries().isEmpty());
+    EXPECT_EQ(rows(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's dialogs list the *.OED files in any letter case and nothing
+// else, keep the program's windows from input, and leave the question about
+// an existing file to the window.
+TEST_F(ProfileTest, TheDesktopFileDialogsListExportFilesInAnyCase)
+{
+    const QString dir = tmp.path() + "/Dateien";
+    for (const char *name : {"a.OED", "b.oed", "c.Oed", "d.dbf", "e.txt"})
+        shelltest::writeFile(dir + "/" + name, "x");
+    addProfiles({{"Plan/Ost", "ZEMT0901", ""}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    chooseFile("ZEMT0901");
+    shelltest::writeFile(catalogue("ZEMT0901"), "x");
+
+    struct Seen {
+        QString title, selected;
+        QStringList listed;
+        bool confirms = true, native = true;
+        Qt::WindowModality modality = Qt::NonModal;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    };
+    const auto look = [&](Seen &seen) {
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seen.title = d->windowTitle();
+            seen.mode = d->acceptMode();
+            seen.modality = d->windowModality();
+            seen.confirms = !d->testOption(QFileDialog::DontConfirmOverwrite);
+            seen.native = !d->testOption(QFileDialog::DontUseNativeDialog);
+            seen.selected = d->selectedFiles().value(0).section('/', -1);
+            auto *model = d->findChild<QFileSystemModel *>();
+            ASSERT_NE(model, nullptr);
+            bool loaded = false;
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString &path) {
+                loaded = loaded || QDir(path) == QDir(dir);
+            });
+            d->setDirectory(dir);
+            bustest::waitFor([&] { return loaded; });
+            const QModelIndex root = model->index(dir);
+            for (int i = 0; i < model->rowCount(root); ++i)
+                seen.listed << model->index(i, 0, root).data().toString();
+            seen.listed.sort();
+            d->reject();
+        });
+    };
+    Seen save, open;
+    look(save);
+    profiles->ui.PBEXPORT->click();
+    look(open);
+    profiles->ui.PBIMPORT->click();
+    for (const Seen *seen : {&save, &open}) {
+        EXPECT_EQ(seen->listed, (QStringList{"a.OED", "b.oed", "c.Oed"}));
+        EXPECT_EQ(seen->modality, Qt::ApplicationModal);
+        EXPECT_FALSE(seen->native);
+    }
+    EXPECT_EQ(save.title, "Objektdaten exportieren");
+    EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
+    EXPECT_FALSE(save.confirms);
+    EXPECT_EQ(save.selected, "Plan_Ost.OED");
+    EXPECT_EQ(open.title, "Objektdaten importieren");
+    EXPECT_EQ(open.mode, QFileDialog::AcceptOpen);
+    EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The name dialog by itself: the caption of its mode, names that cannot be
+// edited, and the results of OK, Abbrechen and Esc.
+TEST_F(ProfileTest, TheNameDialogShowsItsModeAndEndsWithOneOrTwo)
+{
+    const struct {
+        int mode;
+        const char *caption;
+    } modes[] = {{1, "Profil erstellen"}, {2, "Profil ändern"}, {0, "Profil"}, {3, "Profil"}};
+    for (const auto &m : modes) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, m.mode);
+        EXPECT_EQ(dialog.Caption(), m.caption) << m.mode;
+    }
+    const struct {
+        const char *name;
+        bool editable;
+    } names[] = {{"Standard", false}, {"Standard2", false}, {"standard", true}, {" Standard", true}, {"Test", true}};
+    for (const auto &n : names) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, 2);
+        dialog.setPROFILNAME(n.name);
+        dialog.setPROFILINFO("Zeile 1\nZeile 2");
+        EXPECT_EQ(dialog.PROFILNAME(), n.name);
+        EXPECT_EQ(dialog.PROFILINFO(), "Zeile 1\nZeile 2");
+        EXPECT_EQ(dialog.ui.SLENAME->isEnabled(), n.editable) << n.name;
+    }
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> ok = [](auto &d) { d.ui.PBOK->click(); };
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> cancel = [](auto &d) { d.ui.PBABBRUCH->click(); };
+    const std::function<void(vandrel::WDLGNEUESPROFIL &)> escape = [](auto &d) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    const struct {
+        const char *how;
+        std::function<void(vandrel::WDLGNEUESPROFIL &)> end;
+        int result;
+    } ends[] = {{"OK", ok, 1}, {"Abbrechen", cancel, 2}, {"Esc", escape, 2}};
+    for (const auto &e : ends) {
+        vandrel::WDLGNEUESPROFIL dialog(nullptr, 1);
+        QTimer::singleShot(0, [&] { e.end(dialog); });
+        dialog.Show();
+        EXPECT_EQ(dialog.Result(), e.result) << e.how;
+    }
 }
 
 }  // namespace
