@@ -5,6 +5,7 @@
 #include "vandrel/catalogue/catalogueupdate.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
+#include "vandrel/catalogue/wexplobjtop.h"
 
 namespace vandrel {
 
@@ -13,6 +14,10 @@ void registerCatalogueWindows(StartServices &start)
     start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
     registerProfileWindow();
+    // The project window's SHOWOBJLIST: owned by the application, not the project.
+    drawingWindowFactory().objectList = [](const QString &folder, const QString &drawing) -> platform::gui::Window * {
+        return new WEXPLOBJTOP(nullptr, folder, drawing);
+    };
     startCheckServers().openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;
         catalogue.Init(tolvadb::GetCurrentProfile());
