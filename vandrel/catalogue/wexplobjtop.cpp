@@ -4,6 +4,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/treeview.h"
+#include "platform/xbase/dbf.h"
 #include "vandrel/base/balanceicons.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
@@ -36,14 +37,36 @@ constexpr Kind kKinds[] = {
     {"ME_", "PUNKTE", "Punkte", 4, nullptr},
 };
 
-// The size as the field stores it: its decimals, no leading blanks.
-QString sizeText(const Value &size, const platform::xbase::FieldDef *field)
+// A field's place in the record bytes; none when the table lacks it.
+struct Column {
+    const platform::xbase::FieldDef *def = nullptr;
+    int offset = 0;
+};
+
+Column column(const platform::xbase::FieldList &fields, Symbol name)
 {
-    const double n = size.toNumber();
-    return field ? platform::LTrim(platform::Str(n, field->length, field->decimals)) : platform::AllTrim(platform::Str(n));
+    int offset = 1;  // the deletion flag
+    for (const auto &f : fields) {
+        if (Symbol(f.name) == name)
+            return {&f, offset};
+        offset += f.length;
+    }
+    return {};
 }
 
-// Adds the kind's item and one item per row with a key; false when the
+// Text fields trimmed; a number with the field's decimals, without leading
+// blanks (a blank field reads as 0).
+QString cellText(const Column &c, const char *record)
+{
+    if (!c.def)
+        return {};
+    const Value v = platform::xbase::decodeField(*c.def, record + c.offset);
+    if (c.def->type == 'N')
+        return platform::LTrim(platform::Str(v.toNumber(), c.def->length, c.def->decimals));
+    return platform::AllTrim(v.toString());
+}
+
+// Adds the kind's item and one item per row with a key; nothing when the
 // table is missing or holds no rows.
 void addKind(platform::gui::TreeView &tree, const Kind &kind, const QString &file)
 {
@@ -53,31 +76,33 @@ void addKind(platform::gui::TreeView &tree, const Kind &kind, const QString &fil
     // Read only and shared: a writer holding the table open does not stop us.
     if (!table.Init(file, true, true, QStringLiteral("DBFCDX")))
         return;
-    table.SetOrder(0);
     if (table.RecCount() == 0) {
         table.Close();
         return;
     }
     const Symbol kindName(QString::fromLatin1(kind.symbol));
     tree.AddItem(kRoot, new TreeViewItem(kindName, QString::fromUtf8(kind.caption), {}, kind.image, kind.image, true));
-    const platform::xbase::FieldDef *sizeField = nullptr;
-    const int sizePos = table.FieldIndex(kSize);
-    if (sizePos >= 0)
-        sizeField = &table.Fields()[size_t(sizePos)];
+    const platform::xbase::FieldList &fields = table.Fields();
+    const Column code = column(fields, kCode), text = column(fields, kText), size = column(fields, kSize),
+                 object = column(fields, kObject);
+    const QString unit = kind.unit ? QString::fromUtf8(kind.unit) + QLatin1Char(')') : QString();
+    const bool hideDeleted = table.DeletedHidden();
     {
         platform::gui::SuspendedNotification quiet(table);
-        for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-            const QString code = table.FieldGetTrim(kCode).toString();
-            if (code.isEmpty())
-                continue;
-            const QString object = table.FieldGetTrim(kObject).toString();
-            QString text = code + QLatin1Char(' ') + table.FieldGetTrim(kText).toString();
+        // Fast reading: the rows in record order, in blocks.
+        table.table().scanRecords([&](std::int64_t, const char *record) {
+            if (hideDeleted && record[0] == '*')
+                return true;
+            const QString key = cellText(code, record);
+            if (key.isEmpty())
+                return true;
+            const QString id = cellText(object, record);
+            QString caption = key + QLatin1Char(' ') + cellText(text, record);
             if (kind.unit)
-                text += QStringLiteral(" (") + sizeText(table.FieldGet(kSize), sizeField) +
-                        QString::fromUtf8(kind.unit) + QLatin1Char(')');
-            tree.AddItem(kindName, new TreeViewItem(Symbol(code + object), text, Value(object), kind.image,
-                                                    kind.image, false));
-        }
+                caption += QStringLiteral(" (") + cellText(size, record) + unit;
+            tree.AddItem(kindName, new TreeViewItem(Symbol(key + id), caption, Value(id), kind.image, kind.image, false));
+            return true;
+        });
     }
     table.Close();
 }

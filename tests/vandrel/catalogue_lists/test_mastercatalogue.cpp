@@ -145,6 +145,10 @@ TEST_F(MasterCatalogueTest, MenuOpensTheMasterInTheTableViewInKeyOrderWithTheFir
     // Switching to the table view saved the first record and kept its lock.
     EXPECT_FALSE(lockableElsewhere(table->RecNo()));
     EXPECT_TRUE(messages.entries().isEmpty());
+    // The form lays every field out by itself.
+    EXPECT_EQ(int(w->Controls().size()), table->FCount());
+    ASSERT_TRUE(w->Control<QLineEdit>("CODE_NR"));
+    EXPECT_EQ(w->Control<QLineEdit>("CODE_NR")->text(), "01000");
 }
 
 TEST_F(MasterCatalogueTest, AnIndexErasedByAReorganisationIsMadeAgainWithTheShippedKey)

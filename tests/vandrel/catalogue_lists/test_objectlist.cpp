@@ -6,6 +6,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/gui/treeview.h"
+#include "platform/xbase/table.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/hostcommands.h"
 #include "vandrel/catalogue/cataloguewindows.h"
@@ -37,6 +38,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
+        // As the program runs: deleted rows hidden.
+        hiddenBefore = platform::xbase::deletedHiddenDefault();
+        platform::xbase::setDeletedHiddenDefault(true);
         setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { ++shown; }});
     }
     void TearDown() override
@@ -45,6 +49,7 @@ protected:
             delete w.data();
         settle();
         setHostCommandSink({});
+        platform::xbase::setDeletedHiddenDefault(hiddenBefore);
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
     QString file(const QString &kind) const { return folder() + kind + QStringLiteral("_PLAN.DBF"); }
@@ -95,6 +100,7 @@ protected:
     QList<QPointer<QWidget>> windows;
     QStringList sent;
     int shown = 0;
+    bool hiddenBefore = false;
 };
 
 }  // namespace
@@ -106,7 +112,11 @@ TEST_F(ObjectListTest, TreeHoldsTheThreeTablesInRecordOrderWithTheirDecimals)
                           {"", "ohne Schlüssel", 3, "3C"},
                           {"01300", "ohne Kennung", 0.25, ""}});
     makeTable("LI", "1", {{"03040", "Baulinie", 12.25, "L1"}});
-    makeTable("ME", "0", {{"02010", "Baum", 1, "P1"}, {"02010", "Baum", 1, "P2"}});
+    makeTable("ME", "0", {{"02010", "Baum", 1, "P1"}, {"02010", "Baum", 1, "P2"}, {"02020", "gelöscht", 1, "P3"}});
+    {
+        FLSERVER points(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("ME"), folder()));
+        ASSERT_TRUE(points.GoTo(3) && points.Delete());
+    }
     WEXPLOBJTOP *w = open();
     EXPECT_EQ(shape(*w->TreeView()),
               QStringList({
