@@ -169,6 +169,13 @@ TEST_F(MasterCatalogueTest, AnIndexErasedByAReorganisationIsMadeAgainWithTheShip
     EXPECT_TRUE(t.Seek(Value(QStringLiteral("01110"))));
 }
 
+TEST_F(MasterCatalogueTest, WithoutTheMasterTableTheMenuSaysSoOnceAndOpensNothing)
+{
+    ASSERT_TRUE(platform::eraseFile(platform::resolveIn(home, "ZEMT.DBF")).ok());
+    EXPECT_FALSE(open());
+    EXPECT_EQ(boxes(), QStringList{"SYSTEMFEHLER|ZEMT.DBF nicht gefunden!"});
+}
+
 TEST_F(MasterCatalogueTest, ViewSwitchesSaveAndKeepTheLockUntilCloseCommitsAndUpdatesTheServer)
 {
     CountingPopup *popup = startDdeServer();
