@@ -31,7 +31,6 @@ public:
     void Destroy() override;
 
     platform::gui::TreeViewItem *currentItem() const { return current_; }
-    QPoint rememberedPosition() const { return position_; }
 
 private:
     platform::gui::TreeViewItem *current_ = nullptr;
