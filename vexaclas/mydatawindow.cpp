@@ -159,7 +159,7 @@ outside::vexaserv::dbGeneralDBServer *MyDataWindow::tableServer() const
     return dynamic_cast<outside::vexaserv::dbGeneralDBServer *>(Server());
 }
 
-void MyDataWindow::saveCurrentRecord()
+void MyDataWindow::saveCurrentRecord(bool release)
 {
     auto *server = tableServer();
     if (!server || !server->Used() || server->EoF())
@@ -175,7 +175,8 @@ void MyDataWindow::saveCurrentRecord()
         server->Refresh();
         FillControls();
     }
-    server->Unlock();
+    if (release)
+        server->Unlock();
 }
 
 MyDataWindow &MyDataWindow::VIEWAS(Symbol view)

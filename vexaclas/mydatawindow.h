@@ -69,8 +69,9 @@ protected:
     outside::vexaserv::dbGeneralDBServer *tableServer() const;
     // Commits the current record under its lock. When the lock is refused
     // the user is told that nothing was saved, and the buffered change is
-    // dropped so that it cannot be written later without the lock.
-    void saveCurrentRecord();
+    // dropped so that it cannot be written later without the lock. release
+    // false keeps a lock taken here until the window lets it go.
+    void saveCurrentRecord(bool release = true);
 
 private:
     bool modal_ = false;

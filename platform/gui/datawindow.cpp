@@ -5,11 +5,17 @@
 #include "controls.h"
 #include "menu.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <algorithm>
+#include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -164,6 +170,55 @@ void DataWindow::FillControls()
         if (it != bindings_.end())
             showValue(c, it->def, server_->FieldGet(it->field));
     }
+}
+
+bool DataWindow::AutoLayout()
+{
+    if (!server_ || !Controls().isEmpty() || server_->Fields().empty())
+        return false;
+    const FieldList &fields = server_->Fields();
+    // Long tables fill two columns of label and control.
+    const int perColumn = fields.size() > 12 ? int((fields.size() + 1) / 2) : int(fields.size());
+    auto *page = new QWidget;
+    auto *grid = new QGridLayout(page);
+    const int charWidth = page->fontMetrics().averageCharWidth();
+    for (int i = 0; i < int(fields.size()); ++i) {
+        const xbase::FieldDef &def = fields[size_t(i)];
+        QWidget *control;
+        if (def.type == 'L') {
+            control = new QCheckBox(page);
+        } else if (def.type == 'M') {
+            auto *memo = new QPlainTextEdit(page);
+            memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 10);
+            control = memo;
+        } else {
+            auto *edit = new SingleLineEdit(page);
+            const int width = def.type == 'D' ? 10 : std::clamp(def.length + 1, 4, 40);
+            edit->setMaximumWidth(charWidth * width + 16);
+            control = edit;
+        }
+        control->setObjectName(def.name);
+        auto *label = new QLabel(def.name + QLatin1Char(':'), page);
+        label->setBuddy(control);
+        const int row = i % perColumn, column = (i / perColumn) * 2;
+        grid->addWidget(label, row, column);
+        grid->addWidget(control, row, column + 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(perColumn, 1);
+    auto *scroll = new QScrollArea(form_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto *layout = new QVBoxLayout(form_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    // The form's first size is what it was designed with: all of it, up to
+    // what fits a usual screen.
+    form_->resize(page->sizeHint().boundedTo(QSize(960, 640)) + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0));
+    ControlsCreated();
+    return true;
 }
 
 void DataWindow::controlEdited(QWidget *control)

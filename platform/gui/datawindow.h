@@ -45,6 +45,12 @@ public:
     bool FieldPut(Symbol field, const Value &value);
     // Shows the current record in the bound controls.
     void FillControls();
+    // For a window without a layout of its own: lays out one labelled control
+    // per field of the server on the form view (an edit, a check box for
+    // logical and a text box for memo fields), named after the field so that
+    // it is bound to it. False when the form has controls or there is no
+    // server.
+    bool AutoLayout();
     // The field a control is bound to (empty when unbound).
     Symbol BoundField(const QWidget *control) const;
 

@@ -35,20 +35,7 @@ void TreeViewItem::SetBold(bool bold)
 void TreeViewItem::applyImages()
 {
     auto *tree = qobject_cast<TreeView *>(treeWidget());
-    const ImageListRef images = tree ? tree->GetImageList() : nullptr;
-    if (!images) {
-        setIcon(0, QIcon());
-        return;
-    }
-    QIcon icon;
-    const QSize size = images->ImageSize();
-    const QIcon normal = images->Image(image_);
-    const QIcon selected = images->Image(selectedImage_ ? selectedImage_ : image_);
-    if (!normal.isNull())
-        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
-    if (!selected.isNull())
-        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-    setIcon(0, icon);
+    setIcon(0, tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon());
 }
 
 TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
@@ -175,9 +162,31 @@ TreeViewItem *TreeView::ItemAt(QPoint position) const
     return itemOf(itemAt(position));
 }
 
+QIcon TreeView::iconFor(int image, int selectedImage)
+{
+    if (!images_)
+        return {};
+    // Items share the icon of their pair of images; a tree of many items
+    // would otherwise draw its few images once per item.
+    const std::pair<int, int> key(image, selectedImage);
+    if (auto it = icons_.constFind(key); it != icons_.constEnd())
+        return *it;
+    QIcon icon;
+    const QSize size = images_->ImageSize();
+    const QIcon normal = images_->Image(image);
+    const QIcon selected = images_->Image(selectedImage);
+    if (!normal.isNull())
+        icon.addPixmap(normal.pixmap(size), QIcon::Normal);
+    if (!selected.isNull())
+        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+    icons_.insert(key, icon);
+    return icon;
+}
+
 void TreeView::SetImageList(ImageListRef images)
 {
     images_ = std::move(images);
+    icons_.clear();
     if (images_)
         setIconSize(images_->ImageSize());
     for (QTreeWidgetItemIterator it(this); *it; ++it)

@@ -79,9 +79,12 @@ protected:
 private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
+    // The icon of an item with these images (numbers in the image list).
+    QIcon iconFor(int image, int selectedImage);
 
     QHash<Symbol, QPersistentModelIndex> byName_;
     ImageListRef images_;
+    QHash<std::pair<int, int>, QIcon> icons_;
     QPointer<Menu> menu_;
 };
 

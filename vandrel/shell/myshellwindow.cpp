@@ -618,7 +618,11 @@ void MYSHELLWINDOW::EXTRASFLBIL()
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
     RESTOREWORKPATH();
-    Window *w = createWindowClass("WDTAFESTSETZ");
+    // A window whose table did not open has said so itself.
+    static const Symbol masterWindow("WDTAFESTSETZ");
+    Window *w = platform::gui::WindowClasses::Has(masterWindow)
+                    ? platform::gui::WindowClasses::Create(masterWindow, this)
+                    : createWindowClass("WDTAFESTSETZ");
     if (!w)
         return;
     if (auto *data = dynamic_cast<vexaclas::MyDataWindow *>(w))

@@ -7,6 +7,7 @@
 #include "vandrel/projects/projectwindows.h"
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/myshellwindow.h"
+#include "vandrel/shell/wdtafestsetz.h"
 #include "vandrel/shell/zemtddestart.h"
 
 namespace vandrel {
@@ -21,6 +22,7 @@ StartServices installProgramServices()
     registerProjectWindows(services);
     registerCatalogueWindows(services);
     registerBalanceWindows();
+    registerMasterCatalogueWindow();
 
     // The balance schemas' tables have no library of their own yet.
     startCheckServers().openAndCloseBalanceSchemas = [] {

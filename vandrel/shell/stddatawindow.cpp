@@ -19,6 +19,8 @@ STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, 
         server = own_.get();
     }
     Use(server);
+    // There is no layout of the window's own: the form shows every field.
+    AutoLayout();
     SetCaption(QStringLiteral("Datenbank anzeigen: ") + file);
     SetIcon(programIcon());
 }

@@ -3,6 +3,8 @@
 
 #include "platform/gui/memoryserver.h"
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
@@ -214,4 +216,33 @@ TEST_F(DataWindowTest, RecordCommandsAndPushButtonsGoByName)
     settle();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(server->PutCount(), 0);
+}
+
+TEST_F(DataWindowTest, AWindowWithoutLayoutShowsEveryFieldInTheForm)
+{
+    EXPECT_FALSE(w->AutoLayout());  // it has controls of its own
+    auto other = projects();
+    auto *plain = new DataWindow(nullptr);
+    EXPECT_FALSE(plain->AutoLayout());  // no server yet
+    plain->Use(other.get());
+    ASSERT_TRUE(plain->AutoLayout());
+    EXPECT_FALSE(plain->AutoLayout());
+    QStringList names;
+    for (QWidget *c : plain->Controls())
+        names << c->objectName();
+    EXPECT_EQ(names, QStringList({"NAME", "P_NR", "DATUM", "ART", "KREIS", "AKTIV", "INFO"}));
+    auto *name = plain->Control<QLineEdit>("NAME");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Am Markt");
+    EXPECT_EQ(plain->Control<QLineEdit>("DATUM")->text(), "05.03.2024");
+    ASSERT_TRUE(plain->Control<QCheckBox>("AKTIV"));
+    EXPECT_TRUE(plain->Control<QCheckBox>("AKTIV")->isChecked());
+    ASSERT_TRUE(plain->Control<QPlainTextEdit>("INFO"));
+    EXPECT_EQ(plain->Control<QPlainTextEdit>("INFO")->toPlainText(), "Innenstadt");
+    // The controls are bound: they follow the server and write to it.
+    other->Skip(1);
+    EXPECT_EQ(name->text(), "Südhang");
+    QTest::keyClicks(name, "!");
+    EXPECT_EQ(other->FieldGet(Symbol("NAME")).toString().trimmed(), "Südhang!");
+    delete plain;
 }

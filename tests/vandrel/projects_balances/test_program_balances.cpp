@@ -7,10 +7,13 @@
 
 #include "outside/vexaserv/servers.h"
 #include "tools/cadhost/registration.h"
+#include "platform/gui/treeview.h"
 #include "vandrel/cadlink/acadhost.h"
+#include "vandrel/catalogue/wexplobjtop.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vexaclas/registry.h"
 
+#include <QApplication>
 #include <QProcess>
 
 using namespace starttest;
@@ -104,6 +107,24 @@ TEST_F(ProgramBalances, AddOnWritesAndReadsBalancesOfAProjectOpenedFromTheRecent
          "    for r in dbfread.DBF(f, encoding='cp1252'): print(r['CODE_NR'].strip(), r['FLAECHE'], r['OBJ_ID'].strip())",
          data + "FL_Plan.DBF", data + "ME_Plan.DBF"});
     EXPECT_EQ(outside, QStringList({"01100 12.3 A1", "00500 3.0 B2", "07 3 T1"}));
+
+    // The add-on asks for the drawing's object list: the window floats above
+    // all, owned by nobody, with the area and point objects in record order.
+    runTool(VANDREL_AUTOMATION_TOOL, project + QStringList{"call", "SHOWOBJLIST", "Plan"});
+    vandrel::WEXPLOBJTOP *list = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *candidate = dynamic_cast<vandrel::WEXPLOBJTOP *>(w); candidate && !candidate->isDestroyed())
+            list = candidate;
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->IsTopMost());
+    EXPECT_EQ(list->Owner(), nullptr);
+    QStringList items;
+    for (const char *kind : {"FLAECHEN", "LINIEN", "PUNKTE"})
+        if (platform::gui::TreeViewItem *k = list->TreeView()->GetItem(Symbol(kind)))
+            for (int i = 0; i < k->childCount(); ++i)
+                items << k->child(i)->text(0);
+    EXPECT_EQ(items, QStringList({"01100 Wohnen (12.3m²)", "00500 Grün (3.0m²)", "07 Baum"}));
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST_F(ProgramRegistryTest, ItemsOfSubsystemWindowsOpenThemOrSayTheyAreNotContai
     WEXPLFSTOP *tool = toolWindow(shell);
     ASSERT_TRUE(tool);
     EXPECT_EQ(answerOf(tool->contextMenu(), kIdExplFsTopObjektverwaltung, shell), QStringLiteral("window WDTAOBJVERW"));
+    EXPECT_EQ(answerOf(shell->menu(), kIdFestsetzungenUeberarbeiten, shell), QStringLiteral("window WDTAFESTSETZ"));
 }
 
 TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)
