@@ -48,9 +48,9 @@ TEST_F(ControlsTest, ListViewColumnsAndTypedCells)
 
     ListViewItem *a = lv.AddItem(row("b.dwg", 2048));
     EXPECT_EQ(a->GetValue(Symbol("Groesse")), Value(2048));
-    EXPECT_EQ(lv.model()->item(0, 1)->text(), "2048");
+    EXPECT_EQ(lv.model()->index(0, 1).data().toString(), "2048");
     a->SetValue(Symbol("Groesse"), 1.5, "1,5 KB");
-    EXPECT_EQ(lv.model()->item(0, 1)->text(), "1,5 KB");
+    EXPECT_EQ(lv.model()->index(0, 1).data().toString(), "1,5 KB");
     EXPECT_EQ(a->GetValue(Symbol("Groesse")).toNumber(), 1.5);
     EXPECT_TRUE(a->GetValue(Symbol("Datum")).isNil());
 }
