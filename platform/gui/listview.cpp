@@ -341,6 +341,8 @@ ListViewItem *ListView::AddItem(ListViewItem *item)
 {
     if (!item || item->view_)
         return item;
+    // The cells grew one by one; a long list keeps only what they need.
+    item->cells_.shrink_to_fit();
     const int at = insertPosition(item);
     model_->beginInsertRows({}, at, at);
     item->view_ = this;

@@ -226,6 +226,10 @@ TEST_F(BalanceTablePageTest, ListsShowTheColumnsAndTextsOfTheirKind)
     // the window's own server.
     EXPECT_EQ(page(w, "FORM")->table(), w->areaTable());
     EXPECT_EQ(page(w, "LINIE")->table(), w->lineTable());
+
+    WDTAFLBIL *onTop = open(true, false);
+    onTop->Show();
+    screenshot(onTop->widget(), "balance-window-on-top");
 }
 
 TEST_F(BalanceTablePageTest, AClickSelectsTheRowsOwnObjectAndZoomsOnlyOnTopWithAutoZoom)
