@@ -186,15 +186,17 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
     // differs from the list's own float text (decimals, rounding).
     for (; !table_->EoF(); table_->Skip(1)) {
         auto *item = new ListViewItem;
-        item->SetValue(code, table_->FieldGet(f.code));
-        item->SetValue(name, table_->FieldGet(f.text));
+        // Texts without the blanks that pad them to the field's width: in a
+        // narrow column those would push the text out of sight.
+        item->SetValue(code, platform::RTrim(text(*table_, f.code)));
+        item->SetValue(name, platform::RTrim(text(*table_, f.text)));
         const double v = number(*table_, f.value);
         item->SetValue(value, Value(v), numberText(v, f.valueDecimals));
         if (divisor) {
             const double q = v / divisor;
             item->SetValue(converted, Value(q), numberText(q, 2));
         }
-        item->SetValue(id, table_->FieldGet(f.id));
+        item->SetValue(id, platform::RTrim(text(*table_, f.id)));
         for (int i = 0; i < 3; ++i) {
             const double w = number(*table_, f.extra[i]);
             item->SetValue(extra[i], Value(w), numberText(w, f.extraDecimals[i]));

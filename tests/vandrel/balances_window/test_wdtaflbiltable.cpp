@@ -55,11 +55,6 @@ const Row kQuantityRows[] = {
     {"4", "Strauch", -1, 0, 0, 0, "0"},
 };
 
-QString padded(const char *text, int width)
-{
-    return QString::fromUtf8(text).leftJustified(width);
-}
-
 class BalanceTablePageTest : public GuiTest {
 protected:
     void SetUp() override
@@ -180,26 +175,25 @@ TEST_F(BalanceTablePageTest, ListsShowTheColumnsAndTextsOfTheirKind)
         {"FORM",
          {"Schlüssel", "Bezeichnung", "Fläche (m²)", "Fläche (ha)", "Objekt-ID", "Wert 1", "Wert 2", "Wert 3", ""},
          {
-             {padded("100", 20), padded("Zahl", 220), "0.50", "0.00", padded("42", 10), "0", "0", "0", ""},
-             {padded("99100", 20), padded("Wohngebiet", 220), "1050.00", "0.11", padded("1E3", 10), "1", "2", "3", ""},
-             {padded("99100", 20), padded("Wohngebiet", 220), "-250.25", "-0.03", padded("00017", 10), "0", "0", "0",
-              ""},
-             {padded("99200", 20), padded("Grünfläche", 220), "2500.00", "0.25", padded("100", 10), "5", "0", "-7", ""},
+             {"100", "Zahl", "0.50", "0.00", "42", "0", "0", "0", ""},
+             {"99100", "Wohngebiet", "1050.00", "0.11", "1E3", "1", "2", "3", ""},
+             {"99100", "Wohngebiet", "-250.25", "-0.03", "00017", "0", "0", "0", ""},
+             {"99200", "Grünfläche", "2500.00", "0.25", "100", "5", "0", "-7", ""},
          }},
         {"LINIE",
          {"Schlüssel", "Bezeichnung", "Länge (m)", "Länge (km)", "Objekt-ID", "Wert 1", "Wert 2", "Wert 3", ""},
          {
-             {padded("7", 20), padded("Baugrenze", 220), "1005.00", "1.01", padded("A1", 10), "0", "0", "0", ""},
-             {padded("7", 20), padded("Baugrenze", 220), "-1005.00", "-1.01", padded("A2", 10), "0", "0", "0", ""},
-             {padded("8", 20), padded("Baulinie", 220), "2500.00", "2.50", padded("1E5", 10), "1", "1", "1", ""},
+             {"7", "Baugrenze", "1005.00", "1.01", "A1", "0", "0", "0", ""},
+             {"7", "Baugrenze", "-1005.00", "-1.01", "A2", "0", "0", "0", ""},
+             {"8", "Baulinie", "2500.00", "2.50", "1E5", "1", "1", "1", ""},
          }},
         {"MENGE",
          {"Schlüssel", "Bezeichnung", "Anzahl", "Objekt-ID", "Wert 1", "Wert 2", "Wert 3", ""},
          {
-             {padded("3", 20), padded("Baum", 220), "2", padded("B1", 10), "0", "0", "0", ""},
-             {padded("3", 20), padded("Baum", 220), "3", padded("B2", 10), "0", "0", "0", ""},
-             {padded("3", 20), padded("Baum", 220), "5", padded("B3", 10), "9", "0", "0", ""},
-             {padded("4", 20), padded("Strauch", 220), "-1", padded("0", 10), "0", "0", "0", ""},
+             {"3", "Baum", "2", "B1", "0", "0", "0", ""},
+             {"3", "Baum", "3", "B2", "0", "0", "0", ""},
+             {"3", "Baum", "5", "B3", "9", "0", "0", ""},
+             {"4", "Strauch", "-1", "0", "0", "0", "0", ""},
          }},
     };
     for (const auto &c : cases) {
