@@ -258,38 +258,40 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceKind &kind)
     out += QStringLiteral("Einzelnachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
     appendCells(out, QString::fromUtf8(kind.detailHeader).split(u'\t'));
 
-    const auto detail = [&](QStringList &cells) {
-        cells << platform::AllTrim(text(table, f.code)) << platform::AllTrim(text(table, f.text));
+    // One pass over the table gives the detail lines and the runs of equal
+    // keys for the cumulated block: every row is read once.
+    struct Run {
+        QString key, designation;
+        qint64 sum = 0;
+    };
+    std::vector<Run> runs;
+    QStringList cells;
+    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
+        const QString key = platform::AllTrim(text(table, f.code));
+        const QString designation = platform::AllTrim(text(table, f.text));
         const double v = number(table, f.value);
-        cells << numberText(v, f.valueDecimals);
+        cells.clear();
+        cells << key << designation << numberText(v, f.valueDecimals);
         if (kind.divisor)
             cells << numberText(v / kind.divisor, 2);
         for (int i = 0; i < 3; ++i)
             cells << numberText(number(table, f.extra[i]), f.extraDecimals[i]);
-    };
-    QStringList cells;
-    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-        cells.clear();
-        detail(cells);
         appendCells(out, cells);
+        if (runs.empty() || runs.back().key != key)
+            runs.push_back({key, designation});
+        runs.back().sum += unitsOf(v, f.valueDecimals);
     }
 
-    table.GoTop();
     out += kCrLf + kCrLf + kCrLf;
     out += QStringLiteral("Kumulierter Nachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
     appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
     const double scale = powerOfTen(f.valueDecimals);
-    while (!table.EoF()) {
-        const QString key = platform::AllTrim(text(table, f.code));
-        const QString designation = platform::AllTrim(text(table, f.text));
-        qint64 sum = 0;
-        for (; !table.EoF() && platform::AllTrim(text(table, f.code)) == key; table.Skip(1))
-            sum += unitsOf(number(table, f.value), f.valueDecimals);
+    for (const Run &r : runs) {
         if (kind.divisor) {
-            out += key + u'\t' + designation + u'\t' + unitsText(sum, f.valueDecimals) + u'\t' +
-                   numberText(double(sum) / (scale * kind.divisor), 2) + kCrLf;
+            out += r.key + u'\t' + r.designation + u'\t' + unitsText(r.sum, f.valueDecimals) + u'\t' +
+                   numberText(double(r.sum) / (scale * kind.divisor), 2) + kCrLf;
         } else {
-            out += key + u'\t' + designation + u'\t' + kCrLf;
+            out += r.key + u'\t' + r.designation + u'\t' + kCrLf;
         }
     }
     table.GoTop();
