@@ -215,6 +215,13 @@ TEST_F(BalanceTablePageTest, ListsShowTheColumnsAndTextsOfTheirKind)
         EXPECT_TRUE(p->ui.PBEXCEL->isHidden());
         EXPECT_FALSE(p->ui.PBZEIGEN->isEnabled());
         EXPECT_TRUE(p->COBJID().isEmpty());
+        // AUTOSIZE fits every column to its header and its widest cell.
+        p->AUTOSIZE();
+        QTreeView *view = p->list()->reportView();
+        for (int i = 0; i < lv->ColumnCount(); ++i) {
+            EXPECT_GE(view->columnWidth(i), view->header()->sectionSizeHint(i)) << i;
+            EXPECT_GE(view->columnWidth(i), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(i)) << i;
+        }
     }
     // The line and quantity tables were read to their end; the area table is
     // the window's own server.
