@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QTreeView>
 #include <algorithm>
 
@@ -51,37 +51,120 @@ QString displayText(const Value &value)
     }
 }
 
+// ---- the model behind both views ----
+
+class ListViewModel : public QAbstractTableModel {
+public:
+    explicit ListViewModel(ListView *view) : QAbstractTableModel(view), view_(view) {}
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(view_->items_.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : std::max(1, view_->ColumnCount());
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ListViewItem &item = *view_->items_[size_t(index.row())];
+        const ListViewColumn *column = view_->GetColumn(index.column() + 1);
+        switch (role) {
+        case Qt::DisplayRole:
+            return column ? item.GetText(column->NameSym()) : QString();
+        case Qt::TextAlignmentRole:
+            return column ? QVariant(int(column->Alignment() | Qt::AlignVCenter)) : QVariant();
+        case Qt::DecorationRole: {
+            if (index.column() != 0)
+                return {};
+            const ImageListRef &list = view_->mode_ == ListView::Mode::Icon ? view_->large_ : view_->small_;
+            return list ? QVariant(list->Image(item.image_)) : QVariant();
+        }
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const ListViewColumn *column = orientation == Qt::Horizontal ? view_->GetColumn(section + 1) : nullptr;
+        if (!column)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        if (role == Qt::DisplayRole)
+            return column->Caption();
+        if (role == Qt::TextAlignmentRole)
+            return int(column->Alignment() | Qt::AlignVCenter);
+        return {};
+    }
+
+    // The model's protected notifications, for the list.
+    using QAbstractTableModel::beginInsertColumns;
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveColumns;
+    using QAbstractTableModel::beginRemoveRows;
+    using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::changePersistentIndexList;
+    using QAbstractTableModel::endInsertColumns;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveColumns;
+    using QAbstractTableModel::endRemoveRows;
+    using QAbstractTableModel::endResetModel;
+    using QAbstractTableModel::persistentIndexList;
+
+private:
+    ListView *view_;
+};
+
 // ---- ListViewItem ----
 
-ListView *ListViewItem::listView() const
+const ListViewItem::Cell *ListViewItem::cell(Symbol column) const
 {
-    return model() ? qobject_cast<ListView *>(model()->parent()) : nullptr;
+    for (const Cell &c : cells_)
+        if (c.column == column)
+            return &c;
+    return nullptr;
 }
 
 void ListViewItem::SetValue(Symbol column, const Value &value, const QString &text)
 {
-    cells_[column] = {value, text.isEmpty() ? displayText(value) : text};
-    if (ListView *v = listView())
-        v->cellChanged(this, column);
+    // Most cells show their value's own text; only a different one is kept.
+    QString shown;
+    if (!text.isEmpty() && text != displayText(value))
+        shown = text;
+    if (Cell *c = const_cast<Cell *>(cell(column))) {
+        c->value = value;
+        c->text = shown;
+    } else {
+        cells_.push_back({column, value, shown});
+    }
+    if (view_)
+        view_->cellChanged(this, column);
 }
 
 Value ListViewItem::GetValue(Symbol column) const
 {
-    auto it = cells_.find(column);
-    return it == cells_.end() ? Value() : it->value;
+    const Cell *c = cell(column);
+    return c ? c->value : Value();
 }
 
 QString ListViewItem::GetText(Symbol column) const
 {
-    auto it = cells_.find(column);
-    return it == cells_.end() ? QString() : it->text;
+    const Cell *c = cell(column);
+    if (!c)
+        return {};
+    return c->text.isNull() ? displayText(c->value) : c->text;
 }
 
 void ListViewItem::SetImageIndex(int image)
 {
     image_ = image;
-    if (ListView *v = listView())
-        v->applyImage(this);
+    if (view_)
+        view_->imageChanged(this);
 }
 
 // ---- ListViewColumn ----
@@ -108,10 +191,8 @@ void ListViewColumn::SetWidth(int pixels)
 // ---- ListView ----
 
 ListView::ListView(QWidget *parent)
-    : QStackedWidget(parent), model_(new QStandardItemModel(this)), report_(new QTreeView(this)),
-      icons_(new QListView(this))
+    : QStackedWidget(parent), model_(new ListViewModel(this)), report_(new QTreeView(this)), icons_(new QListView(this))
 {
-    model_->setColumnCount(1);
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(report_), static_cast<QAbstractItemView *>(icons_)}) {
         v->setModel(model_);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -133,7 +214,17 @@ ListView::ListView(QWidget *parent)
     ViewAs(Mode::Report);
 }
 
-ListView::~ListView() = default;
+ListView::~ListView()
+{
+    // The views go before the items they show.
+    delete report_;
+    delete icons_;
+}
+
+QAbstractItemModel *ListView::model() const
+{
+    return model_;
+}
 
 ListViewColumn *ListView::AddColumn(Symbol name, const QString &caption, int widthChars, Qt::Alignment align)
 {
@@ -142,13 +233,15 @@ ListViewColumn *ListView::AddColumn(Symbol name, const QString &caption, int wid
     column->name_ = name;
     column->caption_ = caption;
     column->align_ = align;
+    // The model always has one column; the first real one takes its place.
+    const int n = ColumnCount() + 1;
+    if (n > 1)
+        model_->beginInsertColumns({}, n - 1, n - 1);
     columns_.push_back(std::move(column));
-    model_->setColumnCount(std::max(1, ColumnCount()));
-    const int n = ColumnCount();
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        auto *item = static_cast<ListViewItem *>(model_->item(row, 0));
-        fillRow(item);
-    }
+    if (n > 1)
+        model_->endInsertColumns();
+    else if (!items_.empty())
+        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0));
     refreshHeader();
     report_->setColumnWidth(n - 1, widthChars * QFontMetrics(font()).averageCharWidth());
     return columns_.back().get();
@@ -156,9 +249,15 @@ ListViewColumn *ListView::AddColumn(Symbol name, const QString &caption, int wid
 
 void ListView::DeleteAllColumns()
 {
+    if (ColumnCount() > 1) {
+        model_->beginRemoveColumns({}, 1, ColumnCount() - 1);
+        columns_.resize(1);
+        model_->endRemoveColumns();
+    }
     columns_.clear();
-    model_->setColumnCount(1);
     refreshHeader();
+    if (!items_.empty())
+        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0));
 }
 
 ListViewColumn *ListView::GetColumn(int number) const
@@ -197,55 +296,40 @@ void ListView::AutoSizeColumn(int number)
 
 void ListView::refreshHeader()
 {
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const ListViewColumn &c = *columns_[size_t(i)];
-        model_->setHeaderData(i, Qt::Horizontal, c.caption_);
-        model_->setHeaderData(i, Qt::Horizontal, int(c.align_ | Qt::AlignVCenter), Qt::TextAlignmentRole);
-    }
-}
-
-void ListView::fillRow(ListViewItem *item)
-{
-    const int row = item->row();
-    for (int i = 0; i < ColumnCount(); ++i) {
-        const ListViewColumn &c = *columns_[size_t(i)];
-        QStandardItem *cell = i == 0 ? item : model_->item(row, i);
-        if (!cell) {
-            cell = new QStandardItem;
-            cell->setEditable(false);
-            model_->setItem(row, i, cell);
-        }
-        cell->setText(item->GetText(c.name_));
-        cell->setTextAlignment(c.align_ | Qt::AlignVCenter);
-    }
+    emit model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
 }
 
 void ListView::cellChanged(ListViewItem *item, Symbol column)
 {
-    const int i = ColumnIndex(column);
-    if (!i)
-        return;
-    QStandardItem *cell = i == 1 ? item : model_->item(item->row(), i - 1);
-    if (cell)
-        cell->setText(item->GetText(column));
+    if (const int i = ColumnIndex(column)) {
+        const QModelIndex at = model_->index(item->row_, i - 1);
+        emit model_->dataChanged(at, at);
+    }
 }
 
-void ListView::applyImage(ListViewItem *item)
+void ListView::imageChanged(ListViewItem *item)
 {
-    const ImageListRef &list = mode_ == Mode::Icon ? large_ : small_;
-    item->setIcon(list ? list->Image(item->image_) : QIcon());
+    const QModelIndex at = model_->index(item->row_, 0);
+    emit model_->dataChanged(at, at, {Qt::DecorationRole});
+}
+
+void ListView::renumber(int from)
+{
+    for (size_t r = size_t(std::max(from, 0)); r < items_.size(); ++r)
+        items_[r]->row_ = int(r);
 }
 
 int ListView::insertPosition(const ListViewItem *item) const
 {
-    const int rows = model_->rowCount();
+    const int rows = int(items_.size());
     if (!(sortStyle_ & (kSortAscending | kSortDescending)) || columns_.empty())
         return rows;
-    const QString text = item->GetText(columns_.front()->name_);
+    const Symbol first = columns_.front()->name_;
+    const QString text = item->GetText(first);
     const bool descending = sortStyle_ & kSortDescending;
     int at = 0;
     while (at < rows) {
-        const int c = model_->item(at, 0)->text().compare(text, Qt::CaseInsensitive);
+        const int c = items_[size_t(at)]->GetText(first).compare(text, Qt::CaseInsensitive);
         if (descending ? c < 0 : c > 0)
             break;
         ++at;
@@ -255,34 +339,47 @@ int ListView::insertPosition(const ListViewItem *item) const
 
 ListViewItem *ListView::AddItem(ListViewItem *item)
 {
-    item->setEditable(false);
-    model_->insertRow(insertPosition(item), QList<QStandardItem *>{item});
-    fillRow(item);
-    applyImage(item);
+    if (!item || item->view_)
+        return item;
+    // The cells grew one by one; a long list keeps only what they need.
+    item->cells_.shrink_to_fit();
+    const int at = insertPosition(item);
+    model_->beginInsertRows({}, at, at);
+    item->view_ = this;
+    items_.insert(items_.begin() + at, std::unique_ptr<ListViewItem>(item));
+    renumber(at);
+    model_->endInsertRows();
     return item;
 }
 
 void ListView::DeleteItem(ListViewItem *item)
 {
-    if (item && item->model() == model_)
-        model_->removeRow(item->row());
+    if (!item || item->view_ != this)
+        return;
+    const int at = item->row_;
+    model_->beginRemoveRows({}, at, at);
+    items_.erase(items_.begin() + at);
+    renumber(at);
+    model_->endRemoveRows();
 }
 
 void ListView::DeleteAll()
 {
-    model_->removeRows(0, model_->rowCount());
+    model_->beginResetModel();
+    items_.clear();
+    model_->endResetModel();
 }
 
 int ListView::ItemCount() const
 {
-    return model_->rowCount();
+    return int(items_.size());
 }
 
 ListViewItem *ListView::GetItem(int number) const
 {
-    if (number < 1 || number > model_->rowCount())
+    if (number < 1 || number > ItemCount())
         return nullptr;
-    return static_cast<ListViewItem *>(model_->item(number - 1, 0));
+    return items_[size_t(number - 1)].get();
 }
 
 ListViewItem *ListView::SelectedItem() const
@@ -293,11 +390,11 @@ ListViewItem *ListView::SelectedItem() const
 
 void ListView::SelectItem(ListViewItem *item)
 {
-    if (!item || item->model() != model_) {
+    if (!item || item->view_ != this) {
         report_->selectionModel()->clearSelection();
         return;
     }
-    report_->selectionModel()->setCurrentIndex(item->index(),
+    report_->selectionModel()->setCurrentIndex(model_->index(item->row_, 0),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -310,20 +407,23 @@ ListViewItem *ListView::ItemAt(QPoint position) const
 
 void ListView::SortItems()
 {
-    if (!sortRoutine_ || model_->rowCount() < 2)
+    if (!sortRoutine_ || items_.size() < 2)
         return;
-    ListViewItem *selected = SelectedItem();
-    std::vector<QList<QStandardItem *>> rows;
-    for (int r = model_->rowCount() - 1; r >= 0; --r)
-        rows.push_back(model_->takeRow(r));
-    std::reverse(rows.begin(), rows.end());
-    std::stable_sort(rows.begin(), rows.end(), [this](const QList<QStandardItem *> &a, const QList<QStandardItem *> &b) {
-        return sortRoutine_(*static_cast<ListViewItem *>(a.front()), *static_cast<ListViewItem *>(b.front())) < 0;
-    });
-    for (QList<QStandardItem *> &row : rows)
-        model_->appendRow(row);
-    if (selected)
-        SelectItem(selected);
+    emit model_->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = model_->persistentIndexList();
+    std::vector<ListViewItem *> owners;
+    for (const QModelIndex &i : before)
+        owners.push_back(items_[size_t(i.row())].get());
+    std::stable_sort(items_.begin(), items_.end(),
+                     [this](const std::unique_ptr<ListViewItem> &a, const std::unique_ptr<ListViewItem> &b) {
+                         return sortRoutine_(*a, *b) < 0;
+                     });
+    renumber(0);
+    QModelIndexList after;
+    for (size_t k = 0; k < owners.size(); ++k)
+        after << model_->index(owners[k]->row_, before[qsizetype(k)].column());
+    model_->changePersistentIndexList(before, after);
+    emit model_->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ListView::AddExStyle(unsigned bits)
@@ -362,8 +462,8 @@ void ListView::ViewAs(Mode mode)
     icons_->setResizeMode(QListView::Adjust);
     if (list)
         icons_->setIconSize(list->ImageSize());
-    for (int r = 0; r < model_->rowCount(); ++r)
-        applyImage(GetItem(r + 1));
+    if (!items_.empty())
+        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0), {Qt::DecorationRole});
 }
 
 void ListView::SetLargeImageList(ImageListRef images)

@@ -2,30 +2,33 @@
 // List view: items with a typed value per named column, shown in report,
 // icon, small icon or list mode. The sort routine compares two items; the
 // two sort style bits make new items go in by their text, as the desktop's
-// list control does.
+// list control does. The items are plain objects behind one table model,
+// so a row costs its cells and no per-cell model objects: lists of a
+// hundred thousand rows stay small and fill fast.
 
 #include "platform/core/value.h"
 #include "platform/gui/controls.h"
 
-#include <QHash>
 #include <QStackedWidget>
-#include <QStandardItem>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QListView;
-class QStandardItemModel;
 class QTreeView;
 
 namespace platform::gui {
 
 class ListView;
+class ListViewModel;
 
-class ListViewItem : public QStandardItem {
+class ListViewItem {
 public:
     ListViewItem() = default;
-    int type() const override { return QStandardItem::UserType + 1; }
+    virtual ~ListViewItem() = default;
+    ListViewItem(const ListViewItem &) = delete;
+    ListViewItem &operator=(const ListViewItem &) = delete;
 
     // The value shown in a column; text is what the cell shows (the value's
     // own text form when empty).
@@ -37,12 +40,17 @@ public:
 
 private:
     friend class ListView;
+    friend class ListViewModel;
+    // text is null when the cell shows its value's own text form.
     struct Cell {
+        Symbol column;
         Value value;
         QString text;
     };
-    ListView *listView() const;
-    QHash<Symbol, Cell> cells_;
+    const Cell *cell(Symbol column) const;
+    std::vector<Cell> cells_;
+    ListView *view_ = nullptr;
+    int row_ = -1;  // 0-based position in view_
     int image_ = 0;
 };
 
@@ -119,7 +127,7 @@ public:
 
     QTreeView *reportView() const { return report_; }
     QListView *iconView() const { return icons_; }
-    QStandardItemModel *model() const { return model_; }
+    QAbstractItemModel *model() const;
 
 signals:
     void columnClicked(int number);  // 1-based
@@ -132,14 +140,16 @@ protected:
 private:
     friend class ListViewItem;
     friend class ListViewColumn;
+    friend class ListViewModel;
     void cellChanged(ListViewItem *item, Symbol column);
-    void fillRow(ListViewItem *item);
-    void applyImage(ListViewItem *item);
+    void imageChanged(ListViewItem *item);
     void refreshHeader();
+    void renumber(int from);
     int insertPosition(const ListViewItem *item) const;
     QWidget *currentView() const;
 
-    QStandardItemModel *model_;
+    std::vector<std::unique_ptr<ListViewItem>> items_;
+    ListViewModel *model_;
     QTreeView *report_;
     QListView *icons_;
     std::vector<std::unique_ptr<ListViewColumn>> columns_;

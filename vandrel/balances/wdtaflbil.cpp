@@ -5,6 +5,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/automationserver.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/base/programglobals.h"
@@ -33,43 +34,6 @@ void countWindow(int step)
         server->balanceWindowOpened();
     else if (server)
         server->balanceWindowClosed();
-}
-
-QString cellText(const Value &v, const platform::xbase::FieldDef &field)
-{
-    if (v.isNumeric())
-        return platform::Str(v.toNumber(), -1, field.decimals).trimmed();
-    if (v.isLogic())
-        return v.toLogic() ? QStringLiteral("T") : QStringLiteral("F");
-    return v.toString().trimmed();
-}
-
-// Every row of a table in its current order, one column per field.
-QWidget *tableList(FLSERVER &table)
-{
-    auto *list = new QTreeWidget;
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    const platform::xbase::FieldList fields = table.DbStruct();
-    QStringList headers;
-    for (const auto &f : fields)
-        headers << f.name;
-    list->setHeaderLabels(headers);
-    QList<QTreeWidgetItem *> items;
-    const long current = table.RecNo();
-    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-        QStringList texts;
-        for (int i = 0; i < int(fields.size()); ++i)
-            texts << cellText(table.FieldGet(i + 1), fields[std::size_t(i)]);
-        auto *item = new QTreeWidgetItem(texts);
-        for (int i = 0; i < int(fields.size()); ++i)
-            if (fields[std::size_t(i)].type == 'N')
-                item->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-        items << item;
-    }
-    table.GoTo(current);
-    list->addTopLevelItems(items);
-    return list;
 }
 
 }  // namespace
@@ -118,11 +82,12 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
         // registered the area table page is the first.
         if (platform::gui::WindowClasses::Has(Symbol("WDTAFLBILSCHEMA"))) {
             if (Window *schema = platform::gui::WindowClasses::Create(Symbol("WDTAFLBILSCHEMA"), this)) {
-                addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema->widget());
+                addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema);
                 selected = Symbol("TREE");
             }
         }
-        addPage(Symbol("FORM"), QStringLiteral("Tabelle Flächen"), tableList(*area_));
+        addPage(Symbol("FORM"), QStringLiteral("Tabelle Flächen"),
+                new WDTAFLBILTABLE(this, 0, area_.get(), Symbol("FLAECHEN")));
         if (selected.isEmpty())
             selected = Symbol("FORM");
     }
@@ -132,14 +97,19 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
         std::unique_ptr<FLSERVER> *table;
         const char *name;
         const char *caption;
-    } others[] = {{"LI_", &lines_, "LINIE", "Tabelle Linien"}, {"ME_", &quantities_, "MENGE", "Tabelle Mengen"}};
+        Window *(*page)(WDTAFLBIL *, FLSERVER *);
+    } others[] = {{"LI_", &lines_, "LINIE", "Tabelle Linien",
+                   [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTALINEBILTABLE(w, 0, t, Symbol("LINIEN")); }},
+                  {"ME_", &quantities_, "MENGE", "Tabelle Mengen",
+                   [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTAMENGBILTABLE(w, 0, t, Symbol("MENGEN")); }}};
     for (const auto &o : others) {
         *o.table = openTable(balanceSiblingPath(cDateiname_, QLatin1String(o.kind)), rows);
         if (!rows) {
             o.table->reset();
             continue;
         }
-        addPage(Symbol(o.name), QLatin1String(o.caption), tableList(**o.table));
+        (*o.table)->GoTop();
+        addPage(Symbol(o.name), QLatin1String(o.caption), o.page(this, o.table->get()));
         if (selected.isEmpty())
             selected = Symbol(o.name);
     }
@@ -193,11 +163,12 @@ std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRow
     return table;
 }
 
-void WDTAFLBIL::addPage(Symbol name, const QString &caption, QWidget *page)
+void WDTAFLBIL::addPage(Symbol name, const QString &caption, Window *page)
 {
-    page->setObjectName(name.name());
-    ui.TABFLBIL->addTab(page, caption);
+    page->widget()->setObjectName(name.name());
+    ui.TABFLBIL->addTab(page->widget(), caption);
     pageNames_ << name;
+    pages_ << page;
 }
 
 void WDTAFLBIL::Show(platform::gui::ShowState state)
@@ -214,18 +185,11 @@ void WDTAFLBIL::Show(platform::gui::ShowState state)
 
 void WDTAFLBIL::PBEXCEL()
 {
-    // Each table page writes its own sheet of the one workbook.
-    const struct {
-        const char *page;
-        FLSERVER *table;
-        BalanceKind kind;
-    } pages[] = {{"FORM", area_.get(), BalanceKind::Areas},
-                 {"LINIE", lines_.get(), BalanceKind::Lines},
-                 {"MENGE", quantities_.get(), BalanceKind::Quantities}};
-    for (Symbol name : pageNames_)
-        for (const auto &p : pages)
-            if (name == Symbol(p.page) && p.table)
-                exportBalance(*balanceApplication(oExcel_), *p.table, p.kind, cDateiname_, widget());
+    // Each table page writes its own sheet of the one workbook, in the
+    // order of the pages; EXCEL holds the application meanwhile.
+    for (Window *page : pages_)
+        if (auto *table = dynamic_cast<WDTAFLBILTABLE *>(page))
+            table->PBEXCEL();
     // The workbook goes to the desktop's spreadsheet program as a file that
     // the user saves where he wants it.
     const auto application = oExcel_.objectAs<platform::sheet::Application>();
@@ -255,8 +219,11 @@ void WDTAFLBIL::Destroy()
 {
     LOGGING(QStringLiteral("Flächenbilanz schliessen"));
     oExcel_ = Value();
-    lines_.reset();
-    quantities_.reset();
+    // Closed, not freed: the pages, destroyed with the window below, close
+    // them once more.
+    for (FLSERVER *t : {lines_.get(), quantities_.get()})
+        if (t)
+            t->Close();
     if (area_) {
         __Unlink();
         area_.reset();

@@ -62,6 +62,7 @@ public:
 
     // The pages in the order they were added, by tab name.
     QList<platform::Symbol> pageNames() const { return pageNames_; }
+    QList<Window *> pages() const { return pages_; }
     FLSERVER *areaTable() const { return area_.get(); }
     FLSERVER *lineTable() const { return lines_.get(); }
     FLSERVER *quantityTable() const { return quantities_.get(); }
@@ -69,7 +70,7 @@ public:
 private:
     // Opens the table when its file exists; answers it when it holds a row.
     std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows) const;
-    void addPage(platform::Symbol name, const QString &caption, QWidget *page);
+    void addPage(platform::Symbol name, const QString &caption, Window *page);
 
     std::unique_ptr<FLSERVER> area_;
     std::unique_ptr<FLSERVER> lines_;
@@ -77,6 +78,7 @@ private:
     QString cDateiname_;
     platform::Value oExcel_;
     QList<platform::Symbol> pageNames_;
+    QList<Window *> pages_;
     bool lOnTop_ = false;
     bool counted_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QThread>
@@ -35,4 +36,16 @@ inline QString toolTipOn(QAbstractItemView &view, const QModelIndex &index)
     QHelpEvent event(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
     QApplication::sendEvent(view.viewport(), &event);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// With VANDREL_SCREENSHOTS naming a folder, the window is saved there as
+// name.png (for looking at it; nothing is compared).
+inline void screenshot(QWidget *window, const char *name)
+{
+    const QString folder = qEnvironmentVariable("VANDREL_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QCoreApplication::processEvents();
+    window->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }

@@ -48,9 +48,9 @@ TEST_F(ControlsTest, ListViewColumnsAndTypedCells)
 
     ListViewItem *a = lv.AddItem(row("b.dwg", 2048));
     EXPECT_EQ(a->GetValue(Symbol("Groesse")), Value(2048));
-    EXPECT_EQ(lv.model()->item(0, 1)->text(), "2048");
+    EXPECT_EQ(lv.model()->index(0, 1).data().toString(), "2048");
     a->SetValue(Symbol("Groesse"), 1.5, "1,5 KB");
-    EXPECT_EQ(lv.model()->item(0, 1)->text(), "1,5 KB");
+    EXPECT_EQ(lv.model()->index(0, 1).data().toString(), "1,5 KB");
     EXPECT_EQ(a->GetValue(Symbol("Groesse")).toNumber(), 1.5);
     EXPECT_TRUE(a->GetValue(Symbol("Datum")).isNil());
 }
@@ -85,6 +85,43 @@ TEST_F(ControlsTest, ListViewWithASortStyleInsertsByText)
     for (const char *n : {"Plan", "alt", "Zeichnung"})
         lv.AddItem(row(n, 0));
     EXPECT_EQ(names(lv), (QStringList{"Zeichnung", "Plan", "alt"}));
+}
+
+TEST_F(ControlsTest, ListViewItemsKeepTheirRowsThroughInsertsDeletesAndSorts)
+{
+    // Inserted in the middle, deleted from the middle and sorted: an item's
+    // changes, selection and deletion still reach its own row of the view.
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name");
+    lv.AddColumn(Symbol("Groesse"), "Größe");
+    lv.SetSortStyle(ListView::kSortAscending);
+    ListViewItem *d = lv.AddItem(row("d", 1));
+    ListViewItem *b = lv.AddItem(row("b", 2));
+    ListViewItem *c = lv.AddItem(row("c", 3));
+    ListViewItem *a = lv.AddItem(row("a", 4));
+    const auto shown = [&lv](int r, int col) { return lv.model()->index(r, col).data().toString(); };
+    lv.DeleteItem(b);
+    EXPECT_EQ(names(lv), (QStringList{"a", "c", "d"}));
+    c->SetValue(Symbol("Groesse"), 30);
+    d->SetValue(Symbol("Groesse"), 10);
+    EXPECT_EQ(shown(1, 1), "30");
+    EXPECT_EQ(shown(2, 1), "10");
+    lv.SelectItem(d);
+    EXPECT_EQ(lv.SelectedItem(), d);
+    lv.EnableSort([](const ListViewItem &x, const ListViewItem &y) {
+        return int(x.GetValue(Symbol("Groesse")).toInteger() - y.GetValue(Symbol("Groesse")).toInteger());
+    });
+    lv.SortItems();
+    EXPECT_EQ(names(lv), (QStringList{"a", "d", "c"}));
+    EXPECT_EQ(lv.SelectedItem(), d);
+    a->SetValue(Symbol("Name"), QStringLiteral("e"));
+    EXPECT_EQ(shown(0, 0), "e");
+    lv.DeleteItem(d);
+    EXPECT_EQ(names(lv), (QStringList{"e", "c"}));
+    EXPECT_EQ(shown(1, 1), "30");
+    lv.SelectItem(c);
+    EXPECT_EQ(lv.SelectedItem(), c);
+    EXPECT_EQ(lv.ItemCount(), 2);
 }
 
 TEST_F(ControlsTest, ListViewReportsHeaderClicksAndModes)

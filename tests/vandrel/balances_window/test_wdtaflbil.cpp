@@ -7,6 +7,7 @@
 #include "tests/platform/bus/bustest.h"
 #include "tests/platform/gui/guitest.h"
 #include "vandrel/base/programcontext.h"
+#include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -70,9 +70,9 @@ protected:
     static QStringList firstColumn(QWidget *page)
     {
         QStringList out;
-        auto *list = qobject_cast<QTreeWidget *>(page);
-        for (int i = 0; list && i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->text(0);
+        auto *list = page->findChild<vexaclas::MyListView *>();
+        for (int i = 1; list && i <= list->ItemCount(); ++i)
+            out << list->GetItem(i)->GetText(list->GetColumn(1)->NameSym()).trimmed();
         return out;
     }
     void setQuickZoom(const std::optional<QString> &value)

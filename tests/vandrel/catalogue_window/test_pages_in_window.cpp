@@ -3,6 +3,7 @@
 // it, and the user's kind reaches the layer page at the next recheck.
 
 #include "objverwfixture.h"
+#include "tests/platform/gui/guitest.h"
 
 #include "vandrel/cadlink/autocadcolorole.h"
 #include "vandrel/catalogue/wdtaobjverwart.h"
@@ -14,22 +15,6 @@
 using namespace objverwtest;
 using namespace std::chrono_literals;
 using platform::MessageAnswer;
-
-namespace {
-
-// With VANDREL_SCREENSHOTS naming a folder, the main window is saved there
-// as name.png (for looking at the pages; nothing is compared).
-void screenshot(QWidget *main, const char *name)
-{
-    const QString folder = qEnvironmentVariable("VANDREL_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QCoreApplication::processEvents();
-    main->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
-
-}  // namespace
 
 TEST_F(ObjVerwTest, TopologyAndLayerPagesFollowTheEntryWithoutChangingIt)
 {

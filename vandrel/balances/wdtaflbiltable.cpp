@@ -1,0 +1,409 @@
+#include "wdtaflbiltable.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "vandrel/balances/balanceoutput.h"
+#include "vandrel/balances/wdtaflbil.h"
+#include "vandrel/cadlink/acadhost.h"
+#include "vandrel/cadlink/addoncommands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeView>
+#include <cmath>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::ListViewItem;
+
+const BalanceTexts kAreaBalance = {"Flächenbilanz", "Flächen",
+                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
+                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha", 10000};
+const BalanceTexts kLineBalance = {"Längenbilanz", "Längen",
+                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
+                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km", 1000};
+const BalanceTexts kQuantityBalance = {"Mengenbilanz", "Mengen", "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
+                                      "SCHLÜSSEL\tBEZEICHNUNG", 0};
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The fields a page reads, by position in the table.
+struct Fields {
+    explicit Fields(const FLSERVER &t)
+        : code(t.FieldPos(Symbol("CODE_NR"))), text(t.FieldPos(Symbol("BEZEICHN"))),
+          value(t.FieldPos(Symbol("FLAECHE"))), id(t.FieldPos(Symbol("OBJ_ID"))),
+          extra{t.FieldPos(Symbol("WERT1")), t.FieldPos(Symbol("WERT2")), t.FieldPos(Symbol("WERT3"))}
+    {
+        valueDecimals = decimalsOf(t, value);
+        for (int i = 0; i < 3; ++i)
+            extraDecimals[i] = decimalsOf(t, extra[i]);
+    }
+    static int decimalsOf(const FLSERVER &t, int pos)
+    {
+        return pos > 0 ? t.Fields()[size_t(pos - 1)].decimals : 0;
+    }
+    int code, text, value, id;
+    int extra[3];
+    int valueDecimals = 0;
+    int extraDecimals[3] = {};
+};
+
+double number(const FLSERVER &t, int pos)
+{
+    return pos > 0 ? t.FieldGet(pos).toNumber() : 0.0;
+}
+
+QString text(const FLSERVER &t, int pos)
+{
+    return pos > 0 ? t.FieldGet(pos).toString() : QString();
+}
+
+// A number in the program's format with dec decimals, rounded half away
+// from zero; wide enough that no value turns into asterisks.
+QString numberText(double n, int dec)
+{
+    return platform::Str(n, 40, dec).trimmed();
+}
+
+double powerOfTen(int dec)
+{
+    return std::pow(10.0, dec);
+}
+
+// Sums are kept in whole units of the field's last decimal place, so adding
+// many values loses nothing; the text comes from the whole number.
+qint64 unitsOf(double n, int dec)
+{
+    return std::llround(n * powerOfTen(dec));
+}
+
+QString unitsText(qint64 units, int dec)
+{
+    const bool negative = units < 0;
+    const quint64 a = negative ? quint64(0) - quint64(units) : quint64(units);
+    const auto scale = quint64(std::llround(powerOfTen(dec)));
+    QString out = negative && a ? QStringLiteral("-") : QString();
+    out += QString::number(a / scale);
+    if (dec > 0)
+        out += u'.' + QString::number(a % scale).rightJustified(dec, u'0');
+    return out;
+}
+
+// Each cell followed by a tab, then the line break.
+void appendCells(QString &out, const QStringList &cells)
+{
+    for (const QString &c : cells) {
+        out += c;
+        out += u'\t';
+    }
+    out += kCrLf;
+}
+
+}  // namespace
+
+WDTAFLBILTABLE_VO::WDTAFLBILTABLE_VO(Window *owner, int) : MyDataWindow(owner, platform::gui::Placement::Embedded)
+{
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    UseLayout(ui);
+}
+
+WDTAFLBILTABLE::WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
+    : WDTAFLBILTABLE_VO(owner, controlId), table_(table)
+{
+    if (!table_ && this->owner())
+        table_ = this->owner()->areaTable();
+    vexaclas::MyListView *lv = ui.LVBILANZ;
+    lv->setFrameShape(QFrame::StyledPanel);
+    lv->reportView()->header()->setSectionsClickable(false);
+    lv->ViewAs(platform::gui::ListView::Mode::Report);
+    lv->AddExStyle(platform::gui::ListView::kExGridLines | platform::gui::ListView::kExHeaderDragDrop |
+                   platform::gui::ListView::kExFullRowSelect);
+    BUILDLISTVIEWCOLUMNS(kind);
+    BUILDLISTVIEWITEMS(kind);
+    ui.PBEXCEL->hide();
+    CHKPBZEIGEN();
+}
+
+const platform::gui::Handlers &WDTAFLBILTABLE::handlers() const
+{
+    // The outputs are virtual: each kind's own runs from the one entry.
+    static const platform::gui::Handlers table(
+        WDTAFLBILTABLE_VO::handlers(),
+        {
+            VANDREL_HANDLER(WDTAFLBILTABLE, PBZEIGEN),
+            {"PBKOPIEREN", [](platform::gui::Window &w) { static_cast<WDTAFLBILTABLE &>(w).PBKOPIEREN(); }},
+            {"PBDRUCKEN", [](platform::gui::Window &w) { static_cast<WDTAFLBILTABLE &>(w).PBDRUCKEN(); }},
+            {"PBEXCEL", [](platform::gui::Window &w) { static_cast<WDTAFLBILTABLE &>(w).PBEXCEL(); }},
+        });
+    return table;
+}
+
+WDTAFLBIL *WDTAFLBILTABLE::owner() const
+{
+    return dynamic_cast<WDTAFLBIL *>(Owner());
+}
+
+void WDTAFLBILTABLE::printTable(BalanceKind kind)
+{
+    if (table_ && table_->Used())
+        printBalance(widget(), table_->FileSpec(), kind);
+}
+
+void WDTAFLBILTABLE::exportTable(BalanceKind kind)
+{
+    // The window keeps one spreadsheet application for all its pages.
+    WDTAFLBIL *window = owner();
+    if (!window || !table_ || !table_->Used())
+        return;
+    platform::Value excel = window->EXCEL();
+    const auto application = balanceApplication(excel);
+    window->setEXCEL(excel);
+    exportBalance(*application, *table_, kind, window->DATEINAME(), widget());
+}
+
+void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(Symbol kind)
+{
+    vexaclas::MyListView *lv = ui.LVBILANZ;
+    const bool quantities = kind == Symbol("MENGEN");
+    const bool lines = kind == Symbol("LINIEN");
+    lv->AddColumn(Symbol("CODE_NR"), QStringLiteral("Schlüssel"), 5);
+    lv->AddColumn(Symbol("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 30, Qt::AlignLeft);
+    lv->AddColumn(Symbol("AREA_M"),
+                  quantities ? QStringLiteral("Anzahl") : lines ? QStringLiteral("Länge (m)") : QStringLiteral("Fläche (m²)"),
+                  10, Qt::AlignRight);
+    if (!quantities)
+        lv->AddColumn(Symbol("AREA_HA"), lines ? QStringLiteral("Länge (km)") : QStringLiteral("Fläche (ha)"), 10,
+                      Qt::AlignRight);
+    lv->AddColumn(Symbol("OBJEKT_ID"), QStringLiteral("Objekt-ID"), 10, Qt::AlignRight);
+    lv->AddColumn(Symbol("WERT1"), QStringLiteral("Wert 1"), 5, Qt::AlignRight);
+    lv->AddColumn(Symbol("WERT2"), QStringLiteral("Wert 2"), 5, Qt::AlignRight);
+    lv->AddColumn(Symbol("WERT3"), QStringLiteral("Wert 3"), 5, Qt::AlignRight);
+    lv->AddColumn(Symbol("Dummy"), QString(), 1, Qt::AlignLeft);
+    lv->SaveCaption();
+}
+
+void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
+{
+    if (!table_ || !table_->Used())
+        return;
+    const int divisor = kind == Symbol("FLAECHEN") ? 10000 : kind == Symbol("LINIEN") ? 1000 : 0;
+    const Fields f(*table_);
+    const Symbol code("CODE_NR"), name("BEZEICHNUNG"), value("AREA_M"), converted("AREA_HA"), id("OBJEKT_ID");
+    const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};
+    vexaclas::MyListView *lv = ui.LVBILANZ;
+    // Reading the rows must not update the windows bound to the table.
+    platform::gui::SuspendedNotification quiet(*table_);
+    // Cells carry their value and show the program's number text, which
+    // differs from the list's own float text (decimals, rounding).
+    for (; !table_->EoF(); table_->Skip(1)) {
+        auto *item = new ListViewItem;
+        // Texts without the blanks that pad them to the field's width: in a
+        // narrow column those would push the text out of sight.
+        item->SetValue(code, platform::RTrim(text(*table_, f.code)));
+        item->SetValue(name, platform::RTrim(text(*table_, f.text)));
+        const double v = number(*table_, f.value);
+        item->SetValue(value, Value(v), numberText(v, f.valueDecimals));
+        if (divisor) {
+            const double q = v / divisor;
+            item->SetValue(converted, Value(q), numberText(q, 2));
+        }
+        item->SetValue(id, platform::RTrim(text(*table_, f.id)));
+        for (int i = 0; i < 3; ++i) {
+            const double w = number(*table_, f.extra[i]);
+            item->SetValue(extra[i], Value(w), numberText(w, f.extraDecimals[i]));
+        }
+        lv->AddItem(item);
+    }
+}
+
+void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e)
+{
+    if (table_ && table_->Used() && e.item) {
+        const long before = table_->RecNo();
+        const QString key = platform::upperCp1252(e.item->GetText(Symbol("CODE_NR")));
+        if (seekWholeKey(*table_, Symbol("CODE_NR"), key)) {
+            // The clicked row's own object, also where rows share the key.
+            cObjId_ = platform::RTrim(e.item->GetText(Symbol("OBJEKT_ID")));
+            const WDTAFLBIL *o = owner();
+            if (o && o->ONTOP() && o->QUICKZOOM())
+                zoomTo(cObjId_);
+        } else {
+            table_->GoTo(before);
+        }
+    }
+    CHKPBZEIGEN();
+    WDTAFLBILTABLE_VO::ListViewMouseButtonDown(e);
+}
+
+void WDTAFLBILTABLE::CHKPBZEIGEN()
+{
+    const WDTAFLBIL *o = owner();
+    ui.PBZEIGEN->setEnabled(!cObjId_.isEmpty() && !(o && o->QUICKZOOM()));
+}
+
+void WDTAFLBILTABLE::PBZEIGEN()
+{
+    if (!cObjId_.isEmpty())
+        zoomTo(cObjId_.trimmed());
+}
+
+void WDTAFLBILTABLE::zoomTo(const QString &objectId)
+{
+    ACADCMD(addon::showObject(objectId));
+    ACADSHOW();
+}
+
+void WDTAFLBILTABLE::AUTOSIZE()
+{
+    ui.LVBILANZ->AutoSize();
+}
+
+QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
+{
+    const QString balance = QString::fromUtf8(kind.balance);
+    const QString plural = QString::fromUtf8(kind.plural);
+    const Fields f(table);
+    QString out;
+    out.reserve(qsizetype(std::min<long>(table.RecCount(), 1L << 22)) * 96 + 512);
+    out += QStringLiteral("Plandora Vandrel-") + balance + kCrLf + kCrLf;
+    out += QStringLiteral("Einzelnachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
+    appendCells(out, QString::fromUtf8(kind.detailHeader).split(u'\t'));
+
+    // One pass over the table gives the detail lines and the runs of equal
+    // keys for the cumulated block: every row is read once.
+    struct Run {
+        QString key, designation;
+        qint64 sum = 0;
+    };
+    std::vector<Run> runs;
+    QStringList cells;
+    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
+        const QString key = platform::AllTrim(text(table, f.code));
+        const QString designation = platform::AllTrim(text(table, f.text));
+        const double v = number(table, f.value);
+        cells.clear();
+        cells << key << designation << numberText(v, f.valueDecimals);
+        if (kind.divisor)
+            cells << numberText(v / kind.divisor, 2);
+        for (int i = 0; i < 3; ++i)
+            cells << numberText(number(table, f.extra[i]), f.extraDecimals[i]);
+        appendCells(out, cells);
+        if (runs.empty() || runs.back().key != key)
+            runs.push_back({key, designation});
+        runs.back().sum += unitsOf(v, f.valueDecimals);
+    }
+
+    out += kCrLf + kCrLf + kCrLf;
+    out += QStringLiteral("Kumulierter Nachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
+    appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
+    const double scale = powerOfTen(f.valueDecimals);
+    for (const Run &r : runs) {
+        if (kind.divisor) {
+            out += r.key + u'\t' + r.designation + u'\t' + unitsText(r.sum, f.valueDecimals) + u'\t' +
+                   numberText(double(r.sum) / (scale * kind.divisor), 2) + kCrLf;
+        } else {
+            out += r.key + u'\t' + r.designation + u'\t' + kCrLf;
+        }
+    }
+    table.GoTop();
+    return out;
+}
+
+void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
+{
+    if (!table_ || !table_->Used())
+        return;
+    const QString text = clipboardText(*table_, kind);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+    if (confirm) {
+        const QString balance = QString::fromUtf8(kind.balance);
+        platform::infoBox(balance,
+                          QStringLiteral("Das Ergebnis für die ") + balance +
+                              QStringLiteral(" wurde\nin die Windows-Zwischenablage kopiert!"),
+                          widget());
+    }
+}
+
+void WDTAFLBILTABLE::PBKOPIEREN(bool confirm)
+{
+    copyToClipboard(kAreaBalance, confirm);
+}
+
+void WDTAFLBILTABLE::PBDRUCKEN()
+{
+    printTable(BalanceKind::Areas);
+}
+
+void WDTAFLBILTABLE::PBEXCEL()
+{
+    exportTable(BalanceKind::Areas);
+}
+
+WDTALINEBILTABLE::WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
+    : WDTAFLBILTABLE(owner, controlId, table, kind)
+{
+    ui.PBEXCEL->hide();
+}
+
+void WDTALINEBILTABLE::PBKOPIEREN(bool confirm)
+{
+    copyToClipboard(kLineBalance, confirm);
+}
+
+void WDTALINEBILTABLE::PBDRUCKEN()
+{
+    printTable(BalanceKind::Lines);
+}
+
+void WDTALINEBILTABLE::PBEXCEL()
+{
+    exportTable(BalanceKind::Lines);
+}
+
+void WDTALINEBILTABLE::Destroy()
+{
+    // The window closes the table too; the second close does nothing.
+    if (table_)
+        table_->Close();
+    WDTAFLBILTABLE::Destroy();
+}
+
+WDTAMENGBILTABLE::WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
+    : WDTAFLBILTABLE(owner, controlId, table, kind)
+{
+    ui.PBEXCEL->hide();
+}
+
+void WDTAMENGBILTABLE::PBKOPIEREN(bool confirm)
+{
+    copyToClipboard(kQuantityBalance, confirm);
+}
+
+void WDTAMENGBILTABLE::PBDRUCKEN()
+{
+    printTable(BalanceKind::Quantities);
+}
+
+void WDTAMENGBILTABLE::PBEXCEL()
+{
+    exportTable(BalanceKind::Quantities);
+}
+
+void WDTAMENGBILTABLE::Destroy()
+{
+    if (table_)
+        table_->Close();
+    WDTAFLBILTABLE::Destroy();
+}
+
+}  // namespace vandrel

@@ -1,0 +1,105 @@
+#pragma once
+// The table pages of the balance window: the area, line or quantity table of
+// a drawing in a list, one row per measured object. A click on a row selects
+// its object (and zooms the CAD host to it when the window is on top with
+// AutoZoom on); "&Zeigen..." zooms on demand. The outputs put the table out
+// as a detail and a per-key cumulated statement.
+
+#include "vandrel/balances/balanceoutput.h"
+#include "vandrel/projects/balancetables.h"
+#include "vexaclas/mydatawindow.h"
+
+#include "ui_wdtaflbiltable_vo.h"
+
+namespace vandrel {
+
+class WDTAFLBIL;
+
+class WDTAFLBILTABLE_VO : public vexaclas::MyDataWindow {
+    Q_OBJECT
+public:
+    WDTAFLBILTABLE_VO(Window *owner, int controlId);
+
+    Ui::WDTAFLBILTABLE_VO ui;
+};
+
+// The texts and divisor that tell the three kinds' outputs apart.
+struct BalanceTexts {
+    const char *balance;       // "Flächenbilanz"
+    const char *plural;        // "Flächen"
+    const char *detailHeader;  // tab-separated
+    const char *sumHeader;     // tab-separated
+    int divisor;               // 0: no converted value
+};
+
+class WDTAFLBILTABLE : public WDTAFLBILTABLE_VO {
+    Q_OBJECT
+public:
+    // kind: #FLAECHEN, #LINIEN or #MENGEN. table: the balance table, handed
+    // over standing on its first row; nullptr takes the owner's server.
+    WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+
+    const platform::gui::Handlers &handlers() const override;
+
+    void BUILDLISTVIEWCOLUMNS(platform::Symbol kind);
+    void BUILDLISTVIEWITEMS(platform::Symbol kind);
+    void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
+    void CHKPBZEIGEN();
+    void PBZEIGEN();
+    void AUTOSIZE();
+
+    // Copies the table to the clipboard as tab-separated text; confirm shows
+    // the information box afterwards.
+    virtual void PBKOPIEREN(bool confirm = true);
+    virtual void PBDRUCKEN();
+    virtual void PBEXCEL();
+
+    const QString &COBJID() const { return cObjId_; }
+    FLSERVER *table() const { return table_; }
+    vexaclas::MyListView *list() const { return ui.LVBILANZ; }
+
+    // The clipboard text of a table in its current order; the table ends on
+    // its first row.
+    static QString clipboardText(FLSERVER &table, const BalanceTexts &kind);
+
+protected:
+    WDTAFLBIL *owner() const;
+    // Print and spreadsheet output of the page's table as the kind.
+    void printTable(BalanceKind kind);
+    void exportTable(BalanceKind kind);
+    void copyToClipboard(const BalanceTexts &kind, bool confirm);
+
+    FLSERVER *table_ = nullptr;
+
+private:
+    // Sends the zoom command for the object, then brings the host forward.
+    static void zoomTo(const QString &objectId);
+
+    QString cObjId_;
+};
+
+class WDTALINEBILTABLE : public WDTAFLBILTABLE {
+    Q_OBJECT
+public:
+    WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    void PBKOPIEREN(bool confirm = true) override;
+    void PBDRUCKEN() override;
+    void PBEXCEL() override;
+    void Destroy() override;
+};
+
+class WDTAMENGBILTABLE : public WDTAFLBILTABLE {
+    Q_OBJECT
+public:
+    WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    void PBKOPIEREN(bool confirm = true) override;
+    void PBDRUCKEN() override;
+    void PBEXCEL() override;
+    void Destroy() override;
+};
+
+extern const BalanceTexts kAreaBalance;
+extern const BalanceTexts kLineBalance;
+extern const BalanceTexts kQuantityBalance;
+
+}  // namespace vandrel
