@@ -6,8 +6,10 @@
 
 #include "platform/core/value.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/menu.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QStandardItem>
 #include <functional>
@@ -117,6 +119,11 @@ public:
     void SetLargeImageList(ImageListRef images);
     void SetSmallImageList(ImageListRef images);
 
+    // The menu that a right click (or the menu key) opens over the list, in
+    // every view; nullptr for none. The list does not own it.
+    void SetContextMenu(Menu *menu) { menu_ = menu; }
+    Menu *ContextMenu() const { return menu_; }
+
     QTreeView *reportView() const { return report_; }
     QListView *iconView() const { return icons_; }
     QStandardItemModel *model() const { return model_; }
@@ -148,6 +155,7 @@ private:
     unsigned exStyle_ = 0;
     Mode mode_ = Mode::Report;
     ImageListRef large_, small_;
+    QPointer<Menu> menu_;
 };
 
 // The text form in which a cell or a fixed text shows a value.

@@ -7,15 +7,21 @@
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/base/programglobals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/pictures.h"
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/projects/pm_menu.h"
 #include "vexaclas/mylistview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QTimerEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -156,8 +162,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
         b->setEnabled(false);
     // No drawing chosen yet: the note edit shows no record.
-    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
-                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    filterNoDrawing();
     LVDATUM->ViewAs(ListView::Mode::Report);
     ZINFO->setReadOnly(true);
     preview_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht")) == 1;
@@ -167,6 +172,12 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
         b->setChecked(true);
     else
         noteMode_ = 0;
+
+    menu_ = new PM_MENU(*this, *this);
+    LV_DATEIEN->SetContextMenu(menu_);
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { requestRescan(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { requestRescan(); });
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -225,11 +236,39 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
     LVDATUM->AddColumn(Symbol("Z_Satz"), QString(), 0, Qt::AlignLeft);
     LV_DATEIEN->SaveCaption();
     LVDATUM->SaveCaption();
+    // Image 1: the date has a note, 2: it has none.
+    auto notes = std::make_shared<platform::gui::ImageList>();
+    notes->Add(QIcon(pictures::drawIcon(pictures::info, 16)));
+    notes->Add(QIcon(pictures::drawIcon(pictures::question, 16)));
+    LVDATUM->SetLargeImageList(notes);
+    LVDATUM->SetSmallImageList(notes);
 }
 
 void TAB_ZEICHN::CREATELISTVIEWITEMS()
 {
+    // Items die with the refill: the selection is kept by file name.
+    const ListViewItem *highlighted = LV_DATEIEN->SelectedItem();
+    const QString highlightedName = highlighted ? highlighted->GetText(Symbol("Name")) : QString();
     LV_DATEIEN->DeleteAll();
+    fillFileList();
+    if (!highlightedName.isEmpty())
+        if (ListViewItem *item = itemNamed(highlightedName))
+            LV_DATEIEN->SelectItem(item);
+    if (selected_ && !itemNamed(selectedName_))
+        clearSelection();
+    watch();
+}
+
+ListViewItem *TAB_ZEICHN::itemNamed(const QString &name) const
+{
+    for (int i = 1; i <= LV_DATEIEN->ItemCount(); ++i)
+        if (ListViewItem *item = LV_DATEIEN->GetItem(i); item->GetText(Symbol("Name")) == name)
+            return item;
+    return nullptr;
+}
+
+void TAB_ZEICHN::fillFileList()
+{
     const QString folder = drawingsFolder();
     if (folder.isEmpty())
         return;
@@ -305,7 +344,9 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         reg->GoTop();
         REFRESHLVDATUM();
     }
-    LV_DATEIEN->setFocus();
+    // A rescan while the user writes a note leaves him there.
+    if (window()->focusWidget() != ZINFO)
+        LV_DATEIEN->setFocus();
 }
 
 void TAB_ZEICHN::rescan()
@@ -318,6 +359,7 @@ void TAB_ZEICHN::rescan()
 void TAB_ZEICHN::showEvent(QShowEvent *event)
 {
     TAB_ZEICHNUNGEN::showEvent(event);
+    followFrameActivation();
     restoreSettings();
     rescan();
 }
@@ -371,38 +413,146 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
 {
     if (e.name == Symbol("LV_DATEIEN")) {
         if (e.item) {
-            selectedName_ = e.item->GetText(Symbol("Name"));
-            PB_BEARBEITEN_->setEnabled(true);
-            PBZUORDNEN->setEnabled(true);
-            const QString wanted = platform::upperCp1252(selectedName_.trimmed());
-            const long project = projectNumber();
-            setRegisterFilter(
-                [wanted, project](const QString &name, long number) {
-                    return number == project && platform::upperCp1252(name.trimmed()) == wanted;
-                },
-                QString::number(project) + wanted);
-            FTNAME->setText(selectedName_);
-            QString table = selectedName_;
-            table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
-                          QStringLiteral(".DBF"));
-            PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
-                                  platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+            selectFile(e.item);
         } else {
             PB_BEARBEITEN_->setEnabled(false);
             PBZUORDNEN->setEnabled(false);
-            setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
-                              QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+            filterNoDrawing();
+            showSelection();
         }
-        SHOWVORANSICHT();
-        if (tolvadb::dbZeichn *reg = registerServer())
-            reg->GoTop();
-        REFRESHLVDATUM();
-        if (noteMode_ == 2)
-            goToRecord(wholeRecord_);
     } else if (e.name == Symbol("LVDATUM") && e.item) {
         goToRecord(noteMode_ == 1 ? e.item->GetText(Symbol("Z_Satz")).toLong() : wholeRecord_);
     }
     TAB_ZEICHNUNGEN::ListViewMouseButtonDown(e);
+}
+
+void TAB_ZEICHN::selectFile(ListViewItem *item)
+{
+    selected_ = true;
+    selectedName_ = item->GetText(Symbol("Name"));
+    LV_DATEIEN->SelectItem(item);
+    PB_BEARBEITEN_->setEnabled(true);
+    PBZUORDNEN->setEnabled(true);
+    const QString wanted = platform::upperCp1252(selectedName_.trimmed());
+    const long project = projectNumber();
+    setRegisterFilter(
+        [wanted, project](const QString &name, long number) {
+            return number == project && platform::upperCp1252(name.trimmed()) == wanted;
+        },
+        QString::number(project) + wanted);
+    FTNAME->setText(selectedName_);
+    checkBalanceTable();
+    showSelection();
+    watch();
+}
+
+void TAB_ZEICHN::showSelection()
+{
+    SHOWVORANSICHT();
+    if (tolvadb::dbZeichn *reg = registerServer())
+        reg->GoTop();
+    REFRESHLVDATUM();
+    if (noteMode_ == 2)
+        goToRecord(wholeRecord_);
+}
+
+void TAB_ZEICHN::filterNoDrawing()
+{
+    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+}
+
+void TAB_ZEICHN::checkBalanceTable()
+{
+    QString table = selectedName_;
+    table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
+                  QStringLiteral(".DBF"));
+    PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
+                          platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+}
+
+ListViewItem *TAB_ZEICHN::SELECTEDITEM() const
+{
+    return selected_ ? itemNamed(selectedName_) : nullptr;
+}
+
+QString TAB_ZEICHN::selectedFile() const
+{
+    return SELECTEDITEM() ? selectedName_ : QString();
+}
+
+void TAB_ZEICHN::clearSelection()
+{
+    selected_ = false;
+    selectedName_.clear();
+    FTNAME->setText(QStringLiteral("<Zeichnung wählen>"));
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+        b->setEnabled(false);
+    LV_DATEIEN->SelectItem(nullptr);
+    filterNoDrawing();
+    showSelection();
+    watch();
+}
+
+void TAB_ZEICHN::ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e)
+{
+    TAB_ZEICHNUNGEN::ListViewMouseButtonDoubleClick(e);
+    if (e.name != Symbol("LV_DATEIEN") || !e.item)
+        return;
+    if (SELECTEDITEM() != e.item)
+        selectFile(e.item);
+    PB_BEARBEITEN();
+}
+
+void TAB_ZEICHN::watch()
+{
+    const QStringList old = watcher_->files() + watcher_->directories();
+    if (!old.isEmpty())
+        watcher_->removePaths(old);
+    const QString folder = drawingsFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    watcher_->addPath(folder);
+    // A drawing saved in place changes no folder entry.
+    if (selected_)
+        if (const QString file = platform::findExisting(folder + selectedName_); !file.isEmpty())
+            watcher_->addPath(file);
+}
+
+void TAB_ZEICHN::requestRescan()
+{
+    if (isVisible())
+        StartTimer(kRescanTimer, kRescanDelay);
+}
+
+bool TAB_ZEICHN::Dispatch(QEvent *event)
+{
+    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == kRescanTimer) {
+        KillTimer(kRescanTimer);
+        if (isVisible())
+            rescan();
+        return true;
+    }
+    // The user may come back from the host with a drawing saved.
+    if (event->type() == QEvent::WindowActivate)
+        requestRescan();
+    return TAB_ZEICHNUNGEN::Dispatch(event);
+}
+
+void TAB_ZEICHN::followFrameActivation()
+{
+    if (frameFollowed_)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
+            frameFollowed_ = true;
+            connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                    requestRescan();
+            });
+            return;
+        }
+    }
 }
 
 void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)
