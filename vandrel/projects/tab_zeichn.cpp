@@ -19,9 +19,11 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QTimerEvent>
+#include <QTreeView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,7 +85,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     auto *grid = new QGridLayout(surface);
 
     LV_DATEIEN = named(new vexaclas::MyListView, "LV_DATEIEN");
-    grid->addWidget(LV_DATEIEN, 0, 0, 3, 1);
+    grid->addWidget(LV_DATEIEN, 0, 0, 2, 1);
 
     GRB1 = named(new QGroupBox(QStringLiteral("Zeichnungsinformation")), "GRB1");
     auto *info = new QGridLayout(GRB1);
@@ -99,14 +101,23 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     RBGDETAIL->addButton(RDBGESAMT, 2);
     ZINFO = named(new QPlainTextEdit, "ZINFO");
     OCXPREVIEW = named(new DWGCTRL, "OCXPREVIEW");
-    info->addWidget(FTNAME, 0, 0, 1, 2);
-    info->addWidget(CHKVORANSICHT, 1, 0);
-    info->addWidget(OCXPREVIEW, 2, 0, 1, 2);
-    info->addWidget(LVDATUM, 3, 0, 2, 1);
-    info->addWidget(RDBDETAIL, 3, 1);
-    info->addWidget(RDBGESAMT, 4, 1);
-    info->addWidget(ZINFO, 5, 0, 1, 2);
-    grid->addWidget(GRB1, 0, 1, 1, 2);
+    // The preview beside the dates and the note: the page is as low as the
+    // project window's tabs allow.
+    OCXPREVIEW->setMinimumSize(120, 90);
+    LVDATUM->setMinimumHeight(60);
+    ZINFO->setMinimumHeight(40);
+    auto *noteModes = new QHBoxLayout;
+    noteModes->addWidget(RDBDETAIL);
+    noteModes->addWidget(RDBGESAMT);
+    info->addWidget(FTNAME, 0, 0);
+    info->addWidget(CHKVORANSICHT, 0, 1);
+    info->addWidget(OCXPREVIEW, 1, 0, 3, 1);
+    info->addWidget(LVDATUM, 1, 1);
+    info->addLayout(noteModes, 2, 1);
+    info->addWidget(ZINFO, 3, 1);
+    info->setColumnStretch(0, 1);
+    info->setColumnStretch(1, 1);
+    grid->addWidget(GRB1, 0, 1);
 
     PB_NEU_ = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
     PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
@@ -116,13 +127,16 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 1, 2);
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 2);
+    auto *bottom = new QHBoxLayout;
+    grid->addLayout(bottom, 1, 1, 1, 2);
 
     GB_TYP = named(new QGroupBox(QStringLiteral("Dateityp")), "GB_TYP");
     auto *typ = new QVBoxLayout(GB_TYP);
     CB_TYP = named(new QComboBox, "CB_TYP", "Typ der aufzulistenden Dateien");
     typ->addWidget(CB_TYP);
-    grid->addWidget(GB_TYP, 2, 1);
+    bottom->addWidget(GB_TYP);
 
     auto *views = named(new QGroupBox(QStringLiteral("&Ansicht")), "GB_ANSICHT");
     auto *viewLayout = new QVBoxLayout(views);
@@ -137,9 +151,10 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
         RBG_ANSICHT->addButton(b, ++value);
         viewLayout->addWidget(b);
     }
-    grid->addWidget(views, 2, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    bottom->addWidget(views);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(0, 1);
 
     ControlsCreated();
     Use(register_.get());
@@ -234,6 +249,9 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
     LV_DATEIEN->AddColumn(Symbol("Uhrzeit"), QStringLiteral("Geändert um"), 8, Qt::AlignRight);
     LVDATUM->AddColumn(Symbol("Z_Datum"), QStringLiteral("Änderung vom"), 9, Qt::AlignLeft);
     LVDATUM->AddColumn(Symbol("Z_Satz"), QString(), 0, Qt::AlignLeft);
+    // The record number is for the page, not the user; sizing the columns
+    // to their contents must not bring it out.
+    LVDATUM->reportView()->setColumnHidden(LVDATUM->ColumnIndex(Symbol("Z_Satz")) - 1, true);
     LV_DATEIEN->SaveCaption();
     LVDATUM->SaveCaption();
     // Image 1: the date has a note, 2: it has none.
@@ -318,6 +336,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         const long project = projectNumber();
         const QString number = QString::number(project).rightJustified(8, u' ');
         const int nameWidth = 100;  // Z_NAME
+        bool appended = false;
         for (const Value &row : *rows) {
             const platform::ArrayRef cells = row.toArray();
             if (!cells || cells->size() < 4)
@@ -337,9 +356,14 @@ void TAB_ZEICHN::REFRESHDWGINFO()
                 reg->FieldPut(Symbol("Z_NAME"), name);
                 reg->FieldPut(Symbol("D_BEARB"), Value(platform::Date{dated}));
                 reg->FieldPut(Symbol("T_BEARB"), time);
-                reg->Commit();
+                // Each row goes into the shared file at once; the flush to
+                // the disk waits for the last one (the fast mode of the sync).
+                reg->SaveRecord();
+                appended = true;
             }
         }
+        if (appended)
+            reg->Commit();
         setRegisterFilter(filter_, filterText_);
         reg->GoTop();
         REFRESHLVDATUM();

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QFileSystemWatcher>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,9 @@ TEST_F(DrawingsUseTest, TheDateListShowsWhetherADateHasANote)
     ASSERT_TRUE(without && with);
     EXPECT_EQ(without->ImageIndex(), 2);
     EXPECT_EQ(with->ImageIndex(), 1);
+    // The record numbers stay hidden after the columns were sized.
+    EXPECT_EQ(page->LVDATUM->GetColumn(Symbol("Z_Satz"))->Width(), 0);
+    EXPECT_TRUE(page->LVDATUM->reportView()->isColumnHidden(1));
     // The list has the two pictures, and they differ.
     ASSERT_FALSE(without->icon().isNull());
     ASSERT_FALSE(with->icon().isNull());
@@ -346,3 +350,4 @@ TEST_F(DrawingsUseTest, WhichNoteADateClickShowsInEachNoteMode)
 }
 
 }  // namespace
+
