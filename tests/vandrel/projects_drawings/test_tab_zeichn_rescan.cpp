@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 #include <QFileSystemWatcher>
 
@@ -156,6 +158,30 @@ TEST_F(DrawingsUseTest, MenuAndDoubleClickActOnlyOnAListedSelectedFile)
     page->rescan();
     EXPECT_EQ(run(PM_MENU::kBearbeiten), QStringList());
     EXPECT_EQ(run(PM_MENU::kLoeschen), QStringList());
+}
+
+TEST_F(DrawingsUseTest, TheMouseOverTheListReachesMenuAndCommand)
+{
+    RecordingPage *page = shown(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    page->VIEWDETAIL();
+    QTreeView *view = page->LV_DATEIEN->reportView();
+    const QRect plan = view->visualRect(view->model()->index(1, 0));
+    ASSERT_TRUE(plan.isValid());
+
+    // A right click opens the context menu where the mouse is.
+    QContextMenuEvent right(QContextMenuEvent::Mouse, plan.center(), view->viewport()->mapToGlobal(plan.center()));
+    QCoreApplication::sendEvent(view->viewport(), &right);
+    QMenu *popup = page->contextMenu()->GetPopup(PM_MENU::kPopup);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+
+    // A double click on a file opens it; below the files nothing happens.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, plan.center());
+    EXPECT_EQ(page->calls, QStringList({"PB_BEARBEITEN plan.dwg"}));
+    page->calls.clear();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(plan.center().x(), view->viewport()->height() - 3));
+    EXPECT_EQ(page->calls, QStringList());
 }
 
 TEST_F(DrawingsUseTest, TheSelectionOutlivesARescanByNameAndGoesWithItsFile)
