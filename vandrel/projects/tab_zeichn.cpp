@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QGroupBox>
 #include <QMdiSubWindow>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimerEvent>
 #include <QTreeView>
 #include <QLabel>
@@ -375,9 +377,21 @@ void TAB_ZEICHN::REFRESHDWGINFO()
 
 void TAB_ZEICHN::rescan()
 {
+    // The user writing a note stays on it: the rescan would leave the
+    // register past its end and the edit empty under his cursor.
+    tolvadb::dbZeichn *reg = registerServer();
+    const bool writing = window()->focusWidget() == ZINFO && !ZINFO->isReadOnly() && reg && !reg->EoF();
+    const long record = writing ? reg->RecNo() : 0;
+    const int cursor = ZINFO->textCursor().position();
     SETPATHS();
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
+    if (record && selected_) {
+        goToRecord(record);
+        QTextCursor at = ZINFO->textCursor();
+        at.setPosition(std::min(cursor, ZINFO->document()->characterCount() - 1));
+        ZINFO->setTextCursor(at);
+    }
 }
 
 void TAB_ZEICHN::showEvent(QShowEvent *event)

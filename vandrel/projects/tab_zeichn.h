@@ -100,6 +100,7 @@ public:
     void REFRESHDWGINFO();
     // SETPATHS, CREATELISTVIEWITEMS and REFRESHDWGINFO: what a showing of
     // the page renews (not a paint: widgets may not change while painting).
+    // A user writing a note keeps focus, record and cursor.
     void rescan();
     bool LVORANSICHT() const { return preview_; }
     // Opening drawings through the host is not part of this page yet.

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeView>
 #include <QFileSystemWatcher>
 
@@ -244,9 +245,26 @@ TEST_F(DrawingsUseTest, ARescanLeavesTheFocusInTheNoteEdit)
     ASSERT_NE(page, nullptr);
     click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "plan.dwg"));
     press(page, page->RDBGESAMT);
+    const long whole = page->NGESAMTSATZ();
     page->ZINFO->setFocus();
+    page->ZINFO->setPlainText(QStringLiteral("Stand vom Mai"));
+    QTextCursor cursor = page->ZINFO->textCursor();
+    cursor.setPosition(5);
+    page->ZINFO->setTextCursor(cursor);
     page->rescan();
     EXPECT_EQ(page->window()->focusWidget(), page->ZINFO);
+    // The note goes on where it was.
+    EXPECT_EQ(page->registerServer()->RecNo(), whole);
+    EXPECT_FALSE(page->ZINFO->isReadOnly());
+    EXPECT_EQ(page->ZINFO->toPlainText(), "Stand vom Mai");
+    EXPECT_EQ(page->ZINFO->textCursor().position(), 5);
+    // Unless the drawing went away meanwhile.
+    ASSERT_TRUE(QFile::remove(cad(root, "plan.dwg")));
+    page->rescan();
+    EXPECT_TRUE(page->ZINFO->isReadOnly());
+    EXPECT_TRUE(page->registerServer()->EoF());
+    write(cad(root, "plan.dwg"), 1);
+    page->rescan();
     // Anywhere else the rescan puts the focus on the file list.
     page->CB_TYP->setFocus();
     page->rescan();
