@@ -123,11 +123,11 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
 
     PB_NEU_ = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
     PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
-    PBFLAECHE = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
-    PBZUORDNEN = button("PBZUORDNEN", "&Zuordnen",
+    PBFLAECHE_ = button("PBFLAECHE", "&Bilanz", "Flächen- und Längenbilanz für markierte Zeichnung");
+    PBZUORDNEN_ = button("PBZUORDNEN", "&Zuordnen",
                         "markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen");
     auto *buttons = new QVBoxLayout;
-    for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE, PBZUORDNEN})
+    for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE_, PBZUORDNEN_})
         buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, 0, 2);
@@ -176,7 +176,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     OCXPREVIEW->SetAllowScale(true);
     CB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
     RB_GROSS->setChecked(true);
-    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
         b->setEnabled(false);
     // No drawing chosen yet: the note edit shows no record.
     filterNoDrawing();
@@ -454,7 +454,7 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
             selectFile(e.item);
         } else {
             PB_BEARBEITEN_->setEnabled(false);
-            PBZUORDNEN->setEnabled(false);
+            PBZUORDNEN_->setEnabled(false);
             filterNoDrawing();
             showSelection();
         }
@@ -470,7 +470,7 @@ void TAB_ZEICHN::selectFile(ListViewItem *item)
     selectedName_ = item->GetText(Symbol("Name"));
     LV_DATEIEN->SelectItem(item);
     PB_BEARBEITEN_->setEnabled(true);
-    PBZUORDNEN->setEnabled(true);
+    PBZUORDNEN_->setEnabled(true);
     const QString wanted = platform::upperCp1252(selectedName_.trimmed());
     const long project = projectNumber();
     setRegisterFilter(
@@ -505,7 +505,7 @@ void TAB_ZEICHN::checkBalanceTable()
     QString table = selectedName_;
     table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
                   QStringLiteral(".DBF"));
-    PBFLAECHE->setEnabled(!attributeFolder_.isEmpty() &&
+    PBFLAECHE_->setEnabled(!attributeFolder_.isEmpty() &&
                           platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
 }
 
@@ -524,7 +524,7 @@ void TAB_ZEICHN::clearSelection()
     selected_ = false;
     selectedName_.clear();
     FTNAME->setText(QStringLiteral("<Zeichnung wählen>"));
-    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN, PBFLAECHE})
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
         b->setEnabled(false);
     LV_DATEIEN->SelectItem(nullptr);
     filterNoDrawing();
@@ -660,7 +660,7 @@ void TAB_ZEICHN::restoreSettings()
     setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
     if (!type.isEmpty()) {
         PB_NEU_->setEnabled(!type.contains(QLatin1String("DXF")));
-        PBZUORDNEN->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
+        PBZUORDNEN_->setEnabled(!type.contains(QLatin1String("DXF")) && !type.contains(QLatin1String("TCD")) &&
                                PB_BEARBEITEN_->isEnabled());
     }
     CHKVORANSICHT->setEnabled(typ_.contains(QLatin1String("DWG")));

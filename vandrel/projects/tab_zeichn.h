@@ -55,7 +55,7 @@ public:
     QPlainTextEdit *ZINFO = nullptr;
     QPushButton *PB_NEU_ = nullptr;  // the button "PB_NEU"
     QPushButton *PB_BEARBEITEN_ = nullptr;
-    QPushButton *PBFLAECHE = nullptr;
+    QPushButton *PBFLAECHE_ = nullptr;  // the button "PBFLAECHE"
     QGroupBox *GB_TYP = nullptr;
     QComboBox *CB_TYP = nullptr;
     QButtonGroup *RBG_ANSICHT = nullptr;
@@ -64,7 +64,7 @@ public:
     QRadioButton *RB_LISTE = nullptr;
     QRadioButton *RB_DETAIL = nullptr;
     DWGCTRL *OCXPREVIEW = nullptr;
-    QPushButton *PBZUORDNEN = nullptr;
+    QPushButton *PBZUORDNEN_ = nullptr;  // the button "PBZUORDNEN"
 
 private:
     std::shared_ptr<tolvadb::dbZeichn> register_;

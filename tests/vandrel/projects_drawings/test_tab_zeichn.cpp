@@ -51,8 +51,8 @@ TEST_F(DrawingsPageTest, TheProjectWindowShowsTheRealPageWithItsColumnsAndProper
 
     // Nothing is chosen yet: the commands on a drawing wait for one.
     EXPECT_FALSE(page->PB_BEARBEITEN_->isEnabled());
-    EXPECT_FALSE(page->PBZUORDNEN->isEnabled());
-    EXPECT_FALSE(page->PBFLAECHE->isEnabled());
+    EXPECT_FALSE(page->PBZUORDNEN_->isEnabled());
+    EXPECT_FALSE(page->PBFLAECHE_->isEnabled());
     EXPECT_TRUE(page->PB_NEU_->isEnabled());
     QStringList types;
     for (int i = 0; i < page->CB_TYP->count(); ++i)
@@ -216,8 +216,8 @@ TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
     EXPECT_EQ(page->CSELNAME(), "plan.dwg");
     EXPECT_EQ(page->FTNAME->text(), "plan.dwg");
     EXPECT_TRUE(page->PB_BEARBEITEN_->isEnabled());
-    EXPECT_TRUE(page->PBZUORDNEN->isEnabled());
-    EXPECT_TRUE(page->PBFLAECHE->isEnabled());
+    EXPECT_TRUE(page->PBZUORDNEN_->isEnabled());
+    EXPECT_TRUE(page->PBFLAECHE_->isEnabled());
     ASSERT_EQ(page->LVDATUM->ItemCount(), 2);
     QStringList dates;
     for (int i = 1; i <= page->LVDATUM->ItemCount(); ++i) {
@@ -266,14 +266,14 @@ TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
     EXPECT_EQ(page->CSELNAME(), "alt.dxf");
     EXPECT_EQ(page->NGESAMTSATZ(), 0);
     EXPECT_EQ(page->LVDATUM->ItemCount(), 0);
-    EXPECT_FALSE(page->PBFLAECHE->isEnabled());
+    EXPECT_FALSE(page->PBFLAECHE_->isEnabled());
     EXPECT_TRUE(reg->EoF());
     EXPECT_TRUE(page->ZINFO->isReadOnly());
 
     // A click on an empty part disables the commands but keeps the name.
     click(page, page->LV_DATEIEN, nullptr);
     EXPECT_FALSE(page->PB_BEARBEITEN_->isEnabled());
-    EXPECT_FALSE(page->PBZUORDNEN->isEnabled());
+    EXPECT_FALSE(page->PBZUORDNEN_->isEnabled());
     EXPECT_EQ(page->FTNAME->text(), "alt.dxf");
     EXPECT_EQ(page->LVDATUM->ItemCount(), 0);
 
@@ -338,7 +338,7 @@ TEST_F(DrawingsPageTest, ViewTypeAndNoteModeAreKeptForTheNextPage)
     EXPECT_EQ(next->TYP(), "*.TCD");
     EXPECT_EQ(next->CB_TYP->currentText(), "*.TCD");
     EXPECT_TRUE(next->PB_NEU_->isEnabled());
-    EXPECT_FALSE(next->PBZUORDNEN->isEnabled());
+    EXPECT_FALSE(next->PBZUORDNEN_->isEnabled());
     EXPECT_FALSE(next->CHKVORANSICHT->isEnabled());
     EXPECT_EQ(next->NDETAIL(), 2);
     EXPECT_TRUE(next->RDBGESAMT->isChecked());

@@ -222,7 +222,7 @@ TEST_F(DrawingsUseTest, TheSelectionOutlivesARescanByNameAndGoesWithItsFile)
         click(page, page->LV_DATEIEN, itemNamed(page->LV_DATEIEN, "plan.dwg"));
         press(page, page->RDBGESAMT);
         ASSERT_FALSE(page->ZINFO->isReadOnly());
-        ASSERT_TRUE(page->PBFLAECHE->isEnabled());
+        ASSERT_TRUE(page->PBFLAECHE_->isEnabled());
         c.act();
         page->rescan();
         EXPECT_EQ(page->SELECTEDITEM(), nullptr);
@@ -230,7 +230,7 @@ TEST_F(DrawingsUseTest, TheSelectionOutlivesARescanByNameAndGoesWithItsFile)
         EXPECT_EQ(page->CSELNAME(), "");
         EXPECT_EQ(page->FTNAME->text(), "<Zeichnung wählen>");
         EXPECT_EQ(page->LV_DATEIEN->SelectedItem(), nullptr);
-        for (QPushButton *b : {page->PB_BEARBEITEN_, page->PBZUORDNEN, page->PBFLAECHE})
+        for (QPushButton *b : {page->PB_BEARBEITEN_, page->PBZUORDNEN_, page->PBFLAECHE_})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(page->LVDATUM->ItemCount(), 0);
         EXPECT_EQ(page->NGESAMTSATZ(), 0);
