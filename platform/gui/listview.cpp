@@ -198,6 +198,11 @@ ListView::ListView(QWidget *parent)
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->viewport()->installEventFilter(this);
+        v->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(v, &QWidget::customContextMenuRequested, this, [this, v](QPoint pos) {
+            if (menu_)
+                menu_->PopupAt(v->viewport()->mapToGlobal(pos));
+        });
     }
     icons_->setSelectionModel(report_->selectionModel());
     report_->setRootIsDecorated(false);

@@ -8,7 +8,10 @@
 
 #include "platform/core/value.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/menu.h"
 
+#include <QHash>
+#include <QPointer>
 #include <QStackedWidget>
 #include <functional>
 #include <memory>
@@ -125,6 +128,11 @@ public:
     void SetLargeImageList(ImageListRef images);
     void SetSmallImageList(ImageListRef images);
 
+    // The menu that a right click (or the menu key) opens over the list, in
+    // every view; nullptr for none. The list does not own it.
+    void SetContextMenu(Menu *menu) { menu_ = menu; }
+    Menu *ContextMenu() const { return menu_; }
+
     QTreeView *reportView() const { return report_; }
     QListView *iconView() const { return icons_; }
     QAbstractItemModel *model() const;
@@ -158,6 +166,7 @@ private:
     unsigned exStyle_ = 0;
     Mode mode_ = Mode::Report;
     ImageListRef large_, small_;
+    QPointer<Menu> menu_;
 };
 
 // The text form in which a cell or a fixed text shows a value.

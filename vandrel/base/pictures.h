@@ -28,4 +28,9 @@ QImage drawImage(const Picture &picture, int size);
 // The same as a pixmap (a QGuiApplication must exist); icons are 32 x 32.
 QPixmap drawIcon(const Picture &picture, int size = 32);
 
+// A note exists (ICOINFO) and no note (ICOQUESTION): the shell's icons and the
+// drawings page's date list.
+void info(QPainter &p);
+void question(QPainter &p);
+
 }  // namespace vandrel::pictures

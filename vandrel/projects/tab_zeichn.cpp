@@ -7,15 +7,25 @@
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/base/programglobals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/pictures.h"
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/projects/pm_menu.h"
 #include "vexaclas/mylistview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
+#include <QMdiSubWindow>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimerEvent>
+#include <QTreeView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,7 +87,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     auto *grid = new QGridLayout(surface);
 
     LV_DATEIEN = named(new vexaclas::MyListView, "LV_DATEIEN");
-    grid->addWidget(LV_DATEIEN, 0, 0, 3, 1);
+    grid->addWidget(LV_DATEIEN, 0, 0, 2, 1);
 
     GRB1 = named(new QGroupBox(QStringLiteral("Zeichnungsinformation")), "GRB1");
     auto *info = new QGridLayout(GRB1);
@@ -93,14 +103,23 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     RBGDETAIL->addButton(RDBGESAMT, 2);
     ZINFO = named(new QPlainTextEdit, "ZINFO");
     OCXPREVIEW = named(new DWGCTRL, "OCXPREVIEW");
-    info->addWidget(FTNAME, 0, 0, 1, 2);
-    info->addWidget(CHKVORANSICHT, 1, 0);
-    info->addWidget(OCXPREVIEW, 2, 0, 1, 2);
-    info->addWidget(LVDATUM, 3, 0, 2, 1);
-    info->addWidget(RDBDETAIL, 3, 1);
-    info->addWidget(RDBGESAMT, 4, 1);
-    info->addWidget(ZINFO, 5, 0, 1, 2);
-    grid->addWidget(GRB1, 0, 1, 1, 2);
+    // The preview beside the dates and the note: the page is as low as the
+    // project window's tabs allow.
+    OCXPREVIEW->setMinimumSize(120, 90);
+    LVDATUM->setMinimumHeight(60);
+    ZINFO->setMinimumHeight(40);
+    auto *noteModes = new QHBoxLayout;
+    noteModes->addWidget(RDBDETAIL);
+    noteModes->addWidget(RDBGESAMT);
+    info->addWidget(FTNAME, 0, 0);
+    info->addWidget(CHKVORANSICHT, 0, 1);
+    info->addWidget(OCXPREVIEW, 1, 0, 3, 1);
+    info->addWidget(LVDATUM, 1, 1);
+    info->addLayout(noteModes, 2, 1);
+    info->addWidget(ZINFO, 3, 1);
+    info->setColumnStretch(0, 1);
+    info->setColumnStretch(1, 1);
+    grid->addWidget(GRB1, 0, 1);
 
     PB_NEU_ = button("PB_NEU", "&Neu erstellen", "Neue Zeichnung erstellen");
     PB_BEARBEITEN_ = button("PB_BEARBEITEN", "Ö&ffnen", "markierte Zeichnung öffnen");
@@ -110,13 +129,16 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     auto *buttons = new QVBoxLayout;
     for (QPushButton *b : {PB_NEU_, PB_BEARBEITEN_, PBFLAECHE_, PBZUORDNEN_})
         buttons->addWidget(b);
-    grid->addLayout(buttons, 1, 2);
+    buttons->addStretch();
+    grid->addLayout(buttons, 0, 2);
+    auto *bottom = new QHBoxLayout;
+    grid->addLayout(bottom, 1, 1, 1, 2);
 
     GB_TYP = named(new QGroupBox(QStringLiteral("Dateityp")), "GB_TYP");
     auto *typ = new QVBoxLayout(GB_TYP);
     CB_TYP = named(new QComboBox, "CB_TYP", "Typ der aufzulistenden Dateien");
     typ->addWidget(CB_TYP);
-    grid->addWidget(GB_TYP, 2, 1);
+    bottom->addWidget(GB_TYP);
 
     auto *views = named(new QGroupBox(QStringLiteral("&Ansicht")), "GB_ANSICHT");
     auto *viewLayout = new QVBoxLayout(views);
@@ -131,9 +153,10 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
         RBG_ANSICHT->addButton(b, ++value);
         viewLayout->addWidget(b);
     }
-    grid->addWidget(views, 2, 2);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    bottom->addWidget(views);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(0, 1);
 
     ControlsCreated();
     Use(register_.get());
@@ -156,8 +179,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
         b->setEnabled(false);
     // No drawing chosen yet: the note edit shows no record.
-    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
-                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    filterNoDrawing();
     LVDATUM->ViewAs(ListView::Mode::Report);
     ZINFO->setReadOnly(true);
     preview_ = vexaclas::RegistryReadInt(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht")) == 1;
@@ -167,6 +189,12 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
         b->setChecked(true);
     else
         noteMode_ = 0;
+
+    menu_ = new PM_MENU(*this, *this);
+    LV_DATEIEN->SetContextMenu(menu_);
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { requestRescan(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { requestRescan(); });
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -223,13 +251,44 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
     LV_DATEIEN->AddColumn(Symbol("Uhrzeit"), QStringLiteral("Geändert um"), 8, Qt::AlignRight);
     LVDATUM->AddColumn(Symbol("Z_Datum"), QStringLiteral("Änderung vom"), 9, Qt::AlignLeft);
     LVDATUM->AddColumn(Symbol("Z_Satz"), QString(), 0, Qt::AlignLeft);
+    // The record number is for the page, not the user; sizing the columns
+    // to their contents must not bring it out.
+    LVDATUM->reportView()->setColumnHidden(LVDATUM->ColumnIndex(Symbol("Z_Satz")) - 1, true);
     LV_DATEIEN->SaveCaption();
     LVDATUM->SaveCaption();
+    // Image 1: the date has a note, 2: it has none.
+    auto notes = std::make_shared<platform::gui::ImageList>();
+    notes->Add(QIcon(pictures::drawIcon(pictures::info, 16)));
+    notes->Add(QIcon(pictures::drawIcon(pictures::question, 16)));
+    LVDATUM->SetLargeImageList(notes);
+    LVDATUM->SetSmallImageList(notes);
 }
 
 void TAB_ZEICHN::CREATELISTVIEWITEMS()
 {
+    // Items die with the refill: the selection is kept by file name.
+    const ListViewItem *highlighted = LV_DATEIEN->SelectedItem();
+    const QString highlightedName = highlighted ? highlighted->GetText(Symbol("Name")) : QString();
     LV_DATEIEN->DeleteAll();
+    fillFileList();
+    if (!highlightedName.isEmpty())
+        if (ListViewItem *item = itemNamed(highlightedName))
+            LV_DATEIEN->SelectItem(item);
+    if (selected_ && !itemNamed(selectedName_))
+        clearSelection();
+    watch();
+}
+
+ListViewItem *TAB_ZEICHN::itemNamed(const QString &name) const
+{
+    for (int i = 1; i <= LV_DATEIEN->ItemCount(); ++i)
+        if (ListViewItem *item = LV_DATEIEN->GetItem(i); item->GetText(Symbol("Name")) == name)
+            return item;
+    return nullptr;
+}
+
+void TAB_ZEICHN::fillFileList()
+{
     const QString folder = drawingsFolder();
     if (folder.isEmpty())
         return;
@@ -279,6 +338,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         const long project = projectNumber();
         const QString number = QString::number(project).rightJustified(8, u' ');
         const int nameWidth = 100;  // Z_NAME
+        bool appended = false;
         for (const Value &row : *rows) {
             const platform::ArrayRef cells = row.toArray();
             if (!cells || cells->size() < 4)
@@ -298,26 +358,46 @@ void TAB_ZEICHN::REFRESHDWGINFO()
                 reg->FieldPut(Symbol("Z_NAME"), name);
                 reg->FieldPut(Symbol("D_BEARB"), Value(platform::Date{dated}));
                 reg->FieldPut(Symbol("T_BEARB"), time);
-                reg->Commit();
+                // Each row goes into the shared file at once; the flush to
+                // the disk waits for the last one (the fast mode of the sync).
+                reg->SaveRecord();
+                appended = true;
             }
         }
+        if (appended)
+            reg->Commit();
         setRegisterFilter(filter_, filterText_);
         reg->GoTop();
         REFRESHLVDATUM();
     }
-    LV_DATEIEN->setFocus();
+    // A rescan while the user writes a note leaves him there.
+    if (window()->focusWidget() != ZINFO)
+        LV_DATEIEN->setFocus();
 }
 
 void TAB_ZEICHN::rescan()
 {
+    // The user writing a note stays on it: the rescan would leave the
+    // register past its end and the edit empty under his cursor.
+    tolvadb::dbZeichn *reg = registerServer();
+    const bool writing = window()->focusWidget() == ZINFO && !ZINFO->isReadOnly() && reg && !reg->EoF();
+    const long record = writing ? reg->RecNo() : 0;
+    const int cursor = ZINFO->textCursor().position();
     SETPATHS();
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
+    if (record && selected_) {
+        goToRecord(record);
+        QTextCursor at = ZINFO->textCursor();
+        at.setPosition(std::min(cursor, ZINFO->document()->characterCount() - 1));
+        ZINFO->setTextCursor(at);
+    }
 }
 
 void TAB_ZEICHN::showEvent(QShowEvent *event)
 {
     TAB_ZEICHNUNGEN::showEvent(event);
+    followFrameActivation();
     restoreSettings();
     rescan();
 }
@@ -371,38 +451,146 @@ void TAB_ZEICHN::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent
 {
     if (e.name == Symbol("LV_DATEIEN")) {
         if (e.item) {
-            selectedName_ = e.item->GetText(Symbol("Name"));
-            PB_BEARBEITEN_->setEnabled(true);
-            PBZUORDNEN_->setEnabled(true);
-            const QString wanted = platform::upperCp1252(selectedName_.trimmed());
-            const long project = projectNumber();
-            setRegisterFilter(
-                [wanted, project](const QString &name, long number) {
-                    return number == project && platform::upperCp1252(name.trimmed()) == wanted;
-                },
-                QString::number(project) + wanted);
-            FTNAME->setText(selectedName_);
-            QString table = selectedName_;
-            table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
-                          QStringLiteral(".DBF"));
-            PBFLAECHE_->setEnabled(!attributeFolder_.isEmpty() &&
-                                  platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+            selectFile(e.item);
         } else {
             PB_BEARBEITEN_->setEnabled(false);
             PBZUORDNEN_->setEnabled(false);
-            setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
-                              QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+            filterNoDrawing();
+            showSelection();
         }
-        SHOWVORANSICHT();
-        if (tolvadb::dbZeichn *reg = registerServer())
-            reg->GoTop();
-        REFRESHLVDATUM();
-        if (noteMode_ == 2)
-            goToRecord(wholeRecord_);
     } else if (e.name == Symbol("LVDATUM") && e.item) {
         goToRecord(noteMode_ == 1 ? e.item->GetText(Symbol("Z_Satz")).toLong() : wholeRecord_);
     }
     TAB_ZEICHNUNGEN::ListViewMouseButtonDown(e);
+}
+
+void TAB_ZEICHN::selectFile(ListViewItem *item)
+{
+    selected_ = true;
+    selectedName_ = item->GetText(Symbol("Name"));
+    LV_DATEIEN->SelectItem(item);
+    PB_BEARBEITEN_->setEnabled(true);
+    PBZUORDNEN_->setEnabled(true);
+    const QString wanted = platform::upperCp1252(selectedName_.trimmed());
+    const long project = projectNumber();
+    setRegisterFilter(
+        [wanted, project](const QString &name, long number) {
+            return number == project && platform::upperCp1252(name.trimmed()) == wanted;
+        },
+        QString::number(project) + wanted);
+    FTNAME->setText(selectedName_);
+    checkBalanceTable();
+    showSelection();
+    watch();
+}
+
+void TAB_ZEICHN::showSelection()
+{
+    SHOWVORANSICHT();
+    if (tolvadb::dbZeichn *reg = registerServer())
+        reg->GoTop();
+    REFRESHLVDATUM();
+    if (noteMode_ == 2)
+        goToRecord(wholeRecord_);
+}
+
+void TAB_ZEICHN::filterNoDrawing()
+{
+    setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
+                      QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+}
+
+void TAB_ZEICHN::checkBalanceTable()
+{
+    QString table = selectedName_;
+    table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
+                  QStringLiteral(".DBF"));
+    PBFLAECHE_->setEnabled(!attributeFolder_.isEmpty() &&
+                          platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+}
+
+ListViewItem *TAB_ZEICHN::SELECTEDITEM() const
+{
+    return selected_ ? itemNamed(selectedName_) : nullptr;
+}
+
+QString TAB_ZEICHN::selectedFile() const
+{
+    return SELECTEDITEM() ? selectedName_ : QString();
+}
+
+void TAB_ZEICHN::clearSelection()
+{
+    selected_ = false;
+    selectedName_.clear();
+    FTNAME->setText(QStringLiteral("<Zeichnung wählen>"));
+    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
+        b->setEnabled(false);
+    LV_DATEIEN->SelectItem(nullptr);
+    filterNoDrawing();
+    showSelection();
+    watch();
+}
+
+void TAB_ZEICHN::ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e)
+{
+    TAB_ZEICHNUNGEN::ListViewMouseButtonDoubleClick(e);
+    if (e.name != Symbol("LV_DATEIEN") || !e.item)
+        return;
+    if (SELECTEDITEM() != e.item)
+        selectFile(e.item);
+    PB_BEARBEITEN();
+}
+
+void TAB_ZEICHN::watch()
+{
+    const QStringList old = watcher_->files() + watcher_->directories();
+    if (!old.isEmpty())
+        watcher_->removePaths(old);
+    const QString folder = drawingsFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    watcher_->addPath(folder);
+    // A drawing saved in place changes no folder entry.
+    if (selected_)
+        if (const QString file = platform::findExisting(folder + selectedName_); !file.isEmpty())
+            watcher_->addPath(file);
+}
+
+void TAB_ZEICHN::requestRescan()
+{
+    if (isVisible())
+        StartTimer(kRescanTimer, kRescanDelay);
+}
+
+bool TAB_ZEICHN::Dispatch(QEvent *event)
+{
+    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == kRescanTimer) {
+        KillTimer(kRescanTimer);
+        if (isVisible())
+            rescan();
+        return true;
+    }
+    // The user may come back from the host with a drawing saved.
+    if (event->type() == QEvent::WindowActivate)
+        requestRescan();
+    return TAB_ZEICHNUNGEN::Dispatch(event);
+}
+
+void TAB_ZEICHN::followFrameActivation()
+{
+    if (frameFollowed_)
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
+            frameFollowed_ = true;
+            connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                    requestRescan();
+            });
+            return;
+        }
+    }
 }
 
 void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)

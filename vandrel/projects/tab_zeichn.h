@@ -7,10 +7,12 @@
 #include "vandrel/projects/wdtapm.h"
 #include "vexaclas/mydatawindow.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 class QButtonGroup;
+class QFileSystemWatcher;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,6 +32,7 @@ class MyListView;
 namespace vandrel {
 
 class DWGCTRL;
+class PM_MENU;
 
 // The layout TAB_ZEICHNUNGEN: the controls under their names and the page's
 // own register server (the given one, else a new one on ZEICHN.DBF).
@@ -97,6 +100,7 @@ public:
     void REFRESHDWGINFO();
     // SETPATHS, CREATELISTVIEWITEMS and REFRESHDWGINFO: what a showing of
     // the page renews (not a paint: widgets may not change while painting).
+    // A user writing a note keeps focus, record and cursor.
     void rescan();
     bool LVORANSICHT() const { return preview_; }
 
@@ -145,6 +149,26 @@ public:
     long NGESAMTSATZ() const { return wholeRecord_; }
     int NDETAIL() const { return noteMode_; }
 
+    // ---- Selection, context menu, rescans. ----
+    // The item of the selected file (SELECTEDITEM): it outlives a click on
+    // an empty part and a rescan that still lists the file, by name.
+    platform::gui::ListViewItem *SELECTEDITEM() const;
+    QString selectedFile() const override;
+    // Forgets the selected file: no name, the commands on a file disabled,
+    // no dates, no preview. A rescan does so when the file is gone.
+    void clearSelection();
+    PM_MENU *contextMenu() const { return menu_; }
+    // A double click on a listed file opens it.
+    void ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e) override;
+    // Rescans a moment later (the folder changed, the window was activated);
+    // requests in between make one rescan. A hidden page waits for its show.
+    void requestRescan();
+    static constexpr int kRescanTimer = 1;
+    static constexpr std::chrono::milliseconds kRescanDelay{250};
+    // The folder and the selected file, watched for changes.
+    QFileSystemWatcher *watcher() const { return watcher_; }
+    bool Dispatch(QEvent *event) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -160,14 +184,28 @@ private:
     long projectNumber() const;
     // The trimmed Z_PFAD as a folder value when it is absolute, else empty.
     QString commandFolder() const;
-    // CSELNAME when it is listed in LV_DATEIEN, else empty.
-    QString listedSelection() const;
-    // Forgets the selected drawing and disables the commands on it.
-    void clearSelection();
     // Goes to a register record, or to the end for 0; the note edit takes
     // text only on a row of the selected drawing.
     void goToRecord(long record);
 
+    void selectFile(platform::gui::ListViewItem *item);
+    platform::gui::ListViewItem *itemNamed(const QString &name) const;
+    // Adds an item per file of PFAD matching TYP.
+    void fillFileList();
+    // Enables PBFLAECHE when the selected drawing has a balance table.
+    void checkBalanceTable();
+    // Preview, dates and note of the selection (SELECTEDITEM or none).
+    void showSelection();
+    // The register shows no record.
+    void filterNoDrawing();
+    // Watches the listed folder and the selected file, nothing else.
+    void watch();
+    void followFrameActivation();
+
+    PM_MENU *menu_ = nullptr;
+    QFileSystemWatcher *watcher_ = nullptr;
+    bool selected_ = false;  // SELECTEDITEM is set
+    bool frameFollowed_ = false;
     std::function<bool(const QString &, long)> filter_;
     QString filterText_;
     QString pfad_;

@@ -62,30 +62,6 @@ QString TAB_ZEICHN::commandFolder() const
     return QDir::isAbsolutePath(folder) ? platform::folderValue(folder) : QString();
 }
 
-QString TAB_ZEICHN::listedSelection() const
-{
-    if (selectedName_.isEmpty())
-        return {};
-    for (int i = 1; i <= LV_DATEIEN->ItemCount(); ++i)
-        if (LV_DATEIEN->GetItem(i)->GetText(Symbol("Name")) == selectedName_)
-            return selectedName_;
-    return {};
-}
-
-void TAB_ZEICHN::clearSelection()
-{
-    selectedName_.clear();
-    FTNAME->setText(QStringLiteral("<Zeichnung wählen>"));
-    for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
-        b->setEnabled(false);
-    setRegisterFilter([](const QString &name, long) { return name == QStringLiteral("XYZXXYYZZ112"); },
-                      QStringLiteral("Z_NAME='XYZXXYYZZ112'"));
-    SHOWVORANSICHT();
-    if (tolvadb::dbZeichn *reg = registerServer())
-        reg->GoTop();
-    REFRESHLVDATUM();
-}
-
 void TAB_ZEICHN::PB_BEARBEITEN()
 {
     const QString folder = commandFolder();
@@ -100,7 +76,7 @@ void TAB_ZEICHN::PB_BEARBEITEN()
     if (!startPath.isEmpty() && QFileInfo(startPath).isFile()) {
         file = startPath;
         startFile_.clear();
-    } else if (const QString selected = listedSelection(); !selected.isEmpty()) {
+    } else if (const QString selected = selectedFile(); !selected.isEmpty()) {
         file = folder + selected;
     }
     ensureHost();
@@ -182,7 +158,7 @@ void TAB_ZEICHN::PB_NEU()
 void TAB_ZEICHN::PB_LOESCHEN()
 {
     const QString folder = commandFolder();
-    const QString selected = listedSelection();
+    const QString selected = selectedFile();
     if (folder.isEmpty() || selected.isEmpty())
         return;
     const QString file = folder + selected;
@@ -226,7 +202,7 @@ void TAB_ZEICHN::PBZUORDNEN()
     if (folder.isEmpty())
         return;
     CHANGEPATH(folder);
-    if (const QString selected = listedSelection(); !selected.isEmpty()) {
+    if (const QString selected = selectedFile(); !selected.isEmpty()) {
         ACADSETPROPERTY(Symbol("VISIBLE"), true);
         ACADCMD(addon::mapAttach(folder + selected));
     }

@@ -57,6 +57,10 @@ public:
     // context menu; pages without them do nothing.
     virtual void PB_NEU() {}
     virtual void PB_LOESCHEN() {}
+    // The listed file that the page's commands act on; empty when none is
+    // selected (the context menu's "&Bearbeiten" and "&Löschen..." then do
+    // nothing).
+    virtual QString selectedFile() const { return {}; }
 };
 
 // One row of the tab table of tabs 1 to 6.
