@@ -139,8 +139,14 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     reserved_ = 0;
     writeThrough_ = false;
     dropWindow();
-    if (!exclusive && openModeLocks_)
+    if (!exclusive && openModeLocks_) {
         mapFile(size);
+        if (!readOnly_ && file_.writable()) {
+            void *m = ::mmap(nullptr, kDbfPrefixSize, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
+            if (m != MAP_FAILED)
+                writableHead_ = static_cast<char *>(m);
+        }
+    }
     return OpenResult::Ok;
 }
 
@@ -180,6 +186,9 @@ bool DbfFile::close(QString *error)
         ok = flush(error);
     releaseReserve();
     unmapFile();
+    if (writableHead_)
+        ::munmap(writableHead_, kDbfPrefixSize);
+    writableHead_ = nullptr;
     file_.close();
     dropWindow();
     locked_.clear();
@@ -342,7 +351,7 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
             // Only the date: the count belongs to whoever appends under the header lock.
             char prefix[kDbfPrefixSize] = {};
             putCountAndDate(prefix, 0, today());
-            dateWritten_ = file_.writeAt(1, prefix + 1, 3);
+            dateWritten_ = writeHead(prefix, 3);
         }
         return true;
     }
@@ -454,7 +463,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
     if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size()))
         return failAppend(QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
     putCountAndDate(prefix, std::uint32_t(n + 1), today());
-    if (!file_.writeAt(1, prefix + 1, 7))
+    if (!writeHead(prefix, 7))
         return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
     dateWritten_ = true;
     knownSize_ = std::max(knownSize_, offsetOf(n + 2) + 1);
@@ -555,11 +564,21 @@ void DbfFile::restoreTail(off_t size, std::int64_t count)
     errno = err;
 }
 
+bool DbfFile::writeHead(const char *prefix, int n)
+{
+    // Bytes 1..n of the header: the date of last update, then the count.
+    if (writableHead_) {
+        std::memcpy(writableHead_ + 1, prefix + 1, size_t(n));
+        return true;
+    }
+    return file_.writeAt(1, prefix + 1, size_t(n));
+}
+
 bool DbfFile::writeHeaderCount(std::int64_t count)
 {
     char prefix[kDbfPrefixSize] = {};
     putCountAndDate(prefix, std::uint32_t(count), today());
-    return file_.writeAt(1, prefix + 1, 7);
+    return writeHead(prefix, 7);
 }
 
 bool DbfFile::writeEof(std::int64_t count)

@@ -162,6 +162,11 @@ private:
     void unmapFile();
     const char *mappedHead_ = nullptr;
     off_t mappedLength_ = 0;
+    // There, for a writable table, the header's page mapped for writing as
+    // well: an append writes the count with a store instead of a system call
+    // (it reaches other processes as a write would, and fsync as well).
+    char *writableHead_ = nullptr;
+    bool writeHead(const char *prefix, int n);
     DbfHeader header_;
     bool exclusive_ = false;
     bool openedExclusive_ = false;
