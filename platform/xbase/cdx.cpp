@@ -382,9 +382,29 @@ public:
         }
         // The roots are read at once, so a tag that leads nowhere shows on opening.
         for (const auto &object : tagObjects)
-            if (object->tree_->exists && !node(*object->tree_, object->tree_->root))
+            if (object->tree_->exists && !rootReadable(*object->tree_))
                 return false;
         return true;
+    }
+
+    // A tag's root read on opening. Which pad its leaves leave out the caller
+    // says only after opening (setBinaryKeys): a root leaf that decodes with
+    // the other pad alone is fine for now and is not kept.
+    bool rootReadable(Tree &t)
+    {
+        if (t.width == kCdxBinaryKeyWidth && pageInFile(t.root) && cache.find(t.root) == cache.end()) {
+            std::uint8_t buffer[kPage];
+            if (!readAt(t.root, buffer, kPage))
+                return false;
+            Node probe;
+            probe.pad = t.pad;
+            if (!decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty()) {
+                probe.pad = t.pad == kPad ? kBinaryPad : kPad;
+                if (decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty())
+                    return true;
+            }
+        }
+        return node(t, t.root) != nullptr;
     }
 
     CdxTag *findObject(const QString &upperName) const

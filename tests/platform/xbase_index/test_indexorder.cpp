@@ -650,6 +650,38 @@ QByteArray binaryKey(double v)
 // Tags of other programs with numeric and date keys are kept up to date in
 // their binary form; numeric and date tags this engine wrote as text before
 // stay text; a tag the engine cannot maintain keeps the table unchanged.
+// A leaf of binary keys leaves out trailing zero bytes; read as if they were
+// blanks, 4096 (C0 B0 00 ...) would sort after 4097 (C0 B0 01 ...). A tag that
+// small is one leaf, its root, read as the bag opens: it must open all the same.
+TEST_F(IndexTest, ABinaryTagInOneLeafOpensAndSortsByItsNumbers)
+{
+    makeTable("LEAF", {{"a", 4097, QDate(2000, 1, 1)}, {"b", 4096, QDate()}, {"c", 1, QDate(1999, 12, 31)}}, "DBFCDX");
+    {
+        auto bag = CdxBag::create(resolvePath(path("LEAF.CDX")));
+        ASSERT_TRUE(bag);
+        KeyList keys(8);
+        keys.append(binaryKey(4097), 1);
+        keys.append(binaryKey(4096), 2);
+        keys.append(binaryKey(1), 3);
+        ASSERT_EQ(bag->addTag("NR", "NR", keys, nullptr, true), CdxStatus::Ok);
+    }
+    std::vector<std::int64_t> expected{3, 2, 1};
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        Table t;
+        ASSERT_TRUE(t.Open("LEAF", shared, false, "DBFCDX")) << t.lastError().toStdString();
+        ASSERT_EQ(t.orderCount(), 1);
+        ASSERT_TRUE(t.SetOrder("NR"));
+        EXPECT_EQ(walk(t), expected);
+        EXPECT_TRUE(t.Seek(Value(4096)));
+        EXPECT_EQ(t.RecNo(), 2);
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("NR", 4098 + int(expected.size())));
+        expected.push_back(t.RecNo());
+        EXPECT_EQ(walk(t), expected);
+    }
+}
+
 TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
 {
     enum class Kind { Binary, Unique, OwnText };
