@@ -5,6 +5,7 @@
 #include "platform/core/xbstring.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace platform::xbase {
 
@@ -151,18 +152,31 @@ bool isBinaryKeyType(const Expression &key)
 // kept their text before, and such tags stay as they are. The text form is
 // known by a width other than 8, or else by its first key: the binary form of
 // any number but an absurdly large negative one begins with a byte that no
-// key text begins with. An empty tag takes the binary form.
-bool holdsBinaryKeys(CdxTag *tag, const Expression &key)
+// key text begins with. An empty tag takes the binary form. The tag is set
+// to the form found; false when it cannot be read.
+bool chooseKeyForm(CdxTag *tag, const Expression &key)
 {
     if (!isBinaryKeyType(key) || tag->keyWidth() != kCdxBinaryKeyWidth)
+        return true;
+    if (tag->setBinaryKeys(true) != CdxStatus::Ok)
         return false;
     if (key.width() != kCdxBinaryKeyWidth)
         return true;
+    // Leaves read as binary keep text keys in order too (a text key's
+    // trailing blanks come back as zeros, below any byte that follows them),
+    // while binary keys read as text may not be.
     CdxCursor c(tag);
-    if (c.first() != CdxStatus::Ok)
+    const CdxStatus first = c.first();
+    if (first == CdxStatus::Failed)
+        return false;
+    if (first == CdxStatus::NotFound)
         return true;
-    const char b = c.key()[0];
-    return !(b == ' ' || b == '*' || b == '-' || b == '.' || (b >= '0' && b <= '9'));
+    const QByteArrayView k = c.key();
+    const char b = k[0];
+    // All zeros: a text key of blanks only (as binary that would be no number).
+    const bool blank = std::all_of(k.begin(), k.end(), [](char ch) { return ch == 0; });
+    const bool text = blank || b == ' ' || b == '*' || b == '-' || b == '.' || (b >= '0' && b <= '9');
+    return !text || tag->setBinaryKeys(false) == CdxStatus::Ok;
 }
 
 bool addBag(Table &table, const QString &path, QString *error, int *added)
@@ -184,7 +198,7 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
                                    .arg(table.FileSpec(), tag->name(), path));
             continue;
         }
-        if (holdsBinaryKeys(tag, *key) && tag->setBinaryKeys(true) != CdxStatus::Ok)
+        if (!chooseKeyForm(tag, *key))
             return setError(error, bag->error().message);
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
         // A table whose header count is damaged opens read-only: a tag that

@@ -651,34 +651,50 @@ QByteArray binaryKey(double v)
 // their binary form; numeric and date tags this engine wrote as text before
 // stay text; a tag the engine cannot maintain keeps the table unchanged.
 // A leaf of binary keys leaves out trailing zero bytes; read as if they were
-// blanks, 4096 (C0 B0 00 ...) would sort after 4097 (C0 B0 01 ...). A tag that
-// small is one leaf, its root, read as the bag opens: it must open all the same.
-TEST_F(IndexTest, ABinaryTagInOneLeafOpensAndSortsByItsNumbers)
+// blanks, 4096 (C0 B0 00 ...) would sort after 4097 (C0 B0 01 ...), and so
+// would 8 June 1904 (Julian day 2416640, C1 42 70 00 ...) after 10 June
+// (C1 42 70 01 ...). Such a tag opens, as one leaf (its root, read as the bag
+// opens) and as a tree whose first leaf holds both (read to tell binary keys
+// from text ones where both are 8 bytes wide, as for dates).
+TEST_F(IndexTest, ABinaryTagWhoseKeysDifferInOmittedBytesOpensAndSortsByItsValues)
 {
-    makeTable("LEAF", {{"a", 4097, QDate(2000, 1, 1)}, {"b", 4096, QDate()}, {"c", 1, QDate(1999, 12, 31)}}, "DBFCDX");
-    {
-        auto bag = CdxBag::create(resolvePath(path("LEAF.CDX")));
-        ASSERT_TRUE(bag);
-        KeyList keys(8);
-        keys.append(binaryKey(4097), 1);
-        keys.append(binaryKey(4096), 2);
-        keys.append(binaryKey(1), 3);
-        ASSERT_EQ(bag->addTag("NR", "NR", keys, nullptr, true), CdxStatus::Ok);
-    }
-    std::vector<std::int64_t> expected{3, 2, 1};
-    for (const bool shared : {false, true}) {
-        SCOPED_TRACE(shared);
-        Table t;
-        ASSERT_TRUE(t.Open("LEAF", shared, false, "DBFCDX")) << t.lastError().toStdString();
-        ASSERT_EQ(t.orderCount(), 1);
-        ASSERT_TRUE(t.SetOrder("NR"));
-        EXPECT_EQ(walk(t), expected);
-        EXPECT_TRUE(t.Seek(Value(4096)));
-        EXPECT_EQ(t.RecNo(), 2);
-        ASSERT_TRUE(t.Append());
-        ASSERT_TRUE(t.FieldPut("NR", 4098 + int(expected.size())));
-        expected.push_back(t.RecNo());
-        EXPECT_EQ(walk(t), expected);
+    for (const bool dates : {false, true}) {
+        for (const int more : {0, 300}) {
+            SCOPED_TRACE(std::to_string(more) + (dates ? " dates" : " numbers"));
+            const QString name = QStringLiteral("LEAF%1%2").arg(more).arg(dates ? "D" : "N");
+            const QDate first(1904, 6, 10), second(1904, 6, 8);
+            std::vector<Row> rows = {{"a", 4097, first}, {"b", 4096, second}, {"c", 1, QDate(1900, 1, 1)}};
+            for (int i = 0; i < more; ++i)
+                rows.push_back({"d", 5000 + i, QDate(1950, 1, 1).addDays(i)});
+            makeTable(name, rows, "DBFCDX");
+            {
+                auto bag = CdxBag::create(resolvePath(path(name + ".CDX")));
+                ASSERT_TRUE(bag);
+                KeyList keys(8);
+                for (size_t i = 0; i < rows.size(); ++i)
+                    keys.append(binaryKey(dates ? double(rows[i].date.toJulianDay()) : rows[i].nr),
+                                std::uint32_t(i + 1));
+                ASSERT_EQ(bag->addTag("K", dates ? "D" : "NR", keys, nullptr, true), CdxStatus::Ok);
+            }
+            std::vector<std::int64_t> expected{3, 2, 1};
+            for (int i = 0; i < more; ++i)
+                expected.push_back(4 + i);
+            for (const bool shared : {false, true}) {
+                SCOPED_TRACE(shared);
+                Table t;
+                ASSERT_TRUE(t.Open(name, shared, false, "DBFCDX")) << t.lastError().toStdString();
+                ASSERT_EQ(t.orderCount(), 1);
+                ASSERT_TRUE(t.SetOrder("K"));
+                EXPECT_EQ(walk(t), expected);
+                EXPECT_TRUE(t.Seek(dates ? Value(Date{second}) : Value(4096)));
+                EXPECT_EQ(t.RecNo(), 2);
+                ASSERT_TRUE(t.Append());
+                ASSERT_TRUE(dates ? t.FieldPut("D", Value(Date{QDate(2020, 1, 1).addDays(qint64(expected.size()))}))
+                                  : t.FieldPut("NR", 9000 + int(expected.size())));
+                expected.push_back(t.RecNo());
+                EXPECT_EQ(walk(t), expected);
+            }
+        }
     }
 }
 
