@@ -32,11 +32,11 @@ constexpr std::uint64_t kMaxFileSize = 0xFFFFF000u;
 
 using KeyBuffer = std::array<std::uint8_t, kCdxMaxKeyWidth>;
 
-void normalizeKey(QByteArrayView in, int width, std::uint8_t *out)
+void normalizeKey(QByteArrayView in, int width, std::uint8_t pad, std::uint8_t *out)
 {
     const auto n = std::size_t(std::min<qsizetype>(in.size(), width));
     std::memcpy(out, in.data(), n);
-    std::memset(out + n, kPad, std::size_t(width) - n);
+    std::memset(out + n, pad, std::size_t(width) - n);
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ struct Tree {
     std::uint32_t header = 0;
     std::uint32_t root = kNoPage;
     int width = 0;
+    std::uint8_t pad = kPad;  // kBinaryPad: keys in binary form (the caller says so)
     std::uint8_t options = 0;
     bool descending = false;
     QByteArray raw;  // the header as read or made, patched when written
@@ -374,13 +375,36 @@ public:
                 object = tagObjects.back().get();
             }
             t.generation = object->tree_->generation + 1;
+            // The key form is the caller's knowledge: it stays while the tag does.
+            if (object->tree_->keyExpr == t.keyExpr && object->tree_->width == t.width)
+                t.pad = object->tree_->pad;
             *object->tree_ = std::move(t);
         }
         // The roots are read at once, so a tag that leads nowhere shows on opening.
         for (const auto &object : tagObjects)
-            if (object->tree_->exists && !node(*object->tree_, object->tree_->root))
+            if (object->tree_->exists && !rootReadable(*object->tree_))
                 return false;
         return true;
+    }
+
+    // A tag's root read on opening. Which pad its leaves leave out the caller
+    // says only after opening (setBinaryKeys): a root leaf that decodes with
+    // the other pad alone is fine for now and is not kept.
+    bool rootReadable(Tree &t)
+    {
+        if (t.width == kCdxBinaryKeyWidth && pageInFile(t.root) && cache.find(t.root) == cache.end()) {
+            std::uint8_t buffer[kPage];
+            if (!readAt(t.root, buffer, kPage))
+                return false;
+            Node probe;
+            probe.pad = t.pad;
+            if (!decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty()) {
+                probe.pad = t.pad == kPad ? kBinaryPad : kPad;
+                if (decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty())
+                    return true;
+            }
+        }
+        return node(t, t.root) != nullptr;
     }
 
     CdxTag *findObject(const QString &upperName) const
@@ -515,7 +539,7 @@ public:
     {
         if (const auto it = cache.find(page); it != cache.end()) {
             Node *n = it->second.get();
-            if (n->kind == Kind::Free || n->width != t.width) {
+            if (n->kind == Kind::Free || n->width != t.width || n->pad != t.pad) {
                 damage(QStringLiteral("Seite %1 mehrfach verwendet").arg(page));
                 return nullptr;
             }
@@ -533,6 +557,7 @@ public:
         if (!readAt(page, buffer, kPage))
             return nullptr;
         auto n = std::make_unique<Node>();
+        n->pad = t.pad;
         const QString why = decodeNode(buffer, page, t.width, t.ascending(), *n);
         if (!why.isEmpty()) {
             damage(why);
@@ -631,6 +656,7 @@ public:
         if (!slot)
             slot = std::make_unique<Node>();
         slot->reset(kind, t.width);
+        slot->pad = t.pad;
         slot->page = page;
         markDirty(slot.get());
         return slot.get();
@@ -1296,7 +1322,8 @@ public:
         return key;
     }
 
-    CdxStatus addTag(const QString &name, const QString &keyExpression, const CdxKeyList &list, CdxTag **created)
+    CdxStatus addTag(const QString &name, const QString &keyExpression, const CdxKeyList &list, bool binary,
+                     CdxTag **created)
     {
         if (created)
             *created = nullptr;
@@ -1310,7 +1337,7 @@ public:
             return CdxStatus::Failed;
         }
         const int width = list.keyWidth();
-        if (width < 1 || width > kCdxMaxKeyWidth) {
+        if (width < 1 || width > kCdxMaxKeyWidth || (binary && width != kCdxBinaryKeyWidth)) {
             refuse(QStringLiteral("Schlüssellänge %1 nicht möglich").arg(width));
             return CdxStatus::Failed;
         }
@@ -1336,6 +1363,7 @@ public:
                 return CdxStatus::Failed;
             }
             fresh.width = width;
+            fresh.pad = binary ? kBinaryPad : kPad;
             fresh.options = kOptCompact | kOptCompound;
             fresh.name = upper;
             fresh.keyExpr = keyExpression;
@@ -1360,6 +1388,22 @@ public:
                 *created = object;
             return CdxStatus::Ok;
         });
+    }
+
+    // The pages decoded so far used the old pad: they are read again. Only
+    // before changes are pending, as a tag is opened.
+    CdxStatus setPad(Tree &t, std::uint8_t pad)
+    {
+        if (t.pad == pad)
+            return CdxStatus::Ok;
+        if (t.width != kCdxBinaryKeyWidth || !dirtyPages.empty()) {
+            refuse(QStringLiteral("die Ordnung %1 kann keine binären Schlüssel haben").arg(t.name));
+            return CdxStatus::Failed;
+        }
+        t.pad = pad;
+        cache.clear();
+        ++t.generation;
+        return CdxStatus::Ok;
     }
 
     CdxStatus removeTag(const QString &name)
@@ -1432,7 +1476,7 @@ public:
         if (t.descending)
             return refuse(QStringLiteral("Position in absteigender Ordnung %1 verloren").arg(t.name));
         KeyBuffer key;
-        normalizeKey(QByteArrayView(c.key_.data(), qsizetype(c.key_.size())), t.width, key.data());
+        normalizeKey(QByteArrayView(c.key_.data(), qsizetype(c.key_.size())), t.width, t.pad, key.data());
         if (!descend(t, Target{Goal::Entry, key.data(), t.width, c.recno_}, nullptr, p))
             return false;
         exact = p.index < p.leaf->count() &&
@@ -1487,7 +1531,7 @@ public:
             }
             KeyBuffer key;
             const int length = entry ? t->width : int(std::min<qsizetype>(prefix.size(), t->width));
-            normalizeKey(prefix, t->width, key.data());
+            normalizeKey(prefix, t->width, t->pad, key.data());
             const Target g = entry ? Target{Goal::Entry, key.data(), t->width, recno}
                                    : Target{Goal::Prefix, key.data(), length, 0};
             Pos p;
@@ -1574,7 +1618,7 @@ public:
                 return CdxStatus::Failed;
             }
             KeyBuffer k;
-            normalizeKey(key, t->width, k.data());
+            normalizeKey(key, t->width, t->pad, k.data());
             return add ? treeInsert(*t, k.data(), recno) : treeRemove(*t, k.data(), recno);
         });
     }
@@ -1793,6 +1837,25 @@ bool CdxTag::exists() const
 {
     return tree_->exists;
 }
+bool CdxTag::hasBinaryKeys() const
+{
+    return tree_->pad == cdx_detail::kBinaryPad;
+}
+CdxStatus CdxTag::setBinaryKeys(bool binary)
+{
+    return bag_->setPad(*tree_, binary ? cdx_detail::kBinaryPad : cdx_detail::kPad);
+}
+
+void cdxBinaryKey(double value, char *out)
+{
+    if (value == 0)
+        value = 0;  // -0 sorts as 0
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+    for (int i = 0; i < 8; ++i)
+        out[i] = char(std::uint8_t(bits >> (56 - 8 * i)));
+}
 CdxStatus CdxTag::insert(QByteArrayView key, std::uint32_t recno)
 {
     return bag_->change(this, key, recno, true);
@@ -1987,9 +2050,9 @@ CdxTag *CdxBag::tag(const QString &name)
 }
 
 CdxStatus CdxBag::addTag(const QString &name, const QString &keyExpression, const CdxKeyList &entries,
-                         CdxTag **created)
+                         CdxTag **created, bool binaryKeys)
 {
-    return d->addTag(name, keyExpression, entries, created);
+    return d->addTag(name, keyExpression, entries, binaryKeys, created);
 }
 
 CdxStatus CdxBag::removeTag(const QString &name)

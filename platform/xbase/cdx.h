@@ -5,8 +5,12 @@
 //
 // A tag is a sorted set of entries. Keys are fixed-width byte strings (cp1252,
 // built by the caller from the key expression and padded with blanks), ordered
-// byte-wise; equal keys are kept in record-number order. This file level knows
-// nothing of tables or expressions: the table's orders sit on top of it.
+// byte-wise; equal keys are kept in record-number order. Numeric and date keys
+// are 8 bytes in binary form instead (see cdxBinaryKey()): a leaf leaves out
+// their trailing zeros where it leaves out a text key's trailing blanks, so the
+// caller, who knows the key's type, says which form a tag holds. This file
+// level knows nothing of tables or expressions: the table's orders sit on top
+// of it.
 //
 // File layout (512-byte pages, little-endian unless noted):
 //   0     bag header (1024 bytes): the header of the tag directory, a compact
@@ -83,6 +87,14 @@ struct Node;
 constexpr int kCdxMaxKeyWidth = 240;
 // Longest tag name.
 constexpr int kCdxMaxTagName = 10;
+// Width of a key in binary form.
+constexpr int kCdxBinaryKeyWidth = 8;
+
+// A number as a key in binary form: the IEEE double big-endian, with the sign
+// bit set when it is positive and every bit inverted when it is negative, so
+// that the bytes sort as the numbers do. A date is its Julian day number, the
+// empty date 0.
+void cdxBinaryKey(double value, char *out);
 
 enum class CdxShare { Shared, Exclusive };
 
@@ -132,6 +144,11 @@ public:
     bool isMaintainable() const;
     // False once the tag was removed (adding a tag of that name revives it).
     bool exists() const;
+    // Whether the keys are in binary form; tags are taken for text until
+    // the caller says otherwise (before using the tag: what was read is read
+    // again). Failed on a tag whose width is not 8.
+    bool hasBinaryKeys() const;
+    CdxStatus setBinaryKeys(bool binary);
 
     // Keys are cut or padded with blanks to the key width. Inserting an entry
     // that is already there changes nothing; removing a missing one gives
@@ -224,9 +241,9 @@ public:
     // Tag names ignore case; nullptr when there is no such tag (or on failure).
     CdxTag *tag(const QString &name);
     // Builds a tag from entries (a bulk build from the bottom up), replacing a
-    // tag of the same name. The key width is the list's.
+    // tag of the same name. The key width is the list's; binary keys are 8 wide.
     CdxStatus addTag(const QString &name, const QString &keyExpression, const CdxKeyList &entries,
-                     CdxTag **created = nullptr);
+                     CdxTag **created = nullptr, bool binaryKeys = false);
     CdxStatus removeTag(const QString &name);
 
     // Holds the bag's lock over several operations (a record's keys in every

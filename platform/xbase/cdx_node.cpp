@@ -74,15 +74,15 @@ int commonPrefix(const std::uint8_t *a, const std::uint8_t *b, int width)
     return i;
 }
 
-int trailingBlanks(const std::uint8_t *key, int width)
+int trailingPad(const std::uint8_t *key, int width, std::uint8_t pad)
 {
     int t = 0;
-    while (t < width && key[width - 1 - t] == kPad)
+    while (t < width && key[width - 1 - t] == pad)
         ++t;
     return t;
 }
 
-// Bytes shared with the previous key, as much as the trailing blanks leave.
+// Bytes shared with the previous key, as much as the trailing pad leaves.
 int dupWith(const std::uint8_t *prev, const std::uint8_t *key, int trail, int width)
 {
     return std::min(commonPrefix(prev, key, width), width - trail);
@@ -159,7 +159,7 @@ int leafMergedSize(const Node &a, const Node &b)
 bool leafTryAppend(Node &n, const std::uint8_t *key, std::uint32_t recno)
 {
     const int width = n.width;
-    const int trail = trailingBlanks(key, width);
+    const int trail = trailingPad(key, width, n.pad);
     const int dup = n.recnos.empty() ? 0 : dupWith(n.key(n.count() - 1), key, trail, width);
     const std::uint32_t maxRecno = std::max(n.maxRecno, recno);
     const int size = (n.count() + 1) * leafEntryBytes(maxRecno, width) + int(n.data) + width - dup - trail;
@@ -172,7 +172,7 @@ bool leafTryAppend(Node &n, const std::uint8_t *key, std::uint32_t recno)
 void leafInsert(Node &n, int i, const std::uint8_t *key, std::uint32_t recno)
 {
     const int width = n.width;
-    const int trail = trailingBlanks(key, width);
+    const int trail = trailingPad(key, width, n.pad);
     const int dup = i > 0 ? dupWith(n.key(i - 1), key, trail, width) : 0;
     if (i < n.count()) {
         // The entry that follows now shares its prefix with the new key.
@@ -340,7 +340,7 @@ QString decodeNode(const std::uint8_t *page, std::uint32_t offset, int width, bo
         if (dup > 0)
             std::memcpy(key, out.key(i - 1), std::size_t(dup));
         std::memcpy(key + dup, page + end, std::size_t(len));
-        std::memset(key + dup + len, kPad, std::size_t(trail));
+        std::memset(key + dup + len, out.pad, std::size_t(trail));
         out.recnos[std::size_t(i)] = recno;
         out.dup[std::size_t(i)] = std::uint8_t(dup);
         out.trail[std::size_t(i)] = std::uint8_t(trail);

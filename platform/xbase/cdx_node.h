@@ -18,7 +18,10 @@ constexpr int kLeafSpace = int(kPage) - kLeafHead;  // 488
 constexpr int kInnerHead = 12;
 constexpr int kInnerSpace = int(kPage) - kInnerHead;  // 500
 constexpr int kDirKeyWidth = 10;
+// Trailing bytes a leaf leaves out: blanks after text keys, zeros after
+// keys in binary form (numbers and dates).
 constexpr unsigned char kPad = ' ';
+constexpr unsigned char kBinaryPad = 0;
 
 // Header option bits.
 constexpr std::uint8_t kOptUnique = 0x01;
@@ -43,6 +46,7 @@ struct Node {
     bool root = false;
     bool dirty = false;
     int width = 0;
+    std::uint8_t pad = kPad;  // the tree's; reset() keeps it
     std::uint32_t left = kNoPage;
     std::uint32_t right = kNoPage;
     std::vector<std::uint8_t> keys;  // count() * width bytes
@@ -92,7 +96,8 @@ void innerSet(Node &n, int i, const std::uint8_t *key, std::uint32_t recno);
 void innerMoveTail(Node &src, int from, Node &dst);
 
 // Decodes a leaf or interior page; an empty result on success, else what is
-// wrong (German). With ascending, entries must be strictly increasing.
+// wrong (German). With ascending, entries must be strictly increasing. The
+// trailing bytes of leaf keys are out.pad.
 QString decodeNode(const std::uint8_t *page, std::uint32_t offset, int width, bool ascending, Node &out);
 void encodeNode(const Node &n, std::uint8_t *page);
 // A page of the free list: next pointer, then zeros.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform::xbase {
 
@@ -19,6 +20,8 @@ constexpr std::int64_t kWindowBytes = 256 * 1024;
 // first jump: walks through an index order then cost no system call.
 constexpr std::int64_t kWholeFileBytes = 32 * 1024 * 1024;
 constexpr std::int64_t kPackChunkBytes = 1024 * 1024;
+// Address room mapped past the end of a shared file, for the records others append.
+constexpr off_t kMapRoom = off_t(1) << 30;
 
 // The date of last update, asked of the system at most once a minute: the
 // local date costs a look at the time zone file, on every append otherwise.
@@ -137,11 +140,41 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     writeThrough_ = false;
     dropWindow();
     if (!exclusive && openModeLocks_) {
-        void *m = ::mmap(nullptr, kDbfPrefixSize, PROT_READ, MAP_SHARED, file_.fd(), 0);
-        if (m != MAP_FAILED)
-            mappedHead_ = static_cast<const char *>(m);
+        mapFile(size);
+        if (!readOnly_ && file_.writable()) {
+            void *m = ::mmap(nullptr, kDbfPrefixSize, PROT_READ | PROT_WRITE, MAP_SHARED, file_.fd(), 0);
+            if (m != MAP_FAILED)
+                writableHead_ = static_cast<char *>(m);
+        }
     }
     return OpenResult::Ok;
+}
+
+bool DbfFile::mapFile(off_t size)
+{
+    unmapFile();
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const off_t length = (std::max<off_t>(size, 1) + page - 1) / page * page + kMapRoom;
+    void *m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, file_.fd(), 0);
+    if (m == MAP_FAILED) {
+        m = ::mmap(nullptr, kDbfPrefixSize, PROT_READ, MAP_SHARED, file_.fd(), 0);
+        if (m == MAP_FAILED)
+            return false;
+        mappedHead_ = static_cast<const char *>(m);
+        mappedLength_ = kDbfPrefixSize;
+        return false;
+    }
+    mappedHead_ = static_cast<const char *>(m);
+    mappedLength_ = length;
+    return true;
+}
+
+void DbfFile::unmapFile()
+{
+    if (mappedHead_)
+        ::munmap(const_cast<char *>(mappedHead_), size_t(mappedLength_));
+    mappedHead_ = nullptr;
+    mappedLength_ = 0;
 }
 
 bool DbfFile::close(QString *error)
@@ -152,9 +185,10 @@ bool DbfFile::close(QString *error)
     if (!readOnly_)
         ok = flush(error);
     releaseReserve();
-    if (mappedHead_)
-        ::munmap(const_cast<char *>(mappedHead_), kDbfPrefixSize);
-    mappedHead_ = nullptr;
+    unmapFile();
+    if (writableHead_)
+        ::munmap(writableHead_, kDbfPrefixSize);
+    writableHead_ = nullptr;
     file_.close();
     dropWindow();
     locked_.clear();
@@ -245,6 +279,10 @@ bool DbfFile::read(std::int64_t recno, char *record, QString *error)
     }
     const int len = header_.recordLength;
     if (!exclusive_ && !fileLocked_) {
+        const off_t end = offsetOf(recno) + len;
+        if (end <= knownSize_ && (end <= mappedLength_ || (mappedLength_ > kDbfPrefixSize && mapFile(knownSize_))) &&
+            copyMapped(record, mappedHead_ + offsetOf(recno), size_t(len)))
+            return true;
         if (!file_.readAt(offsetOf(recno), record, size_t(len)))
             return ioError(error, QStringLiteral("Der Satz %1 kann nicht gelesen werden").arg(recno));
         return true;
@@ -313,7 +351,7 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
             // Only the date: the count belongs to whoever appends under the header lock.
             char prefix[kDbfPrefixSize] = {};
             putCountAndDate(prefix, 0, today());
-            dateWritten_ = file_.writeAt(1, prefix + 1, 3);
+            dateWritten_ = writeHead(prefix, 3);
         }
         return true;
     }
@@ -425,7 +463,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
     if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size()))
         return failAppend(QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
     putCountAndDate(prefix, std::uint32_t(n + 1), today());
-    if (!file_.writeAt(1, prefix + 1, 7))
+    if (!writeHead(prefix, 7))
         return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
     dateWritten_ = true;
     knownSize_ = std::max(knownSize_, offsetOf(n + 2) + 1);
@@ -526,11 +564,21 @@ void DbfFile::restoreTail(off_t size, std::int64_t count)
     errno = err;
 }
 
+bool DbfFile::writeHead(const char *prefix, int n)
+{
+    // Bytes 1..n of the header: the date of last update, then the count.
+    if (writableHead_) {
+        std::memcpy(writableHead_ + 1, prefix + 1, size_t(n));
+        return true;
+    }
+    return file_.writeAt(1, prefix + 1, size_t(n));
+}
+
 bool DbfFile::writeHeaderCount(std::int64_t count)
 {
     char prefix[kDbfPrefixSize] = {};
     putCountAndDate(prefix, std::uint32_t(count), today());
-    return file_.writeAt(1, prefix + 1, 7);
+    return writeHead(prefix, 7);
 }
 
 bool DbfFile::writeEof(std::int64_t count)

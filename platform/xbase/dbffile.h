@@ -3,7 +3,10 @@
 // header count, and the record and file locks.
 //
 // Shared use: every read goes to the file, so changes of other handles and
-// processes are seen at once; an append takes the header lock, re-reads the
+// processes are seen at once (on a local file system through a read-only
+// shared mapping of the file, which shows other processes' writes as soon as
+// they are made, without a system call; network file systems are read with
+// pread); an append takes the header lock, re-reads the
 // count, writes the record and the end marker, then the new count, so two
 // appenders never take the same record. Exclusive use: nobody else can have
 // the file, so records are read ahead and written back in a window of
@@ -149,10 +152,21 @@ private:
     QString path_;
     LockScheme scheme_ = kClipperLocks;
     bool openModeLocks_ = false;  // flock() taken (not on a network file system)
-    // Shared use on a local file system: the header's page mapped read-only,
-    // so the count is read without a system call. The file never gets
-    // shorter than its header.
+    // Shared use on a local file system: the file mapped read-only (with
+    // room to grow), so the count and the records are read without a system
+    // call. Only bytes known to be in the file are read through it; should
+    // the file have been cut shorter meanwhile (a shared append taken back
+    // by another handle), the read goes to the file instead (copyMapped()).
+    // Without the room, only the header's page is mapped.
+    bool mapFile(off_t size);
+    void unmapFile();
     const char *mappedHead_ = nullptr;
+    off_t mappedLength_ = 0;
+    // There, for a writable table, the header's page mapped for writing as
+    // well: an append writes the count with a store instead of a system call
+    // (it reaches other processes as a write would, and fsync as well).
+    char *writableHead_ = nullptr;
+    bool writeHead(const char *prefix, int n);
     DbfHeader header_;
     bool exclusive_ = false;
     bool openedExclusive_ = false;

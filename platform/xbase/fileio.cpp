@@ -3,7 +3,11 @@
 #include "platform/core/filenames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
+#include <mutex>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -151,6 +155,52 @@ off_t reserveRoom(int fd, off_t end, off_t want)
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)
         return -1;
     return 0;
+}
+
+namespace {
+// The read through a mapping that is under way in this thread, if any
+// (volatile: the stores around the copy must stay where they are).
+thread_local sigjmp_buf *volatile mappedReadJump = nullptr;
+struct sigaction previousBusAction;
+
+void onBus(int sig, siginfo_t *info, void *context)
+{
+    if (sigjmp_buf *jump = mappedReadJump) {
+        mappedReadJump = nullptr;
+        siglongjmp(*jump, 1);
+    }
+    // Not one of our reads: whoever handled the signal before does.
+    if (previousBusAction.sa_flags & SA_SIGINFO) {
+        previousBusAction.sa_sigaction(sig, info, context);
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(sig);
+    } else {
+        // The faulting access runs again and ends the process as without us.
+        ::signal(SIGBUS, SIG_DFL);
+    }
+}
+}  // namespace
+
+bool copyMapped(void *to, const void *from, size_t size)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBus;
+        // Not blocked while handled: the jump out leaves the signal mask as it was.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 0) != 0)
+        return false;
+    mappedReadJump = &jump;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(to, from, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    mappedReadJump = nullptr;
+    return true;
 }
 
 bool onNetworkFileSystem(int fd)

@@ -52,6 +52,12 @@ private:
 // the file system cannot reserve.
 off_t reserveRoom(int fd, off_t end, off_t want);
 
+// Copies size bytes from a shared mapping of a file; false, with nothing
+// else happening, where the bytes are no longer in the file (it was cut
+// shorter by someone else: reading there raises SIGBUS, which is caught
+// here and passed on everywhere else).
+bool copyMapped(void *to, const void *from, size_t size);
+
 // Whether fd lies on a network (or user-space) file system; true when that
 // cannot be told.
 bool onNetworkFileSystem(int fd);

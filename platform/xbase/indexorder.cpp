@@ -4,6 +4,9 @@
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 
+#include <QDate>
+#include <algorithm>
+
 namespace platform::xbase {
 
 namespace {
@@ -140,22 +143,40 @@ bool addNtx(Table &table, const QString &path, QString *error, int *added)
     return true;
 }
 
-// Other programs keep numeric and date keys of a tag as 8-byte binary
-// numbers, where this engine keeps the key's text. Such a tag is known by its
-// width of 8 where the text is wider, or else by its first key: the binary
-// form of any number but an absurdly large negative one begins with a byte
-// that no key text begins with. An empty tag counts as text.
-bool holdsBinaryKeys(CdxTag *tag, const Expression &key)
+bool isBinaryKeyType(const Expression &key)
 {
-    if ((key.type() != Expression::Type::Numeric && key.type() != Expression::Type::Date) || tag->keyWidth() != 8)
-        return false;
-    if (key.width() != 8)
+    return key.type() == Expression::Type::Numeric || key.type() == Expression::Type::Date;
+}
+
+// CDX tags keep numeric and date keys as 8-byte binary numbers; this engine
+// kept their text before, and such tags stay as they are. The text form is
+// known by a width other than 8, or else by its first key: the binary form of
+// any number but an absurdly large negative one begins with a byte that no
+// key text begins with. An empty tag takes the binary form. The tag is set
+// to the form found; false when it cannot be read.
+bool chooseKeyForm(CdxTag *tag, const Expression &key)
+{
+    if (!isBinaryKeyType(key) || tag->keyWidth() != kCdxBinaryKeyWidth)
         return true;
-    CdxCursor c(tag);
-    if (c.first() != CdxStatus::Ok)
+    if (tag->setBinaryKeys(true) != CdxStatus::Ok)
         return false;
-    const char b = c.key()[0];
-    return !(b == ' ' || b == '*' || b == '-' || b == '.' || (b >= '0' && b <= '9'));
+    if (key.width() != kCdxBinaryKeyWidth)
+        return true;
+    // Leaves read as binary keep text keys in order too (a text key's
+    // trailing blanks come back as zeros, below any byte that follows them),
+    // while binary keys read as text may not be.
+    CdxCursor c(tag);
+    const CdxStatus first = c.first();
+    if (first == CdxStatus::Failed)
+        return false;
+    if (first == CdxStatus::NotFound)
+        return true;
+    const QByteArrayView k = c.key();
+    const char b = k[0];
+    // All zeros: a text key of blanks only (as binary that would be no number).
+    const bool blank = std::all_of(k.begin(), k.end(), [](char ch) { return ch == 0; });
+    const bool text = blank || b == ' ' || b == '*' || b == '-' || b == '.' || (b >= '0' && b <= '9');
+    return !text || tag->setBinaryKeys(false) == CdxStatus::Ok;
 }
 
 bool addBag(Table &table, const QString &path, QString *error, int *added)
@@ -171,12 +192,14 @@ bool addBag(Table &table, const QString &path, QString *error, int *added)
             return setError(error, why);
         // A tag this engine cannot keep up to date is left out rather than
         // served stale, and the table stays unchanged so that the tag stays right.
-        if (!key || !tag->isMaintainable() || holdsBinaryKeys(tag, *key)) {
+        if (!key || !tag->isMaintainable()) {
             table.refuseWrites(QStringLiteral("Die Datei %1 kann nicht geändert werden: die Sortierung %2 der "
                                               "Indexdatei %3 kann dieses Programm nicht pflegen.")
                                    .arg(table.FileSpec(), tag->name(), path));
             continue;
         }
+        if (!chooseKeyForm(tag, *key))
+            return setError(error, bag->error().message);
         auto order = std::make_shared<CdxOrder>(bag, tag, key);
         // A table whose header count is damaged opens read-only: a tag that
         // does not fit it cannot be rebuilt and is left out, so no seek
@@ -248,13 +271,27 @@ QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
 
 QByteArray IndexOrder::keyOf(const ExprRecord &record) const
 {
-    QByteArray key(key_->width(), Qt::Uninitialized);
+    QByteArray key(keyWidth(), Qt::Uninitialized);
     keyInto(record, key.data());
     return key;
 }
 
+// The number a numeric or date value stands for in a binary key.
+static double binaryKeyNumber(const Value &value)
+{
+    if (value.isDate()) {
+        const Date d = value.toDate();
+        return d.isEmpty() ? 0 : double(d.date.toJulianDay());
+    }
+    return value.toNumber();
+}
+
 void IndexOrder::keyInto(const ExprRecord &record, char *out) const
 {
+    if (binary_) {
+        cdxBinaryKey(binaryKeyNumber(key_->evaluate(record)), out);
+        return;
+    }
     const qsizetype width = key_->width();
     if (key_->hasByteForm()) {
         if (const char *bytes = record.recordBytes()) {
@@ -274,6 +311,24 @@ void IndexOrder::keyInto(const ExprRecord &record, char *out) const
 
 std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
 {
+    if (binary_) {
+        QByteArray bytes(kCdxBinaryKeyWidth, Qt::Uninitialized);
+        if (key_->type() == Expression::Type::Numeric ? value.isNumeric() : value.isDate()) {
+            cdxBinaryKey(binaryKeyNumber(value), bytes.data());
+            return bytes;
+        }
+        // A date as DTOS() text: empty finds any key, like an empty text.
+        if (key_->type() != Expression::Type::Date || !value.isString())
+            return std::nullopt;
+        const QString text = value.toString();
+        if (text.isEmpty())
+            return QByteArray();
+        const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        if (!d.isValid() || text.size() != 8)
+            return std::nullopt;
+        cdxBinaryKey(double(d.toJulianDay()), bytes.data());
+        return bytes;
+    }
     switch (key_->type()) {
     case Expression::Type::Character:
         if (!value.isString())
@@ -452,7 +507,7 @@ bool NtxOrder::rebuild(KeyList keys)
 // --- CDX ---------------------------------------------------------------------
 
 CdxOrder::CdxOrder(std::shared_ptr<CdxBag> bag, CdxTag *tag, ExpressionRef key)
-    : IndexOrder(std::move(key)), bag_(std::move(bag)), tag_(tag), name_(tag->name()), cursor_(tag)
+    : IndexOrder(std::move(key), tag->hasBinaryKeys()), bag_(std::move(bag)), tag_(tag), name_(tag->name()), cursor_(tag)
 {
 }
 
@@ -574,7 +629,7 @@ bool CdxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, st
 bool CdxOrder::rebuild(KeyList keys)
 {
     CdxTag *tag = nullptr;
-    if (failed(bag_->addTag(name_, key_->text(), keys, &tag)) || !tag)
+    if (failed(bag_->addTag(name_, key_->text(), keys, &tag, binary_)) || !tag)
         return false;
     tag_ = tag;
     cursor_ = CdxCursor(tag_);
@@ -670,10 +725,11 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
     if (key->width() > kCdxMaxKeyWidth)
         return setError(error, QStringLiteral("Der Schlüssel \"%1\" ist für die Indexdatei %2 zu lang.")
                                    .arg(keyExpression, path));
+    const bool binary = isBinaryKeyType(*key);
     // A tag of that name that is open already is rebuilt in place.
     for (int pos : ordersIn(table, path)) {
         auto o = std::dynamic_pointer_cast<CdxOrder>(table.order(pos));
-        if (o && o->name() == name && o->keyExpression() == key->text()) {
+        if (o && o->name() == name && o->keyExpression() == key->text() && o->hasBinaryKeys() == binary) {
             if (!table.buildOrder(*o))
                 return setError(error, table.lastError());
             return table.SetOrder(pos) || setError(error, table.lastError());
@@ -693,7 +749,9 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
             return setError(error, err.message);
     }
     CdxTag *created = nullptr;
-    if (b->addTag(name, key->text(), CdxKeyList(key->width()), &created) != CdxStatus::Ok || !created)
+    if (b->addTag(name, key->text(), CdxKeyList(binary ? kCdxBinaryKeyWidth : key->width()), &created, binary) !=
+            CdxStatus::Ok ||
+        !created)
         return setError(error, b->error().message);
     if (wasOpen) {
         // Orders of the same name from this bag go; the new one replaces them.

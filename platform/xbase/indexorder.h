@@ -26,14 +26,15 @@ namespace platform::xbase {
 
 // The key bytes of an expression result: cp1252 text padded with blanks (or
 // cut) to the key width; numbers as STR() of the key's width and decimals,
-// dates as DTOS(), logic as "T"/"F".
+// dates as DTOS(), logic as "T"/"F". CDX tags keep numbers and dates in
+// binary form instead (IndexOrder::hasBinaryKeys()).
 QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad = true);
 
 // Common part of the two index orders.
 class IndexOrder : public Order {
 public:
     QString keyExpression() const override { return key_->text(); }
-    int keyWidth() const override { return key_->width(); }
+    int keyWidth() const override { return binary_ ? kCdxBinaryKeyWidth : key_->width(); }
     QByteArray keyOf(const ExprRecord &record) const override;
     void keyInto(const ExprRecord &record, char *out) const override;
     std::optional<QByteArray> seekKey(const Value &value) const override;
@@ -42,9 +43,12 @@ public:
     virtual QString filePath() const = 0;
     // Entries in the index file; -1 when it cannot be read.
     virtual std::int64_t keyCount() = 0;
+    // Numeric and date keys as 8-byte numbers (cdxBinaryKey()), as other
+    // programs keep them in CDX tags.
+    bool hasBinaryKeys() const { return binary_; }
 
 protected:
-    explicit IndexOrder(ExpressionRef key) : key_(std::move(key)) {}
+    explicit IndexOrder(ExpressionRef key, bool binary = false) : key_(std::move(key)), binary_(binary) {}
     bool fail(const QString &message)
     {
         error_ = message;
@@ -52,6 +56,7 @@ protected:
     }
 
     ExpressionRef key_;
+    bool binary_;
     QString error_;
 };
 
@@ -86,6 +91,7 @@ private:
 
 class CdxOrder final : public IndexOrder {
 public:
+    // The tag's keys are binary when tag->hasBinaryKeys().
     CdxOrder(std::shared_ptr<CdxBag> bag, CdxTag *tag, ExpressionRef key);
 
     QString name() const override { return name_; }
@@ -126,17 +132,20 @@ QString indexExtension(const Table &table);
 // Opens an index file (an NTX file or every tag of a bag) as further orders of
 // the table. When the table had no controlling order, the first new order
 // controls. A file already open is not opened twice. A tag this engine cannot
-// maintain (descending, unique, with a FOR condition, or numeric and date keys
-// in the binary form of other programs) becomes no order, and the table then
-// refuses changes (Table::refuseWrites) until ClearIndex or Close. A file
-// that cannot be opened is named again by a later SetOrder of its orders.
+// maintain (descending, unique, with a FOR condition) becomes no order, and
+// the table then refuses changes (Table::refuseWrites) until ClearIndex or
+// Close. A file that cannot be opened is named again by a later SetOrder of
+// its orders. Numeric and date tags are taken in the binary form other
+// programs write, unless their keys show the text form this engine wrote
+// before (kept as it is).
 bool SetIndex(Table &table, const QString &file, QString *error = nullptr);
 // Builds an NTX file on key from every record and makes it the table's only
 // and controlling order.
 bool CreateIndex(Table &table, const QString &file, const QString &keyExpression, QString *error = nullptr);
 // Builds the tag in the bag (created when missing; a tag of that name is
 // replaced), adds it to the table's orders and makes it controlling. An empty
-// bag name means the table's structural bag.
+// bag name means the table's structural bag. Numeric and date keys are
+// written in binary form.
 bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QString &keyExpression,
                  QString *error = nullptr);
 // Closes every order and lifts a refusal of changes; the table goes back to

@@ -1,7 +1,8 @@
 // Fuzzes reading and maintaining compound index bags. The first input byte
 // chooses the form of the rest: the whole file, or patches (3-byte offset,
 // value) applied to a valid bag with a three-level tag, a wide-key tag, a
-// small tag and a free list, which reaches deep into the page checks quickly.
+// small tag, a tag of binary number keys and a free list, which reaches deep
+// into the page checks quickly.
 // Opening, checking, walking, seeking and changing must end in a result or an
 // error, never a crash; and a bag that passed the full check must pass it
 // again after this engine changed it, also when opened anew.
@@ -61,6 +62,13 @@ const QByteArray &baseImage()
             small.append("AB", 1);
             small.append("B", 2);
             bag->addTag("SMALL", "DTOS(D)", small);
+            CdxKeyList numbers(kCdxBinaryKeyWidth);
+            char key[kCdxBinaryKeyWidth];
+            for (int i = 1; i <= 400; ++i) {
+                cdxBinaryKey((i % 37 - 18) * 0.25, key);  // many trailing zero bytes, equal keys
+                numbers.append(QByteArray(key, sizeof key), std::uint32_t(i));
+            }
+            bag->addTag("NUM", "N", numbers, nullptr, true);
             bag->removeTag("GONE");
         }
         return readAll(path);
@@ -72,6 +80,13 @@ void check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// Which tags hold binary keys is the caller's knowledge: here the tag NUM.
+void markBinary(CdxBag &bag)
+{
+    if (CdxTag *tag = bag.tag("NUM"))
+        tag->setBinaryKeys(true);
 }
 
 void exercise(CdxBag &bag, const uint8_t *data, size_t size, bool sound)
@@ -139,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto bag = CdxBag::open(path, share);
         if (!bag)
             return 0;
+        markBinary(*bag);
         sound = bag->verify() == CdxStatus::Ok;
         exercise(*bag, data + 1, size - 1, sound);
         if (sound)
@@ -146,7 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (sound) {
         auto again = CdxBag::open(path, CdxShare::Shared);
-        check(again && again->verify() == CdxStatus::Ok);
+        check(again != nullptr);
+        markBinary(*again);
+        check(again->verify() == CdxStatus::Ok);
     }
     return 0;
 }

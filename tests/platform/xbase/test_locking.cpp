@@ -5,6 +5,9 @@
 #include "xbase_test.h"
 
 #include "platform/core/filenames.h"
+#include "platform/xbase/dbffile.h"
+
+#include <QFileInfo>
 
 #include <set>
 #include <sys/wait.h>
@@ -261,4 +264,41 @@ TEST_F(TableTest, AProcessThatDiesWhileAppendingLeavesATableThatOpens)
         EXPECT_EQ(n, t.RecCount());
         ASSERT_TRUE(t.Zap());
     }
+}
+
+// Shared handles read records through a mapping of the file. Another handle
+// that takes back its append cuts the file shorter under it: reading the
+// record that is gone is an error, as with a plain read, and no fault.
+TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
+{
+    FieldList fields;
+    for (int i = 0; i < 20; ++i)
+        fields.push_back({QStringLiteral("T%1").arg(i), 'C', 250, 0});  // records over a page long
+    ASSERT_TRUE(Table::Create("CUT", fields, "DBFNTX", nullptr, Table::IfExists::Replace));
+    const QString file = path("CUT.DBF");
+    QString err;
+    DbfFile reader, writer;
+    ASSERT_EQ(reader.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    ASSERT_EQ(writer.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    const int length = reader.recordLength();
+    ASSERT_GT(length, 4096 + 1);  // reaches into a page wholly past the cut
+    std::vector<char> record(static_cast<size_t>(length), 'x');
+    std::vector<char> got(record.size());
+    record[0] = ' ';
+    std::int64_t first = 0, second = 0;
+    ASSERT_TRUE(writer.append(record.data(), &first, &err, true)) << err.toStdString();
+    ASSERT_TRUE(writer.append(record.data(), &second, &err, true)) << err.toStdString();
+    ASSERT_TRUE(reader.refreshCount(&err)) << err.toStdString();
+    ASSERT_EQ(reader.count(), second);
+    ASSERT_TRUE(reader.read(second, got.data(), &err)) << err.toStdString();
+    EXPECT_TRUE(got == record);
+
+    ASSERT_TRUE(writer.undoAppend(second, &err)) << err.toStdString();
+    ASSERT_LT(QFileInfo(file).size(), 2048 + 2 * qint64(length));  // really cut off
+    EXPECT_FALSE(reader.read(second, got.data(), &err));
+    EXPECT_TRUE(err.contains(file)) << err.toStdString();
+    ASSERT_TRUE(reader.read(first, got.data(), &err)) << err.toStdString();
+    EXPECT_TRUE(got == record);
+    ASSERT_TRUE(reader.refreshCount(&err)) << err.toStdString();
+    EXPECT_EQ(reader.count(), first);
 }

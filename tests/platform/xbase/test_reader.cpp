@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace xbase_test;
@@ -55,13 +56,16 @@ QString cityFor(int k)
     return QString::fromUtf8(cities[(k / 3) % 5]);
 }
 
-// What the Perl reader finds in an NTX file, or in one tag of a bag.
-Entries perlWalk(const QString &file, const QString &tag = {})
+// What the Perl reader finds in an NTX file, or in one tag of a bag: record
+// number and key as the script prints them (type: see index_keys.pl).
+Entries perlLines(const QString &file, const QString &tag = {}, const QString &type = {})
 {
     QProcess p;
     QStringList args{kScript, file};
     if (!tag.isEmpty())
         args << tag;
+    if (!type.isEmpty())
+        args << type;
     p.start(QString::fromLatin1(kPerl), args);
     const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok) {
@@ -73,8 +77,16 @@ Entries perlWalk(const QString &file, const QString &tag = {})
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         const qsizetype space = line.indexOf(' ');
         if (space > 0)
-            out.push_back({QByteArray::fromHex(line.mid(space + 1)), line.left(space).toLongLong()});
+            out.push_back({line.mid(space + 1), line.left(space).toLongLong()});
     }
+    return out;
+}
+
+Entries perlWalk(const QString &file, const QString &tag = {})
+{
+    Entries out = perlLines(file, tag);
+    for (Entry &e : out)
+        e.key = QByteArray::fromHex(e.key);
     return out;
 }
 
@@ -283,6 +295,168 @@ TEST_F(ReaderTest, PerlReadsTheKeysOfEveryOrderAfterSharedOrExclusiveChangesFree
         }
         check(driver, "after pack");
     }
+}
+
+// Numbers and dates in CDX tags as other programs keep them: 8-byte binary
+// keys, which the Perl reader decodes as numbers and dates. The engine writes
+// them so, finds records through them, and keeps them right through appends,
+// key changes (exclusive and shared), deletions with pack, and reopening.
+TEST_F(ReaderTest, NumericAndDateTagsHoldBinaryKeysThatAnotherReaderDecodes)
+{
+    const QString driver = QStringLiteral("DBFCDX");
+    QFile::remove(path("B.CDX"));
+    ASSERT_TRUE(Table::Create("B", {{"NUM", 'N', 12, 3}, {"DAT", 'D', 8, 0}, {"NAME", 'C', 10, 0}}, driver, nullptr,
+                              Table::IfExists::Replace));
+    // Negative, zero, fractions, extremes of the field, many equal keys;
+    // empty dates and dates over two centuries.
+    const auto numberFor = [](int k) {
+        if (k % 50 == 0)
+            return k % 100 == 0 ? 99999999.999 : -9999999.999;
+        return k % 11 == 0 ? 0.0 : ((k * 37) % 97 - 48) * 1.25 + (k % 3) * 0.005;
+    };
+    const auto dateFor = [](int k) {
+        return k % 13 == 0 ? QDate() : QDate(1900, 1, 1).addDays((k * 389) % 73000);
+    };
+    const auto put = [&](Table &t, int k) {
+        ASSERT_TRUE(t.FieldPut("NUM", numberFor(k)));
+        ASSERT_TRUE(t.FieldPut("DAT", Value(Date{dateFor(k)})));
+    };
+    const char *const tags[] = {"NUM", "DAT"};
+    // The Julian day number: days since 1 January 4713 BC of the Julian calendar.
+    ASSERT_EQ(QDate(2000, 1, 1).toJulianDay(), 2451545);
+
+    // Engine and Perl walk the records in the order of their values, equal
+    // values by record number, and Perl decodes every record's value (dates
+    // as their Julian day number: the reader's own date decoding needs a
+    // module Debian does not have).
+    const auto check = [&](const std::string &stage) {
+        Table t;
+        ASSERT_TRUE(t.Open("B", true, true, driver)) << t.lastError().toStdString();
+        ASSERT_EQ(t.orderCount(), 2) << stage;
+        std::vector<double> nums(1);
+        std::vector<QDate> dates(1);
+        for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+            ASSERT_TRUE(t.GoTo(r));
+            nums.push_back(t.FieldGet("NUM").toNumber());
+            dates.push_back(t.FieldGet("DAT").toDate().date);
+        }
+        for (const char *tag : tags) {
+            const std::string what = stage + " " + tag;
+            const bool num = QByteArray(tag) == "NUM";
+            const auto value = [&](std::int64_t r) {
+                return num ? nums[size_t(r)] : (dates[size_t(r)].isValid() ? double(dates[size_t(r)].toJulianDay()) : 0);
+            };
+            std::vector<std::int64_t> model;
+            for (std::int64_t r = 1; r <= t.RecCount(); ++r)
+                model.push_back(r);
+            std::stable_sort(model.begin(), model.end(),
+                             [&](std::int64_t a, std::int64_t b) { return value(a) < value(b); });
+            auto o = std::dynamic_pointer_cast<IndexOrder>(t.order(t.orderPos(QString::fromLatin1(tag))));
+            ASSERT_TRUE(o) << what;
+            EXPECT_TRUE(o->hasBinaryKeys()) << what;
+            std::vector<std::int64_t> engine;
+            for (const Entry &e : engineWalk(*o))
+                engine.push_back(e.recNo);
+            EXPECT_EQ(engine, model) << what;
+            const Entries perl = perlLines(path("B.CDX"), QString::fromLatin1(tag), QStringLiteral("N"));
+            std::vector<std::int64_t> perlOrder;
+            for (const Entry &e : perl) {
+                perlOrder.push_back(e.recNo);
+                if (e.recNo < 1 || e.recNo > t.RecCount())
+                    continue;
+                EXPECT_NEAR(e.key.toDouble(), value(e.recNo), 1e-6) << what << " record " << e.recNo;
+            }
+            EXPECT_EQ(perlOrder, model) << what;
+        }
+    };
+
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("B", false, false, driver));
+        QString err;
+        for (const char *tag : tags)
+            ASSERT_TRUE(CreateOrder(t, QString::fromLatin1(tag), {}, QString::fromLatin1(tag), &err))
+                << err.toStdString();
+        for (int k = 1; k <= 250; ++k) {
+            ASSERT_TRUE(t.Append());
+            put(t, k);
+        }
+        ASSERT_TRUE(t.Close());
+    }
+    check("after appends");
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("B", true, false, driver));
+        for (int r = 1; r <= 250; r += 3) {
+            ASSERT_TRUE(t.GoTo(r));
+            ASSERT_TRUE(t.RLock());
+            put(t, r + 1000);
+            ASSERT_TRUE(t.Unlock());
+        }
+        for (int k = 251; k <= 400; ++k) {
+            ASSERT_TRUE(t.Append());
+            put(t, k);
+            ASSERT_TRUE(t.Unlock());
+        }
+        ASSERT_TRUE(t.Close());
+    }
+    check("after shared key changes and appends");
+    {
+        Table t;
+        ASSERT_TRUE(t.Open("B", false, false, driver));
+        for (int r = 2; r <= 400; r += 4) {
+            ASSERT_TRUE(t.GoTo(r));
+            ASSERT_TRUE(t.Delete());
+        }
+        ASSERT_TRUE(t.Pack()) << t.lastError().toStdString();
+        ASSERT_EQ(t.RecCount(), 300);
+        ASSERT_TRUE(t.Close());
+    }
+    check("after pack");
+
+    // Seeks find the first record of a value in the walk; a soft seek stops on the next greater.
+    Table t;
+    ASSERT_TRUE(t.Open("B", true, false, driver));
+    ASSERT_TRUE(t.SetOrder("NUM"));
+    std::vector<double> values;
+    for (std::int64_t r = 1; r <= t.RecCount(); ++r) {
+        ASSERT_TRUE(t.GoTo(r));
+        values.push_back(t.FieldGet("NUM").toNumber());
+    }
+    std::sort(values.begin(), values.end());
+    // Existing values, values between them (the field has three decimals) and beyond both ends.
+    std::vector<double> probes{values.front() - 1e6, values.back() + 1};
+    for (size_t i : {size_t(0), size_t(37), size_t(150), values.size() - 1})
+        probes.insert(probes.end(), {values[i], values[i] + 0.0001});
+    for (const double probe : probes) {
+        SCOPED_TRACE(probe);
+        const auto next = std::lower_bound(values.begin(), values.end(), probe - 1e-9);
+        const bool exists = next != values.end() && std::abs(*next - probe) < 1e-9;
+        EXPECT_EQ(t.Seek(Value(probe), true), exists);
+        if (next == values.end()) {
+            EXPECT_TRUE(t.EoF());
+            continue;
+        }
+        ASSERT_FALSE(t.EoF());
+        EXPECT_NEAR(t.FieldGet("NUM").toNumber(), *next, 1e-9);
+        // The first record of its value: the one before has a smaller one.
+        ASSERT_TRUE(t.Skip(-1));
+        if (!t.BoF()) {
+            EXPECT_LT(t.FieldGet("NUM").toNumber(), *next - 1e-9);
+        }
+    }
+    ASSERT_TRUE(t.SetOrder("DAT"));
+    ASSERT_TRUE(t.GoTo(10));
+    const QDate someDate = t.FieldGet("DAT").toDate().date;
+    ASSERT_TRUE(someDate.isValid());
+    for (const Value &key : {Value(Date{someDate}), Value(someDate.toString(QStringLiteral("yyyyMMdd")))}) {
+        SCOPED_TRACE(key.debugString().toStdString());
+        ASSERT_TRUE(t.Seek(key));
+        EXPECT_EQ(t.FieldGet("DAT").toDate().date, someDate);
+    }
+    EXPECT_TRUE(t.Seek(Value(Date{})));
+    EXPECT_FALSE(t.FieldGet("DAT").toDate().date.isValid());
+    EXPECT_FALSE(t.Seek(Value(QStringLiteral("2024"))));  // no partial dates in binary keys
 }
 
 }  // namespace

@@ -647,6 +647,57 @@ QByteArray binaryKey(double v)
 }
 }  // namespace
 
+// Tags of other programs with numeric and date keys are kept up to date in
+// their binary form; numeric and date tags this engine wrote as text before
+// stay text; a tag the engine cannot maintain keeps the table unchanged.
+// A leaf of binary keys leaves out trailing zero bytes; read as if they were
+// blanks, 4096 (C0 B0 00 ...) would sort after 4097 (C0 B0 01 ...), and so
+// would 8 June 1904 (Julian day 2416640, C1 42 70 00 ...) after 10 June
+// (C1 42 70 01 ...). Such a tag opens, as one leaf (its root, read as the bag
+// opens) and as a tree whose first leaf holds both (read to tell binary keys
+// from text ones where both are 8 bytes wide, as for dates).
+TEST_F(IndexTest, ABinaryTagWhoseKeysDifferInOmittedBytesOpensAndSortsByItsValues)
+{
+    for (const bool dates : {false, true}) {
+        for (const int more : {0, 300}) {
+            SCOPED_TRACE(std::to_string(more) + (dates ? " dates" : " numbers"));
+            const QString name = QStringLiteral("LEAF%1%2").arg(more).arg(dates ? "D" : "N");
+            const QDate first(1904, 6, 10), second(1904, 6, 8);
+            std::vector<Row> rows = {{"a", 4097, first}, {"b", 4096, second}, {"c", 1, QDate(1900, 1, 1)}};
+            for (int i = 0; i < more; ++i)
+                rows.push_back({"d", 5000 + i, QDate(1950, 1, 1).addDays(i)});
+            makeTable(name, rows, "DBFCDX");
+            {
+                auto bag = CdxBag::create(resolvePath(path(name + ".CDX")));
+                ASSERT_TRUE(bag);
+                KeyList keys(8);
+                for (size_t i = 0; i < rows.size(); ++i)
+                    keys.append(binaryKey(dates ? double(rows[i].date.toJulianDay()) : rows[i].nr),
+                                std::uint32_t(i + 1));
+                ASSERT_EQ(bag->addTag("K", dates ? "D" : "NR", keys, nullptr, true), CdxStatus::Ok);
+            }
+            std::vector<std::int64_t> expected{3, 2, 1};
+            for (int i = 0; i < more; ++i)
+                expected.push_back(4 + i);
+            for (const bool shared : {false, true}) {
+                SCOPED_TRACE(shared);
+                Table t;
+                ASSERT_TRUE(t.Open(name, shared, false, "DBFCDX")) << t.lastError().toStdString();
+                ASSERT_EQ(t.orderCount(), 1);
+                ASSERT_TRUE(t.SetOrder("K"));
+                EXPECT_EQ(walk(t), expected);
+                EXPECT_TRUE(t.Seek(dates ? Value(Date{second}) : Value(4096)));
+                EXPECT_EQ(t.RecNo(), 2);
+                ASSERT_TRUE(t.Append());
+                ASSERT_TRUE(dates ? t.FieldPut("D", Value(Date{QDate(2020, 1, 1).addDays(qint64(expected.size()))}))
+                                  : t.FieldPut("NR", 9000 + int(expected.size())));
+                expected.push_back(t.RecNo());
+                EXPECT_EQ(walk(t), expected);
+            }
+        }
+    }
+}
+
 TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
 {
     enum class Kind { Binary, Unique, OwnText };
@@ -659,7 +710,7 @@ TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
         {"NRBIN", "NR", Kind::Binary},          // wider as text than the tag's 8 bytes
         {"DBIN", "D", Kind::Binary},            // 8 bytes either way: told by its keys
         {"UNIQ", "LOWER(NAME)", Kind::Unique},  // no numbers, but unique
-        {"NRTXT", "NR", Kind::OwnText},         // the engine's own tags stay writable
+        {"NRTXT", "NR", Kind::OwnText},         // the engine's text tags stay writable
         {"DTXT", "D", Kind::OwnText},
     };
     int n = 0;
@@ -672,22 +723,29 @@ TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
             Table t;
             ASSERT_TRUE(t.Open(name, false, false, "DBFCDX"));
             ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
-            if (c.kind != Kind::Binary) {
+            if (c.kind == Kind::Unique) {
                 ASSERT_TRUE(CreateOrder(t, c.tag, {}, c.expr, &err)) << err.toStdString();
             }
         }
         const QString bagPath = resolvePath(path(name + ".CDX"));
-        if (c.kind == Kind::Binary) {
-            // The tag as another program writes it.
+        const bool numbers = QString(c.expr) == "NR";
+        if (c.kind != Kind::Unique) {
+            // The tag as another program writes it, or as this engine did before.
             auto bag = CdxBag::open(bagPath, CdxShare::Exclusive);
             ASSERT_TRUE(bag);
-            KeyList keys(8);
+            const bool binary = c.kind == Kind::Binary;
+            KeyList keys(binary ? 8 : (numbers ? 4 : 8));
             for (std::size_t i = 0; i < kPeople.size(); ++i) {
                 const QDate d = kPeople[i].date;
-                keys.append(binaryKey(QString(c.tag) == "NRBIN" ? kPeople[i].nr : (d.isValid() ? d.toJulianDay() : 0)),
-                            std::uint32_t(i + 1));
+                if (binary)
+                    keys.append(binaryKey(numbers ? kPeople[i].nr : (d.isValid() ? d.toJulianDay() : 0)),
+                                std::uint32_t(i + 1));
+                else
+                    keys.append(numbers ? QByteArray::number(kPeople[i].nr).rightJustified(4)
+                                        : (d.isValid() ? d.toString("yyyyMMdd").toLatin1() : QByteArray(8, ' ')),
+                                std::uint32_t(i + 1));
             }
-            ASSERT_EQ(bag->addTag(c.tag, c.expr, keys), CdxStatus::Ok);
+            ASSERT_EQ(bag->addTag(c.tag, c.expr, keys, nullptr, binary), CdxStatus::Ok);
         }
         QByteArray bagBytes;
         {
@@ -702,7 +760,7 @@ TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
                 f.write(bagBytes);
             }
         }
-        const bool writable = c.kind == Kind::OwnText;
+        const bool writable = c.kind != Kind::Unique;
 
         // Opening and reading work in every mode; a change is refused naming the tag.
         for (const int mode : {0, 1, 2}) {
@@ -732,9 +790,32 @@ TEST_F(IndexTest, BagWithATagThisEngineCannotMaintainKeepsTheTableUnchanged)
         EXPECT_EQ(t.Append(), writable);
         if (writable) {
             ASSERT_TRUE(t.FieldPut("NR", 1));
+            ASSERT_TRUE(t.GoTo(1));
+            ASSERT_TRUE(t.FieldPut("NR", 99));
+            ASSERT_TRUE(t.FieldPut("D", Value(Date{QDate(2022, 2, 2)})));
             ASSERT_TRUE(t.SetOrder(c.tag));
-            EXPECT_EQ(walk(t).size(), 6u);
+            auto o = std::dynamic_pointer_cast<IndexOrder>(t.order(t.orderPos(c.tag)));
+            ASSERT_TRUE(o);
+            EXPECT_EQ(o->hasBinaryKeys(), c.kind == Kind::Binary);
+            // Numbers and dates sort as such in both forms; the new record has the empty date.
+            EXPECT_EQ(walk(t), numbers ? (std::vector<std::int64_t>{6, 5, 2, 4, 3, 1})
+                                       : (std::vector<std::int64_t>{2, 6, 3, 5, 4, 1}));
+            EXPECT_TRUE(t.Seek(numbers ? Value(30) : Value(Date{QDate(2020, 5, 1)})));
+            EXPECT_EQ(t.RecNo(), numbers ? 3 : 5);
+            EXPECT_TRUE(t.Seek(numbers ? Value(99) : Value(Date{QDate(2022, 2, 2)})));
+            EXPECT_EQ(t.RecNo(), 1);
         }
         EXPECT_EQ(t.RecCount(), writable ? 6 : 5);
+        if (!writable)
+            continue;
+        // Reopened, each tag is still taken in its own form.
+        ASSERT_TRUE(t.Close());
+        ASSERT_TRUE(t.Open(name, true, true, "DBFCDX"));
+        ASSERT_TRUE(OpenStructuralBag(t, &err)) << err.toStdString();
+        auto o = std::dynamic_pointer_cast<IndexOrder>(t.order(t.orderPos(c.tag)));
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->hasBinaryKeys(), c.kind == Kind::Binary);
+        ASSERT_TRUE(t.SetOrder(c.tag));
+        EXPECT_EQ(walk(t).size(), 6u);
     }
 }
