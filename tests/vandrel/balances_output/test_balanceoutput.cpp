@@ -9,6 +9,7 @@
 #include "tests/platform/gui/guitest.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "vandrel/balances/wdtaflbil.h"
+#include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/programcontext.h"
 
 #include <QDir>
@@ -336,9 +337,11 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pdf);
-        const QString table = balanceTableBase(QStringLiteral("PLAN"), QLatin1String(c.table), folder()) +
-                              QStringLiteral(".DBF");
-        ASSERT_TRUE(printBalance(nullptr, table, c.kind));
+        // Each page's "&Drucken..." prints its own table.
+        auto *page = dynamic_cast<WDTAFLBILTABLE *>(window->pages().value(int(&c - cases)));
+        ASSERT_TRUE(page);
+        page->PBDRUCKEN();
+        ASSERT_TRUE(QFileInfo::exists(out.filePath(QString::fromUtf8(c.pdf))));
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out.filePath(QString::fromUtf8(c.pdf)),
                                              QStringLiteral("-")});
