@@ -174,7 +174,11 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
     SETPATHS();
     OCXPREVIEW->CreateEmbedding(QString::fromLatin1(DWGCTRL::kProgId));
     OCXPREVIEW->SetAllowScale(true);
-    CB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
+    // A sorted list: "*.*" comes first whatever the order of filling.
+    QStringList types = {QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"),
+                         QStringLiteral("*.*")};
+    types.sort(Qt::CaseInsensitive);
+    CB_TYP->addItems(types);
     RB_GROSS->setChecked(true);
     for (QPushButton *b : {PB_BEARBEITEN_, PBZUORDNEN_, PBFLAECHE_})
         b->setEnabled(false);

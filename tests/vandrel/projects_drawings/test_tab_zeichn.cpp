@@ -57,7 +57,7 @@ TEST_F(DrawingsPageTest, TheProjectWindowShowsTheRealPageWithItsColumnsAndProper
     QStringList types;
     for (int i = 0; i < page->CB_TYP->count(); ++i)
         types << page->CB_TYP->itemText(i);
-    EXPECT_EQ(types, QStringList({"*.DWG", "*.DXF", "*.TCD", "*.*"}));
+    EXPECT_EQ(types, QStringList({"*.*", "*.DWG", "*.DXF", "*.TCD"}));  // sorted
     EXPECT_EQ(page->FTNAME->text(), "<Zeichnung wählen>");
 }
 
