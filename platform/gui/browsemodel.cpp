@@ -4,16 +4,34 @@
 
 namespace platform::gui {
 
-void BrowseModel::setServer(DataServer *server)
+void BrowseModel::setServer(DataServer *server, bool walk)
 {
     server_ = server;
-    reload();
+    if (walk)
+        reload();
+    else
+        invalidate();
+}
+
+void BrowseModel::invalidate()
+{
+    beginResetModel();
+    records_.clear();
+    stale_ = server_ != nullptr;
+    endResetModel();
+}
+
+void BrowseModel::reloadIfStale()
+{
+    if (stale_)
+        reload();
 }
 
 void BrowseModel::reload()
 {
     beginResetModel();
     records_.clear();
+    stale_ = false;
     if (server_) {
         SuspendedNotification quiet(*server_);
         const long at = server_->RecNo();

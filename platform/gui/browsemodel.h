@@ -15,10 +15,16 @@ class BrowseModel : public QAbstractTableModel {
 public:
     explicit BrowseModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void setServer(DataServer *server);
+    // walk: list the rows now; else they wait for reloadIfStale. Listing
+    // walks the whole table, which a window that shows no browse view must
+    // not pay for (nor move the server's record away from a pending edit).
+    void setServer(DataServer *server, bool walk = true);
     DataServer *server() const { return server_; }
     // Rebuilds the rows from the server.
     void reload();
+    // Forgets the rows until the next reload.
+    void invalidate();
+    void reloadIfStale();
     // Row of a record (0-based), -1 when it is not listed.
     int rowOf(long record) const;
     long recordAt(int row) const;
@@ -34,6 +40,7 @@ public:
 private:
     DataServer *server_ = nullptr;
     std::vector<long> records_;
+    bool stale_ = false;
 };
 
 }  // namespace platform::gui

@@ -93,7 +93,7 @@ bool DataWindow::Use(DataServer *server)
     server_ = server;
     server_->RegisterClient(this);
     bind();
-    model_->setServer(server_);
+    model_->setServer(server_, CurrentView() == BrowseView());
     FillControls();
     followServer();
     return true;
@@ -235,7 +235,10 @@ void DataWindow::Notify(int code, const Value &)
 {
     switch (code) {
     case kNotifyFileChange:
-        model_->reload();
+        if (CurrentView() == BrowseView())
+            model_->reload();
+        else
+            model_->invalidate();
         [[fallthrough]];
     case kNotifyRecordChange:
         FillControls();
@@ -278,6 +281,7 @@ Symbol DataWindow::BrowseView()
 void DataWindow::ViewAs(Symbol view)
 {
     if (view == BrowseView()) {
+        model_->reloadIfStale();
         views_->setCurrentWidget(browser_);
         followServer();
     } else if (view == FormView()) {

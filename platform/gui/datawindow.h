@@ -5,7 +5,8 @@
 // writes the user's edits back. Filling the controls from the record writes
 // nothing, so loading a record never marks it changed. The server's
 // notifications reach Notify: kNotifyRecordChange refills the controls,
-// kNotifyFileChange also reloads the browse view.
+// kNotifyFileChange also reloads the browse view. A window lists its rows only
+// while its browse view is shown, so linking a form does not walk the table.
 //
 // Data windows are created with new; closing destroys them.
 

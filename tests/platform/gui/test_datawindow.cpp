@@ -153,6 +153,28 @@ TEST_F(DataWindowTest, TheServersNotificationsReachNotify)
     EXPECT_EQ(w->ui.NAME->text(), "Neu");  // nothing told, nothing refilled
 }
 
+TEST_F(DataWindowTest, AFormViewListsNoRowsUntilItsBrowseViewIsShown)
+{
+    // Linking and a file change walk the table only for a browse view: a
+    // form that is linked often (a tab page) must not walk it each time.
+    w->__Unlink();
+    server->GoTo(2);
+    ASSERT_TRUE(w->Use(server.get()));
+    QAbstractItemModel *m = w->Browser()->model();
+    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(w->ui.NAME->text(), "Südhang");
+    w->Notify(kNotifyFileChange, Value());
+    EXPECT_EQ(m->rowCount(), 0);
+    w->ViewTable();
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(w->Browser()->currentIndex().row(), 1);
+    EXPECT_EQ(server->RecNo(), 2);
+    // In the browse view a link lists the rows at once.
+    w->__Unlink();
+    ASSERT_TRUE(w->Use(server.get()));
+    EXPECT_EQ(m->rowCount(), 3);
+}
+
 TEST_F(DataWindowTest, BrowseViewShowsAndMovesTheSameServer)
 {
     w->ViewTable();
