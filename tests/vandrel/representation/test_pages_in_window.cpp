@@ -5,7 +5,7 @@
 // recheck.
 
 #include "tests/platform/gui/guitest.h"
-#include "tests/vandrel/catalogue_window/objverwfixture.h"
+#include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
 #include "vandrel/representation/representationwindows.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
@@ -14,10 +14,9 @@
 #include <QRadioButton>
 
 using namespace objverwtest;
-using namespace std::chrono_literals;
 using platform::MessageAnswer;
 
-TEST_F(ObjVerwTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
+TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
     vandrel::registerRepresentationWindows();
     registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP");
@@ -29,10 +28,6 @@ TEST_F(ObjVerwTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     auto *offset = dynamic_cast<vandrel::WDTAOBJVERWVP *>(window->ATABS()[6]);
     ASSERT_TRUE(area && offset);
     vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
-    const auto tick = [&] {
-        clock.advance(1s);
-        platform::gui::runDueWindowTimers();
-    };
     const auto mode = [&] { return platform::RTrim(window->catalogue()->FieldGet(Symbol("MODE")).toString()); };
 
     // An area, a point, a group: shown on either page, nothing is changed.
@@ -47,7 +42,7 @@ TEST_F(ObjVerwTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
             SCOPED_TRACE(std::to_string(tab) + " " + e.key);
             choose(e.key);
             ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-            tick();
+            tick(clock);
             EXPECT_FALSE(window->LGEAENDERT());
             EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
             EXPECT_EQ(tabs->TabImage(Symbol("DARSTELLUNG")), e.areaImage);
@@ -63,7 +58,7 @@ TEST_F(ObjVerwTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     EXPECT_EQ(mode(), QStringLiteral("PO_") + colour);
     EXPECT_TRUE(window->STATE().LSWPO);
     EXPECT_EQ(tabs->TabImage(Symbol("VP")), 1);
-    tick();
+    tick(clock);
     EXPECT_EQ(tabs->TabImage(Symbol("VP")), 2);
     EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
     screenshot(shell()->widget(), "area-page");
@@ -76,7 +71,7 @@ TEST_F(ObjVerwTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     chooseTab(1);
     area->ui.RDBSWFFUELL->click();
     EXPECT_EQ(mode(), QStringLiteral("FL_") + colour);
-    tick();
+    tick(clock);
     EXPECT_EQ(tabs->TabImage(Symbol("VP")), 1);
     messages.answer(MessageAnswer::No);
 }
