@@ -41,18 +41,8 @@ QString text(const platform::gui::DataServer &server, const char *field)
 
 }  // namespace
 
-void ObjVerwState::derive(const platform::gui::DataServer &server)
+void ObjVerwState::setCodeFlags(bool blackAndWhite, const QString &code)
 {
-    const QString key = platform::AllTrim(text(server, "CODE_NR"));
-    NTOPO = int(server.FieldGet(Symbol("FLAECHE")).toNumber());
-    if (NTOPO == 0 && isGroupKey(key))
-        NTOPO = kNoEntry;
-    if (server.EoF() || server.BoF())
-        NTOPO = kNoEntry;
-
-    const QString mode = text(server, "MODE");
-    const QString sw = platform::SubStr(mode, 1, 2);
-    const QString colour = platform::SubStr(mode, 4, 2);
     struct Code {
         const char *code;
         bool ObjVerwState::*sw;
@@ -68,10 +58,24 @@ void ObjVerwState::derive(const platform::gui::DataServer &server)
         {"KO", &ObjVerwState::LSWKO, &ObjVerwState::LFARBKO},
         {"UM", &ObjVerwState::LSWUM, &ObjVerwState::LFARBUM},
     }};
-    for (const Code &c : codes) {
-        this->*c.sw = sw == QLatin1String(c.code);
-        this->*c.colour = colour == QLatin1String(c.code);
-    }
+    for (const Code &c : codes)
+        this->*(blackAndWhite ? c.sw : c.colour) = code == QLatin1String(c.code);
+}
+
+void ObjVerwState::derive(const platform::gui::DataServer &server)
+{
+    const QString key = platform::AllTrim(text(server, "CODE_NR"));
+    NTOPO = int(server.FieldGet(Symbol("FLAECHE")).toNumber());
+    if (NTOPO == 0 && isGroupKey(key))
+        NTOPO = kNoEntry;
+    if (server.EoF() || server.BoF())
+        NTOPO = kNoEntry;
+
+    const QString mode = text(server, "MODE");
+    const QString sw = platform::SubStr(mode, 1, 2);
+    const QString colour = platform::SubStr(mode, 4, 2);
+    setCodeFlags(true, sw);
+    setCodeFlags(false, colour);
     const QString trimmedMode = platform::RTrim(mode);
     if (trimmedMode == u"MARKI6")
         LSWRS = true;

@@ -35,6 +35,10 @@ public:
     // Derives everything but CFASSUNG and BUSY from the server's current record.
     void derive(const platform::gui::DataServer &server);
 
+    // Sets the eight code flags of one version so that only the flag of the
+    // code is TRUE (none for FL or a code that is no area code).
+    void setCodeFlags(bool blackAndWhite, const QString &code);
+
     int NTOPO = 0;
     // Representation code flags: black-and-white (LSW) and colour (LFARB) half.
     bool LSWSCHRAFF = false, LFARBSCHRAFF = false;

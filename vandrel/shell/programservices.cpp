@@ -5,6 +5,7 @@
 #include "vandrel/cadlink/cadlinkwindows.h"
 #include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/projects/projectwindows.h"
+#include "vandrel/representation/representationwindows.h"
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/wdtafestsetz.h"
@@ -21,6 +22,7 @@ StartServices installProgramServices()
     registerCadLinkWindows(services);
     registerProjectWindows(services);
     registerCatalogueWindows(services);
+    registerRepresentationWindows();
     registerBalanceWindows();
     registerMasterCatalogueWindow();
 

@@ -1,0 +1,10 @@
+#pragma once
+// The representation pages of the object catalogue: the catalogue window
+// creates them by class name in place of its stand-ins.
+
+namespace vandrel {
+
+// Registers the pages; the composition root calls it once.
+void registerRepresentationWindows();
+
+}  // namespace vandrel
