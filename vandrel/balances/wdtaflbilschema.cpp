@@ -2,6 +2,7 @@
 
 #include "platform/core/xbstring.h"
 #include "platform/gui/application.h"
+#include "platform/gui/dataserver.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/base/balanceicons.h"
@@ -211,6 +212,8 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     int missing = 0;
     QHash<QString, bool> reaches;
     if (area_ && area_->Used()) {
+        // Walking the table updates no window bound to it.
+        const platform::gui::SuspendedNotification quiet(*area_);
         const int code = area_->FieldPos(Symbol("CODE_NR"));
         const int text = area_->FieldPos(Symbol("BEZEICHN"));
         const int value = area_->FieldPos(Symbol("FLAECHE"));

@@ -29,8 +29,8 @@ struct DefRow {
 
 // Schema 1: the top, a group with an area and a subgroup (whose area's code
 // sorts after the group's own), an area directly under the top, a group
-// without measured areas, a group under a name no row bears and two groups
-// naming each other. Schema 2: one area under its top.
+// without measured areas, a group under a name no row bears, two groups
+// naming each other and one code under two groups. Schema 2: one area under its top.
 const DefRow kSchemaRows[] = {
     {2, 1, 0, "Summe", "", "", "ROOT"},
     {2, 2, 1, "Gewerbe", "0100", "0", "SUMME"},
@@ -38,6 +38,7 @@ const DefRow kSchemaRows[] = {
     {1, 2, 0, "Bauflächen", "", "0", "GESAMTFLÄCHE"},
     {1, 2, 0, "Wohnbauflächen", "", "GRUP", "BAUFLÄCHEN"},
     {1, 2, 0, "Verkehrsflächen", "", "0", "GESAMTFLÄCHE"},
+    {1, 2, 1, "Gewerbe", "0100", "GRUP", "WOHNBAUFLÄCHEN"},  // the smaller parent name below wins
     {1, 2, 1, "Gewerbe", "0100", "GRUP", "BAUFLÄCHEN"},
     {1, 2, 1, "Wohngebiet", "0200", "GRUP", "WOHNBAUFLÄCHEN"},
     {1, 2, 1, "Wald", "05010", "0", "GESAMTFLÄCHE"},
