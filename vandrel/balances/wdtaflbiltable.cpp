@@ -5,8 +5,6 @@
 #include "platform/core/xbstring.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/balances/wdtaflbil.h"
-#include "vandrel/cadlink/acadhost.h"
-#include "vandrel/cadlink/addoncommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
