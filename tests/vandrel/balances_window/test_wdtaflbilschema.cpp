@@ -263,6 +263,24 @@ TEST_F(SchemaPageTest, AnotherSchemaChosenRebuildsFromScratch)
     }
 }
 
+TEST_F(SchemaPageTest, ClosingTheWindowClosesTheSchemaTables)
+{
+    makeSchemas({{1, "Bebauungsplan"}});
+    makeAreas();
+    WDTAFLBIL *w = open();
+    ASSERT_TRUE(page(w));
+    const auto exclusive = [this](const char *file) {
+        platform::xbase::Table t;
+        return t.Open(dir.filePath(QLatin1String(file)), false, false, QStringLiteral("DBFCDX"));
+    };
+    EXPECT_FALSE(exclusive("FlBil.DBF"));
+    EXPECT_FALSE(exclusive("FlBilDef.DBF"));
+    w->EndWindow();
+    settle();
+    EXPECT_TRUE(exclusive("FlBil.DBF"));
+    EXPECT_TRUE(exclusive("FlBilDef.DBF"));
+}
+
 TEST_F(SchemaPageTest, WithoutSchemaEveryRowIsMissing)
 {
     makeSchemas({});
