@@ -5,6 +5,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/report/rpreport.h"
+#include "vandrel/cadlink/addoncommands.h"
+#include "vandrel/cadlink/hostcommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +151,29 @@ double BalanceRuns::converted(const BalanceRun &run, double divisor) const
     return double(run.units) / (scale(decimals) * divisor);
 }
 
+std::int64_t balanceUnits(double value, int dec)
+{
+    return std::llround(value * scale(dec));
+}
+
+QString balanceUnitsText(std::int64_t units, int dec)
+{
+    const bool negative = units < 0;
+    const std::uint64_t a = negative ? std::uint64_t(0) - std::uint64_t(units) : std::uint64_t(units);
+    const auto unit = std::uint64_t(std::llround(scale(dec)));
+    QString out = negative && a ? QStringLiteral("-") : QString();
+    out += QString::number(a / unit);
+    if (dec > 0)
+        out += u'.' + QString::number(a % unit).rightJustified(dec, u'0');
+    return out;
+}
+
+void zoomHostTo(const QString &objectId)
+{
+    sendToHost(addon::showObject(objectId));
+    showHost();
+}
+
 BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
 {
     // Moving through the table updates no window bound to it.
@@ -156,12 +181,11 @@ BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
     const BalanceFields f(table);
     BalanceRuns out;
     out.decimals = f.decimals;
-    const double unit = scale(f.decimals);
     for (table.GoTop(); !table.EoF(); table.Skip(1)) {
         const QString key = trimmedText(table, f.code);
         if (out.runs.empty() || out.runs.back().key != key)
             out.runs.push_back({key, trimmedText(table, f.text), 0});
-        out.runs.back().units += std::llround(table.FieldGet(f.value).toNumber() * unit);
+        out.runs.back().units += balanceUnits(table.FieldGet(f.value).toNumber(), f.decimals);
     }
     table.GoTop();
     return out;

@@ -45,6 +45,15 @@ struct BalanceRuns {
     // The sum divided by divisor, from the exact sum.
     double converted(const BalanceRun &run, double divisor) const;
 };
+// Sums are kept in whole units of the value field's last decimal place, so
+// adding many values loses nothing; the text comes from the whole number,
+// with dec decimals and a point.
+std::int64_t balanceUnits(double value, int dec);
+QString balanceUnitsText(std::int64_t units, int dec);
+
+// Makes the CAD host zoom to the object and brings the host to the front.
+void zoomHostTo(const QString &objectId);
+
 // Reads the table from its first row in its order; leaves it on the first row.
 BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table);
 

@@ -5,6 +5,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/automationserver.h"
 #include "vandrel/base/programcontext.h"
@@ -78,8 +79,8 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
     if (area_)
         Use(area_.get());
     if (rows) {
-        // The schema page comes with its own window class; until it is
-        // registered the area table page is the first.
+        // The schema page is a window class of its own (registered with the
+        // balance windows); without it the area table page is the first.
         if (platform::gui::WindowClasses::Has(Symbol("WDTAFLBILSCHEMA"))) {
             if (Window *schema = platform::gui::WindowClasses::Create(Symbol("WDTAFLBILSCHEMA"), this)) {
                 addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema);
@@ -244,6 +245,7 @@ void registerBalanceWindows()
 {
     DrawingWindowFactory &factory = drawingWindowFactory();
     factory.balance = [](const QString &file, bool onTop) { return openBalanceWindow(nullptr, file, onTop); };
+    registerBalanceSchemaPage();
 }
 
 }  // namespace vandrel

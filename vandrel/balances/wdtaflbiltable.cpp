@@ -5,8 +5,6 @@
 #include "platform/core/xbstring.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/balances/wdtaflbil.h"
-#include "vandrel/cadlink/acadhost.h"
-#include "vandrel/cadlink/addoncommands.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -74,25 +72,6 @@ QString numberText(double n, int dec)
 double powerOfTen(int dec)
 {
     return std::pow(10.0, dec);
-}
-
-// Sums are kept in whole units of the field's last decimal place, so adding
-// many values loses nothing; the text comes from the whole number.
-qint64 unitsOf(double n, int dec)
-{
-    return std::llround(n * powerOfTen(dec));
-}
-
-QString unitsText(qint64 units, int dec)
-{
-    const bool negative = units < 0;
-    const quint64 a = negative ? quint64(0) - quint64(units) : quint64(units);
-    const auto scale = quint64(std::llround(powerOfTen(dec)));
-    QString out = negative && a ? QStringLiteral("-") : QString();
-    out += QString::number(a / scale);
-    if (dec > 0)
-        out += u'.' + QString::number(a % scale).rightJustified(dec, u'0');
-    return out;
 }
 
 // Each cell followed by a tab, then the line break.
@@ -257,8 +236,7 @@ void WDTAFLBILTABLE::PBZEIGEN()
 
 void WDTAFLBILTABLE::zoomTo(const QString &objectId)
 {
-    ACADCMD(addon::showObject(objectId));
-    ACADSHOW();
+    zoomHostTo(objectId);
 }
 
 void WDTAFLBILTABLE::AUTOSIZE()
@@ -298,7 +276,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
         appendCells(out, cells);
         if (runs.empty() || runs.back().key != key)
             runs.push_back({key, designation});
-        runs.back().sum += unitsOf(v, f.valueDecimals);
+        runs.back().sum += balanceUnits(v, f.valueDecimals);
     }
 
     out += kCrLf + kCrLf + kCrLf;
@@ -307,7 +285,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
     const double scale = powerOfTen(f.valueDecimals);
     for (const Run &r : runs) {
         if (kind.divisor) {
-            out += r.key + u'\t' + r.designation + u'\t' + unitsText(r.sum, f.valueDecimals) + u'\t' +
+            out += r.key + u'\t' + r.designation + u'\t' + balanceUnitsText(r.sum, f.valueDecimals) + u'\t' +
                    numberText(double(r.sum) / (scale * kind.divisor), 2) + kCrLf;
         } else {
             out += r.key + u'\t' + r.designation + u'\t' + kCrLf;

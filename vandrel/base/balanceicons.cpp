@@ -79,6 +79,30 @@ ICOFLPULI::ICOFLPULI()
 {
 }
 
+ICOFLBILGRUPPE::ICOFLBILGRUPPE()
+    : QIcon(icon([](QPainter &p) {
+          const QColor colours[] = {kYellow, kBlue, QColor(40, 190, 210), QColor(200, 60, 170), kPaper};
+          const QRectF blocks[] = {{1.5, 1.5, 6, 6}, {8.5, 1.5, 6, 6}, {1.5, 8.5, 6, 6}, {8.5, 8.5, 6, 6}, {5, 5, 6, 6}};
+          p.setPen(QPen(kInk, 1));
+          for (int i = 0; i < 5; ++i) {
+              p.setBrush(colours[i]);
+              p.drawRect(blocks[i]);
+          }
+      }))
+{
+}
+
+ICOFLBILFLAECHE::ICOFLBILFLAECHE()
+    : QIcon(icon([](QPainter &p) {
+          // A sheet whose top right corner is folded down.
+          p.setPen(QPen(kBlue, 1));
+          p.setBrush(kPaper);
+          p.drawPolygon(QPolygonF({{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}}));
+          p.drawPolyline(QPolygonF({{9.5, 1.5}, {9.5, 4.5}, {12.5, 4.5}}));
+      }))
+{
+}
+
 ICOFLAECHE::ICOFLAECHE() : QIcon(icon([](QPainter &p) { area(p, QRectF(1.5, 2.5, 13, 11)); })) {}
 
 ICOLINIE::ICOLINIE() : QIcon(icon([](QPainter &p) { line(p, QRectF(2, 2, 12, 12)); })) {}

@@ -9,6 +9,18 @@
 
 namespace vandrel {
 
+// The balance schema trees: the top and the groups (coloured blocks) and the
+// areas (a sheet with a folded corner).
+class ICOFLBILGRUPPE : public QIcon {
+public:
+    ICOFLBILGRUPPE();
+};
+
+class ICOFLBILFLAECHE : public QIcon {
+public:
+    ICOFLBILFLAECHE();
+};
+
 // Areas, lines and points together: the root of a drawing's objects.
 class ICOFLPULI : public QIcon {
 public:

@@ -9,6 +9,7 @@
 #include "vandrel/base/programcontext.h"
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
+#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,12 +28,19 @@ enum class Table { Missing, Empty, Rows };
 
 class BalanceWindowTest : public GuiTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder())); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        // The schema page opens the schema tables of the program directory.
+        platform::xbase::setProgramDirectory(dir.path());
+    }
     void TearDown() override
     {
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
+        platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILSCHEMA"));
+        platform::xbase::setProgramDirectory({});
         EXPECT_EQ(balanceWindowCount(), 0);
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
@@ -263,6 +271,10 @@ TEST_F(BalanceWindowTest, TheProjectWindowsHookOpensTheWindowOnTop)
     windows << w->widget();
     EXPECT_TRUE(balance->ONTOP());
     EXPECT_EQ(balance->Caption(), "Bilanz");
+    // Registered with the window, the schema page comes first and is shown.
+    EXPECT_EQ(balance->pageNames(), (QList<Symbol>{Symbol("TREE"), Symbol("FORM")}));
+    EXPECT_EQ(balance->ui.TABFLBIL->currentIndex(), 0);
+    EXPECT_EQ(balance->ui.TABFLBIL->tabText(0), "Schematische Darstellung Flächen");
     EXPECT_TRUE(w->widget()->isWindow());
 }
 

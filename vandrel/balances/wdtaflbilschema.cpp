@@ -1,0 +1,325 @@
+#include "wdtaflbilschema.h"
+
+#include "platform/core/xbstring.h"
+#include "platform/gui/application.h"
+#include "platform/gui/dataserver.h"
+#include "vandrel/balances/balanceoutput.h"
+#include "vandrel/balances/wdtaflbil.h"
+#include "vandrel/base/balanceicons.h"
+#include "vandrel/projects/balancetables.h"
+
+#include <QAbstractItemView>
+#include <QHash>
+#include <QSet>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+
+namespace {
+
+const QString kRoot = QStringLiteral("ROOT");
+
+QString trimRight(const QString &s)
+{
+    return platform::RTrim(s);
+}
+
+// Names identify the rows of a schema: compared upper-cased, trailing
+// blanks ignored, as the schema editor stores parent names.
+QString nameKey(const QString &s)
+{
+    return trimRight(s).toUpper();
+}
+
+// The schema number as the tables' keys begin with it.
+QString schemaKey(int bilNr)
+{
+    return QString::number(bilNr).rightJustified(3, u' ');
+}
+
+struct SchemaRow {
+    QString parent;  // name key of the parent
+};
+
+// The rows of one schema: its areas by whole code (when a code stands in
+// several rows, the one with the smallest parent name) and its groups and
+// top by name.
+struct Schema {
+    QHash<QString, SchemaRow> areas;
+    QHash<QString, SchemaRow> groups;
+};
+
+Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
+{
+    Schema s;
+    def.SetOrder(QStringLiteral("CODE"));
+    const QString key = schemaKey(bilNr);
+    def.Seek(Value(key), true);
+    const int nrPos = def.FieldPos(Symbol("BIL_NR"));
+    const int artPos = def.FieldPos(Symbol("ART"));
+    const int namePos = def.FieldPos(Symbol("NAME"));
+    const int codePos = def.FieldPos(Symbol("CODE_NR"));
+    const int parentPos = def.FieldPos(Symbol("PARENTNAME"));
+    // The order runs by code, then parent name: the first row of a code wins.
+    for (; !def.EoF() && int(def.FieldGet(nrPos).toNumber()) == bilNr; def.Skip(1)) {
+        const SchemaRow row{nameKey(def.FieldGet(parentPos).toString())};
+        if (int(def.FieldGet(artPos).toNumber()) == 1) {
+            const QString code = platform::AllTrim(def.FieldGet(codePos).toString()).toUpper();
+            if (!code.isEmpty() && !s.areas.contains(code))
+                s.areas.insert(code, row);
+        } else {
+            const QString name = nameKey(def.FieldGet(namePos).toString());
+            if (!name.isEmpty() && !s.groups.contains(name))
+                s.groups.insert(name, row);
+        }
+    }
+    return s;
+}
+
+// Whether a chain of groups from name reaches a row under "ROOT"; a name no
+// group bears or a chain that runs in a circle does not. Answers are kept.
+bool reachesTop(const Schema &s, const QString &name, QHash<QString, bool> &known)
+{
+    QStringList path;
+    QString at = name;
+    bool result = false;
+    for (;;) {
+        if (const auto k = known.constFind(at); k != known.cend()) {
+            result = *k;
+            break;
+        }
+        const auto g = s.groups.constFind(at);
+        if (g == s.groups.cend() || path.contains(at))
+            break;
+        path << at;
+        if (g->parent == kRoot) {
+            result = true;
+            break;
+        }
+        at = g->parent;
+    }
+    for (const QString &p : path)
+        known.insert(p, result);
+    return result;
+}
+
+}  // namespace
+
+WDTAFLBILSCHEMA_VO::WDTAFLBILSCHEMA_VO(Window *owner, int) : MyDataWindow(owner, platform::gui::Placement::Embedded)
+{
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    UseLayout(ui);
+    ui.CMBSCHEMA->SetSorted(true);
+    ui.CMBSCHEMA->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA_VO(owner, controlId)
+{
+    const platform::gui::WaitCursor wait;
+    if (WDTAFLBIL *w = this->owner())
+        area_ = w->areaTable();
+    if (area_) {
+        const int pos = area_->FieldPos(Symbol("FLAECHE"));
+        decimals_ = pos > 0 ? area_->Fields()[size_t(pos - 1)].decimals : 0;
+    }
+    oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
+    oFlBil_->Init();
+    // The schema first shown is the table's first stored record, whatever
+    // order the index bag opens with.
+    oFlBil_->SetOrder(0);
+    oFlBil_->GoTop();
+    const long opened = oFlBil_->RecNo();
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    oFlBil_->GoTo(opened);
+    oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
+    oFlBilDef_->Init();
+    aItems_.clear();
+    ui.FT_FEHLER->setText(QString());
+    // The printout and the sheet of this page are not there yet.
+    ui.PBDRUCKEN->hide();
+    FILLSCHEMATA();
+    auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
+    images->Add(ICOFLBILGRUPPE());
+    images->Add(ICOFLBILFLAECHE());
+    ui.TRVSCHEMA->SetImageList(images);
+    ui.TRVSCHEMA->SetLabelEditing(false);
+    BUILDTREEVIEWITEMS();
+}
+
+WDTAFLBILSCHEMA::~WDTAFLBILSCHEMA() = default;
+
+WDTAFLBIL *WDTAFLBILSCHEMA::owner() const
+{
+    return dynamic_cast<WDTAFLBIL *>(Owner());
+}
+
+void WDTAFLBILSCHEMA::FILLSCHEMATA()
+{
+    platform::gui::ComboBox *box = ui.CMBSCHEMA;
+    box->DeleteAll();
+    if (!oFlBil_->Used())
+        return;
+    const long before = oFlBil_->RecNo();
+    for (oFlBil_->GoTop(); !oFlBil_->EoF(); oFlBil_->Skip(1))
+        box->AddItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()), oFlBil_->FieldGet(Symbol("BIL_NR")));
+    oFlBil_->GoTo(before);
+    if (box->ItemCount() == 0)
+        return;
+    int at = 1;
+    if (!oFlBil_->EoF()) {
+        const int found = box->FindItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()));
+        if (found > 0)
+            at = found;
+    }
+    box->SetCurrentItemNo(at);
+}
+
+void WDTAFLBILSCHEMA::ListBoxSelect(const platform::gui::ControlEvent &e)
+{
+    WDTAFLBILSCHEMA_VO::ListBoxSelect(e);
+    if (e.name != Symbol("CMBSCHEMA") || !oFlBil_->Used())
+        return;
+    // The whole stored name, so that "A" never stands on "AB".
+    const int width = oFlBil_->Fields()[size_t(oFlBil_->FieldPos(Symbol("NAME")) - 1)].length;
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    oFlBil_->Seek(Value(ui.CMBSCHEMA->CurrentItem().toUpper().leftJustified(width, u' ', true)));
+    ui.TRVSCHEMA->DeleteAll();
+    BUILDTREEVIEWITEMS();
+}
+
+QString WDTAFLBILSCHEMA::areaText(const SchemaNode &node) const
+{
+    return balanceUnitsText(node.units, decimals_);
+}
+
+void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
+{
+    const platform::gui::WaitCursor wait;
+    platform::gui::TreeView *tree = ui.TRVSCHEMA;
+    tree->DeleteAll();
+    aItems_.clear();
+    const int bilNr =
+        oFlBil_->Used() && !oFlBil_->EoF() ? int(oFlBil_->FieldGet(Symbol("BIL_NR")).toNumber()) : 0;
+    const Schema schema = oFlBilDef_->Used() ? readSchema(*oFlBilDef_, bilNr) : Schema();
+
+    // The balance rows whose code an area of the schema bears, whole, and
+    // whose chain of groups reaches the top; every other row is missing.
+    int counted = 0;
+    int missing = 0;
+    QHash<QString, bool> reaches;
+    if (area_ && area_->Used()) {
+        // Walking the table updates no window bound to it.
+        const platform::gui::SuspendedNotification quiet(*area_);
+        const int code = area_->FieldPos(Symbol("CODE_NR"));
+        const int text = area_->FieldPos(Symbol("BEZEICHN"));
+        const int value = area_->FieldPos(Symbol("FLAECHE"));
+        const int id = area_->FieldPos(Symbol("OBJ_ID"));
+        for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
+            ++counted;
+            const QString key = platform::AllTrim(area_->FieldGet(code).toString()).toUpper();
+            const auto row = schema.areas.constFind(key);
+            if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
+                ++missing;
+                continue;
+            }
+            aItems_.append({area_->FieldGet(text).toString(), trimRight(area_->FieldGet(code).toString()), 1,
+                            row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
+                            area_->FieldGet(id).toString()});
+        }
+        area_->GoTop();
+    }
+    QString info = QString::number(counted) + QStringLiteral(" Flächen vorhanden");
+    if (missing > 0)
+        info += QStringLiteral(", ") + QString::number(missing) + QStringLiteral(" Flächen nicht im Schema enthalten!");
+    ui.FT_FEHLER->setText(info);
+    if (oFlBilDef_->Used())
+        oFlBilDef_->GoTop();
+    if (aItems_.isEmpty())
+        return;
+
+    // Groups: only groups are parents, found by whole name; each is appended
+    // once, when the first of its members is walked.
+    const qsizetype areas = aItems_.size();
+    QHash<QString, qsizetype> groupAt;
+    QString topName;
+    for (qsizetype i = 0; i < aItems_.size(); ++i) {
+        const QString parent = aItems_[i].parent;
+        const SchemaRow &row = schema.groups[parent];
+        if (row.parent == kRoot)
+            topName = parent;
+        else if (!groupAt.contains(parent)) {
+            groupAt.insert(parent, aItems_.size());
+            aItems_.append({parent, QString(), 0, row.parent, 0, QString()});
+        }
+    }
+    const qsizetype top = aItems_.size();
+    aItems_.append({topName, QString(), 0, kRoot, 0, QString()});
+
+    // Each node's parent node; the sums run up the chain to the top.
+    QList<qsizetype> up(aItems_.size(), -1);
+    for (qsizetype i = 0; i < top; ++i)
+        up[i] = groupAt.value(aItems_[i].parent, top);
+    for (qsizetype i = 0; i < areas; ++i)
+        for (qsizetype p = up[i]; p >= 0; p = up[p])
+            aItems_[p].units += aItems_[i].units;
+
+    // The tree: parents before their children. A node shows its subgroups,
+    // the one appended last first, then its areas in descending order of
+    // code; all groups exist before any area, so a designation spelled like
+    // a group never takes that group's place.
+    const auto item = [this](const SchemaNode &n, int image, bool bold) {
+        const QString name = trimRight(n.name);
+        return new platform::gui::TreeViewItem(Symbol(name + n.objectId.trimmed()),
+                                               name + QStringLiteral("    (") + areaText(n) + QStringLiteral(" m²)"),
+                                               Value(n.objectId), image, image, bold);
+    };
+    QHash<qsizetype, platform::gui::TreeViewItem *> items;
+    items.insert(top, item(aItems_[top], 1, true));
+    tree->AddItem(Symbol(), items[top]);
+    QList<qsizetype> pending{top};
+    while (!pending.isEmpty()) {
+        const qsizetype parent = pending.takeFirst();
+        for (qsizetype i = top - 1; i >= areas; --i) {
+            if (up[i] != parent)
+                continue;
+            items.insert(i, item(aItems_[i], 1, false));
+            tree->AddItem(items[parent]->NameSym(), items[i]);
+            pending << i;
+        }
+    }
+    for (qsizetype i = areas - 1; i >= 0; --i)
+        tree->AddItem(items[up[i]]->NameSym(), item(aItems_[i], aItems_[i].kind + 1, false));
+}
+
+void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
+{
+    WDTAFLBILSCHEMA_VO::TreeViewSelectionChanged(e);
+    const WDTAFLBIL *w = owner();
+    if (!w || !w->ONTOP() || !w->QUICKZOOM() || !e.newItem)
+        return;
+    const QString id = trimRight(e.newItem->GetValue().toString());
+    if (!id.isEmpty())
+        zoomHostTo(id);
+}
+
+void WDTAFLBILSCHEMA::Destroy()
+{
+    if (oFlBilDef_)
+        oFlBilDef_->Close();
+    if (oFlBil_)
+        oFlBil_->Close();
+    WDTAFLBILSCHEMA_VO::Destroy();
+}
+
+void registerBalanceSchemaPage()
+{
+    platform::gui::WindowClasses::Register(Symbol("WDTAFLBILSCHEMA"), [](platform::gui::Window *owner) {
+        return new WDTAFLBILSCHEMA(owner, 0);
+    });
+}
+
+}  // namespace vandrel
