@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QMdiSubWindow>
+#include <QTimerEvent>
 
 namespace vandrel::filelist {
 
@@ -90,6 +91,29 @@ void applyView(const QButtonGroup *buttons, ListView *list)
     const int value = buttons->checkedId();
     if (value >= 1 && value <= 4)
         list->ViewAs(modes[value - 1]);
+}
+
+QFileSystemWatcher *makeWatcher(QObject *page, std::function<void()> onChange)
+{
+    auto *watcher = new QFileSystemWatcher(page);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, page, [onChange] { onChange(); });
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, page, [onChange] { onChange(); });
+    return watcher;
+}
+
+bool rescanEvent(platform::gui::Window &page, QEvent *event, int timer, const std::function<void()> &rescan,
+                 const std::function<void()> &request)
+{
+    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == timer) {
+        page.KillTimer(timer);
+        if (page.widget()->isVisible())
+            rescan();
+        return true;
+    }
+    // The user may come back from another program with a file saved.
+    if (event->type() == QEvent::WindowActivate)
+        request();
+    return false;
 }
 
 void watch(QFileSystemWatcher *watcher, const QString &folder, const QString &file)

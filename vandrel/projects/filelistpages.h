@@ -5,6 +5,7 @@
 // after a question.
 
 #include "platform/gui/listview.h"
+#include "platform/gui/window.h"
 #include "vexaclas/mylistview.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QEvent;
 class QFileSystemWatcher;
 class QObject;
 class QWidget;
@@ -40,6 +42,15 @@ int viewOfButton(const QString &name);
 void setView(QButtonGroup *buttons, platform::gui::ListView *list, int value);
 // Shows the list in the view of the checked button; another value changes nothing.
 void applyView(const QButtonGroup *buttons, platform::gui::ListView *list);
+
+// A watcher whose folder and file changes call onChange.
+QFileSystemWatcher *makeWatcher(QObject *page, std::function<void()> onChange);
+
+// The rescan timer of a page: on its tick the timer stops and rescan runs
+// when the page is visible; an activation of the page's window asks for a
+// rescan. True when the event was the tick.
+bool rescanEvent(platform::gui::Window &page, QEvent *event, int timer, const std::function<void()> &rescan,
+                 const std::function<void()> &request);
 
 // Watches the folder (when it exists) and, when given, one file in it.
 void watch(QFileSystemWatcher *watcher, const QString &folder, const QString &file = {});

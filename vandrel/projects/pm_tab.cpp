@@ -59,9 +59,7 @@ PM_TAB::PM_TAB(Window *owner, int) : TAB_PROJEKTE_DATEIEN(owner)
     ui.PB_BEARBEITEN->setEnabled(false);
     menu_ = new PM_MENU(*this, *this);
     ui.LV_DATEIEN->SetContextMenu(menu_);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { requestRescan(); });
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { requestRescan(); });
+    watcher_ = filelist::makeWatcher(this, [this] { requestRescan(); });
 }
 
 PM_TAB::~PM_TAB() = default;
@@ -150,15 +148,9 @@ void PM_TAB::requestRescan()
 
 bool PM_TAB::Dispatch(QEvent *event)
 {
-    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == kRescanTimer) {
-        KillTimer(kRescanTimer);
-        if (isVisible())
-            CREATELISTVIEWITEMS();
+    if (filelist::rescanEvent(*this, event, kRescanTimer, [this] { CREATELISTVIEWITEMS(); },
+                              [this] { requestRescan(); }))
         return true;
-    }
-    // The user may come back from the program with a file saved.
-    if (event->type() == QEvent::WindowActivate)
-        requestRescan();
     return TAB_PROJEKTE_DATEIEN::Dispatch(event);
 }
 
@@ -190,14 +182,8 @@ void PM_TAB::clearSelection()
 
 void PM_TAB::ButtonClick(const platform::gui::ControlEvent &e)
 {
-    if (e.name == Symbol("RB_GROSS"))
-        VIEWICONS();
-    else if (e.name == Symbol("RB_KLEIN"))
-        VIEWSMALLICONS();
-    else if (e.name == Symbol("RB_LISTE"))
-        VIEWLIST();
-    else if (e.name == Symbol("RB_DETAIL"))
-        VIEWDETAIL();
+    if (const int view = filelist::viewOfButton(e.name.name()))
+        setView(view);
     if (qobject_cast<QAbstractButton *>(e.control) && !name_.isEmpty())
         vexaclas::RegistryWrite(kUser, filelist::settingsKey("Ansicht"), name_, Value(e.name.name().toUpper()));
     TAB_PROJEKTE_DATEIEN::ButtonClick(e);

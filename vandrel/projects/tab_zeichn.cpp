@@ -190,9 +190,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
 
     menu_ = new PM_MENU(*this, *this);
     LV_DATEIEN->SetContextMenu(menu_);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { requestRescan(); });
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { requestRescan(); });
+    watcher_ = filelist::makeWatcher(this, [this] { requestRescan(); });
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -521,15 +519,9 @@ void TAB_ZEICHN::requestRescan()
 
 bool TAB_ZEICHN::Dispatch(QEvent *event)
 {
-    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == kRescanTimer) {
-        KillTimer(kRescanTimer);
-        if (isVisible())
-            rescan();
-        return true;
-    }
     // The user may come back from the host with a drawing saved.
-    if (event->type() == QEvent::WindowActivate)
-        requestRescan();
+    if (filelist::rescanEvent(*this, event, kRescanTimer, [this] { rescan(); }, [this] { requestRescan(); }))
+        return true;
     return TAB_ZEICHNUNGEN::Dispatch(event);
 }
 
@@ -557,14 +549,8 @@ void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
         return PBFLAECHE();
     if (e.name == Symbol("PBZUORDNEN"))
         return PBZUORDNEN();
-    if (e.name == Symbol("RB_GROSS"))
-        VIEWICONS();
-    else if (e.name == Symbol("RB_KLEIN"))
-        VIEWSMALLICONS();
-    else if (e.name == Symbol("RB_LISTE"))
-        VIEWLIST();
-    else if (e.name == Symbol("RB_DETAIL"))
-        VIEWDETAIL();
+    if (const int view = filelist::viewOfButton(e.name.name()))
+        setView(view);
     else if (e.name == Symbol("CHKVORANSICHT")) {
         preview_ = CHKVORANSICHT->isChecked();
         vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht"), Value(preview_ ? 1 : 0));
