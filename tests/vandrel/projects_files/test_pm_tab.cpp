@@ -4,6 +4,11 @@
 
 #include "tests/vandrel/projects_files/filesfixture.h"
 
+#include "platform/core/clock.h"
+
+#include <QFileSystemWatcher>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -241,6 +246,67 @@ TEST_F(FilePagesTest, WithoutAnAbsoluteFolderThePageListsNothingAndItsCommandsDo
     EXPECT_TRUE(started.isEmpty());
     EXPECT_TRUE(messages.entries().isEmpty());
     EXPECT_EQ(folderEntries().size(), 6);
+}
+
+TEST_F(FilePagesTest, ShowingActivationAndFolderChangesRescanAfterAQuietMoment)
+{
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    vandrel::WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    PM_TAB *page = filePage(w);
+    ASSERT_NE(page, nullptr);
+    store("Dateityp", "Texte", "*.TXT");
+    // A hidden page waits for its show.
+    page->requestRescan();
+    EXPECT_FALSE(page->HasTimer(PM_TAB::kRescanTimer));
+    shell()->widget()->show();
+    ASSERT_TRUE(w->tabs()->SelectTab(Symbol("TEXTE")));
+    const QStringList before{"brief.txt", "Notiz.TXT"};
+    EXPECT_EQ(names(page->ui.LV_DATEIEN), before);
+    const auto step = [&](std::chrono::milliseconds d) {
+        clock.advance(d);
+        platform::gui::runDueWindowTimers();
+        return names(page->ui.LV_DATEIEN);
+    };
+
+    // Back from the program with a new text: one rescan after the delay.
+    write(texts + "neu.txt", 1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(page, &activate);
+    EXPECT_TRUE(page->HasTimer(PM_TAB::kRescanTimer));
+    EXPECT_EQ(step(PM_TAB::kRescanDelay - std::chrono::milliseconds(50)), before);
+    EXPECT_EQ(step(std::chrono::milliseconds(50)), QStringList({"brief.txt", "neu.txt", "Notiz.TXT"}));
+    EXPECT_FALSE(page->HasTimer(PM_TAB::kRescanTimer));
+
+    // The folder is watched.
+    EXPECT_EQ(page->watcher()->directories(), QStringList({texts}));
+    QSignalSpy changed(page->watcher(), &QFileSystemWatcher::directoryChanged);
+    ASSERT_TRUE(QFile::remove(texts + "neu.txt"));
+    ASSERT_TRUE(changed.wait(10000));
+    EXPECT_TRUE(page->HasTimer(PM_TAB::kRescanTimer));
+    EXPECT_EQ(step(PM_TAB::kRescanDelay), before);
+}
+
+TEST_F(FilePagesTest, TheContextMenuReachesThePagesCommands)
+{
+    PM_TAB *page = filePage(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    chooseType(page, QStringLiteral("*.TXT"));
+    vandrel::PM_MENU *menu = page->contextMenu();
+    ASSERT_NE(menu, nullptr);
+    // Nothing selected: "&Bearbeiten" has nothing to open.
+    menu->RunCommand(vandrel::PM_MENU::kBearbeiten);
+    EXPECT_TRUE(opened.isEmpty());
+    click(page, itemNamed(page, QStringLiteral("brief.txt")));
+    menu->RunCommand(vandrel::PM_MENU::kBearbeiten);
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(texts + "brief.txt")}));
+    menu->RunCommand(vandrel::PM_MENU::kNeu);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].value(1), texts);
+    menu->RunCommand(vandrel::PM_MENU::kListe);
+    EXPECT_EQ(page->ui.LV_DATEIEN->CurrentView(), ListView::Mode::List);
+    EXPECT_TRUE(page->ui.RB_LISTE->isChecked());
 }
 
 }  // namespace
