@@ -276,7 +276,12 @@ void PM_TAB::PB_NEU()
                           this);
         return;
     }
-    desktopServices().start(command.front(), listed, command.mid(1));
+    // The entry may name a program that is not installed (any more).
+    if (!desktopServices().start(command.front(), listed, command.mid(1)))
+        platform::warningBox(kNewCaption,
+                             QStringLiteral("Das Programm\r\n") + command.front() +
+                                 QStringLiteral("\r\nkann nicht gestartet werden."),
+                             this);
 }
 
 void PM_TAB::PB_LOESCHEN()

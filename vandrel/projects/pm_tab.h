@@ -69,6 +69,8 @@ public:
     void PB_BEARBEITEN() override;
     // Starts the default program of the listed files' type (the first
     // file's, else the mask's) without a document, in the page's folder.
+    // A mask without a plain extension, a type without a program and a
+    // program that does not start are told in a message box.
     void PB_NEU() override;
     // Erases the selected file after a question; the selection goes with it.
     void PB_LOESCHEN() override;

@@ -56,6 +56,18 @@ TEST_F(FilePagesTest, NewStartsTheTypesDefaultProgramInThePagesFolderWithoutADoc
             EXPECT_EQ(started, QList<QStringList>({QStringList{c.command.front(), root + c.folder} + c.command.mid(1)}));
         }
     }
+    // A program that cannot be started is reported.
+    vandrel::DesktopServices failing = vandrel::desktopServices();
+    failing.start = [](const QString &, const QString &, const QStringList &) { return false; };
+    vandrel::setDesktopServices(failing);
+    messages.clear();
+    page->setPFAD(texts);
+    chooseType(page, QStringLiteral("*.TXT"));
+    page->PB_NEU();
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(messages.entries()[0].text, "Das Programm\r\n" + kSchreiber.front() + "\r\nkann nicht gestartet werden.");
+
     // Nothing was made in either folder.
     EXPECT_EQ(folderEntries().size(), 6);
     EXPECT_TRUE(QDir(empty).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
