@@ -332,14 +332,13 @@ int ListView::insertPosition(const ListViewItem *item) const
     const Symbol first = columns_.front()->name_;
     const QString text = item->GetText(first);
     const bool descending = sortStyle_ & kSortDescending;
-    int at = 0;
-    while (at < rows) {
-        const int c = items_[size_t(at)]->GetText(first).compare(text, Qt::CaseInsensitive);
-        if (descending ? c < 0 : c > 0)
-            break;
-        ++at;
-    }
-    return at;
+    // The list is in order: a new item goes after its equals, found by a
+    // binary search (a bulk fill stays n log n in comparisons).
+    const auto notAfter = [&](const std::unique_ptr<ListViewItem> &row) {
+        const int c = row->GetText(first).compare(text, Qt::CaseInsensitive);
+        return descending ? c >= 0 : c <= 0;
+    };
+    return int(std::partition_point(items_.begin(), items_.end(), notAfter) - items_.begin());
 }
 
 ListViewItem *ListView::AddItem(ListViewItem *item)

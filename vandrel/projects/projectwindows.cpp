@@ -4,6 +4,7 @@
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/projects/projektexplorer.h"
+#include "vandrel/projects/pm_tab.h"
 #include "vandrel/projects/tab_zeichn.h"
 #include "vandrel/projects/wdlgprojektladen.h"
 #include "vandrel/projects/wdtaprojektneu.h"
@@ -41,6 +42,8 @@ void registerProjectWindows(StartServices &start)
     });
     platform::gui::WindowClasses::Register(platform::Symbol("TAB_ZEICHN"),
                                            [](platform::gui::Window *owner) { return new TAB_ZEICHN(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("PM_TAB"),
+                                           [](platform::gui::Window *owner) { return new PM_TAB(owner); });
     platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
                                            [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
 }

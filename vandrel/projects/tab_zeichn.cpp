@@ -9,6 +9,7 @@
 #include "vexaclas/registry.h"
 #include "vandrel/base/pictures.h"
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/projects/filelistpages.h"
 #include "vandrel/projects/pm_menu.h"
 #include "vexaclas/mylistview.h"
 
@@ -48,10 +49,7 @@ const QString kNoDrawing = QStringLiteral("XYZXXYYZZ112");
 
 const Value kUser(Symbol("CU"));
 
-QString settingsKey(const char *sub)
-{
-    return QString::fromLatin1(kRegistryRoot) + QStringLiteral("\\Projektmanager\\") + QString::fromLatin1(sub);
-}
+using filelist::settingsKey;
 
 template <class T>
 T *named(T *control, const char *name, const char *toolTip = nullptr)
@@ -196,9 +194,7 @@ TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)
 
     menu_ = new PM_MENU(*this, *this);
     LV_DATEIEN->SetContextMenu(menu_);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { requestRescan(); });
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, [this] { requestRescan(); });
+    watcher_ = filelist::makeWatcher(this, [this] { requestRescan(); });
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -243,8 +239,7 @@ void TAB_ZEICHN::SETPATHS()
 
 QString TAB_ZEICHN::drawingsFolder() const
 {
-    const QString folder = pfad_.trimmed();
-    return QDir::isAbsolutePath(folder) ? folder : QString();
+    return filelist::listedFolder(pfad_);
 }
 
 void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
@@ -270,14 +265,7 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS()
 
 void TAB_ZEICHN::CREATELISTVIEWITEMS()
 {
-    // Items die with the refill: the selection is kept by file name.
-    const ListViewItem *highlighted = LV_DATEIEN->SelectedItem();
-    const QString highlightedName = highlighted ? highlighted->GetText(Symbol("Name")) : QString();
-    LV_DATEIEN->DeleteAll();
-    fillFileList();
-    if (!highlightedName.isEmpty())
-        if (ListViewItem *item = itemNamed(highlightedName))
-            LV_DATEIEN->SelectItem(item);
+    filelist::refill(LV_DATEIEN, pfad_, typ_, iconIndex_);
     if (selected_ && !itemNamed(selectedName_))
         clearSelection();
     watch();
@@ -285,31 +273,7 @@ void TAB_ZEICHN::CREATELISTVIEWITEMS()
 
 ListViewItem *TAB_ZEICHN::itemNamed(const QString &name) const
 {
-    for (int i = 1; i <= LV_DATEIEN->ItemCount(); ++i)
-        if (ListViewItem *item = LV_DATEIEN->GetItem(i); item->GetText(Symbol("Name")) == name)
-            return item;
-    return nullptr;
-}
-
-void TAB_ZEICHN::fillFileList()
-{
-    const QString folder = drawingsFolder();
-    if (folder.isEmpty())
-        return;
-    const platform::ArrayRef rows = outside::vexastd::MyDir(folder + typ_.trimmed()).toArray();
-    for (const Value &row : rows ? *rows : platform::Array()) {
-        const platform::ArrayRef cells = row.toArray();
-        if (!cells || cells->size() < 4)
-            continue;
-        auto *item = new ListViewItem;
-        item->SetImageIndex(iconIndex_);
-        item->SetValue(Symbol("Name"), cells->at(0));
-        item->SetValue(Symbol("Groesse"), cells->at(1));
-        item->SetValue(Symbol("Datum"), cells->at(2));
-        item->SetValue(Symbol("Uhrzeit"), cells->at(3));
-        LV_DATEIEN->AddItem(item);
-    }
-    LV_DATEIEN->AutoSize();
+    return filelist::itemNamed(LV_DATEIEN, name);
 }
 
 void TAB_ZEICHN::setRegisterFilter(std::function<bool(const QString &, long)> keep, const QString &text)
@@ -548,17 +512,7 @@ void TAB_ZEICHN::ListViewMouseButtonDoubleClick(const platform::gui::ListViewMou
 
 void TAB_ZEICHN::watch()
 {
-    const QStringList old = watcher_->files() + watcher_->directories();
-    if (!old.isEmpty())
-        watcher_->removePaths(old);
-    const QString folder = drawingsFolder();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    watcher_->addPath(folder);
-    // A drawing saved in place changes no folder entry.
-    if (selected_)
-        if (const QString file = platform::findExisting(folder + selectedName_); !file.isEmpty())
-            watcher_->addPath(file);
+    filelist::watch(watcher_, pfad_, selected_ ? selectedName_ : QString());
 }
 
 void TAB_ZEICHN::requestRescan()
@@ -569,32 +523,16 @@ void TAB_ZEICHN::requestRescan()
 
 bool TAB_ZEICHN::Dispatch(QEvent *event)
 {
-    if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == kRescanTimer) {
-        KillTimer(kRescanTimer);
-        if (isVisible())
-            rescan();
-        return true;
-    }
     // The user may come back from the host with a drawing saved.
-    if (event->type() == QEvent::WindowActivate)
-        requestRescan();
+    if (filelist::rescanEvent(*this, event, kRescanTimer, [this] { rescan(); }, [this] { requestRescan(); }))
+        return true;
     return TAB_ZEICHNUNGEN::Dispatch(event);
 }
 
 void TAB_ZEICHN::followFrameActivation()
 {
-    if (frameFollowed_)
-        return;
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(w)) {
-            frameFollowed_ = true;
-            connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                    requestRescan();
-            });
-            return;
-        }
-    }
+    if (!frameFollowed_)
+        frameFollowed_ = filelist::followFrameActivation(this, [this] { requestRescan(); });
 }
 
 void TAB_ZEICHN::EditFocusChange(const platform::gui::FocusChangeEvent &e)
@@ -615,14 +553,8 @@ void TAB_ZEICHN::ButtonClick(const platform::gui::ControlEvent &e)
         return PBFLAECHE();
     if (e.name == Symbol("PBZUORDNEN"))
         return PBZUORDNEN();
-    if (e.name == Symbol("RB_GROSS"))
-        VIEWICONS();
-    else if (e.name == Symbol("RB_KLEIN"))
-        VIEWSMALLICONS();
-    else if (e.name == Symbol("RB_LISTE"))
-        VIEWLIST();
-    else if (e.name == Symbol("RB_DETAIL"))
-        VIEWDETAIL();
+    if (const int view = filelist::viewOfButton(e.name.name()))
+        setView(view);
     else if (e.name == Symbol("CHKVORANSICHT")) {
         preview_ = CHKVORANSICHT->isChecked();
         vexaclas::RegistryWrite(kUser, settingsKey("Tabzeichnung"), QStringLiteral("Voransicht"), Value(preview_ ? 1 : 0));
@@ -657,16 +589,9 @@ void TAB_ZEICHN::SHOWVORANSICHT()
 
 void TAB_ZEICHN::restoreSettings()
 {
-    const QString view = vexaclas::RegistryReadString(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen"));
-    const QString stored = view.trimmed().toUpper();
-    if (stored == QLatin1String("RB_GROSS"))
-        VIEWICONS();
-    else if (stored == QLatin1String("RB_KLEIN"))
-        VIEWSMALLICONS();
-    else if (stored == QLatin1String("RB_LISTE"))
-        VIEWLIST();
-    else
-        VIEWDETAIL();
+    const int view = filelist::viewOfButton(
+        vexaclas::RegistryReadString(kUser, settingsKey("Ansicht"), QStringLiteral("Zeichnungen")));
+    setView(view ? view : 4);
     const QString type = vexaclas::RegistryReadString(kUser, settingsKey("Dateityp"), QStringLiteral("Zeichnungen"));
     setTYP(type.isEmpty() ? QStringLiteral("*.DWG") : type);
     if (!type.isEmpty()) {
@@ -679,18 +604,12 @@ void TAB_ZEICHN::restoreSettings()
 
 void TAB_ZEICHN::setView(int value)
 {
-    if (QAbstractButton *b = RBG_ANSICHT->button(value))
-        b->setChecked(true);
-    MODIFYVIEW();
+    filelist::setView(RBG_ANSICHT, LV_DATEIEN, value);
 }
 
 void TAB_ZEICHN::MODIFYVIEW()
 {
-    static const ListView::Mode modes[] = {ListView::Mode::Icon, ListView::Mode::SmallIcon, ListView::Mode::List,
-                                           ListView::Mode::Report};
-    const int value = RBG_ANSICHT->checkedId();
-    if (value >= 1 && value <= 4)
-        LV_DATEIEN->ViewAs(modes[value - 1]);
+    filelist::applyView(RBG_ANSICHT, LV_DATEIEN);
 }
 
 void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)

@@ -190,8 +190,6 @@ private:
 
     void selectFile(platform::gui::ListViewItem *item);
     platform::gui::ListViewItem *itemNamed(const QString &name) const;
-    // Adds an item per file of PFAD matching TYP.
-    void fillFileList();
     // Enables PBFLAECHE when the selected drawing has a balance table.
     void checkBalanceTable();
     // Preview, dates and note of the selection (SELECTEDITEM or none).

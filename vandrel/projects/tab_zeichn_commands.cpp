@@ -12,6 +12,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
+#include "vandrel/projects/filelistpages.h"
 #include "vandrel/projects/wdlgacadstart.h"
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
@@ -161,19 +162,9 @@ void TAB_ZEICHN::PB_LOESCHEN()
     const QString selected = selectedFile();
     if (folder.isEmpty() || selected.isEmpty())
         return;
-    const QString file = folder + selected;
-    if (!platform::yesNoBox(QStringLiteral("Zeichnung löschen"),
-                            QStringLiteral("Wollen Sie die Zeichnung\r\n") + file + QStringLiteral("\r\nwirklich löschen?"),
-                            this, platform::MessageAnswer::No))
+    if (!filelist::eraseAfterQuestion(QStringLiteral("Zeichnung löschen"), QStringLiteral("Zeichnung"),
+                                      folder + selected, this))
         return;
-    const platform::FileResult erased = platform::eraseFile(file);
-    if (!erased.ok()) {
-        platform::warningBox(QStringLiteral("Zeichnung löschen"),
-                             QStringLiteral("Die Zeichnung\r\n") + file +
-                                 QStringLiteral("\r\nkann nicht gelöscht werden:\r\n") + erased.message,
-                             this);
-        return;
-    }
     clearSelection();
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();

@@ -87,6 +87,30 @@ TEST_F(ControlsTest, ListViewWithASortStyleInsertsByText)
     EXPECT_EQ(names(lv), (QStringList{"Zeichnung", "Plan", "alt"}));
 }
 
+TEST_F(ControlsTest, SortedListViewsPutANewItemAfterItsEqualsWhateverTheFillOrder)
+{
+    // A bulk fill in scrambled order ends in the order of the names without
+    // case, equals in the order they came.
+    for (const int style : {int(ListView::kSortAscending), int(ListView::kSortDescending)}) {
+        SCOPED_TRACE(style);
+        ListView lv;
+        lv.AddColumn(Symbol("Name"), "Name");
+        lv.SetSortStyle(style);
+        QStringList added;
+        for (int i = 0; i < 500; ++i) {
+            const int k = (i * 7919) % 500;
+            added << QStringLiteral("%1%2").arg(QChar(k % 2 ? u'n' : u'N')).arg(k / 2, 3, 10, QLatin1Char('0'));
+            lv.AddItem(row(added.back().toUtf8().constData(), 0));
+        }
+        QStringList expected = added;
+        std::stable_sort(expected.begin(), expected.end(), [style](const QString &a, const QString &b) {
+            const int c = a.compare(b, Qt::CaseInsensitive);
+            return style == ListView::kSortAscending ? c < 0 : c > 0;
+        });
+        EXPECT_EQ(names(lv), expected);
+    }
+}
+
 TEST_F(ControlsTest, ListViewItemsKeepTheirRowsThroughInsertsDeletesAndSorts)
 {
     // Inserted in the middle, deleted from the middle and sorted: an item's
