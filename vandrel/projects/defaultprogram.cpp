@@ -83,7 +83,15 @@ QStringList commandOf(const QString &id)
         const QHash<QString, QString> entry = readGroup(file, QStringLiteral("Desktop Entry"));
         if (entry.value(QStringLiteral("Hidden")) == QLatin1String("true"))
             return {};
-        return execWords(entry.value(QStringLiteral("Exec")));
+        const QStringList words = execWords(entry.value(QStringLiteral("Exec")));
+        if (words.isEmpty() || entry.value(QStringLiteral("Terminal")) != QLatin1String("true"))
+            return words;
+        // A terminal program started without a terminal runs unseen and
+        // ends at once: it needs the desktop's terminal, else it cannot run.
+        const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+        if (terminal.isEmpty())
+            return {};
+        return QStringList{terminal, QStringLiteral("-e")} + words;
     }
     return {};
 }

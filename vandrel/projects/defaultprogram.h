@@ -17,6 +17,8 @@ QString mimeTypeOfFile(const QString &path);
 
 // The command (program, then arguments) of the default program for the
 // type or, failing that, for the types it derives from; empty without one.
+// A program that runs in a terminal comes inside "x-terminal-emulator -e";
+// without that terminal it counts as none.
 QStringList defaultProgramFor(const QString &mimeType);
 
 // Splits a desktop entry's Exec value into words and drops the field codes
