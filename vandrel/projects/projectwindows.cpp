@@ -6,6 +6,7 @@
 #include "vandrel/projects/projektexplorer.h"
 #include "vandrel/projects/pm_tab.h"
 #include "vandrel/projects/tab_zeichn.h"
+#include "vandrel/projects/wdlgdwgsearch.h"
 #include "vandrel/projects/wdlgprojektladen.h"
 #include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
@@ -46,6 +47,8 @@ void registerProjectWindows(StartServices &start)
                                            [](platform::gui::Window *owner) { return new PM_TAB(owner); });
     platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
                                            [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDLGDWGSEARCH"),
+                                           [](platform::gui::Window *owner) { return new WDLGDWGSEARCH(owner); });
 }
 
 }  // namespace vandrel
