@@ -10,6 +10,7 @@
 #include "vandrel/projects/wdlgprojektladen.h"
 #include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
+#include "vandrel/projects/wsdta_vorschau.h"
 
 namespace vandrel {
 
@@ -49,6 +50,8 @@ void registerProjectWindows(StartServices &start)
                                            [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
     platform::gui::WindowClasses::Register(platform::Symbol("WDLGDWGSEARCH"),
                                            [](platform::gui::Window *owner) { return new WDLGDWGSEARCH(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WSDTA_VORSCHAU"),
+                                           [](platform::gui::Window *owner) { return new WSDTA_VORSCHAU(owner); });
 }
 
 }  // namespace vandrel

@@ -5,9 +5,12 @@
 
 #include "tests/vandrel/cadlink_controls/dwgfixture.h"
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/projects/projectwindows.h"
 #include "vandrel/projects/wdlgdwgsearch.h"
+#include "vandrel/projects/wsdta_vorschau.h"
 #include "vexaclas/globals.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,15 +50,6 @@ protected:
     {
         vexaclas::SetGlobal(Symbol("OACAD"), Value());
         CommandsTest::TearDown();
-    }
-    static void run(WDLGDWGSEARCH &d, const std::function<void()> &act)
-    {
-        QTimer::singleShot(0, [&d, act] {
-            act();
-            if (d.isVisible())
-                d.EndDialog(99);
-        });
-        d.Show();
     }
     static void choose(platform::gui::ListBox *box, int row)
     {
@@ -142,7 +136,7 @@ TEST_F(DwgSearchTest, ResultsOfOkCancelEscapeAndDoubleClick)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + c.path.toStdString());
         WDLGDWGSEARCH d(nullptr, QStringLiteral("x"), c.path);
-        run(d, [&] {
+        runModal(d, [&] {
             if (c.row >= 0)
                 choose(d.ui.LSTDWG, c.row);
             if (c.how == std::string("ok"))
@@ -205,6 +199,47 @@ TEST_F(DwgSearchTest, RegisteredByName)
     vandrel::registerProjectWindows(start);
     std::unique_ptr<platform::gui::Window> w(platform::gui::WindowClasses::Create(Symbol("WDLGDWGSEARCH"), nullptr));
     EXPECT_TRUE(dynamic_cast<WDLGDWGSEARCH *>(w.get()));
+    auto *preview = platform::gui::WindowClasses::Create(Symbol("WSDTA_VORSCHAU"), nullptr);
+    EXPECT_TRUE(dynamic_cast<vandrel::WSDTA_VORSCHAU *>(preview));
+    delete preview;
+}
+
+// An owner that counts the calls of its method PB_BEARBEITEN.
+class EditingOwner : public platform::gui::DataWindow {
+public:
+    EditingOwner() : DataWindow(nullptr) {}
+    const platform::gui::Handlers &handlers() const override
+    {
+        static const platform::gui::Handlers table(DataWindow::handlers(),
+                                                   {VANDREL_HANDLER(EditingOwner, PB_BEARBEITEN)});
+        return table;
+    }
+    void PB_BEARBEITEN() { ++calls; }
+    int calls = 0;
+};
+
+TEST(PreviewWindowTest, DoubleClickAsksTheOwnerToOpenTheDrawing)
+{
+    EditingOwner owner;
+    auto *w = new vandrel::WSDTA_VORSCHAU(&owner);
+    EXPECT_EQ(w->Caption(), "DataWindow Caption");
+    EXPECT_EQ(w->FT_NOBITMAP()->text(), "Bitte Zeichnung auswählen!");
+    w->setFT_NOBITMAPTEXT(QStringLiteral("anders"));
+    EXPECT_EQ(w->FT_NOBITMAP()->text(), "anders");
+    QTest::mouseDClick(w->FT_NOBITMAP(), Qt::LeftButton);
+    EXPECT_EQ(owner.calls, 1);
+    QTest::mouseDClick(w->Surface(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(owner.calls, 2);
+    QTest::mouseClick(w->Surface(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(owner.calls, 2);  // a single click is not a request
+
+    // Owners without the method, and none at all: nothing happens.
+    platform::gui::DataWindow plain(nullptr);
+    auto *orphaned = new vandrel::WSDTA_VORSCHAU(&plain);
+    QTest::mouseDClick(orphaned->FT_NOBITMAP(), Qt::LeftButton);
+    vandrel::WSDTA_VORSCHAU alone(nullptr);
+    QTest::mouseDClick(alone.FT_NOBITMAP(), Qt::LeftButton);
+    EXPECT_EQ(owner.calls, 2);
 }
 
 }  // namespace
