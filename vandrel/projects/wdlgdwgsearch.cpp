@@ -24,7 +24,7 @@ WDLGDWGSEARCH_VO::WDLGDWGSEARCH_VO(Window *owner) : MyDialogWindow(owner)
     SetCaption(QStringLiteral("DWGs im AutoCAD Map - Supportpfad..."));
 }
 
-QString hostSupportPath()
+QString preferencesSupportPath()
 {
     // One plain attempt: a host that does not know the property (release 2000
     // keeps it under Preferences.Files) must not hold the dialog up.
@@ -38,7 +38,7 @@ QString hostSupportPath()
 
 WDLGDWGSEARCH::WDLGDWGSEARCH(Window *owner, const QString &caption) : WDLGDWGSEARCH_VO(owner)
 {
-    init(caption, hostSupportPath());
+    init(caption, preferencesSupportPath());
 }
 
 WDLGDWGSEARCH::WDLGDWGSEARCH(Window *owner, const QString &caption, const QString &supportPath)

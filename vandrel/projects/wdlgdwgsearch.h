@@ -23,7 +23,7 @@ public:
 
 // The host's support path: Preferences.SupportPath of the host object in the
 // global OACAD, read once; empty when there is no host or it does not answer.
-QString hostSupportPath();
+QString preferencesSupportPath();
 
 class WDLGDWGSEARCH : public WDLGDWGSEARCH_VO {
     Q_OBJECT

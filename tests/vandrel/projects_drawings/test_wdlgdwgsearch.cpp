@@ -167,7 +167,7 @@ TEST_F(DwgSearchTest, DestroyClearsAndDropsThePreview)
 TEST_F(DwgSearchTest, SupportPathComesFromTheHost)
 {
     // No host: nothing to list.
-    EXPECT_TRUE(vandrel::hostSupportPath().isEmpty());
+    EXPECT_TRUE(vandrel::preferencesSupportPath().isEmpty());
     startHost("14");
     vandrel::ACADSETPROPERTY(Symbol("SUPPORTPATH"), Value(a + u';' + b));
     {
@@ -186,7 +186,7 @@ TEST_F(DwgSearchTest, Release2000AnswersNoSupportPathThere)
 {
     startHost("15");
     vandrel::ACADSETPROPERTY(Symbol("SUPPORTPATH"), Value(a));  // kept under Preferences.Files
-    EXPECT_TRUE(vandrel::hostSupportPath().isEmpty());
+    EXPECT_TRUE(vandrel::preferencesSupportPath().isEmpty());
     WDLGDWGSEARCH d(nullptr);
     EXPECT_TRUE(items(d.ui.LSTSUPPORT).isEmpty());
     EXPECT_TRUE(items(d.ui.LSTDWG).isEmpty());
