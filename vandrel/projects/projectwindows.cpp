@@ -6,9 +6,11 @@
 #include "vandrel/projects/projektexplorer.h"
 #include "vandrel/projects/pm_tab.h"
 #include "vandrel/projects/tab_zeichn.h"
+#include "vandrel/projects/wdlgdwgsearch.h"
 #include "vandrel/projects/wdlgprojektladen.h"
 #include "vandrel/projects/wdtaprojektneu.h"
 #include "vandrel/projects/wdtapm.h"
+#include "vandrel/projects/wsdta_vorschau.h"
 
 namespace vandrel {
 
@@ -46,6 +48,10 @@ void registerProjectWindows(StartServices &start)
                                            [](platform::gui::Window *owner) { return new PM_TAB(owner); });
     platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
                                            [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WDLGDWGSEARCH"),
+                                           [](platform::gui::Window *owner) { return new WDLGDWGSEARCH(owner); });
+    platform::gui::WindowClasses::Register(platform::Symbol("WSDTA_VORSCHAU"),
+                                           [](platform::gui::Window *owner) { return new WSDTA_VORSCHAU(owner); });
 }
 
 }  // namespace vandrel

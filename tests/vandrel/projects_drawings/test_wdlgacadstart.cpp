@@ -24,17 +24,6 @@ protected:
         ASSERT_TRUE(project);
         project->setCZEICHNUNG(QStringLiteral("vorher"));
     }
-    // Shows the dialog modally and acts on it once it runs.
-    static void run(WDLGACADSTART &d, const std::function<void()> &act)
-    {
-        QTimer::singleShot(0, [&d, act] {
-            act();
-            // A test that left it open ends it, so that no test hangs.
-            if (d.isVisible())
-                d.EndDialog(99);
-        });
-        d.Show();
-    }
     vandrel::WDTAPM *project = nullptr;
 };
 
@@ -147,7 +136,7 @@ TEST_F(AcadStartDialogTest, ResultsAndWhatTheProjectWindowKeeps)
         d.setPROTOTYP(QString::fromUtf8(c.templ));
         if (c.ignore)
             d.ui.CHKB_PROTOTYP->click();
-        run(d, [&] {
+        runModal(d, [&] {
             if (c.how == std::string("ok"))
                 d.ui.PB_OK->click();
             else if (c.how == std::string("abbrechen"))
@@ -178,7 +167,7 @@ TEST_F(AcadStartDialogTest, ANameWithASlashIsRefusedAndTheDialogStaysOpen)
 {
     WDLGACADSTART d(project);
     bool stillOpen = false;
-    run(d, [&] {
+    runModal(d, [&] {
         d.setZEICHNUNGSNAME(QStringLiteral("../../ausserhalb"));
         d.ui.PB_OK->click();
         stillOpen = d.isVisible();
