@@ -174,6 +174,13 @@ void zoomHostTo(const QString &objectId)
     showHost();
 }
 
+void BalanceRuns::add(const QString &key, const QString &text, std::int64_t units)
+{
+    if (runs.empty() || runs.back().key != key)
+        runs.push_back({key, text, 0});
+    runs.back().units += units;
+}
+
 BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
 {
     // Moving through the table updates no window bound to it.
@@ -182,10 +189,8 @@ BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
     BalanceRuns out;
     out.decimals = f.decimals;
     for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-        const QString key = trimmedText(table, f.code);
-        if (out.runs.empty() || out.runs.back().key != key)
-            out.runs.push_back({key, trimmedText(table, f.text), 0});
-        out.runs.back().units += balanceUnits(table.FieldGet(f.value).toNumber(), f.decimals);
+        out.add(trimmedText(table, f.code), trimmedText(table, f.text),
+                balanceUnits(table.FieldGet(f.value).toNumber(), f.decimals));
     }
     table.GoTop();
     return out;

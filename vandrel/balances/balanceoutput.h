@@ -41,6 +41,8 @@ struct BalanceRun {
 struct BalanceRuns {
     int decimals = 0;  // of the value field FLAECHE
     std::vector<BalanceRun> runs;
+    // Adds a row: a new run when its key differs from the last run's.
+    void add(const QString &key, const QString &text, std::int64_t units);
     double sum(const BalanceRun &run) const;
     // The sum divided by divisor, from the exact sum.
     double converted(const BalanceRun &run, double divisor) const;

@@ -69,11 +69,6 @@ QString numberText(double n, int dec)
     return platform::Str(n, 40, dec).trimmed();
 }
 
-double powerOfTen(int dec)
-{
-    return std::pow(10.0, dec);
-}
-
 // Each cell followed by a tab, then the line break.
 void appendCells(QString &out, const QStringList &cells)
 {
@@ -257,11 +252,8 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
 
     // One pass over the table gives the detail lines and the runs of equal
     // keys for the cumulated block: every row is read once.
-    struct Run {
-        QString key, designation;
-        qint64 sum = 0;
-    };
-    std::vector<Run> runs;
+    BalanceRuns runs;
+    runs.decimals = f.valueDecimals;
     QStringList cells;
     for (table.GoTop(); !table.EoF(); table.Skip(1)) {
         const QString key = platform::AllTrim(text(table, f.code));
@@ -274,21 +266,18 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
         for (int i = 0; i < 3; ++i)
             cells << numberText(number(table, f.extra[i]), f.extraDecimals[i]);
         appendCells(out, cells);
-        if (runs.empty() || runs.back().key != key)
-            runs.push_back({key, designation});
-        runs.back().sum += balanceUnits(v, f.valueDecimals);
+        runs.add(key, designation, balanceUnits(v, f.valueDecimals));
     }
 
     out += kCrLf + kCrLf + kCrLf;
     out += QStringLiteral("Kumulierter Nachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
     appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
-    const double scale = powerOfTen(f.valueDecimals);
-    for (const Run &r : runs) {
+    for (const BalanceRun &r : runs.runs) {
         if (kind.divisor) {
-            out += r.key + u'\t' + r.designation + u'\t' + balanceUnitsText(r.sum, f.valueDecimals) + u'\t' +
-                   numberText(double(r.sum) / (scale * kind.divisor), 2) + kCrLf;
+            out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.valueDecimals) + u'\t' +
+                   numberText(runs.converted(r, kind.divisor), 2) + kCrLf;
         } else {
-            out += r.key + u'\t' + r.designation + u'\t' + kCrLf;
+            out += r.key + u'\t' + r.text + u'\t' + kCrLf;
         }
     }
     table.GoTop();
