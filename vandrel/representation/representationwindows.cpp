@@ -2,6 +2,7 @@
 
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -11,6 +12,7 @@ Q_LOGGING_CATEGORY(representationLog, "vandrel.representation")
 void registerRepresentationWindows()
 {
     registerAreaRepresentationPage();
+    registerLineRepresentationPage();
     registerOffsetPolylinePage();
 }
 

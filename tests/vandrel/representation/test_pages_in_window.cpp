@@ -1,14 +1,15 @@
-// The area and offset polyline pages inside the catalogue window over the
-// default installation's catalogue: the window creates them in place of its
-// stand-ins, shows entries on them without changing anything, and a code
+// The area, line and offset polyline pages inside the catalogue window over
+// the default installation's catalogue: the window creates them in place of
+// its stand-ins, shows entries on them without changing anything, a code
 // picked on the area page opens the offset polyline page's half at the next
-// recheck.
+// recheck, and the line page's clicks mark the entry changed.
 
 #include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
 #include "vandrel/representation/representationwindows.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 #include <QRadioButton>
@@ -16,7 +17,38 @@
 using namespace objverwtest;
 using platform::MessageAnswer;
 
-TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
+namespace {
+
+class PagesInWindow : public RecordCommandsTest {
+protected:
+    struct Entry {
+        const char *key;
+        int image;  // of the tab watched
+    };
+    // Shows each entry with each of the tabs current: nothing is changed,
+    // and the watched tab gets the entry's image at the next recheck.
+    void showUnchanged(std::initializer_list<int> tabIndexes, std::initializer_list<Entry> entries, Symbol watched,
+                       platform::FakeClock &clock)
+    {
+        for (int tab : tabIndexes) {
+            chooseTab(tab);
+            for (const Entry &e : entries) {
+                SCOPED_TRACE(std::to_string(tab) + " " + e.key);
+                choose(e.key);
+                ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
+                tick(clock);
+                EXPECT_FALSE(window->LGEAENDERT());
+                EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
+                EXPECT_EQ(window->TABCONTROL()->TabImage(watched), e.image);
+            }
+        }
+        EXPECT_TRUE(messages.entries().isEmpty());
+    }
+};
+
+}  // namespace
+
+TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
     vandrel::registerRepresentationWindows();
     registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP");
@@ -31,24 +63,7 @@ TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     const auto mode = [&] { return platform::RTrim(window->catalogue()->FieldGet(Symbol("MODE")).toString()); };
 
     // An area, a point, a group: shown on either page, nothing is changed.
-    struct Entry {
-        const char *key;
-        int areaImage;
-    };
-    const Entry entries[] = {{"01110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 2}};
-    for (int tab : {1, 6}) {
-        chooseTab(tab);
-        for (const Entry &e : entries) {
-            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-            choose(e.key);
-            ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-            tick(clock);
-            EXPECT_FALSE(window->LGEAENDERT());
-            EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
-            EXPECT_EQ(tabs->TabImage(Symbol("DARSTELLUNG")), e.areaImage);
-        }
-    }
-    EXPECT_TRUE(messages.entries().isEmpty());
+    showUnchanged({1, 6}, {{"01110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 2}}, Symbol("DARSTELLUNG"), clock);
 
     chooseTab(1);
     const QString colour = mode().mid(3, 2);
@@ -73,5 +88,35 @@ TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     EXPECT_EQ(mode(), QStringLiteral("FL_") + colour);
     tick(clock);
     EXPECT_EQ(tabs->TabImage(Symbol("VP")), 1);
+    messages.answer(MessageAnswer::No);
+}
+
+TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChanged)
+{
+    vandrel::registerRepresentationWindows();
+    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWDARSTELLUNGLIN") << Symbol("WDTAOBJVERWVP");
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    ASSERT_TRUE(open());
+    shell()->Show(platform::gui::ShowState::Maximized);
+    auto *line = dynamic_cast<vandrel::WDTAOBJVERWDARSTELLUNGLIN *>(window->ATABS()[2]);
+    ASSERT_TRUE(line);
+
+    // A line, an area, a group and a line again, shown on the line page and
+    // on another: nothing is changed, the tab is green for the lines only.
+    showUnchanged({2, 0}, {{"03040", 2}, {"01110", 1}, {"01000", 1}, {"06030", 2}}, Symbol("DARSTELL_LIN"), clock);
+
+    chooseTab(2);
+    EXPECT_TRUE(line->ui.RDBSWLINIE->isChecked());
+    EXPECT_FALSE(line->ui.RSFP1ABR->isEnabled());
+    line->ui.RDBSWDOPPELPOLY->click();
+    line->ui.RDBVERSLINKS->click();
+    line->ui.RSFP1ABR->setText(QStringLiteral("1.5"));
+    EXPECT_EQ(window->STATE().LINIENTYP, 2);
+    tick(clock);
+    EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
+    EXPECT_TRUE(line->ui.RSFP1BREIT->isEnabled());
+    EXPECT_FALSE(line->ui.SLESWABLOCK->isEnabled());
+    screenshot(shell()->widget(), "line");
     messages.answer(MessageAnswer::No);
 }
