@@ -2,6 +2,7 @@
 
 #include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/representationlog.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
@@ -305,8 +306,20 @@ void WDTAOBJVERWDARSTELLUNGLIN::PBSWEBLOCK()
 
 void WDTAOBJVERWDARSTELLUNGLIN::chooseBlock(QLineEdit *edit, const char *field)
 {
-    (void)edit;
-    (void)field;
+    QString name;
+    {
+        WDLGDWGCHOICE chooser(this, SUPPORTPATH());
+        chooser.Show();
+        name = chooser.DWG();
+    }
+    // Cancelled, or a name of blanks: nothing changes.
+    if (platform::AllTrim(name).isEmpty())
+        return;
+    {
+        FillGuard quiet(*this);
+        edit->setText(name);
+    }
+    FieldPut(Symbol(field), name);
 }
 
 void WDTAOBJVERWDARSTELLUNGLIN::Expose(const platform::gui::ExposeEvent &e)

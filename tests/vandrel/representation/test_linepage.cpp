@@ -4,16 +4,21 @@
 // edge signature flag.
 
 #include "tests/vandrel/catalogue_window/pagefixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 
 #include "vandrel/catalogue/objverwpictures.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <functional>
 
 using namespace pagetest;
+using vandrel::WDLGDWGCHOICE;
 using vandrel::WDTAOBJVERWDARSTELLUNGLIN;
 
 namespace {
@@ -282,4 +287,64 @@ TEST_F(LinePageTest, TheBlocksAreWrittenAsTypedAndCopied)
     EXPECT_FALSE(on(ui.SLESWABLOCK));
     EXPECT_EQ(field("SYMB"), QStringLiteral("BAUM"));
     EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
+}
+
+TEST_F(LinePageTest, ChosenBlocksAreWrittenWhenNotBlank)
+{
+    // The chooser lists the support path's drawings; a blank name sorts first.
+    const QString blocks = dir.path() + "/blocks";
+    for (const char *name : {"Kreis.dwg", "pfeil.DWG", " .dwg"})
+        ASSERT_TRUE(dwgfixture::writeFile(blocks + "/" + name, dwgfixture::dwgWithPreview()));
+    host->supportPath = {dir.path() + "/missing", blocks};
+    const long record =
+        add({{"CODE_NR", "03150"}, {"FLAECHE", 2}, {"MODE", "MARKI3"}, {"SYMB", "ALT"}, {"SYMB2", "ALTENDE"}});
+    showEntry(record, *page);
+    const auto ui = page->ui;
+
+    struct Step {
+        QPushButton *button;
+        int cell;  // 0: none clicked
+        bool ok;
+        const char *start, *end;
+        const char *writes;
+    };
+    const Step steps[] = {
+        {ui.PBSWABLOCK, 2, true, "KREIS", "ALTENDE", "SYMB"},
+        {ui.PBSWEBLOCK, 3, true, "KREIS", "PFEIL", "SYMB2"},
+        {ui.PBSWABLOCK, 3, false, "KREIS", "PFEIL", ""},
+        // The blank drawing's name is no block.
+        {ui.PBSWEBLOCK, 1, true, "KREIS", "PFEIL", ""},
+        {ui.PBSWABLOCK, 0, false, "KREIS", "PFEIL", ""},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.button->objectName().toStdString() + " " + std::to_string(s.cell));
+        server.writes.clear();
+        int opened = 0;
+        QTimer::singleShot(0, [&] {
+            auto *chooser = dynamic_cast<WDLGDWGCHOICE *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            ++opened;
+            EXPECT_EQ(chooser->files().size(), 3u);
+            const std::function<void()> cells[] = {
+                [] {},
+                [chooser] { chooser->OCXDWG1CLICK(); },
+                [chooser] { chooser->OCXDWG2CLICK(); },
+                [chooser] { chooser->OCXDWG3CLICK(); },
+            };
+            cells[s.cell]();
+            if (s.ok)
+                chooser->ui.PBOK->click();
+            else
+                chooser->ui.PBABBRUCH->click();
+            if (chooser->isVisible())
+                chooser->EndDialog(99);
+        });
+        s.button->click();
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(ui.SLESWABLOCK->text(), QString::fromLatin1(s.start));
+        EXPECT_EQ(ui.SYMB2->text(), QString::fromLatin1(s.end));
+        EXPECT_EQ(field("SYMB"), QString::fromLatin1(s.start));
+        EXPECT_EQ(field("SYMB2"), QString::fromLatin1(s.end));
+        EXPECT_EQ(server.writes.join(u' '), QString::fromLatin1(s.writes));
+    }
 }
