@@ -20,9 +20,18 @@ protected:
         RecordCommandsTest::SetUp();
         bustest::app();
         ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+        // The pages registered here go again with the test.
+        const char *const pages[] = {"WDTAOBJVERWDARSTELLUNG", "WDTAOBJVERWDARSTELLUNGLIN", "WDTAOBJVERWSYMBOLE",
+                                     "WDTAOBJVERWSCHRAFF",     "WDTAOBJVERWRS",             "WDTAOBJVERWVP",
+                                     "WDTAOBJVERWDARSTELLUNGBS", "WDTAOBJVERWDARSTRSPOLY"};
+        QList<Symbol> before;
+        for (const char *page : pages)
+            if (platform::gui::WindowClasses::Has(Symbol(page)))
+                before << Symbol(page);
         vandrel::registerRepresentationWindows();
-        for (const char *page : {"WDTAOBJVERWDARSTELLUNG", "WDTAOBJVERWDARSTELLUNGLIN", "WDTAOBJVERWVP"})
-            registered << Symbol(page);
+        for (const char *page : pages)
+            if (platform::gui::WindowClasses::Has(Symbol(page)) && !before.contains(Symbol(page)))
+                registered << Symbol(page);
     }
 };
 

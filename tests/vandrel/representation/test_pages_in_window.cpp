@@ -118,5 +118,14 @@ TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChange
     EXPECT_TRUE(line->ui.RSFP1BREIT->isEnabled());
     EXPECT_FALSE(line->ui.SLESWABLOCK->isEnabled());
     screenshot(shell()->widget(), "line");
+
+    line->ui.RDBSWPOLYBLOCK->click();
+    line->ui.SLESWABLOCK->setText(QStringLiteral("KREIS"));
+    line->ui.PBNEHMEABLOCK->click();
+    tick(clock);
+    EXPECT_FALSE(line->ui.RSFP1BREIT->isEnabled());
+    EXPECT_TRUE(line->ui.SYMB2->isEnabled());
+    EXPECT_EQ(line->ui.SYMB2->text(), QStringLiteral("KREIS"));
+    screenshot(shell()->widget(), "line-blocks");
     messages.answer(MessageAnswer::No);
 }
