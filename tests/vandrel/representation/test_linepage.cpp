@@ -151,10 +151,11 @@ TEST_F(LinePageTest, ShowsTheRecordAndOpensTheModesControlsWithoutWritingIt)
         {"03140", 2, "MARKI2", Value(0), "", "", 2, "MARKI2", "", "BMPOVDARSTDOPPPOLYLI", "MS", "", 2, false},
         {"03150", 2, "MARKI3", Value(), "KREIS ", "QUADRAT", 2, "MARKI3", "", "BMPOVDARSTPOLYBLOCK", "MB", "KREIS",
          3, false},
+        // A line code the page does not know: no mode, no picture, LINIENTYP 0;
+        // the blocks close as for the plain polyline.
+        {"03170", 2, "MARKI7", Value(), "", "", 2, "", "", "", "M", "", 0, false},
         {"02010", 3, "PUNKT", Value(), "BAUM", "", 3, "MARKI", "", "BMPOVDARSTLINIE", "", "", 0, false},
         {"03160", 2, "MARKI6", Value(1), "A", "B", 2, "MARKI6", "1", "BMPOVDARSTLINIEBLOCK", "M", "A", 4, true},
-        // A line code the page does not know: no mode, no picture, LINIENTYP 0.
-        {"03170", 2, "MARKI7", Value(), "", "", 2, "", "", "", "M", "", 0, false},
         // Case matters for the page: shown as the plain polyline, type 1.
         {"03180", 2, "marki2", Value(1), "", "", 2, "MARKI", "1", "BMPOVDARSTLINIE", "M", "", 1, false},
         {"03100", 0, "", Value(), "", "", 0, "MARKI", "", "BMPOVDARSTLINIE", "", "", 0, false},
@@ -162,15 +163,19 @@ TEST_F(LinePageTest, ShowsTheRecordAndOpensTheModesControlsWithoutWritingIt)
         {"03000", 0, "MARKI3", Value(), "X", "", 99, "MARKI3", "", "BMPOVDARSTPOLYBLOCK", "", "", 3, false},
         {"03210", 2, "MARKI", Value(), "", "", 2, "MARKI", "", "BMPOVDARSTLINIE", "M", "", 1, false},
     };
-    for (const Case &c : cases) {
+    // All entries first: an append shows the new blank entry on the linked page.
+    std::vector<long> records;
+    for (const Case &c : cases)
+        records.push_back(add({{"CODE_NR", c.key},
+                               {"FLAECHE", c.flaeche},
+                               {"MODE", c.mode},
+                               {"RSFP1VSZ", c.side},
+                               {"SYMB", c.symb},
+                               {"SYMB2", c.symb2}}));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
         SCOPED_TRACE(c.key);
-        const long record = add({{"CODE_NR", c.key},
-                                 {"FLAECHE", c.flaeche},
-                                 {"MODE", c.mode},
-                                 {"RSFP1VSZ", c.side},
-                                 {"SYMB", c.symb},
-                                 {"SYMB2", c.symb2}});
-        showEntry(record, *page);
+        showEntry(records[i], *page);
         ASSERT_EQ(host->state.NTOPO, c.ntopo);
         for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck)}) {
             if (code == vandrel::kNotifyRecheck)
