@@ -242,6 +242,14 @@ TEST_F(LinePageTest, ClicksWriteModeAndSideAndTellTheEdgeSignaturePage)
         EXPECT_EQ(openSets(), QString::fromLatin1(s.open));
         page->Notify(vandrel::kNotifyRecheck);
         EXPECT_EQ(openSets(), QString::fromLatin1(s.open));
+        // A repaint keeps the picture drawn, also the right-hand one drawn
+        // while no side is stored.
+        page->Expose({});
+        page->ui.BMPSW->resize(page->ui.BMPSW->size() + QSize(2, 2));
+        page->Expose({});
+        EXPECT_EQ(page->ui.BMPSW->pixmap().size(), page->ui.BMPSW->size());
+        page->ui.BMPSW->resize(page->ui.BMPSW->size() - QSize(2, 2));
+        page->Expose({});
         EXPECT_TRUE(shows(s.picture));
     }
 
