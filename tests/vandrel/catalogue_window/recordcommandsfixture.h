@@ -8,11 +8,29 @@
 #include "vexaclas/wdlgauswahl.h"
 #include "vexaclas/wdlgeingabe.h"
 
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
 
 namespace objverwtest {
+
+#ifdef VANDREL_DDE_TOOL
+// One conversation of the CAD-side add-on with "ZEMT" (vandrel-dde, whose
+// path the bus test targets define), while this process serves the bus: the
+// answers, one per line.
+inline QStringList addOn(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
+    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return out.split('\n');
+}
+#endif
 
 class RecordCommandsTest : public ObjVerwTest {
 protected:

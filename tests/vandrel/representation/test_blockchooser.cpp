@@ -327,7 +327,10 @@ TEST_F(BlockChooserTest, OkKeepsTheChoiceCancelEmptiesIt)
 
 TEST_F(BlockChooserTest, LayoutAsDesigned)
 {
-    const QString f = numbered(12);
+    const QString f = dir.filePath(QStringLiteral("bilder"));
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(dwgfixture::writeFile(f + QStringLiteral("/B%1.dwg").arg(i, 2, 10, QLatin1Char('0')),
+                                          dwgfixture::dwgWithPreview(dwgfixture::labelled(QString::number(i)))));
     WDLGDWGCHOICE d(nullptr, {f});
     EXPECT_EQ(d.ui.PBOK->text(), "OK");
     EXPECT_EQ(d.ui.PBABBRUCH->text(), "Abbrechen");

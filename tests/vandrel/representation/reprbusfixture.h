@@ -1,0 +1,56 @@
+#pragma once
+// The catalogue window with the representation pages over a test home and
+// the application DDE server "ZEMT" on the test's private bus, read by
+// vandrel-dde as the CAD-side add-on reads it.
+
+#include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
+
+#include "vandrel/representation/representationwindows.h"
+#include "vandrel/shell/zemtddestart.h"
+
+namespace reprbustest {
+
+using namespace objverwtest;
+
+class ReprBusTest : public RecordCommandsTest {
+protected:
+    void SetUp() override
+    {
+        RecordCommandsTest::SetUp();
+        vandrel::registerRepresentationWindows();
+        for (const char *page : {"WDTAOBJVERWDARSTELLUNG", "WDTAOBJVERWDARSTELLUNGLIN", "WDTAOBJVERWSYMBOLE",
+                                 "WDTAOBJVERWSCHRAFF", "WDTAOBJVERWRS", "WDTAOBJVERWVP", "WDTAOBJVERWDARSTELLUNGBS",
+                                 "WDTAOBJVERWDARSTRSPOLY"})
+            registered << Symbol(page);
+        bustest::app();
+        ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+    }
+    // The page of tab index (0-based) as its class.
+    template <class P>
+    P *page(int index) const
+    {
+        return dynamic_cast<P *>(window->ATABS()[index]);
+    }
+    // "Übernehmen" as the user presses it, once the window's check of a
+    // second has enabled it.
+    void apply()
+    {
+        tick(clock);
+        ASSERT_EQ(window->ui.PBSAVE->text(), QStringLiteral("Übernehmen"));
+        ASSERT_TRUE(window->ui.PBSAVE->isEnabled());
+        window->ui.PBSAVE->click();
+    }
+    // The fields of an entry as the add-on reads them.
+    static QStringList fieldsFor(const QString &key, const QStringList &fields)
+    {
+        QStringList arguments = {"FESTSETZUNG", "execute", key};
+        for (const QString &f : fields)
+            arguments << "request" << f;
+        return addOn(arguments);
+    }
+
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
+};
+
+}  // namespace reprbustest
