@@ -8,6 +8,7 @@
 #include "platform/gui/listview.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/representation/wdlgdwgchoice.h"
+#include "vexaclas/mydialogwindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -267,6 +268,7 @@ TEST_F(BlockChooserTest, CellClicksFrameTheCellAndSelectItsRow)
             EXPECT_EQ(d.selection(), c.selection);
             EXPECT_EQ(selectedRow(d), c.row);
             EXPECT_EQ(d.DWG(), c.dwg);
+            EXPECT_EQ(d.ui.LVDWG->reportView()->currentIndex().isValid(), !c.row.isEmpty());
             if (c.cell == 2) {
                 EXPECT_EQ(d.ui.LVDWG->SelectedItem(), d.ui.LVDWG->GetItem(1));
             }
@@ -323,6 +325,14 @@ TEST_F(BlockChooserTest, OkKeepsTheChoiceCancelEmptiesIt)
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.DWG(), c.dwg);
     }
+}
+
+TEST_F(BlockChooserTest, OwnerGetsItsPointerBack)
+{
+    vexaclas::MyDialogWindow owner(nullptr, false);
+    owner.SetPointer(Qt::CrossCursor);
+    WDLGDWGCHOICE d(&owner, {folder(QStringLiteral("f"), {"a.dwg"})});
+    EXPECT_EQ(owner.Pointer().shape(), Qt::CrossCursor);
 }
 
 TEST_F(BlockChooserTest, LayoutAsDesigned)
