@@ -8,6 +8,7 @@
 #include "vandrel/projects/pathnames.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeView>
@@ -183,7 +184,8 @@ void WDLGDWGCHOICE::HIDEGROUPBOX()
 
 void WDLGDWGCHOICE::SELECTINLISTVIEW()
 {
-    ui.LVDWG->SelectItem(nullptr);
+    // Neither selected nor focused: a choice that matches no row leaves none.
+    ui.LVDWG->reportView()->selectionModel()->clear();
     // File names ignore case: "Baum.DWG" is the row "baum.dwg" too.
     const QString name = platform::upperCp1252(fileNameOf(selection_));
     for (int i = 1; i <= ui.LVDWG->ItemCount(); ++i) {

@@ -13,7 +13,7 @@ namespace reprbustest {
 
 using namespace objverwtest;
 
-class RepresentationOnTheBus : public RecordCommandsTest {
+class ReprBusTest : public RecordCommandsTest {
 protected:
     void SetUp() override
     {
@@ -33,6 +33,32 @@ protected:
             if (platform::gui::WindowClasses::Has(Symbol(page)) && !before.contains(Symbol(page)))
                 registered << Symbol(page);
     }
+    // The page of tab index (0-based) as its class.
+    template <class P>
+    P *page(int index) const
+    {
+        return dynamic_cast<P *>(window->ATABS()[index]);
+    }
+    // "Übernehmen" as the user presses it, once the window's check of a
+    // second has enabled it.
+    void apply()
+    {
+        tick(clock);
+        ASSERT_EQ(window->ui.PBSAVE->text(), QStringLiteral("Übernehmen"));
+        ASSERT_TRUE(window->ui.PBSAVE->isEnabled());
+        window->ui.PBSAVE->click();
+    }
+    // The fields of an entry as the add-on reads them.
+    static QStringList fieldsFor(const QString &key, const QStringList &fields)
+    {
+        QStringList arguments = {"FESTSETZUNG", "execute", key};
+        for (const QString &f : fields)
+            arguments << "request" << f;
+        return addOn(arguments);
+    }
+
+    platform::FakeClock clock;
+    platform::ScopedClock useClock{clock};
 };
 
 }  // namespace reprbustest

@@ -8,6 +8,7 @@
 #include "platform/gui/listview.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/representation/wdlgdwgchoice.h"
+#include "vexaclas/mydialogwindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -267,6 +268,7 @@ TEST_F(BlockChooserTest, CellClicksFrameTheCellAndSelectItsRow)
             EXPECT_EQ(d.selection(), c.selection);
             EXPECT_EQ(selectedRow(d), c.row);
             EXPECT_EQ(d.DWG(), c.dwg);
+            EXPECT_EQ(d.ui.LVDWG->reportView()->currentIndex().isValid(), !c.row.isEmpty());
             if (c.cell == 2) {
                 EXPECT_EQ(d.ui.LVDWG->SelectedItem(), d.ui.LVDWG->GetItem(1));
             }
@@ -325,9 +327,20 @@ TEST_F(BlockChooserTest, OkKeepsTheChoiceCancelEmptiesIt)
     }
 }
 
+TEST_F(BlockChooserTest, OwnerGetsItsPointerBack)
+{
+    vexaclas::MyDialogWindow owner(nullptr, false);
+    owner.SetPointer(Qt::CrossCursor);
+    WDLGDWGCHOICE d(&owner, {folder(QStringLiteral("f"), {"a.dwg"})});
+    EXPECT_EQ(owner.Pointer().shape(), Qt::CrossCursor);
+}
+
 TEST_F(BlockChooserTest, LayoutAsDesigned)
 {
-    const QString f = numbered(12);
+    const QString f = dir.filePath(QStringLiteral("bilder"));
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(dwgfixture::writeFile(f + QStringLiteral("/B%1.dwg").arg(i, 2, 10, QLatin1Char('0')),
+                                          dwgfixture::dwgWithPreview(dwgfixture::labelled(QString::number(i)))));
     WDLGDWGCHOICE d(nullptr, {f});
     EXPECT_EQ(d.ui.PBOK->text(), "OK");
     EXPECT_EQ(d.ui.PBABBRUCH->text(), "Abbrechen");

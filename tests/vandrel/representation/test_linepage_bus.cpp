@@ -10,7 +10,7 @@
 
 using namespace reprbustest;
 
-TEST_F(RepresentationOnTheBus, AnAppliedLineModeWithItsBlocksReachesTheAddOn)
+TEST_F(ReprBusTest, AnAppliedLineModeWithItsBlocksReachesTheAddOn)
 {
     ASSERT_TRUE(open());
     auto *line = dynamic_cast<vandrel::WDTAOBJVERWDARSTELLUNGLIN *>(window->ATABS()[2]);

@@ -74,6 +74,22 @@ inline QByteArray dibOf(const QImage &image)
     return encoded(image, "BMP").mid(14);  // without the bitmap file header
 }
 
+// A preview that shows text large and black on white (to tell drawings apart
+// on a screenshot).
+inline QImage labelled(const QString &text, QSize size = {180, 120})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawRect(image.rect().adjusted(1, 1, -2, -2));
+    QFont font = p.font();
+    font.setPixelSize(size.height() / 3);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    return image;
+}
+
 // Writes bytes to path (its folder made when missing); false when it cannot.
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
