@@ -347,6 +347,12 @@ TEST_F(FlBilDefTest, TheMenuItemOpensTheEditorOnASchemaWithItsAreasLeftInTheList
     EXPECT_TRUE(prompts.asked.isEmpty());
     EXPECT_FALSE(editor->ui.PBNEU->isEnabled());
     EXPECT_TRUE(editor->ui.PBKOPIEREN->isHidden() && editor->ui.PBAPPEND->isHidden() && editor->ui.PBDELETE->isHidden());
+    // The first schema, opened and its top selected.
+    EXPECT_EQ(editor->ui.CMBSCHEMA->currentText(), QStringLiteral("Bestand"));
+    ASSERT_TRUE(editor->selectedItem());
+    EXPECT_EQ(editor->selectedItem()->TextValue(), QStringLiteral("Gesamtfläche"));
+    EXPECT_TRUE(editor->ui.TRVSCHEMA->GetItem(Symbol("Wohnbauflächen"))->isExpanded());
+    screenshot(shell()->widget(), "flbildef");
     choose("Bestand");
     EXPECT_EQ(tree(), kBestandTree);
     // Only areas leave the list, by their whole code: "0501" stays beside "05010".
@@ -361,7 +367,6 @@ TEST_F(FlBilDefTest, TheMenuItemOpensTheEditorOnASchemaWithItsAreasLeftInTheList
     select("BAUFLÄCHEN");
     EXPECT_TRUE(editor->contextMenu()->IsItemEnabled(vandrel::kIdFlBilDefNeueGruppe));
     EXPECT_TRUE(editor->contextMenu()->IsItemEnabled(vandrel::kIdFlBilDefLoeschen));
-    screenshot(shell()->widget(), "flbildef");
 }
 
 TEST_F(FlBilDefTest, ANewSchemaGetsTheCountersNumberItsNameCutAndASumAskedFor)
