@@ -3,6 +3,7 @@
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
+#include "platform/core/xbstring.h"
 
 namespace tolvadb {
 
@@ -25,6 +26,19 @@ bool dbFlBil::Init()
         CreateFlBil();
     CheckIndex();
     return MyServer::Init(programFile(QStringLiteral("FlBil.DBF")), true, false, kCdx);
+}
+
+std::vector<std::pair<QString, platform::Value>> dbFlBil::choices()
+{
+    std::vector<std::pair<QString, platform::Value>> out;
+    if (!Used())
+        return out;
+    const long before = RecNo();
+    for (GoTop(); !EoF(); Skip(1))
+        out.emplace_back(platform::RTrim(FieldGet(platform::Symbol("NAME")).toString()),
+                         FieldGet(platform::Symbol("BIL_NR")));
+    GoTo(before);
+    return out;
 }
 
 void dbFlBil::CreateFlBil()

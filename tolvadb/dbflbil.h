@@ -6,6 +6,9 @@
 
 #include "outside/vexaserv/servers.h"
 
+#include <utility>
+#include <vector>
+
 namespace tolvadb {
 
 class dbFlBil : public outside::vexaserv::MyServer {
@@ -21,6 +24,10 @@ public:
     bool CheckIndex();
 
     static outside::vexaserv::FieldList fieldList();
+
+    // Every schema in the current order as (name without trailing blanks,
+    // BIL_NR), for a choice of schemas; the table stays on its record.
+    std::vector<std::pair<QString, platform::Value>> choices();
 };
 
 class dbFlBilDef : public outside::vexaserv::MyServer {

@@ -5,6 +5,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "vandrel/balances/wdtaflbildef.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/automationserver.h"
@@ -246,6 +247,7 @@ void registerBalanceWindows()
     DrawingWindowFactory &factory = drawingWindowFactory();
     factory.balance = [](const QString &file, bool onTop) { return openBalanceWindow(nullptr, file, onTop); };
     registerBalanceSchemaPage();
+    registerBalanceSchemaEditor();
 }
 
 }  // namespace vandrel

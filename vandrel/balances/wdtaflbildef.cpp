@@ -1,0 +1,637 @@
+#include "wdtaflbildef.h"
+
+#include "platform/core/cp1252.h"
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "platform/gui/application.h"
+#include "platform/gui/treeview.h"
+#include "tolvadb/dbobjprof.h"
+#include "tolvadb/tolvadb.h"
+#include "vandrel/base/balanceicons.h"
+#include "vexaclas/wdlgeingabe.h"
+
+#include <QList>
+#include <QSet>
+
+namespace vandrel {
+
+using platform::Symbol;
+using platform::Value;
+using platform::gui::TreeViewItem;
+
+namespace {
+
+const QString kRoot = QStringLiteral("ROOT");
+const QString kCaption = QStringLiteral("Flächenbilanz");
+const QString kDeleteCaption = QStringLiteral("Flächenbilanzschema löschen");
+// Widths of the stored texts: keys are sought whole, padded to them.
+constexpr int kSchemaNameWidth = 20;
+constexpr int kNameWidth = 150;
+constexpr int kCodeWidth = 10;
+
+QString trimmed(const Value &v)
+{
+    return platform::RTrim(v.toString());
+}
+
+QString upper(const QString &s)
+{
+    return platform::upperCp1252(s);
+}
+
+// How elements name each other: the name without trailing blanks, upper-cased.
+QString nameKey(const QString &s)
+{
+    return upper(platform::RTrim(s));
+}
+
+// The schema number as every key of the definition table begins with it.
+QString schemaKey(int bilNr)
+{
+    return QString::number(bilNr).rightJustified(3, u' ');
+}
+
+// A key part that matches one whole stored text, not every text it begins.
+QString whole(const QString &s, int width)
+{
+    return s.leftJustified(width, u' ', true);
+}
+
+int intField(const outside::vexaserv::MyServer &s, const char *field)
+{
+    return int(s.FieldGet(Symbol(field)).toNumber());
+}
+
+// Locks a row, waiting up to patience on the program's clock while another
+// user holds it.
+bool lockRow(outside::vexaserv::MyServer &s, long record, platform::Clock::Duration patience)
+{
+    const platform::Stopwatch wait;
+    while (!s.RLock(record)) {
+        if (wait.elapsed() >= patience)
+            return false;
+        platform::appClock().sleepFor(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// Deletes a definition row as every user of the table does: lock, blank,
+// delete, write through, unlock. A row that stays locked stays.
+bool deleteRow(outside::vexaserv::MyServer &s, long record, platform::Clock::Duration patience = {})
+{
+    if (!s.GoTo(record) || !lockRow(s, record, patience))
+        return false;
+    // Read under the lock: what another user wrote before counts.
+    s.GoTo(record);
+    const bool ok = s.EmptyRecord() && s.Delete() && s.Commit();
+    s.Unlock(record);
+    return ok;
+}
+
+}  // namespace
+
+WDTAFLBILDEF_VO::WDTAFLBILDEF_VO(Window *owner) : MyDataWindow(owner)
+{
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
+    UseLayout(ui);
+    ui.CMBSCHEMA->SetSorted(true);
+    ui.LSTFLAECHEN->setSortingEnabled(true);
+}
+
+platform::gui::Menu *MNUFLBILDEF(platform::gui::Window *owner)
+{
+    auto *menu = new platform::gui::Menu(owner ? owner->widget() : nullptr);
+    QMenu *popup = menu->AddPopup(kIdFlBilDefPopup, QStringLiteral("X"));
+    menu->AddItem(popup, kIdFlBilDefNeueGruppe, QStringLiteral("&Neue Gruppe"), "NEUEGRUPPE");
+    menu->AddSeparator(popup);
+    menu->AddItem(popup, kIdFlBilDefLoeschen, QStringLiteral("&Löschen"), "DELETEELEM");
+    menu->SetOwner(owner);
+    return menu;
+}
+
+WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
+{
+    SetCaption(QStringLiteral("Flächenbilanzen verwalten"));
+    const platform::gui::WaitCursor wait;
+    oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
+    oFlBil_->Init();
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
+    oFlBilDef_->Init();
+    oFestsetz_ = std::make_unique<tolvadb::dbFestsetz>();
+    oFestsetz_->Init(tolvadb::GetCurrentProfile(), true);
+    ui.PBAPPEND->hide();
+    ui.PBDELETE->hide();
+    if (oFestsetz_->Used())
+        oFestsetz_->SetFilter(QStringLiteral("FLAECHE=1"));
+    fillAreaList();
+    auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
+    images->Add(ICOFLBILGRUPPE());
+    images->Add(ICOFLBILFLAECHE());
+    ui.TRVSCHEMA->SetImageList(images);
+    menu_ = MNUFLBILDEF(this);
+    ui.TRVSCHEMA->SetContextMenu(menu_);
+    FILLSCHEMATA();
+    ui.PBNEU->setEnabled(false);
+    ui.PBKOPIEREN->hide();
+    ui.PBAPPEND->setEnabled(false);
+    ui.PBDELETE->setEnabled(false);
+    EXPANDCOLLAPSEALLCHILDS(true);
+    if (TreeViewItem *top = ui.TRVSCHEMA->GetFirstChildItem(nullptr))
+        ui.TRVSCHEMA->SelectItem(top);
+}
+
+WDTAFLBILDEF::~WDTAFLBILDEF() = default;
+
+const platform::gui::Handlers &WDTAFLBILDEF::handlers() const
+{
+    static const platform::gui::Handlers table(WDTAFLBILDEF_VO::handlers(), {
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, PBNEU),
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, PBAPPEND),
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, NEUEGRUPPE),
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, DELETEELEM),
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, PBLOESCHEN),
+                                                                                VANDREL_HANDLER(WDTAFLBILDEF, PBABBRUCH),
+                                                                            });
+    return table;
+}
+
+int WDTAFLBILDEF::schemaNumber() const
+{
+    if (!oFlBil_->Used() || oFlBil_->EoF())
+        return 0;
+    return intField(*oFlBil_, "BIL_NR");
+}
+
+// ---- The area list ----------------------------------------------------------
+
+void WDTAFLBILDEF::fillAreaList()
+{
+    std::vector<std::pair<QString, Value>> items;
+    if (oFestsetz_->Used()) {
+        for (oFestsetz_->GoTop(); !oFestsetz_->EoF(); oFestsetz_->Skip(1)) {
+            const QString code = trimmed(oFestsetz_->FieldGet(Symbol("CODE_NR")));
+            items.emplace_back(code + u' ' + trimmed(oFestsetz_->FieldGet(Symbol("TYPUS"))), Value(code));
+        }
+        oFestsetz_->GoTop();
+    }
+    ui.LSTFLAECHEN->FillUsing(items);
+}
+
+void WDTAFLBILDEF::removeArea(const QString &code)
+{
+    platform::gui::ListBox *list = ui.LSTFLAECHEN;
+    for (int i = 1; i <= list->ItemCount(); ++i) {
+        if (trimmed(list->GetItemValue(i)) == code) {
+            delete list->takeItem(i - 1);
+            return;
+        }
+    }
+}
+
+void WDTAFLBILDEF::returnArea(const QString &text, const QString &code)
+{
+    platform::gui::ListBox *list = ui.LSTFLAECHEN;
+    // A code the schema held twice comes back once.
+    for (int i = 1; i <= list->ItemCount(); ++i)
+        if (trimmed(list->GetItemValue(i)) == code)
+            return;
+    list->AddItem(text, Value(code));
+}
+
+// ---- Schemas ----------------------------------------------------------------
+
+void WDTAFLBILDEF::FILLSCHEMATA()
+{
+    platform::gui::ComboBox *box = ui.CMBSCHEMA;
+    box->FillUsing(oFlBil_->choices());
+    const long before = oFlBil_->RecNo();
+    if (box->ItemCount() == 0)
+        return;
+    // By number: a name that begins a longer one must not stand on it.
+    box->SetCurrentItemNo(1);
+    if (!oFlBil_->EoF())
+        box->SetValue(oFlBil_->FieldGet(Symbol("BIL_NR")));
+    if (before > 0)
+        BUILDTREEVIEWITEMS();
+}
+
+bool WDTAFLBILDEF::isNewSchemaName(const QString &typed) const
+{
+    const QString stored = typed.left(kSchemaNameWidth);
+    if (platform::AllTrim(stored).isEmpty() || !oFlBil_->Used())
+        return false;
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    return !oFlBil_->Seek(Value(whole(upper(platform::RTrim(stored)), kSchemaNameWidth)));
+}
+
+void WDTAFLBILDEF::EditChange(const platform::gui::ControlEvent &e)
+{
+    if (e.name == Symbol("CMBSCHEMA")) {
+        // The seek moves the schema table; the shown schema stays current.
+        const long current = oFlBil_->RecNo();
+        ui.PBNEU->setEnabled(isNewSchemaName(CMBSCHEMA()));
+        oFlBil_->GoTo(current);
+    }
+    WDTAFLBILDEF_VO::EditChange(e);
+}
+
+void WDTAFLBILDEF::PBNEU()
+{
+    const QString name = CMBSCHEMA();
+    const long current = oFlBil_->RecNo();
+    const bool isNew = isNewSchemaName(name);
+    oFlBil_->GoTo(current);
+    if (!isNew)
+        return;
+    // BIL_NR holds three digits; 0 means the counter gave no number.
+    const long number = tolvadb::newCounterNumber(QStringLiteral("BIL_NR"));
+    if (number <= 0 || number > 999) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Für das neue Flächenbilanzschema konnte keine gültige Nummer "
+                                            "vergeben werden!\r\nEs wurde nicht angelegt."),
+                             widget());
+        return;
+    }
+    if (!oFlBil_->Append())
+        return;
+    oFlBil_->FieldPut(Symbol("NAME"), Value(name.left(kSchemaNameWidth)));
+    oFlBil_->FieldPut(Symbol("BIL_NR"), Value(int(number)));
+    oFlBil_->Commit();
+    ui.PBNEU->setEnabled(false);
+    FILLSCHEMATA();
+    fillAreaList();
+}
+
+void WDTAFLBILDEF::ListBoxSelect(const platform::gui::ControlEvent &e)
+{
+    WDTAFLBILDEF_VO::ListBoxSelect(e);
+    if (e.name == Symbol("LSTFLAECHEN")) {
+        ui.PBAPPEND->setEnabled(true);
+        return;
+    }
+    if (e.name != Symbol("CMBSCHEMA") || !oFlBil_->Used())
+        return;
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    const long current = oFlBil_->RecNo();
+    if (!oFlBil_->Seek(Value(whole(upper(ui.CMBSCHEMA->CurrentItem()), kSchemaNameWidth)))) {
+        oFlBil_->GoTo(current);
+        return;
+    }
+    clearTree();
+    fillAreaList();
+    const int bilNr = schemaNumber();
+    oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
+    oFlBilDef_->GoTop();
+    if (oFlBilDef_->Seek(Value(schemaKey(bilNr))))
+        SHOWFLBILDEF(bilNr);
+}
+
+void WDTAFLBILDEF::PBLOESCHEN()
+{
+    if (!oFlBil_->Used() || oFlBil_->EoF())
+        return;
+    // Blanked rows seen as well, on this editor's table only: the program's
+    // other windows keep hiding deleted rows meanwhile.
+    const std::optional<bool> hidden = oFlBilDef_->table().deletedHiddenSetting();
+    oFlBilDef_->SetDeleted(false);
+    const QString name = platform::AllTrim(oFlBil_->FieldGet(Symbol("NAME")).toString());
+    const platform::MessageAnswer answer = platform::messages().show(
+        platform::MessageKind::WarningYesNo, kDeleteCaption,
+        QStringLiteral("Wollen Sie das Flächenbilanzschema \r\n") + name + QStringLiteral("\r\nwirklich löschen?"),
+        widget(), platform::MessageAnswer::No);
+    if (answer == platform::MessageAnswer::Yes) {
+        const int bilNr = schemaNumber();
+        int left = 0;
+        const long schemaRow = oFlBil_->RecNo();
+        if (lockRow(*oFlBil_, schemaRow, kRowLockWait)) {
+            oFlBil_->GoTo(schemaRow);
+            if (!oFlBil_->Delete() || !oFlBil_->Commit())
+                ++left;
+            oFlBil_->Unlock(schemaRow);
+        } else {
+            ++left;
+        }
+        // Every row first, then each deleted: a row left locked would be
+        // found again by every new seek.
+        QList<long> rows;
+        oFlBilDef_->SetOrder(QStringLiteral("CODE"));
+        if (oFlBilDef_->Seek(Value(schemaKey(bilNr))))
+            for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1))
+                if (!oFlBilDef_->Deleted())
+                    rows << oFlBilDef_->RecNo();
+        for (const long row : rows)
+            if (!deleteRow(*oFlBilDef_, row, kRowLockWait))
+                ++left;
+        if (left > 0)
+            platform::warningBox(kDeleteCaption,
+                                 QString::number(left) +
+                                     QStringLiteral(" Einträge konnten nicht gelöscht werden, weil ein anderer "
+                                                    "Benutzer sie gesperrt hat."),
+                                 widget());
+    }
+    oFlBilDef_->SetDeleted(hidden);
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
+    oFlBil_->GoTop();
+    clearTree();
+    fillAreaList();
+    FILLSCHEMATA();
+}
+
+// ---- The tree -----------------------------------------------------------------
+
+void WDTAFLBILDEF::clearTree()
+{
+    selected_ = nullptr;
+    ui.TRVSCHEMA->DeleteAll();
+    selected_ = nullptr;
+}
+
+void WDTAFLBILDEF::BUILDTREEVIEWITEMS()
+{
+    clearTree();
+    const int bilNr = schemaNumber();
+    // Without a schema there is nothing to ask for: a sum would belong to no schema.
+    if (bilNr <= 0 || !oFlBilDef_->Used())
+        return;
+    const int order = oFlBilDef_->IndexOrd();
+    oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
+    oFlBilDef_->GoTop();
+    if (oFlBilDef_->Seek(Value(schemaKey(bilNr)))) {
+        SHOWFLBILDEF(bilNr);
+    } else {
+        vexaclas::wdlgEingabe prompt(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die "
+                                                          "Flächenbilanz-Summe ein"));
+        prompt.Show();
+        const QString text = prompt.Eingabe().left(kNameWidth);
+        if (!text.isEmpty() && acceptElementName(text) && oFlBilDef_->Append()) {
+            oFlBilDef_->FieldPut(Symbol("ART"), Value(0));
+            oFlBilDef_->FieldPut(Symbol("BIL_NR"), Value(bilNr));
+            oFlBilDef_->FieldPut(Symbol("NAME"), Value(text));
+            oFlBilDef_->FieldPut(Symbol("EBENE"), Value(1));
+            oFlBilDef_->FieldPut(Symbol("CODE_NR"), Value(QString()));
+            oFlBilDef_->FieldPut(Symbol("PARENTCODE"), Value(QString()));
+            oFlBilDef_->FieldPut(Symbol("PARENTNAME"), Value(kRoot));
+            if (oFlBilDef_->Commit())
+                ui.TRVSCHEMA->AddItem(Symbol(), new TreeViewItem(Symbol(nameKey(text)), text,
+                                                                 Value(QStringLiteral("0")), 1, 1, true));
+        }
+    }
+    oFlBilDef_->SetOrder(order);
+    oFlBilDef_->GoTop();
+}
+
+void WDTAFLBILDEF::SHOWFLBILDEF(int bilNr)
+{
+    const platform::gui::WaitCursor wait;
+    for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1)) {
+        const QString name = trimmed(oFlBilDef_->FieldGet(Symbol("NAME")));
+        const QString code = trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR")));
+        const QString parent = nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString());
+        const bool top = parent == kRoot;
+        const int art = intField(*oFlBilDef_, "ART");
+        const int image = top ? 1 : art + 1;
+        // Only areas leave the list, by their whole code.
+        if (!top && art == 1)
+            removeArea(code);
+        ui.TRVSCHEMA->AddItem(top ? Symbol() : Symbol(parent),
+                              new TreeViewItem(Symbol(upper(name)), name, Value(code), image, image, top));
+    }
+}
+
+void WDTAFLBILDEF::EXPANDCOLLAPSEALLCHILDS(bool expand, TreeViewItem *start)
+{
+    platform::gui::TreeView *tree = ui.TRVSCHEMA;
+    if (!start)
+        start = tree->GetSelectedItem() ? tree->GetSelectedItem() : tree->GetFirstChildItem(nullptr);
+    if (!start)
+        return;
+    if (expand)
+        tree->Expand(start->NameSym());
+    else
+        tree->Collapse(start->NameSym());
+    for (TreeViewItem *child = tree->GetFirstChildItem(start); child; child = tree->GetNextSiblingItem(child))
+        EXPANDCOLLAPSEALLCHILDS(expand, child);
+}
+
+void WDTAFLBILDEF::ADDTVITEM(const QString &parentName)
+{
+    if (!selected_ || selected_->ImageIndex() != 1)
+        return;
+    const QString name = trimmed(oFlBilDef_->FieldGet(Symbol("NAME")));
+    QString code = trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR")));
+    if (code.isEmpty())
+        code = QStringLiteral("GRUP");
+    const int image = intField(*oFlBilDef_, "ART") + 1;
+    ui.TRVSCHEMA->AddItem(Symbol(parentName),
+                          new TreeViewItem(Symbol(upper(name)), name, Value(code), image, image, false));
+    ui.TRVSCHEMA->Expand(selected_->NameSym());
+}
+
+bool WDTAFLBILDEF::seekElement(const TreeViewItem *item)
+{
+    if (!item)
+        return false;
+    oFlBilDef_->SetOrder(QStringLiteral("NAME"));
+    return oFlBilDef_->Seek(Value(schemaKey(schemaNumber()) + whole(upper(item->TextValue()), kNameWidth)));
+}
+
+void WDTAFLBILDEF::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
+{
+    WDTAFLBILDEF_VO::TreeViewSelectionChanged(e);
+    if (!e.newItem)
+        return;
+    selected_ = e.newItem;
+    const long before = oFlBilDef_->RecNo();
+    if (!seekElement(selected_))
+        oFlBilDef_->GoTo(before);
+    if (menu_) {
+        if (selected_->ImageIndex() == 1)
+            menu_->EnableItem(kIdFlBilDefNeueGruppe);
+        else
+            menu_->DisableItem(kIdFlBilDefNeueGruppe);
+    }
+}
+
+bool WDTAFLBILDEF::acceptElementName(const QString &name)
+{
+    const QString key = nameKey(name);
+    bool taken = key == kRoot;
+    if (!taken) {
+        const long before = oFlBilDef_->RecNo();
+        const int order = oFlBilDef_->IndexOrd();
+        oFlBilDef_->SetOrder(QStringLiteral("NAME"));
+        taken = oFlBilDef_->Seek(Value(schemaKey(schemaNumber()) + whole(key, kNameWidth)));
+        oFlBilDef_->SetOrder(order);
+        oFlBilDef_->GoTo(before);
+    }
+    if (taken)
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Bezeichnung \"") + platform::RTrim(name) +
+                                 QStringLiteral("\" ist in diesem Flächenbilanzschema nicht zulässig oder "
+                                                "bereits vergeben!"),
+                             widget());
+    return !taken;
+}
+
+bool WDTAFLBILDEF::appendElement(int art, const QString &name, const QString &code)
+{
+    const int bilNr = schemaNumber();
+    if (bilNr <= 0 || !oFlBilDef_->Append())
+        return false;
+    oFlBilDef_->FieldPut(Symbol("ART"), Value(art));
+    oFlBilDef_->FieldPut(Symbol("BIL_NR"), Value(bilNr));
+    oFlBilDef_->FieldPut(Symbol("NAME"), Value(name));
+    oFlBilDef_->FieldPut(Symbol("EBENE"), Value(2));
+    oFlBilDef_->FieldPut(Symbol("CODE_NR"), Value(code));
+    oFlBilDef_->FieldPut(Symbol("PARENTCODE"), Value(art == 1 ? trimmed(selected_->GetValue()) : QString()));
+    oFlBilDef_->FieldPut(Symbol("PARENTNAME"), Value(selected_->NameSym().name()));
+    return oFlBilDef_->Commit();
+}
+
+void WDTAFLBILDEF::PBAPPEND()
+{
+    platform::gui::ListBox *list = ui.LSTFLAECHEN;
+    if (selected_ && selected_->ImageIndex() != 1) {
+        platform::warningBox(kCaption, QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"),
+                             widget());
+    } else if (selected_ && list->CurrentItemNo() > 0) {
+        const QString code = trimmed(list->CurrentValue());
+        if (appendElement(1, list->CurrentItem(), code)) {
+            ADDTVITEM(selected_->NameSym().name());
+            removeArea(code);
+        }
+    }
+    list->setFocus();
+}
+
+void WDTAFLBILDEF::ListBoxClick(const platform::gui::ControlEvent &e)
+{
+    WDTAFLBILDEF_VO::ListBoxClick(e);
+    if (e.name == Symbol("LSTFLAECHEN"))
+        PBAPPEND();
+}
+
+void WDTAFLBILDEF::NEUEGRUPPE()
+{
+    if (!selected_)
+        return;
+    if (selected_->ImageIndex() == 1) {
+        vexaclas::wdlgEingabe prompt(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
+        prompt.Show();
+        const QString text = prompt.Eingabe().left(kNameWidth);
+        if (!text.isEmpty() && acceptElementName(text) && appendElement(0, text, QString()))
+            ADDTVITEM(selected_->NameSym().name());
+    } else {
+        platform::warningBox(kCaption, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"), widget());
+    }
+    ui.TRVSCHEMA->setFocus();
+}
+
+bool WDTAFLBILDEF::removeItem(TreeViewItem *item)
+{
+    platform::gui::TreeView *tree = ui.TRVSCHEMA;
+    TreeViewItem *above = tree->GetPreviousVisibleItem(item);
+    if (!above)
+        return false;
+    tree->SelectItem(above);
+    tree->DeleteItem(item->NameSym());
+    return true;
+}
+
+void WDTAFLBILDEF::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewMouseEvent &e)
+{
+    WDTAFLBILDEF_VO::TreeViewMouseButtonDoubleClick(e);
+    platform::gui::TreeView *tree = ui.TRVSCHEMA;
+    TreeViewItem *item = e.item;
+    TreeViewItem *top = tree->GetFirstChildItem(nullptr);
+    if (!item || !top || item->NameSym() == top->NameSym())
+        return;
+    const TreeViewItem *parent = tree->GetParentItem(item);
+    oFlBilDef_->SetOrder(QStringLiteral("CODE"));
+    const QString key = schemaKey(schemaNumber()) + whole(trimmed(item->GetValue()), kCodeWidth) +
+                        whole(parent ? parent->NameSym().name() : QString(), kNameWidth);
+    if (!oFlBilDef_->Seek(Value(key)) || intField(*oFlBilDef_, "ART") != 1)
+        return;
+    const long row = oFlBilDef_->RecNo();
+    returnArea(item->TextValue(), trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR"))));
+    if (removeItem(item))
+        deleteRow(*oFlBilDef_, row);
+}
+
+void WDTAFLBILDEF::DELETEELEM()
+{
+    if (!selected_ || !seekElement(selected_))
+        return;
+    const int bilNr = schemaNumber();
+    const long self = oFlBilDef_->RecNo();
+    if (intField(*oFlBilDef_, "ART") == 1) {
+        returnArea(trimmed(oFlBilDef_->FieldGet(Symbol("NAME"))), trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR"))));
+        if (removeItem(selected_))
+            deleteRow(*oFlBilDef_, self);
+        return;
+    }
+    // Everything below the element, each row once and only of this schema,
+    // so that names used twice cannot make the collecting run in circles.
+    QList<long> areas;
+    QList<long> groups{self};
+    QSet<long> seen{self};
+    QStringList pending{nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString())};
+    oFlBilDef_->SetOrder(QStringLiteral("PARENTNAME"));
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeLast();
+        if (!oFlBilDef_->Seek(Value(schemaKey(bilNr) + whole(name, kNameWidth))))
+            continue;
+        for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr &&
+               nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString()) == name;
+             oFlBilDef_->Skip(1)) {
+            const long row = oFlBilDef_->RecNo();
+            if (seen.contains(row))
+                continue;
+            seen.insert(row);
+            if (intField(*oFlBilDef_, "ART") == 1) {
+                areas << row;
+            } else {
+                groups << row;
+                pending << nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString());
+            }
+        }
+    }
+    for (const long row : areas) {
+        oFlBilDef_->GoTo(row);
+        returnArea(trimmed(oFlBilDef_->FieldGet(Symbol("NAME"))), trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR"))));
+        deleteRow(*oFlBilDef_, row);
+    }
+    for (const long row : groups)
+        deleteRow(*oFlBilDef_, row);
+    // Packing needs the table alone; while anyone else has it open the rows
+    // stay deleted in the file.
+    if (oFlBilDef_->FLock()) {
+        oFlBilDef_->Pack();
+        oFlBilDef_->Unlock();
+    }
+    clearTree();
+    BUILDTREEVIEWITEMS();
+    EXPANDCOLLAPSEALLCHILDS(true);
+    if (TreeViewItem *top = ui.TRVSCHEMA->GetFirstChildItem(nullptr))
+        ui.TRVSCHEMA->SelectItem(top);
+}
+
+bool WDTAFLBILDEF::QueryClose()
+{
+    oFlBil_->Close();
+    oFlBilDef_->Close();
+    oFestsetz_->Close();
+    return WDTAFLBILDEF_VO::QueryClose();
+}
+
+void registerBalanceSchemaEditor()
+{
+    platform::gui::WindowClasses::Register(Symbol("WDTAFLBILDEF"), [](platform::gui::Window *owner) {
+        return new WDTAFLBILDEF(owner);
+    });
+}
+
+}  // namespace vandrel
