@@ -2,6 +2,8 @@
 
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwdarstrspoly.h"
+#include "vandrel/representation/wdtaobjverwrs.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -12,6 +14,8 @@ void registerRepresentationWindows()
 {
     registerAreaRepresentationPage();
     registerOffsetPolylinePage();
+    registerEdgeSignaturePage();
+    registerPolylineEdgeSignaturePage();
 }
 
 }  // namespace vandrel
