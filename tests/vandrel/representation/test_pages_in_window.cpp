@@ -9,14 +9,35 @@
 
 #include "vandrel/representation/representationwindows.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwdarstrspoly.h"
+#include "vandrel/representation/wdtaobjverwrs.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace objverwtest;
 using platform::MessageAnswer;
 
-TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
+namespace {
+
+class PagesInWindow : public RecordCommandsTest {
+protected:
+    // Picks the entry as the user does and lets a recheck pass: nothing of
+    // it may change.
+    void showUnchanged(platform::FakeClock &clock, const char *key)
+    {
+        choose(key);
+        ASSERT_EQ(currentKey(), QString::fromLatin1(key));
+        tick(clock);
+        EXPECT_FALSE(window->LGEAENDERT());
+        EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
+    }
+};
+
+}  // namespace
+
+TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
     vandrel::registerRepresentationWindows();
     registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP");
@@ -40,11 +61,7 @@ TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
         chooseTab(tab);
         for (const Entry &e : entries) {
             SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-            choose(e.key);
-            ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-            tick(clock);
-            EXPECT_FALSE(window->LGEAENDERT());
-            EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
+            showUnchanged(clock, e.key);
             EXPECT_EQ(tabs->TabImage(Symbol("DARSTELLUNG")), e.areaImage);
         }
     }
@@ -73,5 +90,72 @@ TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     EXPECT_EQ(mode(), QStringLiteral("FL_") + colour);
     tick(clock);
     EXPECT_EQ(tabs->TabImage(Symbol("VP")), 1);
+    messages.answer(MessageAnswer::No);
+}
+
+TEST_F(PagesInWindow, EdgeSignaturePagesFollowTheAreaCodesAndShowEntriesUnchanged)
+{
+    vandrel::registerRepresentationWindows();
+    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP") << Symbol("WDTAOBJVERWRS")
+               << Symbol("WDTAOBJVERWDARSTRSPOLY");
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    ASSERT_TRUE(open());
+    shell()->Show(platform::gui::ShowState::Maximized);
+    auto *area = dynamic_cast<vandrel::WDTAOBJVERWDARSTELLUNG *>(window->ATABS()[1]);
+    auto *rs = dynamic_cast<vandrel::WDTAOBJVERWRS *>(window->ATABS()[5]);
+    auto *rspoly = dynamic_cast<vandrel::WDTAOBJVERWDARSTRSPOLY *>(window->ATABS()[8]);
+    ASSERT_TRUE(area && rs && rspoly);
+    vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
+
+    // Shown on either page or not, an entry changes nothing.
+    struct Entry {
+        const char *key;
+        int rsImage;
+    };
+    const Entry entries[] = {{"10020", 2}, {"13110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 1}};
+    for (int tab : {1, 5, 8}) {
+        chooseTab(tab);
+        for (const Entry &e : entries) {
+            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
+            showUnchanged(clock, e.key);
+            EXPECT_EQ(tabs->TabImage(Symbol("RS")), e.rsImage);
+            EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+        }
+    }
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // A corner choice on the edge signature page.
+    choose("10020");
+    chooseTab(5);
+    ASSERT_TRUE(rs->ui.RDBKONTUROFFENSW->isEnabled());
+    rs->ui.RDBKONTUROFFENSW->click();
+    rs->ui.RDBKONTURGESCHLOSSENF->click();
+    EXPECT_TRUE(rs->ui.RS_EBLK_SW->isEnabled());
+    EXPECT_TRUE(rs->ui.RS_MIN_F->isEnabled());
+    tick(clock);
+    EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
+    screenshot(shell()->widget(), "rs");
+    messages.answer(MessageAnswer::No);  // leaving the entry unsaved
+
+    // The code PS picked on the area page opens the polyline page's halves.
+    choose("01130");
+    chooseTab(1);
+    area->ui.RDBSWRSPOLY->click();
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+    tick(clock);
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 2);
+    EXPECT_EQ(tabs->TabImage(Symbol("RS")), 1);
+    area->ui.RDBFRSPOLY->click();
+    chooseTab(8);
+    EXPECT_TRUE(rspoly->ui.RS_VSZ->isEnabled());
+    EXPECT_TRUE(rspoly->ui.RS_PW_1->isEnabled());
+    screenshot(shell()->widget(), "rspoly");
+    chooseTab(1);
+    area->ui.RDBSWRS->click();
+    area->ui.RDBFFFUELL->click();
+    tick(clock);
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+    EXPECT_EQ(tabs->TabImage(Symbol("RS")), 2);
     messages.answer(MessageAnswer::No);
 }
