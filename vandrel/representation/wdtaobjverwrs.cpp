@@ -1,13 +1,10 @@
 #include "vandrel/representation/wdtaobjverwrs.h"
 
 #include "vandrel/catalogue/objverwpictures.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 
 #include "platform/core/xbstring.h"
 
-#if __has_include("vandrel/representation/wdlgdwgchoice.h")
-#include "vandrel/representation/wdlgdwgchoice.h"
-#define VANDREL_HAS_DWGCHOICE 1
-#endif
 
 #include <QCheckBox>
 #include <QLabel>
@@ -194,7 +191,6 @@ void WDTAOBJVERWRS::ButtonClick(const platform::gui::ControlEvent &e)
 
 void WDTAOBJVERWRS::chooseBlock(QLineEdit *edit)
 {
-#ifdef VANDREL_HAS_DWGCHOICE
     WDLGDWGCHOICE dialog(this, SUPPORTPATH());
     dialog.Show();
     const QString name = dialog.DWG();
@@ -202,9 +198,6 @@ void WDTAOBJVERWRS::chooseBlock(QLineEdit *edit)
         return;
     edit->setText(name);
     FieldPut(Symbol(edit->objectName()), name);
-#else
-    (void)edit;
-#endif
 }
 
 void WDTAOBJVERWRS::PBSUCHEDWGSW()

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -89,22 +90,31 @@ inline platform::xbase::FieldList catalogueFields()
     return fields;
 }
 
+// Runs script on the modal dialog of class D that opens next.
+template <class D>
+void whenModal(std::function<void(D &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto *dialog = dynamic_cast<D *>(Window::of(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dialog) << "no modal dialog of the expected class";
+        script(*dialog);
+    });
+}
+
 // Answers the choice dialog that opens next: the entry choose, or
 // "Abbrechen" for nullptr; title receives the dialog's caption.
 inline void answerChoice(const char *choose, QString &title)
 {
-    QTimer::singleShot(0, [choose, &title] {
-        auto *dialog = dynamic_cast<vexaclas::wdlgAuswahl *>(Window::of(QApplication::activeModalWidget()));
-        ASSERT_TRUE(dialog);
-        title = dialog->Caption();
+    whenModal<vexaclas::wdlgAuswahl>([choose, &title](vexaclas::wdlgAuswahl &dialog) {
+        title = dialog.Caption();
         if (!choose) {
-            dialog->PBAbbruch();
+            dialog.PBAbbruch();
             return;
         }
-        const auto items = dialog->ui.LSTAUSWAHL->findItems(QString::fromLatin1(choose), Qt::MatchExactly);
+        const auto items = dialog.ui.LSTAUSWAHL->findItems(QString::fromLatin1(choose), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
-        dialog->ui.LSTAUSWAHL->setCurrentItem(items[0]);
-        dialog->PBOk();
+        dialog.ui.LSTAUSWAHL->setCurrentItem(items[0]);
+        dialog.PBOk();
     });
 }
 

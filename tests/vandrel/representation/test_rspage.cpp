@@ -4,14 +4,17 @@
 // the record.
 
 #include "tests/vandrel/catalogue_window/pagefixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 
 #include "vandrel/catalogue/objverwpictures.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwrs.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace pagetest;
 using vandrel::ObjVerwState;
@@ -296,4 +299,54 @@ TEST_F(EdgeSignaturePageTest, AReopenedHalfKeepsItsMinimumDistanceClosedUntilThe
     page->Notify(platform::gui::kNotifyRecordChange);
     EXPECT_EQ(minimum(), QStringLiteral("SW"));
     EXPECT_TRUE(server.writes.isEmpty());
+}
+
+TEST_F(EdgeSignaturePageTest, BlockChoiceTakesTheChosenDrawingsNameInUpperCase)
+{
+    QTemporaryDir blocks;
+    ASSERT_TRUE(blocks.isValid());
+    for (const char *name : {"kreis.dwg", "Punkt.Dwg"})
+        ASSERT_TRUE(dwgfixture::writeFile(blocks.filePath(QString::fromLatin1(name)), dwgfixture::dwgWithPreview()));
+    host->supportPath = {blocks.path(), blocks.filePath(QStringLiteral("fehlt"))};
+    const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 1}, {"MODE", "RS_US"}, {"RS_ABST0", "F"},
+                             {"RSNB1ECKE", 1}, {"RS_ABST0_F", "F"}, {"RSNB1ECKEF", 1}, {"RS_BLK", "ALT"},
+                             {"RS_BLK_F", "ALT"}, {"RS_EBLK_SW", "ALT"}, {"RS_EBLK_F", "ALT"}});
+    showEntry(record, *page);
+    ASSERT_EQ(cornerRows(), QStringLiteral("SWF"));
+    struct Step {
+        QPushButton *button;
+        int cell;  // 0: "Abbrechen"
+        const char *field, *stored;
+    };
+    const auto &u = page->ui;
+    const Step steps[] = {
+        {u.PBSUCHEDWGSW, 0, "RS_BLK", "ALT"},
+        {u.PBSUCHEDWGSW, 1, "RS_BLK", "KREIS"},
+        {u.PBSUCHEDWGF, 2, "RS_BLK_F", "PUNKT"},
+        {u.PBSUCHEEBLKSW, 2, "RS_EBLK_SW", "PUNKT"},
+        {u.PBSUCHEEBLKF, 1, "RS_EBLK_F", "KREIS"},
+        // An empty cell chooses nothing.
+        {u.PBSUCHEEBLKF, 9, "RS_EBLK_F", "KREIS"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.button->objectName().toStdString() + " " + std::to_string(s.cell));
+        server.writes.clear();
+        QStringList folders;
+        whenModal<vandrel::WDLGDWGCHOICE>([&](vandrel::WDLGDWGCHOICE &d) {
+            for (const auto &f : d.files())
+                folders << f.folder;
+            if (!s.cell) {
+                d.PBABBRUCH();
+                return;
+            }
+            d.callMethod(Symbol(QStringLiteral("OCXDWG%1CLICK").arg(s.cell)));
+            d.PBOK();
+        });
+        s.button->click();
+        EXPECT_EQ(folders, QStringList(2, blocks.path()));
+        EXPECT_EQ(field(s.field), QString::fromLatin1(s.stored));
+        EXPECT_EQ(page->GetControl(Symbol(s.field))->property("text").toString(), QString::fromLatin1(s.stored));
+        if (!s.cell || s.cell == 9)
+            EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
+    }
 }
