@@ -5,7 +5,6 @@
 
 #include "platform/core/xbstring.h"
 
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,14 +94,15 @@ WDTAOBJVERWRS::WDTAOBJVERWRS(Window *owner, int controlId)
 
 const platform::gui::Handlers &WDTAOBJVERWRS::handlers() const
 {
-    static const platform::gui::Handlers table(WDTAOBJVERWRS_VO::handlers(), {
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEDWGSW),
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEDWGF),
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEEBLKSW),
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEEBLKF),
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBNEHMEEBLKSW),
-                                                                                VANDREL_HANDLER(WDTAOBJVERWRS, PBNEHMEEBLKF),
-                                                                            });
+    static const platform::gui::Handlers table(WDTAOBJVERWRS_VO::handlers(),
+                                               {
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEDWGSW),
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEDWGF),
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEEBLKSW),
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBSUCHEEBLKF),
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBNEHMEEBLKSW),
+                                                   VANDREL_HANDLER(WDTAOBJVERWRS, PBNEHMEEBLKF),
+                                               });
     return table;
 }
 
