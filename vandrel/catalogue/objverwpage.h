@@ -75,6 +75,10 @@ protected:
 
     // switchEnabled on the control of that name.
     void switchControl(platform::Symbol name, bool enabled);
+    // The choice dialog over LINETYPES; a choice longer than one character
+    // (blanks aside) becomes the text of the edit named field and the
+    // field's value, a shorter one or a cancel changes nothing.
+    void chooseLineTypeInto(platform::Symbol field);
 
 private:
     ObjVerwState ownState_;

@@ -3,6 +3,8 @@
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
+#include "vandrel/representation/wdtaobjverwdarstrspoly.h"
+#include "vandrel/representation/wdtaobjverwrs.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -14,6 +16,8 @@ void registerRepresentationWindows()
     registerAreaRepresentationPage();
     registerLineRepresentationPage();
     registerOffsetPolylinePage();
+    registerEdgeSignaturePage();
+    registerPolylineEdgeSignaturePage();
 }
 
 }  // namespace vandrel

@@ -11,9 +11,13 @@
 #include "platform/xbase/table.h"
 #include "vandrel/catalogue/objverwpage.h"
 #include "vexaclas/mydatawindow.h"
+#include "vexaclas/wdlgauswahl.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTimer>
 #include <QTemporaryDir>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -23,15 +27,18 @@ using platform::Symbol;
 using platform::Value;
 using platform::gui::Window;
 
-// A table server that records the fields written through it.
+// A table server that records the fields written through it and the values
+// as they were passed.
 class RecordingServer : public outside::vexaserv::MyServer {
 public:
     bool FieldPut(Symbol field, const Value &value) override
     {
         writes << field.name();
+        values << value;
         return MyServer::FieldPut(field, value);
     }
     QStringList writes;
+    QList<Value> values;
 };
 
 // Stands for another page of the window; counts the requests to recheck.
@@ -83,6 +90,34 @@ inline platform::xbase::FieldList catalogueFields()
     return fields;
 }
 
+// Runs script on the modal dialog of class D that opens next.
+template <class D>
+void whenModal(std::function<void(D &)> script)
+{
+    QTimer::singleShot(0, [script] {
+        auto *dialog = dynamic_cast<D *>(Window::of(QApplication::activeModalWidget()));
+        ASSERT_TRUE(dialog) << "no modal dialog of the expected class";
+        script(*dialog);
+    });
+}
+
+// Answers the choice dialog that opens next: the entry choose, or
+// "Abbrechen" for nullptr; title receives the dialog's caption.
+inline void answerChoice(const char *choose, QString &title)
+{
+    whenModal<vexaclas::wdlgAuswahl>([choose, &title](vexaclas::wdlgAuswahl &dialog) {
+        title = dialog.Caption();
+        if (!choose) {
+            dialog.PBAbbruch();
+            return;
+        }
+        const auto items = dialog.ui.LSTAUSWAHL->findItems(QString::fromLatin1(choose), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        dialog.ui.LSTAUSWAHL->setCurrentItem(items[0]);
+        dialog.PBOk();
+    });
+}
+
 class PageTest : public GuiTest {
 protected:
     void SetUp() override
@@ -123,6 +158,7 @@ protected:
             EXPECT_TRUE(server.FieldPut(Symbol(field), value)) << field;
         EXPECT_TRUE(server.Commit());
         server.writes.clear();
+        server.values.clear();
         return server.RecNo();
     }
     // Makes the entry current as the catalogue window does: the state is

@@ -348,19 +348,7 @@ TEST_F(LayerPageTest, LineTypeChoiceTakesChoicesLongerThanOneCharacter)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.choose ? c.choose : "cancel");
         QString title;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = dynamic_cast<vexaclas::wdlgAuswahl *>(platform::gui::Window::of(QApplication::activeModalWidget()));
-            ASSERT_TRUE(dialog);
-            title = dialog->Caption();
-            if (!c.choose) {
-                dialog->PBAbbruch();
-                return;
-            }
-            const auto items = dialog->ui.LSTAUSWAHL->findItems(QString::fromLatin1(c.choose), Qt::MatchExactly);
-            ASSERT_EQ(items.size(), 1);
-            dialog->ui.LSTAUSWAHL->setCurrentItem(items[0]);
-            dialog->PBOk();
-        });
+        answerChoice(c.choose, title);
         control<QPushButton>(f.choice)->click();
         EXPECT_EQ(title, QStringLiteral("Linientyp wählen..."));
         EXPECT_EQ(field(f.lineType), QString::fromLatin1(c.stored));

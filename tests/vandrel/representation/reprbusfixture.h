@@ -6,7 +6,7 @@
 #include "tests/vandrel/catalogue_window/addonfixture.h"
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
-#include "vandrel/representation/representationwindows.h"
+#include "tests/vandrel/representation/reprpages.h"
 #include "vandrel/shell/zemtddestart.h"
 
 namespace reprbustest {
@@ -20,18 +20,7 @@ protected:
         RecordCommandsTest::SetUp();
         bustest::app();
         ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
-        // The pages registered here go again with the test.
-        const char *const pages[] = {"WDTAOBJVERWDARSTELLUNG", "WDTAOBJVERWDARSTELLUNGLIN", "WDTAOBJVERWSYMBOLE",
-                                     "WDTAOBJVERWSCHRAFF",     "WDTAOBJVERWRS",             "WDTAOBJVERWVP",
-                                     "WDTAOBJVERWDARSTELLUNGBS", "WDTAOBJVERWDARSTRSPOLY"};
-        QList<Symbol> before;
-        for (const char *page : pages)
-            if (platform::gui::WindowClasses::Has(Symbol(page)))
-                before << Symbol(page);
-        vandrel::registerRepresentationWindows();
-        for (const char *page : pages)
-            if (platform::gui::WindowClasses::Has(Symbol(page)) && !before.contains(Symbol(page)))
-                registered << Symbol(page);
+        reprtest::registerRepresentationPages(registered);
     }
     // The page of tab index (0-based) as its class.
     template <class P>

@@ -7,11 +7,15 @@
 #include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
+#include "tests/vandrel/representation/reprpages.h"
 #include "vandrel/representation/representationwindows.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
+#include "vandrel/representation/wdtaobjverwdarstrspoly.h"
+#include "vandrel/representation/wdtaobjverwrs.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace objverwtest;
@@ -44,14 +48,25 @@ protected:
         }
         EXPECT_TRUE(messages.entries().isEmpty());
     }
+    // Picks the entry as the user does and lets a recheck pass: nothing of
+    // it may change.
+    void showOne(platform::FakeClock &clock, const char *key)
+    {
+        choose(key);
+        ASSERT_EQ(currentKey(), QString::fromLatin1(key));
+        tick(clock);
+        EXPECT_FALSE(window->LGEAENDERT());
+        EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
+    }
+    // Every page class the library offers, gone again with the test.
+    void registerPages() { reprtest::registerRepresentationPages(registered); }
 };
 
 }  // namespace
 
 TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
-    vandrel::registerRepresentationWindows();
-    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP");
+    registerPages();
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
@@ -93,8 +108,7 @@ TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 
 TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChanged)
 {
-    vandrel::registerRepresentationWindows();
-    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWDARSTELLUNGLIN") << Symbol("WDTAOBJVERWVP");
+    registerPages();
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
@@ -127,5 +141,70 @@ TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChange
     EXPECT_TRUE(line->ui.SYMB2->isEnabled());
     EXPECT_EQ(line->ui.SYMB2->text(), QStringLiteral("KREIS"));
     screenshot(shell()->widget(), "line-blocks");
+    messages.answer(MessageAnswer::No);
+}
+
+TEST_F(PagesInWindow, EdgeSignaturePagesFollowTheAreaCodesAndShowEntriesUnchanged)
+{
+    registerPages();
+    platform::FakeClock clock;
+    platform::ScopedClock useClock(clock);
+    ASSERT_TRUE(open());
+    shell()->Show(platform::gui::ShowState::Maximized);
+    auto *area = dynamic_cast<vandrel::WDTAOBJVERWDARSTELLUNG *>(window->ATABS()[1]);
+    auto *rs = dynamic_cast<vandrel::WDTAOBJVERWRS *>(window->ATABS()[5]);
+    auto *rspoly = dynamic_cast<vandrel::WDTAOBJVERWDARSTRSPOLY *>(window->ATABS()[8]);
+    ASSERT_TRUE(area && rs && rspoly);
+    vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
+
+    // Shown on either page or not, an entry changes nothing.
+    struct Entry {
+        const char *key;
+        int rsImage;
+    };
+    const Entry entries[] = {{"10020", 2}, {"13110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 1}};
+    for (int tab : {1, 5, 8}) {
+        chooseTab(tab);
+        for (const Entry &e : entries) {
+            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
+            showOne(clock, e.key);
+            EXPECT_EQ(tabs->TabImage(Symbol("RS")), e.rsImage);
+            EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+        }
+    }
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // A corner choice on the edge signature page.
+    choose("10020");
+    chooseTab(5);
+    ASSERT_TRUE(rs->ui.RDBKONTUROFFENSW->isEnabled());
+    rs->ui.RDBKONTUROFFENSW->click();
+    rs->ui.RDBKONTURGESCHLOSSENF->click();
+    EXPECT_TRUE(rs->ui.RS_EBLK_SW->isEnabled());
+    EXPECT_TRUE(rs->ui.RS_MIN_F->isEnabled());
+    tick(clock);
+    EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
+    screenshot(shell()->widget(), "rs");
+    messages.answer(MessageAnswer::No);  // leaving the entry unsaved
+
+    // The code PS picked on the area page opens the polyline page's halves.
+    choose("01130");
+    chooseTab(1);
+    area->ui.RDBSWRSPOLY->click();
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+    tick(clock);
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 2);
+    EXPECT_EQ(tabs->TabImage(Symbol("RS")), 1);
+    area->ui.RDBFRSPOLY->click();
+    chooseTab(8);
+    EXPECT_TRUE(rspoly->ui.RS_VSZ->isEnabled());
+    EXPECT_TRUE(rspoly->ui.RS_PW_1->isEnabled());
+    screenshot(shell()->widget(), "rspoly");
+    chooseTab(1);
+    area->ui.RDBSWRS->click();
+    area->ui.RDBFFFUELL->click();
+    tick(clock);
+    EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+    EXPECT_EQ(tabs->TabImage(Symbol("RS")), 2);
     messages.answer(MessageAnswer::No);
 }
