@@ -1,5 +1,10 @@
 #include "objverwpage.h"
 
+#include "platform/core/xbstring.h"
+#include "vexaclas/wdlgauswahl.h"
+
+#include <QLineEdit>
+
 namespace vandrel {
 
 ObjVerwPage::ObjVerwPage(Window *owner, int) : MyDataWindow(owner, platform::gui::Placement::Embedded)
@@ -75,6 +80,21 @@ void switchEnabled(QWidget *control, bool enabled)
 void ObjVerwPage::switchControl(platform::Symbol name, bool enabled)
 {
     switchEnabled(GetControl(name), enabled);
+}
+
+void ObjVerwPage::chooseLineTypeFor(platform::Symbol field)
+{
+    platform::Array choices;
+    for (const QString &type : LINETYPES())
+        choices.emplace_back(type);
+    vexaclas::wdlgAuswahl dialog(this, QStringLiteral("Linientyp wählen..."), platform::Value::array(std::move(choices)));
+    dialog.Show();
+    const QString chosen = dialog.Auswahl();
+    if (platform::AllTrim(chosen).size() <= 1)
+        return;
+    if (auto *edit = dynamic_cast<QLineEdit *>(GetControl(field)))
+        edit->setText(chosen);
+    FieldPut(field, chosen);
 }
 
 }  // namespace vandrel

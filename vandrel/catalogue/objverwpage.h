@@ -75,6 +75,10 @@ protected:
 
     // switchEnabled on the control of that name.
     void switchControl(platform::Symbol name, bool enabled);
+    // Lets the user choose one of the window's LINETYPES ("Linientyp
+    // wählen..."); a choice of more than one character goes into the edit
+    // named like the field and into the field. Cancelled: nothing changes.
+    void chooseLineTypeFor(platform::Symbol field);
 
 private:
     ObjVerwState ownState_;

@@ -6,7 +6,6 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "vexaclas/wdlgauswahl.h"
 
 #include <QRegularExpressionValidator>
 #include <cmath>
@@ -268,17 +267,7 @@ void WDTAOBJVERWLAYER::switchSet(const LayerSet &set, bool enabled)
 
 void WDTAOBJVERWLAYER::chooseLineType(const LayerSet &set)
 {
-    platform::Array choices;
-    for (const QString &type : LINETYPES())
-        choices.emplace_back(type);
-    vexaclas::wdlgAuswahl dialog(this, QStringLiteral("Linientyp wählen..."), Value::array(std::move(choices)));
-    dialog.Show();
-    const QString chosen = dialog.Auswahl();
-    if (platform::AllTrim(chosen).size() <= 1)
-        return;
-    if (auto *edit = Control<QLineEdit>(set.lineType))
-        edit->setText(chosen);
-    FieldPut(Symbol(set.lineType), chosen);
+    chooseLineTypeFor(Symbol(set.lineType));
 }
 
 void WDTAOBJVERWLAYER::ListBoxSelect(const ControlEvent &e)

@@ -2,6 +2,8 @@
 
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwdarstellungbs.h"
+#include "vandrel/representation/wdtaobjverwsymbole.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -12,6 +14,8 @@ void registerRepresentationWindows()
 {
     registerAreaRepresentationPage();
     registerOffsetPolylinePage();
+    registerSymbolPage();
+    registerWideNarrowPage();
 }
 
 }  // namespace vandrel
