@@ -3,7 +3,7 @@
 // and the preview of a 20 MB drawing (under 50 ms).
 #include "outside/vexaserv/servers.h"
 #include "platform/gui/application.h"
-#include "tests/vandrel/cadlink_controls/dwgfixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/cadlink/dwgctrl.h"

@@ -2,6 +2,7 @@
 // Fixture of the GUI tests: one application object (offscreen) for the run.
 
 #include "platform/gui/application.h"
+#include "platform/gui/dialogwindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,8 +11,11 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 class GuiTest : public ::testing::Test {
 protected:
@@ -23,6 +27,18 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
+
+// Shows a dialog modally and acts on it once it runs; a dialog that act
+// left open is ended, so that no test hangs.
+inline void runModal(platform::gui::DialogWindow &d, const std::function<void()> &act)
+{
+    QTimer::singleShot(0, [&d, act] {
+        act();
+        if (d.isVisible())
+            d.EndDialog(99);
+    });
+    d.Show();
+}
 
 // The tool tip a view shows when the mouse rests on the entry; empty: none.
 inline QString toolTipOn(QAbstractItemView &view, const QModelIndex &index)

@@ -4,7 +4,7 @@
 // the click that reaches the owner.
 
 #include "ownerpage.h"
-#include "tests/vandrel/cadlink_controls/dwgfixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 #include "tests/platform/gui/guitest.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/cadlink/dwgpreview.h"
@@ -34,9 +34,7 @@ protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
+        EXPECT_TRUE(writeFile(path, bytes));
         return path;
     }
 
@@ -64,7 +62,7 @@ TEST_F(DwgCtrlTest, PreviewFromBitmapAndPngSections)
 
 TEST_F(DwgCtrlTest, FilesWithoutUsablePreview)
 {
-    const QByteArray good = makeDwg({{2, dibOf(sample())}});
+    const QByteArray good = dwgWithPreview();
     QByteArray noSection = good;
     putU32(noSection, 0x0D, 0);
     QByteArray farSection = good;
@@ -146,7 +144,7 @@ TEST_F(DwgCtrlTest, NameReadBackAndBitmapOutput)
 {
     DWGCTRL control;
     EXPECT_TRUE(control.CreateEmbedding(QStringLiteral("DWGCTRL.DwgCtrl.1")));
-    const QString plan = write("Plan Süd.dwg", makeDwg({{2, dibOf(sample())}}));
+    const QString plan = write("Plan Süd.dwg", dwgWithPreview());
     const QString bitmap = dir.filePath("HA_1101_SW.BMP");
 
     EXPECT_FALSE(control.SaveBitmap(bitmap));  // nothing shown yet

@@ -4,6 +4,7 @@
 // the test's private bus when a test asks for it.
 
 #include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/platform/gui/guitest.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/bus/automationclient.h"
@@ -146,17 +147,6 @@ protected:
         page->ListBoxSelect({page, page->CB_TYP, Symbol("CB_TYP")});
     }
 
-    // Shows a dialog modally and acts on it once it runs.
-    static void runModal(platform::gui::DialogWindow &d, const std::function<void()> &act)
-    {
-        QTimer::singleShot(0, [&d, act] {
-            act();
-            // A test that left it open ends it, so that no test hangs.
-            if (d.isVisible())
-                d.EndDialog(99);
-        });
-        d.Show();
-    }
     // Acts on the new-drawing dialog once it runs modally.
     static void onDialog(std::function<void(vandrel::WDLGACADSTART &)> act)
     {

@@ -3,7 +3,7 @@
 
 #include "commandsfixture.h"
 
-#include "tests/vandrel/cadlink_controls/dwgfixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/projects/projectwindows.h"
 #include "vandrel/projects/wdlgdwgsearch.h"
@@ -37,7 +37,7 @@ protected:
         empty = root + QStringLiteral("leer");
         for (const QString &f : {a, b, empty})
             QDir().mkpath(f);
-        const QByteArray dwg = dwgfixture::makeDwg({{2, dwgfixture::dibOf(dwgfixture::sample())}});
+        const QByteArray dwg = dwgfixture::dwgWithPreview();
         for (const char *name : {"zeta.DWG", "Alpha.dwg", "mitte.Dwg"})
             shelltest::writeFile(a + u'/' + QString::fromLatin1(name), dwg);
         shelltest::writeFile(a + QStringLiteral("/notiz.txt"), "x");

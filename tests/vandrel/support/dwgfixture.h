@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -69,6 +72,20 @@ inline QByteArray encoded(const QImage &image, const char *format)
 inline QByteArray dibOf(const QImage &image)
 {
     return encoded(image, "BMP").mid(14);  // without the bitmap file header
+}
+
+// Writes bytes to path (its folder made when missing); false when it cannot.
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A drawing whose preview is image, as a bitmap section.
+inline QByteArray dwgWithPreview(const QImage &image = sample())
+{
+    return makeDwg({{2, dibOf(image)}});
 }
 
 }  // namespace dwgfixture
