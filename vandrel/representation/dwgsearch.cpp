@@ -1,11 +1,13 @@
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 namespace vandrel {
 
-// Until the block chooser is built nothing can be chosen.
-QString DWGSEARCH(platform::gui::Window *, const QStringList &)
+QString DWGSEARCH(platform::gui::Window *owner, const QStringList &folders)
 {
-    return {};
+    WDLGDWGCHOICE dialog(owner, folders);
+    dialog.Show();
+    return dialog.DWG();
 }
 
 }  // namespace vandrel

@@ -3,7 +3,7 @@
 // a script run on the next modal dialog of a class.
 
 #include "tests/platform/qtprint.h"
-#include "tests/vandrel/cadlink_controls/dwgfixture.h"
+#include "tests/vandrel/support/dwgfixture.h"
 
 #include "platform/gui/window.h"
 #include "vandrel/cadlink/dwgctrl.h"
@@ -22,10 +22,7 @@ inline void writeDrawing(const QString &path, QColor colour = Qt::darkGreen)
 {
     QImage image(16, 10, QImage::Format_RGB32);
     image.fill(colour);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(dwgfixture::makeDwg({{2, dwgfixture::dibOf(image)}}));
+    ASSERT_TRUE(dwgfixture::writeFile(path, dwgfixture::dwgWithPreview(image))) << path.toStdString();
 }
 
 // A preview showing the drawing at path, or (not found) nothing, with the

@@ -6,6 +6,7 @@
 #include "tests/vandrel/representation/blockwindowfixture.h"
 
 #include "vandrel/cadlink/zemtddeserver.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 #include "vandrel/representation/wdtaobjverwsymbole.h"
@@ -63,15 +64,22 @@ TEST_F(BlockPagesOnTheBus, LineTypeAndSymbolReachTheAddOn)
                      "BS_LIN_F"}),
               (QStringList{"BS_FL", "ZAUN", ""}));
 
-    // A point's angle to be determined on the host's screen.
+    // A point's block chosen, its angle to be determined on the host's screen.
     choose("04020");
     chooseTab(3);
     auto *symbol = dynamic_cast<vandrel::WDTAOBJVERWSYMBOLE *>(window->ATABS()[3]);
     ASSERT_TRUE(symbol);
+    whenDialog<vandrel::WDLGDWGCHOICE>([](vandrel::WDLGDWGCHOICE &d) {
+        // Baum.DWG, baum.dwg, Eiche.dwg, Hecke.dwg, PZ_VERWALTUNG.DWG
+        d.OCXDWG3CLICK();
+        d.PBOK();
+    });
+    symbol->ui.PBSUCHEDWG->click();
+    EXPECT_EQ(symbol->ui.SLESYMB->text(), QStringLiteral("EICHE"));
     symbol->ui.CHKGUMMI->click();
     EXPECT_FALSE(symbol->ui.CMBWINKEL->isEnabled());
     window->PBSAVE();
     EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "04020", "request", "SYMB", "request", "S_WIN"}),
-              (QStringList{"PZ_VERWALTUNG", "pause"}));
+              (QStringList{"EICHE", "pause"}));
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "tests/vandrel/representation/blockfixture.h"
 
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 #include "vexaclas/wdlgauswahl.h"
 
@@ -213,4 +214,48 @@ TEST_F(WideNarrowPageTest, DestroyRemovesThePreviews)
     // The window's check still reaches the page until it is gone.
     page->Notify(vandrel::kNotifyRecheck);
     page->Notify(platform::gui::kNotifyRecordChange);
+}
+
+TEST_F(WideNarrowPageTest, BlockChosenOrCancelled)
+{
+    const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 1}, {"MODE", "BS_BS"}, {"RS_BLK_F", "alt"}});
+    showEntry(record, *page);
+    struct Step {
+        QPushButton *button;
+        int cell;  // 0: OK at once; -1: cancel
+        const char *sw, *f;
+        QString swPath, fPath;
+    };
+    const Step steps[] = {
+        {page->ui.PBSUCHEF, -1, "", "alt", "", ""},
+        // The list: BAUM.DWG of the first folder, baum.dwg of the second, Hecke.Dwg.
+        {page->ui.PBSUCHESW, 3, "HECKE", "alt", b + QStringLiteral("//HECKE.DWG"), ""},
+        {page->ui.PBSUCHEF, 0, "HECKE", "BAUM", b + QStringLiteral("//HECKE.DWG"), a + QStringLiteral("/BAUM.DWG")},
+        {page->ui.PBSUCHEF, 2, "HECKE", "BAUM", b + QStringLiteral("//HECKE.DWG"), a + QStringLiteral("/BAUM.DWG")},
+    };
+    blocktest::ModalScripts scripts;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.cell);
+        QList<vandrel::WDLGDWGCHOICE::Entry> listed;
+        scripts.next<vandrel::WDLGDWGCHOICE>([&](vandrel::WDLGDWGCHOICE &d) {
+            listed = QList<vandrel::WDLGDWGCHOICE::Entry>(d.files().begin(), d.files().end());
+            if (s.cell < 0) {
+                d.PBABBRUCH();
+                return;
+            }
+            if (s.cell > 0)
+                d.callMethod(Symbol(QStringLiteral("OCXDWG%1CLICK").arg(s.cell)));
+            d.PBOK();
+        });
+        s.button->click();
+        ASSERT_EQ(listed.size(), 3);
+        EXPECT_EQ(listed[0].folder, a);
+        EXPECT_EQ(listed[1].folder, b + u'/');
+        EXPECT_EQ(field("RS_BLK"), QString::fromLatin1(s.sw));
+        EXPECT_EQ(field("RS_BLK_F"), QString::fromLatin1(s.f));
+        EXPECT_EQ(page->ui.RS_BLK->text(), QString::fromLatin1(s.sw));
+        EXPECT_EQ(page->ui.RS_BLK_F->text(), QString::fromLatin1(s.f));
+        EXPECT_EQ(page->ui.OCXSW->DwgName(), s.swPath);
+        EXPECT_EQ(page->ui.OCXF->DwgName(), s.fPath);
+    }
 }

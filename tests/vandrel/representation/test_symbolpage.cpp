@@ -6,6 +6,7 @@
 #include "tests/vandrel/representation/blockfixture.h"
 
 #include "vandrel/cadlink/dwgctrl.h"
+#include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwsymbole.h"
 
 #include <QCheckBox>
@@ -243,4 +244,26 @@ TEST_F(SymbolPageTest, PreviewOfTheBlock)
         EXPECT_EQ(page->ui.FTBILD->text(), c.path);
         expectPreview(page->ui.OCXPREVIEW, c.path, c.found);
     }
+}
+
+TEST_F(SymbolPageTest, BlockChosenInTheChooser)
+{
+    blocktest::writeDrawing(a + QStringLiteral("/Eiche.DWG"));
+    const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 3}, {"SYMB", "Baum"}});
+    showEntry(record, *page);
+    blocktest::ModalScripts scripts;
+    scripts.next<vandrel::WDLGDWGCHOICE>([](vandrel::WDLGDWGCHOICE &d) { d.PBABBRUCH(); });
+    page->ui.PBSUCHEDWG->click();
+    EXPECT_TRUE(server.writes.isEmpty());
+    EXPECT_EQ(page->ui.SLESYMB->text(), QStringLiteral("Baum"));
+    // Baum.dwg, Eiche.DWG: the second cell.
+    scripts.next<vandrel::WDLGDWGCHOICE>([](vandrel::WDLGDWGCHOICE &d) {
+        d.OCXDWG2CLICK();
+        d.PBOK();
+    });
+    page->ui.PBSUCHEDWG->click();
+    EXPECT_EQ(field("SYMB"), QStringLiteral("EICHE"));
+    EXPECT_EQ(page->ui.SLESYMB->text(), QStringLiteral("EICHE"));
+    EXPECT_EQ(page->ui.FTBILD->text(), a + QStringLiteral("//EICHE.DWG"));
+    expectPreview(page->ui.OCXPREVIEW, a + QStringLiteral("//EICHE.DWG"), true);
 }
