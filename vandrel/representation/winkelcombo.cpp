@@ -10,14 +10,12 @@ WINKELCOMBO::WINKELCOMBO(QWidget *parent) : ComboBox(parent)
 
 void WINKELCOMBO::FILLWINKEL(int step)
 {
-    if (step <= 0)
-        return;
-    std::vector<std::pair<QString, platform::Value>> entries;
-    for (int i = 1; i <= 360 / step; ++i) {
-        const QString text = QStringLiteral("%1").arg((i - 1) * step, 3);
-        entries.emplace_back(text, platform::Value(text));
+    std::vector<std::pair<QString, platform::Value>> items;
+    for (int i = 1; step > 0 && i <= 360 / step; ++i) {
+        const QString angle = QString::number((i - 1) * step).rightJustified(3, u' ');
+        items.emplace_back(angle, platform::Value(angle));
     }
-    FillUsing(entries);
+    FillUsing(items);
 }
 
 }  // namespace vandrel

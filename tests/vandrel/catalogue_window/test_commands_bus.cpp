@@ -3,7 +3,7 @@
 // the outside automation server "RURADuve.Application", and the stand-in
 // CAD host that draws the entry.
 
-#include "addonfixture.h"
+#include "addonclient.h"
 #include "recordcommandsfixture.h"
 
 #include "platform/bus/automation.h"

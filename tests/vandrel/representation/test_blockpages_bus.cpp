@@ -2,7 +2,7 @@
 // sets there and applies is what the CAD-side add-on reads from the
 // application DDE server "ZEMT".
 
-#include "tests/vandrel/catalogue_window/addonfixture.h"
+#include "tests/vandrel/catalogue_window/addonclient.h"
 #include "tests/vandrel/representation/blockwindowfixture.h"
 
 #include "vandrel/cadlink/zemtddeserver.h"

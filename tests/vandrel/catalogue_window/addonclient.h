@@ -1,6 +1,7 @@
 #pragma once
-// The CAD-side add-on's side of the application DDE server "ZEMT", as a test
-// plays it: one run of vandrel-dde (its path in VANDREL_DDE_TOOL).
+// The CAD-side add-on's conversation with the application DDE server "ZEMT":
+// one vandrel-dde run (the test target defines VANDREL_DDE_TOOL), its answers
+// one per line.
 
 #include "tests/platform/bus/bustest.h"
 
@@ -10,7 +11,6 @@
 
 namespace objverwtest {
 
-// The add-on's conversation with "ZEMT", one vandrel-dde run.
 inline QStringList addOn(const QStringList &arguments)
 {
     QProcess p;
