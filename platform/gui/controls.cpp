@@ -8,7 +8,10 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QMovie>
+#include <QPainter>
 #include <QPalette>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -437,6 +440,45 @@ void Animation::Stop()
 bool Animation::IsPlaying() const
 {
     return movie_ && movie_->state() == QMovie::Running;
+}
+
+// ---- MultiLineCheckBox ----
+
+QRect MultiLineCheckBox::indicatorRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int w = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+    const int h = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+    // Beside the first line of the text.
+    const int line = fontMetrics().height();
+    return QRect(0, std::max(0, (line - h) / 2), w, h);
+}
+
+QRect MultiLineCheckBox::textRect(int width) const
+{
+    const int left = indicatorRect().width() + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+    return QRect(left, 0, std::max(1, width - left), 0);
+}
+
+QSize MultiLineCheckBox::sizeHint() const
+{
+    const QRect text = textRect(width());
+    const QRect needed = fontMetrics().boundingRect(QRect(text.left(), 0, text.width(), 10000), Qt::TextWordWrap, this->text());
+    return QSize(width(), std::max(needed.height(), indicatorRect().bottom() + 1));
+}
+
+void MultiLineCheckBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = indicatorRect();
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    QRect text = textRect(width());
+    text.setHeight(height());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic, this->text());
 }
 
 }  // namespace platform::gui

@@ -11,6 +11,7 @@
 #include "platform/xbase/field.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
@@ -135,6 +136,25 @@ public:
 
 private:
     bool sorted_ = false;
+};
+
+// A check box whose text wraps onto further lines where the box is too
+// narrow for it (the text stays one text).
+class MultiLineCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    // The indicator's and the text's places in a box of that width.
+    QRect indicatorRect() const;
+    QRect textRect(int width) const;
 };
 
 // A frame whose radio buttons (and checkable push buttons) form one choice.

@@ -5,6 +5,8 @@
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 #include "vandrel/representation/wdtaobjverwdarstrspoly.h"
 #include "vandrel/representation/wdtaobjverwrs.h"
+#include "vandrel/representation/wdtaobjverwdarstellungbs.h"
+#include "vandrel/representation/wdtaobjverwsymbole.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -18,6 +20,8 @@ void registerRepresentationWindows()
     registerOffsetPolylinePage();
     registerEdgeSignaturePage();
     registerPolylineEdgeSignaturePage();
+    registerSymbolPage();
+    registerWideNarrowPage();
 }
 
 }  // namespace vandrel

@@ -118,6 +118,21 @@ inline void answerChoice(const char *choose, QString &title)
     });
 }
 
+// The open halves of a page as "", "SW", "F" or "SWF"; each half is to be
+// all enabled or all disabled.
+inline QString openHalves(const QList<QWidget *> &sw, const QList<QWidget *> &f)
+{
+    const auto state = [](const QList<QWidget *> &half) {
+        int on = 0;
+        for (QWidget *w : half)
+            on += w->isEnabled();
+        return on == 0 ? 0 : on == half.size() ? 1 : -1;
+    };
+    EXPECT_NE(state(sw), -1);
+    EXPECT_NE(state(f), -1);
+    return QString::fromLatin1(state(sw) == 1 ? "SW" : "") + QString::fromLatin1(state(f) == 1 ? "F" : "");
+}
+
 class PageTest : public GuiTest {
 protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // catalogue: new and copy, delete, apply, previous and next, the searches
 // and drawing in the stand-in host.
 
+#include "hostinprocess.h"
 #include "recordcommandsfixture.h"
 
 #include "tools/cadhost/hostobjects.h"
@@ -355,33 +356,6 @@ TEST_F(RecordCommandsTest, SearchesCancelledOrChosen)
     EXPECT_EQ(currentKey(), QStringLiteral("05030"));
 }
 
-namespace {
-
-// The stand-in host's objects in this process, as the host functions reach them.
-class HostInProcess {
-public:
-    explicit HostInProcess(const char *release)
-        : state(QString::fromLatin1(release)), application(std::make_shared<cadhost::Application>(state))
-    {
-        vandrel::acadState().host = Value(application);
-        vandrel::acadState().version = QString::fromLatin1(release) + QStringLiteral(".0");
-        vandrel::AcadServices s = vandrel::defaultAcadServices();
-        s.findWindow = [this](const QString &title) -> quintptr { return title == state.caption ? 7 : 0; };
-        s.showMaximized = [this](quintptr) { state.journal(QStringLiteral("shown maximised")); };
-        s.setForeground = [this](quintptr) { state.journal(QStringLiteral("to the front")); };
-        vandrel::setAcadServices(std::move(s));
-        state.visible = false;
-    }
-    ~HostInProcess()
-    {
-        vandrel::acadState() = vandrel::AcadState();
-        vandrel::setAcadServices(vandrel::defaultAcadServices());
-    }
-    cadhost::HostState state;
-    std::shared_ptr<cadhost::Application> application;
-};
-
-}  // namespace
 
 TEST_F(RecordCommandsTest, DrawSendsTheCommandOfTheKindToTheHost)
 {
@@ -389,7 +363,7 @@ TEST_F(RecordCommandsTest, DrawSendsTheCommandOfTheKindToTheHost)
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
     {
-        HostInProcess host("15");
+        objverwtest::HostInProcess host("15");
         const struct {
             const char *key;
             const char *command;  // nullptr: nothing is sent

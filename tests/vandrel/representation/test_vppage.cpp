@@ -33,15 +33,7 @@ protected:
                                      page->ui.RS_PW_2};
         const QList<QWidget *> f = {page->ui.GRB4, page->ui.TXTVERSATZF, page->ui.RS_VSZP1, page->ui.TXTBREITEF,
                                     page->ui.RS_PW_1};
-        const auto state = [](const QList<QWidget *> &half) {
-            int on = 0;
-            for (QWidget *w : half)
-                on += w->isEnabled();
-            return on == 0 ? 0 : on == half.size() ? 1 : -1;
-        };
-        EXPECT_NE(state(sw), -1);
-        EXPECT_NE(state(f), -1);
-        return QString::fromLatin1(state(sw) == 1 ? "SW" : "") + QString::fromLatin1(state(f) == 1 ? "F" : "");
+        return openHalves(sw, f);
     }
 
     WDTAOBJVERWVP *page = nullptr;
