@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -213,7 +214,7 @@ QString WDTAFLBILSCHEMA::areaText(const SchemaNode &node) const
 
 QString WDTAFLBILSCHEMA::itemText(const SchemaNode &node) const
 {
-    return trimRight(node.name) + QStringLiteral("    (") + areaText(node) + QStringLiteral(" m²)");
+    return trimRight(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
 }
 
 void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
@@ -223,6 +224,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     tree->DeleteAll();
     aItems_.clear();
     parentOf_.clear();
+    texts_.clear();
     const int bilNr =
         oFlBil_->Used() && !oFlBil_->EoF() ? int(oFlBil_->FieldGet(Symbol("BIL_NR")).toNumber()) : 0;
     const Schema schema = oFlBilDef_->Used() ? readSchema(*oFlBilDef_, bilNr) : Schema();
@@ -239,6 +241,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         const int text = area_->FieldPos(Symbol("BEZEICHN"));
         const int value = area_->FieldPos(Symbol("FLAECHE"));
         const int id = area_->FieldPos(Symbol("OBJ_ID"));
+        aItems_.reserve(area_->RecCount() + 1);
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
             const QString key = platform::AllTrim(area_->FieldGet(code).toString()).toUpper();
@@ -247,7 +250,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
                 ++missing;
                 continue;
             }
-            aItems_.append({area_->FieldGet(text).toString(), trimRight(area_->FieldGet(code).toString()), 1,
+            aItems_.append({trimRight(area_->FieldGet(text).toString()), trimRight(area_->FieldGet(code).toString()), 1,
                             row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
                             area_->FieldGet(id).toString()});
         }
@@ -289,16 +292,22 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         for (qsizetype p = up[i]; p >= 0; p = up[p])
             aItems_[p].units += aItems_[i].units;
 
+    // The texts are made once; the items and the print list share them.
+    texts_.reserve(aItems_.size());
+    for (const SchemaNode &n : std::as_const(aItems_))
+        texts_ << itemText(n);
+
     // The tree: parents before their children. A node shows its subgroups,
     // the one appended last first, then its areas in descending order of
     // code; all groups exist before any area, so a designation spelled like
     // a group never takes that group's place.
-    const auto item = [this](const SchemaNode &n, int image, bool bold) {
-        return new platform::gui::TreeViewItem(Symbol(trimRight(n.name) + n.objectId.trimmed()), itemText(n),
+    const auto item = [this](qsizetype i, int image, bool bold) {
+        const SchemaNode &n = aItems_[i];
+        return new platform::gui::TreeViewItem(Symbol(trimRight(n.name) + n.objectId.trimmed()), texts_[i],
                                                Value(n.objectId), image, image, bold);
     };
     QHash<qsizetype, platform::gui::TreeViewItem *> items;
-    items.insert(top, item(aItems_[top], 1, true));
+    items.insert(top, item(top, 1, true));
     tree->AddItem(Symbol(), items[top]);
     QList<qsizetype> pending{top};
     while (!pending.isEmpty()) {
@@ -306,13 +315,13 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         for (qsizetype i = top - 1; i >= areas; --i) {
             if (up[i] != parent)
                 continue;
-            items.insert(i, item(aItems_[i], 1, false));
+            items.insert(i, item(i, 1, false));
             tree->AddItem(items[parent]->NameSym(), items[i]);
             pending << i;
         }
     }
     for (qsizetype i = areas - 1; i >= 0; --i)
-        tree->AddItem(items[up[i]]->NameSym(), item(aItems_[i], aItems_[i].kind + 1, false));
+        tree->AddItem(items[up[i]]->NameSym(), item(i, aItems_[i].kind + 1, false));
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
@@ -347,7 +356,7 @@ QList<SchemaPrintEntry> WDTAFLBILSCHEMA::GETPRINTARRAY() const
         const At at = stack.back();
         stack.pop_back();
         const SchemaNode &n = aItems_[at.node];
-        out.append({itemText(n), n.name, at.level});
+        out.append({texts_[at.node], n.name, at.level});
         const QList<qsizetype> &m = members[at.node];
         for (auto it = m.crbegin(); it != m.crend(); ++it)
             stack.push_back({*it, at.level + 1});

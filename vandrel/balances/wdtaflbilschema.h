@@ -31,7 +31,7 @@ public:
 // One node of the last build: a balance row (kind 1), a group or the top
 // (kind 0, the top is always the last node).
 struct SchemaNode {
-    QString name;      // the row's designation as stored; group and top: the name in upper case
+    QString name;      // the row's designation without trailing blanks; group and top: the name in upper case
     QString code;      // the row's code without trailing blanks; "" for groups
     int kind = 0;      // 1 area, 0 group
     QString parent;    // the schema row's parent name; "ROOT" for the top
@@ -89,6 +89,8 @@ private:
     QList<SchemaNode> aItems_;
     // Each node's parent node in aItems_ (-1 for the top), as the tree links them.
     QList<qsizetype> parentOf_;
+    // Each node's text, as its item shows it.
+    QStringList texts_;
     int decimals_ = 0;
 };
 
