@@ -18,6 +18,12 @@ TreeViewItem::TreeViewItem(Symbol name, const QString &text, const Value &value,
         SetBold(true);
 }
 
+TreeViewItem::~TreeViewItem()
+{
+    if (registeredIn_)
+        registeredIn_->byName_.remove(name_);
+}
+
 void TreeViewItem::SetImages(int image, int selectedImage)
 {
     image_ = image;
@@ -66,19 +72,22 @@ bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
         delete item;
         return false;
     }
-    // The first item of a name keeps it.
-    if (!GetItem(item->name_))
-        byName_.insert(item->name_, QPersistentModelIndex(indexFromItem(item)));
+    // The first item of a name keeps it while it is in the tree.
+    if (TreeViewItem *&registered = byName_[item->name_]; !registered || registered->treeWidget() != this) {
+        if (registered)
+            registered->registeredIn_ = nullptr;
+        registered = item;
+        item->registeredIn_ = this;
+    }
     item->applyImages();
     return true;
 }
 
 TreeViewItem *TreeView::GetItem(Symbol name) const
 {
-    auto it = byName_.find(name);
-    if (it == byName_.end() || !it->isValid())
-        return nullptr;
-    return itemOf(itemFromIndex(*it));
+    // An item taken out of the tree is not found until it is deleted.
+    TreeViewItem *item = byName_.value(name);
+    return item && item->treeWidget() == this ? item : nullptr;
 }
 
 bool TreeView::DeleteItem(Symbol name)
@@ -90,9 +99,22 @@ bool TreeView::DeleteItem(Symbol name)
     return true;
 }
 
+TreeView::~TreeView()
+{
+    // The items outlive this part of the tree (the base deletes them).
+    forgetNames();
+}
+
 void TreeView::DeleteAll()
 {
+    forgetNames();
     clear();
+}
+
+void TreeView::forgetNames()
+{
+    for (TreeViewItem *item : std::as_const(byName_))
+        item->registeredIn_ = nullptr;
     byName_.clear();
 }
 

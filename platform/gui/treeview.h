@@ -9,16 +9,20 @@
 #include "platform/gui/menu.h"
 
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeWidget>
 
 namespace platform::gui {
 
+class TreeView;
+
 class TreeViewItem : public QTreeWidgetItem {
 public:
     TreeViewItem(Symbol name, const QString &text, const Value &value = {}, int image = 0, int selectedImage = 0,
                  bool bold = false);
+    ~TreeViewItem() override;
+    TreeViewItem(const TreeViewItem &) = delete;
+    TreeViewItem &operator=(const TreeViewItem &) = delete;
     Symbol NameSym() const { return name_; }
     QString TextValue() const { return text(0); }
     void SetTextValue(const QString &text) { setText(0, text); }
@@ -33,6 +37,8 @@ public:
 private:
     friend class TreeView;
     void applyImages();
+    // The tree that finds this item by its name, while it does.
+    TreeView *registeredIn_ = nullptr;
     Symbol name_;
     Value value_;
     int image_ = 0;
@@ -43,6 +49,7 @@ class TreeView : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TreeView(QWidget *parent = nullptr);
+    ~TreeView() override;
 
     // Adds under the item named parent (empty: at the top level). The tree
     // takes ownership; an unknown parent refuses (and deletes) the item.
@@ -79,10 +86,14 @@ protected:
 private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
+    void forgetNames();
     // The icon of an item with these images (numbers in the image list).
     QIcon iconFor(int image, int selectedImage);
 
-    QHash<Symbol, QPersistentModelIndex> byName_;
+    // The item registered under each name; an item leaves it when deleted.
+    // A plain pointer rather than a persistent index: a tree of many items
+    // is filled and emptied without the model tracking one index per item.
+    QHash<Symbol, TreeViewItem *> byName_;
     ImageListRef images_;
     QHash<std::pair<int, int>, QIcon> icons_;
     QPointer<Menu> menu_;

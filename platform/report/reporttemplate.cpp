@@ -290,10 +290,16 @@ void ReportDocument::paint(QPrinter &printer, const std::function<void(int, int)
         return Qt::Alignment::fromInt(a ? a : numericColumn(c) ? int(Qt::AlignRight) : int(Qt::AlignLeft)) | Qt::AlignVCenter;
     };
     auto cell = [&](int c, double y, const QString &text, double spanTo = -1) {
-        const double w = spanTo > 0 ? spanTo - left[c] : width[c];
-        const QRectF box(left[c], y, w, lineHeight);
+        // Leading tabs indent the text by four characters each.
+        qsizetype tabs = 0;
+        while (tabs < text.size() && text[tabs] == u'\t')
+            ++tabs;
+        const double full = spanTo > 0 ? spanTo - left[c] : width[c];
+        const double indent = std::min(double(tabs) * 4 * charWidth, full);
+        const double w = full - indent;
+        const QRectF box(left[c] + indent, y, w, lineHeight);
         const QFontMetricsF metrics(painter.font(), &printer);
-        painter.drawText(box, alignOf(c), metrics.elidedText(text, Qt::ElideRight, w + 1));
+        painter.drawText(box, alignOf(c), metrics.elidedText(text.mid(tabs), Qt::ElideRight, w + 1));
     };
 
     for (int page = 0; page < pages; ++page) {

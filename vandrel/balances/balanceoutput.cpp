@@ -276,13 +276,18 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     for (int c = 2; c <= k.lastFitted; ++c)
         sheet->AutoFit(c);
 
-    if (const std::int64_t leftOut = sheet->rowsLeftOut(); leftOut > 0)
-        platform::warningBox(QString::fromUtf8(k.name),
-                             QStringLiteral("Das Tabellenblatt \"%1\" fasst nur %2 Zeilen.\n").arg(sheet->Name()).arg(sheet->rowLimit()) +
+    warnRowsLeftOut(*sheet, QString::fromUtf8(k.name), owner);
+    return true;
+}
+
+void warnRowsLeftOut(const Worksheet &sheet, const QString &caption, QObject *owner)
+{
+    if (const std::int64_t leftOut = sheet.rowsLeftOut(); leftOut > 0)
+        platform::warningBox(caption,
+                             QStringLiteral("Das Tabellenblatt \"%1\" fasst nur %2 Zeilen.\n").arg(sheet.Name()).arg(sheet.rowLimit()) +
                                  (leftOut == 1 ? QStringLiteral("1 Zeile wurde ausgelassen.")
                                                : QStringLiteral("%1 Zeilen wurden ausgelassen.").arg(leftOut)),
                              owner);
-    return true;
 }
 
 QString balanceTitleName(const QString &areaPath)

@@ -75,6 +75,10 @@ std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value
 bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
                    BalanceKind kind, const QString &dateiname, QObject *owner = nullptr);
 
+// A warning box owned by owner when rows past the sheet's limit were left
+// out, saying how many.
+void warnRowsLeftOut(const platform::sheet::Worksheet &sheet, const QString &caption, QObject *owner);
+
 // The area table path as sheet titles show it: without the "FL_" that
 // begins the file name and without the ".DBF" ending.
 QString balanceTitleName(const QString &areaPath);

@@ -187,11 +187,11 @@ void WDTAFLBIL::Show(platform::gui::ShowState state)
 
 void WDTAFLBIL::PBEXCEL()
 {
-    // Each table page writes its own sheet of the one workbook, in the
-    // order of the pages; EXCEL holds the application meanwhile.
+    // Each page writes its own sheet of the one workbook, in the order of
+    // the pages; EXCEL holds the application meanwhile.
     for (Window *page : pages_)
-        if (auto *table = dynamic_cast<WDTAFLBILTABLE *>(page))
-            table->PBEXCEL();
+        if (const auto *write = page->handlers().find(Symbol("PBEXCEL")))
+            (*write)(*page);
     // The workbook goes to the desktop's spreadsheet program as a file that
     // the user saves where he wants it.
     const auto application = oExcel_.objectAs<platform::sheet::Application>();

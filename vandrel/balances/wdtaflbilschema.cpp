@@ -1,16 +1,24 @@
 #include "wdtaflbilschema.h"
 
+#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dataserver.h"
+#include "platform/report/rpreport.h"
+#include "platform/sheet/workbook.h"
+#include "platform/xbase/table.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/base/balanceicons.h"
 #include "vandrel/projects/balancetables.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
+#include <QTemporaryDir>
+#include <vector>
 
 namespace vandrel {
 
@@ -139,8 +147,6 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
     oFlBilDef_->Init();
     aItems_.clear();
     ui.FT_FEHLER->setText(QString());
-    // The printout and the sheet of this page are not there yet.
-    ui.PBDRUCKEN->hide();
     FILLSCHEMATA();
     auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
     images->Add(ICOFLBILGRUPPE());
@@ -151,6 +157,16 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
 }
 
 WDTAFLBILSCHEMA::~WDTAFLBILSCHEMA() = default;
+
+const platform::gui::Handlers &WDTAFLBILSCHEMA::handlers() const
+{
+    static const platform::gui::Handlers table(WDTAFLBILSCHEMA_VO::handlers(),
+                                               {
+                                                   VANDREL_HANDLER(WDTAFLBILSCHEMA, PBDRUCKEN),
+                                                   VANDREL_HANDLER(WDTAFLBILSCHEMA, PBEXCEL),
+                                               });
+    return table;
+}
 
 WDTAFLBIL *WDTAFLBILSCHEMA::owner() const
 {
@@ -196,12 +212,19 @@ QString WDTAFLBILSCHEMA::areaText(const SchemaNode &node) const
     return balanceUnitsText(node.units, decimals_);
 }
 
+QString WDTAFLBILSCHEMA::itemText(const SchemaNode &node) const
+{
+    return trimRight(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
+}
+
 void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
 {
     const platform::gui::WaitCursor wait;
     platform::gui::TreeView *tree = ui.TRVSCHEMA;
     tree->DeleteAll();
     aItems_.clear();
+    parentOf_.clear();
+    texts_.clear();
     const int bilNr =
         oFlBil_->Used() && !oFlBil_->EoF() ? int(oFlBil_->FieldGet(Symbol("BIL_NR")).toNumber()) : 0;
     const Schema schema = oFlBilDef_->Used() ? readSchema(*oFlBilDef_, bilNr) : Schema();
@@ -218,6 +241,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         const int text = area_->FieldPos(Symbol("BEZEICHN"));
         const int value = area_->FieldPos(Symbol("FLAECHE"));
         const int id = area_->FieldPos(Symbol("OBJ_ID"));
+        aItems_.reserve(area_->RecCount() + 1);
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
             const QString key = platform::AllTrim(area_->FieldGet(code).toString()).toUpper();
@@ -226,7 +250,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
                 ++missing;
                 continue;
             }
-            aItems_.append({area_->FieldGet(text).toString(), trimRight(area_->FieldGet(code).toString()), 1,
+            aItems_.append({trimRight(area_->FieldGet(text).toString()), trimRight(area_->FieldGet(code).toString()), 1,
                             row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
                             area_->FieldGet(id).toString()});
         }
@@ -260,25 +284,30 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     aItems_.append({topName, QString(), 0, kRoot, 0, QString()});
 
     // Each node's parent node; the sums run up the chain to the top.
-    QList<qsizetype> up(aItems_.size(), -1);
+    QList<qsizetype> &up = parentOf_;
+    up.fill(-1, aItems_.size());
     for (qsizetype i = 0; i < top; ++i)
         up[i] = groupAt.value(aItems_[i].parent, top);
     for (qsizetype i = 0; i < areas; ++i)
         for (qsizetype p = up[i]; p >= 0; p = up[p])
             aItems_[p].units += aItems_[i].units;
 
+    // The texts are made once; the items and the print list share them.
+    texts_.reserve(aItems_.size());
+    for (const SchemaNode &n : std::as_const(aItems_))
+        texts_ << itemText(n);
+
     // The tree: parents before their children. A node shows its subgroups,
     // the one appended last first, then its areas in descending order of
     // code; all groups exist before any area, so a designation spelled like
     // a group never takes that group's place.
-    const auto item = [this](const SchemaNode &n, int image, bool bold) {
-        const QString name = trimRight(n.name);
-        return new platform::gui::TreeViewItem(Symbol(name + n.objectId.trimmed()),
-                                               name + QStringLiteral("    (") + areaText(n) + QStringLiteral(" m²)"),
+    const auto item = [this](qsizetype i, int image, bool bold) {
+        const SchemaNode &n = aItems_[i];
+        return new platform::gui::TreeViewItem(Symbol(trimRight(n.name) + n.objectId.trimmed()), texts_[i],
                                                Value(n.objectId), image, image, bold);
     };
     QHash<qsizetype, platform::gui::TreeViewItem *> items;
-    items.insert(top, item(aItems_[top], 1, true));
+    items.insert(top, item(top, 1, true));
     tree->AddItem(Symbol(), items[top]);
     QList<qsizetype> pending{top};
     while (!pending.isEmpty()) {
@@ -286,13 +315,13 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         for (qsizetype i = top - 1; i >= areas; --i) {
             if (up[i] != parent)
                 continue;
-            items.insert(i, item(aItems_[i], 1, false));
+            items.insert(i, item(i, 1, false));
             tree->AddItem(items[parent]->NameSym(), items[i]);
             pending << i;
         }
     }
     for (qsizetype i = areas - 1; i >= 0; --i)
-        tree->AddItem(items[up[i]]->NameSym(), item(aItems_[i], aItems_[i].kind + 1, false));
+        tree->AddItem(items[up[i]]->NameSym(), item(i, aItems_[i].kind + 1, false));
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
@@ -304,6 +333,95 @@ void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSele
     const QString id = trimRight(e.newItem->GetValue().toString());
     if (!id.isEmpty())
         zoomHostTo(id);
+}
+
+QList<SchemaPrintEntry> WDTAFLBILSCHEMA::GETPRINTARRAY() const
+{
+    QList<SchemaPrintEntry> out;
+    if (aItems_.isEmpty())
+        return out;
+    // The members of each node in reverse node order, as the tree shows them.
+    const qsizetype top = aItems_.size() - 1;
+    QList<QList<qsizetype>> members(aItems_.size());
+    for (qsizetype i = top - 1; i >= 0; --i)
+        if (parentOf_[i] >= 0)
+            members[parentOf_[i]] << i;
+    out.reserve(aItems_.size());
+    struct At {
+        qsizetype node;
+        int level;
+    };
+    std::vector<At> stack{{top, 1}};
+    while (!stack.empty()) {
+        const At at = stack.back();
+        stack.pop_back();
+        const SchemaNode &n = aItems_[at.node];
+        out.append({texts_[at.node], n.name, at.level});
+        const QList<qsizetype> &m = members[at.node];
+        for (auto it = m.crbegin(); it != m.crend(); ++it)
+            stack.push_back({*it, at.level + 1});
+    }
+    return out;
+}
+
+bool WDTAFLBILSCHEMA::PBDRUCKEN()
+{
+    // The work table lies in a folder of this print alone: two prints at
+    // once, in one program or two, never write into each other's table,
+    // and a table that cannot be written is never printed.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/vandrel-flpr-XXXXXX"));
+    const QString path = folder.isValid() ? folder.filePath(QStringLiteral("FLPR.DBF")) : QString();
+    const auto written = [&] {
+        if (path.isEmpty() ||
+            !platform::xbase::Table::Create(path, {{QStringLiteral("F"), 'C', 250, 0}}, QStringLiteral("DBFCDX")))
+            return false;
+        platform::xbase::Table table;
+        if (!table.Open(path, false, false, QStringLiteral("DBFCDX")))
+            return false;
+        const int f = table.FieldPos(QStringLiteral("F"));
+        for (const SchemaPrintEntry &e : GETPRINTARRAY())
+            if (!table.Append() || !table.FieldPut(f, Value(QString(e.level - 1, u'\t') + e.text)) ||
+                !table.SaveRecord())
+                return false;
+        return table.Close();
+    };
+    if (!written()) {
+        platform::beep();
+        return false;
+    }
+    platform::report::RpReport report(widget(), QStringLiteral("FlBilSch.rpt"), path);
+    const bool shown = report.IsValid() && report.PrintPreview(QStringLiteral("Flächenbilanz"),
+                                                               QStringLiteral("Flächenbilanz.prn"),
+                                                               QStringLiteral("Drucken"),
+                                                               QStringLiteral("Drucke Flächenbilanz..."));
+    report.Close();
+    return shown;
+}
+
+void WDTAFLBILSCHEMA::PBEXCEL()
+{
+    const QList<SchemaPrintEntry> entries = GETPRINTARRAY();
+    WDTAFLBIL *window = owner();
+    if (entries.isEmpty() || !window)
+        return;
+    // The window keeps one spreadsheet application for all its pages.
+    platform::Value excel = window->EXCEL();
+    const auto application = balanceApplication(excel);
+    window->setEXCEL(excel);
+    application->setVisible(true);
+    if (application->Count() == 0)
+        application->Add();
+    platform::sheet::Workbook *book = application->ActiveWorkbook();
+    while (book->Count() < 4)
+        book->Add();
+    platform::sheet::Worksheet *sheet = book->Item(4);
+    const QString name = QStringLiteral("Flächenbilanzschema");
+    sheet->setName(name);
+    sheet->setCell(1, 1, name + QStringLiteral(" für ") + balanceTitleName(window->DATEINAME()));
+    std::int64_t row = 5;
+    for (const SchemaPrintEntry &e : entries)
+        sheet->setCell(row++, e.level, e.text);
+    warnRowsLeftOut(*sheet, QStringLiteral("Flächenbilanz"), widget());
 }
 
 void WDTAFLBILSCHEMA::Destroy()

@@ -433,7 +433,7 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
     }
     int layerGroups = 0;
     // The balance reports (our own template format, UTF-8).
-    for (const char *report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"})
+    for (const char *report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
         if (!installFile(QLatin1String(report), dir + QLatin1String(report), error))
             return false;
     return installTextFile(QStringLiteral("Plandora.INI"), dir + QLatin1String("Plandora.INI"), error) &&

@@ -3,7 +3,7 @@
 // "ZOD" folder with its siblings, Plandora.INI, VERSION.DAT, LIZENZ.TXT, the
 // data dictionary, the master catalogue ZEMT.DBF, the code map, the
 // program-wide tables with their example rows and the balance report
-// templates flbil.rpt, Linbil.rpt, Mengbil.rpt) from the data compiled into
+// templates flbil.rpt, Linbil.rpt, Mengbil.rpt, FlBilSch.rpt) from the data compiled into
 // the program. Existing files are never touched, so a second run changes
 // nothing and a partly damaged home only gets its missing files back.
 

@@ -216,6 +216,46 @@ TEST_F(ControlsTest, TreeViewFindsItemsByName)
     EXPECT_EQ(tv.GetItem(Symbol("PROJEKT")), nullptr);
 }
 
+TEST_F(ControlsTest, TreeViewNamesFollowItemsTakenOutAndDeleted)
+{
+    std::unique_ptr<TreeViewItem> outside;
+    {
+        TreeView tv;
+        ASSERT_TRUE(tv.AddItem({}, new TreeViewItem(Symbol("TOP"), "top")));
+        auto *first = new TreeViewItem(Symbol("A"), "first");
+        ASSERT_TRUE(tv.AddItem(Symbol("TOP"), first));
+        // A second item of a name is in the tree but not found by it.
+        ASSERT_TRUE(tv.AddItem(Symbol("TOP"), new TreeViewItem(Symbol("A"), "second")));
+        EXPECT_EQ(tv.GetItem(Symbol("A")), first);
+
+        // Taken out of the tree, an item is not found; a new item of its
+        // name is, also after the one taken out is deleted.
+        TreeViewItem *top = tv.GetItem(Symbol("TOP"));
+        outside.reset(static_cast<TreeViewItem *>(top->takeChild(top->indexOfChild(first))));
+        EXPECT_EQ(tv.GetItem(Symbol("A")), nullptr);
+        auto *third = new TreeViewItem(Symbol("A"), "third");
+        ASSERT_TRUE(tv.AddItem(Symbol("TOP"), third));
+        EXPECT_EQ(tv.GetItem(Symbol("A")), third);
+        outside.reset();
+        EXPECT_EQ(tv.GetItem(Symbol("A")), third);
+
+        // An item deleted directly leaves its name; the tree's own clear too.
+        delete third;
+        EXPECT_EQ(tv.GetItem(Symbol("A")), nullptr);
+        ASSERT_TRUE(tv.AddItem(Symbol("TOP"), new TreeViewItem(Symbol("B"), "b")));
+        tv.clear();
+        EXPECT_EQ(tv.GetItem(Symbol("B")), nullptr);
+        EXPECT_EQ(tv.GetItem(Symbol("TOP")), nullptr);
+
+        // An item taken out outlives the tree.
+        ASSERT_TRUE(tv.AddItem({}, new TreeViewItem(Symbol("C"), "c")));
+        outside.reset(static_cast<TreeViewItem *>(tv.takeTopLevelItem(0)));
+        ASSERT_TRUE(tv.AddItem({}, new TreeViewItem(Symbol("D"), "d")));
+    }
+    EXPECT_EQ(outside->TextValue(), "c");
+    outside.reset();
+}
+
 TEST_F(ControlsTest, TabControlNamesImagesAndUserChoices)
 {
     TabControl tabs;

@@ -1,20 +1,34 @@
 // The schema page of the balance window on a small schema and area table,
 // offscreen: the tree's texts, images, bold and order, the exact sums, the
-// info line, another schema chosen, and when a selection zooms the host.
+// info line, another schema chosen, and when a selection zooms the host; its
+// print list, the printout through its work table (read as PDF) and its sheet
+// of the window's workbook (read back from the saved file).
 
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 
+#include "platform/core/messages.h"
+#include "platform/core/xbstring.h"
+#include "platform/report/rpreport.h"
+#include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/platform/sheet/xlsxdump.h"
 #include "tolvadb/dbflbil.h"
+#include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/hostcommands.h"
 #include "vexaclas/registry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include "tests/platform/qtprint.h"
 
 using namespace vandrel;
 using platform::Symbol;
@@ -75,9 +89,21 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder()));
         platform::xbase::setProgramDirectory(dir.path());
         setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { sent << QStringLiteral("SHOW"); }});
+        // Work folders of the printouts go here, where the test sees them.
+        tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        DesktopServices desktop;
+        desktop.open = [this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+        setDesktopServices(desktop);
     }
     void TearDown() override
     {
+        platform::report::setPreviewService({});
+        setDesktopServices({});
+        qputenv("TMPDIR", tmpBefore);
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
@@ -172,10 +198,66 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir dir;
+    void installReport()
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANDREL_SOURCE_DIR "/resources/default-home/FlBilSch.rpt"),
+                                dir.filePath(QStringLiteral("FlBilSch.rpt"))));
+    }
+    // The printouts' work folders now in the temporary folder.
+    QStringList workFolders() const
+    {
+        return QDir(tmp.path()).entryList({QStringLiteral("vandrel-flpr-*")}, QDir::Dirs);
+    }
+    // The rows of a work table, field F without trailing blanks.
+    static QStringList workRows(const QString &folder)
+    {
+        platform::xbase::Table t;
+        QStringList rows;
+        if (!t.Open(folder + QStringLiteral("/FLPR.DBF"), true, true))
+            return {QStringLiteral("<not readable>")};
+        for (t.GoTop(); !t.EoF(); t.Skip(1))
+            rows << platform::RTrim(t.FieldGet(QStringLiteral("F")).toString());
+        return rows;
+    }
+    // The text lines of a PDF laid out as printed, with their indentation.
+    static QStringList pdfLines(const QString &pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!p.waitForFinished(60000))
+            return {QStringLiteral("<pdftotext failed>")};
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+            if (!line.trimmed().isEmpty())
+                lines << line;
+        return lines;
+    }
+
+    QTemporaryDir dir, tmp;
+    QByteArray tmpBefore;
     QList<QPointer<QWidget>> windows;
-    QStringList sent;
+    QStringList sent, opened;
+    platform::RecordingMessages boxes;
 };
+
+// The tree's lines as print entries: the text and the depth (1 for the top).
+QList<std::pair<QString, int>> treeEntries(const QStringList &tree)
+{
+    QList<std::pair<QString, int>> out;
+    for (const QString &line : tree) {
+        const qsizetype indent = line.size() - line.trimmed().size();
+        out.append({line.trimmed().section(QStringLiteral(" |"), 0, 0), int(indent / 2) + 1});
+    }
+    return out;
+}
+
+QList<std::pair<QString, int>> entries(const QList<SchemaPrintEntry> &list)
+{
+    QList<std::pair<QString, int>> out;
+    for (const SchemaPrintEntry &e : list)
+        out.append({e.text, e.level});
+    return out;
+}
 
 const QStringList kSchemaOneTree = {
     "GESAMTFLÄCHE    (351.91 m²) |1 bold",
@@ -291,6 +373,22 @@ TEST_F(SchemaPageTest, WithoutSchemaEveryRowIsMissing)
     EXPECT_EQ(p->ui.TRVSCHEMA->topLevelItemCount(), 0);
     EXPECT_TRUE(p->aItems().isEmpty());
     EXPECT_EQ(p->ui.FT_FEHLER->text(), "10 Flächen vorhanden, 10 Flächen nicht im Schema enthalten!");
+
+    // No print lines: the sheet is left to the next page, which creates the
+    // application; the printout still shows, empty.
+    EXPECT_TRUE(p->GETPRINTARRAY().isEmpty());
+    auto *w = dynamic_cast<WDTAFLBIL *>(p->Owner());
+    ASSERT_TRUE(w);
+    p->PBEXCEL();
+    EXPECT_TRUE(w->EXCEL().isNil());
+    installReport();
+    QStringList rows = {"<not shown>"};
+    platform::report::setPreviewService([&](const platform::report::PreviewRequest &) {
+        rows = workRows(tmp.filePath(workFolders().value(0)));
+        return true;
+    });
+    EXPECT_TRUE(p->PBDRUCKEN());
+    EXPECT_EQ(rows, QStringList());
 }
 
 TEST_F(SchemaPageTest, OnlyAreaItemsOfAWindowOnTopWithAutoZoomZoom)
@@ -322,6 +420,233 @@ TEST_F(SchemaPageTest, OnlyAreaItemsOfAWindowOnTopWithAutoZoomZoom)
         w->EndWindow();
         settle();
     }
+}
+
+TEST_F(SchemaPageTest, ThePrintListIsTheTreeDepthFirst)
+{
+    makeSchemas({{1, "Bebauungsplan"}, {2, "Zweites"}});
+    makeAreas();
+    WDTAFLBILSCHEMA *p = page(open());
+    ASSERT_TRUE(p);
+    for (const char *schema : {"Bebauungsplan", "Zweites"}) {
+        SCOPED_TRACE(schema);
+        choose(p, QString::fromUtf8(schema));
+        const QList<SchemaPrintEntry> list = p->GETPRINTARRAY();
+        EXPECT_EQ(entries(list), treeEntries(lines(p->ui.TRVSCHEMA)));
+        // Names as the nodes bear them: the groups' in upper case, the rows'
+        // designations as stored.
+        ASSERT_FALSE(list.isEmpty());
+        EXPECT_EQ(list[0].name, p->aItems().last().name);
+    }
+    choose(p, QStringLiteral("Bebauungsplan"));
+    const QList<SchemaPrintEntry> list = p->GETPRINTARRAY();
+    QStringList names;
+    for (const SchemaPrintEntry &e : list)
+        names << e.name.trimmed();
+    EXPECT_EQ(names, (QStringList{"GESAMTFLÄCHE", "BAUFLÄCHEN", "WOHNBAUFLÄCHEN", "BAUFLÄCHEN", "Wohngebiet",
+                                  "Gewerbe", "Gewerbe", "Wald"}));
+    EXPECT_EQ(entries(list)[3], std::make_pair(QStringLiteral("BAUFLÄCHEN    (1.50 m²)"), 4));
+}
+
+TEST_F(SchemaPageTest, PrintingWritesTheWorkTableInAFolderOfItsOwnAndShowsTheReport)
+{
+    makeSchemas({{1, "Bebauungsplan"}});
+    makeAreas();
+    installReport();
+    WDTAFLBILSCHEMA *p = page(open());
+    ASSERT_TRUE(p);
+    QTemporaryDir out;
+    QStringList rows;
+    platform::report::PreviewRequest seen;
+    platform::report::setPreviewService([&](const platform::report::PreviewRequest &r) {
+        EXPECT_EQ(workFolders().size(), 1);
+        rows = workRows(tmp.filePath(workFolders().value(0)));
+        seen = r;
+        return platform::report::renderPdf(r, out.filePath(QStringLiteral("schema.pdf")));
+    });
+    EXPECT_TRUE(p->PBDRUCKEN());
+    // One row per line, the level as tabs before the tree's text.
+    EXPECT_EQ(rows, (QStringList{"GESAMTFLÄCHE    (351.91 m²)", "\tBAUFLÄCHEN    (351.90 m²)",
+                                 "\t\tWOHNBAUFLÄCHEN    (51.55 m²)", "\t\t\tBAUFLÄCHEN    (1.50 m²)",
+                                 "\t\t\tWohngebiet    (50.05 m²)", "\t\tGewerbe    (200.25 m²)",
+                                 "\t\tGewerbe    (100.10 m²)", "\tWald    (0.01 m²)"}));
+    EXPECT_EQ(seen.title, "Flächenbilanz");
+    EXPECT_EQ(seen.printFile, "Flächenbilanz.prn");
+    EXPECT_EQ(seen.caption, "Drucken");
+    EXPECT_EQ(seen.progress, "Drucke Flächenbilanz...");
+    // The work table is gone afterwards and never lay in the program folder.
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("FLPR*")}, QDir::Files).isEmpty());
+
+    // The PDF: one line per row, each level indented further than its parent.
+    const QStringList pdf = pdfLines(out.filePath(QStringLiteral("schema.pdf")));
+    QStringList texts;
+    for (const QString &line : pdf)
+        texts << line.simplified();
+    const QStringList expected = {"Flächenbilanz nach Schema", "Schema, Gruppen und Flächen",
+                                  "GESAMTFLÄCHE (351.91 m²)", "BAUFLÄCHEN (351.90 m²)", "WOHNBAUFLÄCHEN (51.55 m²)",
+                                  "BAUFLÄCHEN (1.50 m²)", "Wohngebiet (50.05 m²)", "Gewerbe (200.25 m²)",
+                                  "Gewerbe (100.10 m²)", "Wald (0.01 m²)", "Seite 1 von 1"};
+    ASSERT_EQ(texts, expected);
+    const auto indent = [&](int line) { return pdf[line].size() - pdf[line].trimmed().size(); };
+    const int levels[] = {1, 2, 3, 4, 4, 3, 3, 2};
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            if (levels[i] < levels[j])
+                EXPECT_LT(indent(2 + i), indent(2 + j)) << i << " " << j;
+            else if (levels[i] == levels[j])
+                EXPECT_EQ(indent(2 + i), indent(2 + j)) << i << " " << j;
+    EXPECT_EQ(boxes.beeps(), 0);
+}
+
+TEST_F(SchemaPageTest, AWorkTableThatCannotBeMadeBeepsAndShowsNothing)
+{
+    makeSchemas({{1, "Bebauungsplan"}});
+    makeAreas();
+    installReport();
+    WDTAFLBILSCHEMA *p = page(open());
+    ASSERT_TRUE(p);
+    // A stale work table of the program folder is never printed instead.
+    ASSERT_TRUE(platform::xbase::Table::Create(dir.filePath(QStringLiteral("FLPR.DBF")),
+                                               {{QStringLiteral("F"), 'C', 250, 0}}, QStringLiteral("DBFCDX")));
+    int shown = 0;
+    platform::report::setPreviewService([&](const platform::report::PreviewRequest &) {
+        ++shown;
+        return true;
+    });
+    // A temporary folder nobody can create folders in, not even root.
+    qputenv("TMPDIR", "/proc");
+    ASSERT_EQ(QDir::tempPath(), "/proc");
+    EXPECT_FALSE(p->PBDRUCKEN());
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_TRUE(boxes.entries().isEmpty());
+    // Without its template the report shows nothing either, silently.
+    QFile::remove(dir.filePath(QStringLiteral("FlBilSch.rpt")));
+    EXPECT_FALSE(p->PBDRUCKEN());
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_TRUE(workFolders().isEmpty());
+}
+
+TEST_F(SchemaPageTest, TwoPrintsAtOnceEachPrintTheirOwnTree)
+{
+    makeSchemas({{1, "Bebauungsplan"}, {2, "Zweites"}});
+    makeAreas();
+    installReport();
+    WDTAFLBILSCHEMA *first = page(open());
+    WDTAFLBILSCHEMA *second = page(open());
+    ASSERT_TRUE(first && second);
+    choose(second, QStringLiteral("Zweites"));
+    // The second prints while the first one's preview is open.
+    QList<QStringList> folders;
+    QList<QStringList> rows;
+    platform::report::setPreviewService([&](const platform::report::PreviewRequest &) {
+        const bool outer = folders.isEmpty();
+        folders << workFolders();
+        if (outer)
+            EXPECT_TRUE(second->PBDRUCKEN());
+        QStringList mine;
+        for (const QString &f : workFolders())
+            mine << workRows(tmp.filePath(f)).join(u'|');
+        rows << mine;
+        return true;
+    });
+    EXPECT_TRUE(first->PBDRUCKEN());
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0].size(), 1);
+    ASSERT_EQ(folders[1].size(), 2);
+    EXPECT_TRUE(folders[1].contains(folders[0][0]));
+    // While both were open each folder held its own tree.
+    const QString one = QStringLiteral(
+        "GESAMTFLÄCHE    (351.91 m²)|\tBAUFLÄCHEN    (351.90 m²)|\t\tWOHNBAUFLÄCHEN    (51.55 m²)|"
+        "\t\t\tBAUFLÄCHEN    (1.50 m²)|\t\t\tWohngebiet    (50.05 m²)|\t\tGewerbe    (200.25 m²)|"
+        "\t\tGewerbe    (100.10 m²)|\tWald    (0.01 m²)");
+    const QString two = QStringLiteral("SUMME    (300.35 m²)|\tGewerbe    (200.25 m²)|\tGewerbe    (100.10 m²)");
+    ASSERT_EQ(rows.size(), 2);
+    QStringList both = rows[0];
+    both.sort();
+    QStringList expected{one, two};
+    expected.sort();
+    EXPECT_EQ(both, expected);
+    EXPECT_EQ(rows[1], QStringList{one});
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_EQ(boxes.beeps(), 0);
+}
+
+TEST_F(SchemaPageTest, TheExportWritesSheetFourBeforeTheAreaSheet)
+{
+    makeSchemas({{1, "Bebauungsplan"}});
+    makeAreas();
+    WDTAFLBIL *w = open();
+    w->PBEXCEL();
+    ASSERT_EQ(opened.size(), 1);
+    const xlsxtest::Book book = xlsxtest::readXlsx(opened[0]);
+    QDir(QFileInfo(opened[0]).path()).removeRecursively();
+    ASSERT_TRUE(book.ok);
+    EXPECT_EQ(book.sheets, (QStringList{"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
+    // The area page wrote its sheet into the workbook the schema page made.
+    EXPECT_EQ(book.row(0, 9), (QStringList{"\"0100\"", "\"Gewerbe\"", "200.25", "0.020025", "\"A2\"", "0", "0", "0"}));
+    const QString title = QStringLiteral("\"Flächenbilanzschema für ") + folder() + QStringLiteral("PLAN\"");
+    const std::vector<std::pair<int, QStringList>> rows = {
+        {1, {title}},
+        {5, {"\"GESAMTFLÄCHE    (351.91 m²)\""}},
+        {6, {"", "\"BAUFLÄCHEN    (351.90 m²)\""}},
+        {7, {"", "", "\"WOHNBAUFLÄCHEN    (51.55 m²)\""}},
+        {8, {"", "", "", "\"BAUFLÄCHEN    (1.50 m²)\""}},
+        {9, {"", "", "", "\"Wohngebiet    (50.05 m²)\""}},
+        {10, {"", "", "\"Gewerbe    (200.25 m²)\""}},
+        {11, {"", "", "\"Gewerbe    (100.10 m²)\""}},
+        {12, {"", "\"Wald    (0.01 m²)\""}},
+    };
+    for (const auto &[r, cells] : rows)
+        EXPECT_EQ(book.row(3, r), cells) << "row " << r;
+    EXPECT_EQ(book.cells[3].size(), rows.size());
+}
+
+TEST_F(SchemaPageTest, AWorkbookWithFourSheetsKeepsItsOtherCells)
+{
+    makeSchemas({{1, "Bebauungsplan"}, {2, "Zweites"}});
+    makeAreas();
+    WDTAFLBIL *w = open();
+    WDTAFLBILSCHEMA *p = page(w);
+    ASSERT_TRUE(p);
+    choose(p, QStringLiteral("Zweites"));
+    for (int sheets : {4, 5}) {
+        SCOPED_TRACE(sheets);
+        auto application = std::make_shared<platform::sheet::Application>();
+        platform::sheet::Workbook &book = application->Add();
+        while (book.Count() < sheets)
+            book.Add();
+        book.Item(1)->setCell(1, 1, QStringLiteral("eigen"));
+        platform::sheet::Worksheet &four = *book.Item(4);
+        four.setCell(1, 1, QStringLiteral("alter Titel"));
+        four.setCell(1, 2, QStringLiteral("daneben"));
+        four.setCell(3, 1, 42.0);
+        four.setCell(5, 1, QStringLiteral("überschrieben"));
+        four.setCell(5, 4, QStringLiteral("bleibt"));
+        four.setCell(9, 1, QStringLiteral("darunter"));
+        w->setEXCEL(Value(application));
+        p->PBEXCEL();
+        EXPECT_EQ(w->EXCEL().objectAs<platform::sheet::Application>(), application);
+        EXPECT_EQ(application->Count(), 1);
+        EXPECT_EQ(book.Count(), sheets);
+        EXPECT_EQ(book.Item(1)->Name(), "Tabelle1");
+        EXPECT_EQ(std::get<QString>(book.Item(1)->Cell(1, 1)), "eigen");
+        EXPECT_EQ(four.Name(), "Flächenbilanzschema");
+        EXPECT_EQ(std::get<QString>(four.Cell(1, 1)),
+                  QStringLiteral("Flächenbilanzschema für ") + folder() + QStringLiteral("PLAN"));
+        EXPECT_EQ(std::get<QString>(four.Cell(1, 2)), "daneben");
+        EXPECT_EQ(std::get<double>(four.Cell(3, 1)), 42.0);
+        EXPECT_EQ(std::get<QString>(four.Cell(5, 1)), "SUMME    (300.35 m²)");
+        EXPECT_EQ(std::get<QString>(four.Cell(5, 4)), "bleibt");
+        EXPECT_EQ(std::get<QString>(four.Cell(6, 2)), "Gewerbe    (200.25 m²)");
+        EXPECT_EQ(std::get<QString>(four.Cell(7, 2)), "Gewerbe    (100.10 m²)");
+        EXPECT_EQ(std::get<QString>(four.Cell(9, 1)), "darunter");
+        EXPECT_TRUE(application->Visible());
+    }
+    w->setEXCEL(Value());
 }
 
 }  // namespace

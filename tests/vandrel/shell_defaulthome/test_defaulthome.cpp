@@ -329,7 +329,7 @@ namespace {
 // lacks them, found there in any case of their names.
 TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
 {
-    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"}) {
+    for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"}) {
         SCOPED_TRACE(name);
         QFile shipped(QStringLiteral(VANDREL_SOURCE_DIR "/resources/default-home/") + QLatin1String(name));
         QFile installed(home + QLatin1String(name));
@@ -339,6 +339,7 @@ TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
     }
     // An older home: one report missing, one present under another case.
     ASSERT_TRUE(QFile::remove(home + "Linbil.rpt"));
+    ASSERT_TRUE(QFile::remove(home + "FlBilSch.rpt"));
     ASSERT_TRUE(QFile::rename(home + "flbil.rpt", home + "FLBIL.RPT"));
     QFile own(home + "FLBIL.RPT");
     ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -347,6 +348,7 @@ TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
     QString error;
     ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(home + "Linbil.rpt"));
+    EXPECT_TRUE(QFile::exists(home + "FlBilSch.rpt"));
     EXPECT_FALSE(QFile::exists(home + "flbil.rpt"));
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("title = Eigene\ncolumn = CODE_NR | Nr | 8\n"));
