@@ -2,6 +2,7 @@
 
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
+#include "vandrel/representation/wdtaobjverwschraff.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -12,6 +13,7 @@ void registerRepresentationWindows()
 {
     registerAreaRepresentationPage();
     registerOffsetPolylinePage();
+    registerHatchPatternPage();
 }
 
 }  // namespace vandrel
