@@ -409,6 +409,7 @@ Work countWork(const Pattern &pattern, double scale, double angleDegrees)
             return w;
         }
         const double count = lineCount(l);
+        w.lines += count;
         w.maxLines = std::max(w.maxLines, count);
         if (count > kMaxLinesPerFamily) {
             w.tooDense = true;

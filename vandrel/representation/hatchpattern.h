@@ -81,9 +81,11 @@ bool parsePatternValue(const QString &value, QString *name, HatchStyle *style);
 bool parseScale(const QString &text, double *scale);
 bool parseAngle(const QString &text, double *angle);
 
-// What drawing a pattern takes: lines per family (the largest) and dashes in
-// all; tooDense when over the limits or a family's lines do not advance.
+// What drawing a pattern takes: lines in all and per family (the largest),
+// and dashes in all; tooDense when over the limits or a family's lines do
+// not advance. Counting stops at the first limit passed.
 struct Work {
+    double lines = 0;
     double maxLines = 0;
     double dashes = 0;
     bool tooDense = false;

@@ -13,6 +13,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/representation/hatchpattern.h"
 #include "vandrel/representation/wdtaobjverwschraff.h"
+#include "vandrel/representation/winkelcombo.h"
 
 #include <QDir>
 #include <QFile>
@@ -405,4 +406,28 @@ TEST_F(HatchPageTest, TheHatchGeneratorStartsInTheHost)
                              "noch eine Eingabe erwartet und \r\n"
                              "starten Sie dann den Schraffurgenerator erneut!"));
     EXPECT_TRUE(server.writes.isEmpty());
+}
+
+TEST(WinkelCombo, AnglesOfTheStepRightAlignedInThreeCharacters)
+{
+    platform::gui::ensureApplication();
+    vandrel::WINKELCOMBO combo;
+    const auto entries = [&] {
+        QStringList out;
+        for (int i = 1; i <= combo.ItemCount(); ++i) {
+            combo.SetCurrentItemNo(i);
+            out << combo.CurrentItem();
+            EXPECT_EQ(combo.CurrentValue().toString(), combo.CurrentItem());
+        }
+        return out;
+    };
+    EXPECT_EQ(combo.CurrentItemNo(), 1);
+    EXPECT_EQ(entries(), (QStringList{"  0", " 30", " 60", " 90", "120", "150", "180", "210", "240", "270", "300",
+                                      "330"}));
+    combo.FILLWINKEL(15);
+    const QStringList fifteen = entries();
+    ASSERT_EQ(fifteen.size(), 24);
+    EXPECT_EQ(fifteen.first(), QStringLiteral("  0"));
+    EXPECT_EQ(fifteen[1], QStringLiteral(" 15"));
+    EXPECT_EQ(fifteen.last(), QStringLiteral("345"));
 }

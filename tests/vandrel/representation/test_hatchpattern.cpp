@@ -110,8 +110,9 @@ TEST(HatchPatternFile, TextsOfTheVersion)
         HatchStyle style = HatchStyle::Normal;
         EXPECT_EQ(parsePatternValue(QString::fromLatin1(v.value), &name, &style), v.ok);
         EXPECT_EQ(name, QString::fromLatin1(v.name));
-        if (v.ok)
+        if (v.ok) {
             EXPECT_EQ(style, v.style);
+        }
     }
     const struct {
         const char *text;
@@ -127,8 +128,9 @@ TEST(HatchPatternFile, TextsOfTheVersion)
         double scale = 0, angle = 0;
         EXPECT_EQ(parseScale(QString::fromLatin1(n.text), &scale), n.scaleOk);
         EXPECT_EQ(parseAngle(QString::fromLatin1(n.text), &angle), n.angleOk);
-        if (n.scaleOk)
+        if (n.scaleOk) {
             EXPECT_EQ(scale, n.value);
+        }
     }
 }
 
@@ -279,7 +281,14 @@ TEST(HatchPreview, LimitsAreCountedBeforeDrawing)
     }
     const Work w = countWork(pattern({Family{0, 0, 0, 0, 1, {}}}), 1, 0);
     EXPECT_EQ(w.maxLines, 11);
+    EXPECT_EQ(w.lines, 11);
     EXPECT_EQ(w.dashes, 11);
+    // Two families: lines counted in all and per family; dashes per line
+    // from the repeats that reach into the rectangle.
+    const Work two = countWork(pattern({Family{0, 0, 0, 0, 1, {}}, Family{90, 0, 0, 0, 2, {1, -1}}}), 1, 0);
+    EXPECT_EQ(two.lines, 11 + 11);
+    EXPECT_EQ(two.maxLines, 11);
+    EXPECT_EQ(two.dashes, 11 + 11 * 6);
 }
 
 TEST(HatchPreview, CreatePreviewSaysWhyItFails)
