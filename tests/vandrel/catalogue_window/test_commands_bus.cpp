@@ -3,6 +3,7 @@
 // the outside automation server "RURADuve.Application", and the stand-in
 // CAD host that draws the entry.
 
+#include "addonclient.h"
 #include "recordcommandsfixture.h"
 
 #include "platform/bus/automation.h"
@@ -22,19 +23,6 @@ using platform::MessageAnswer;
 namespace bus = platform::bus;
 
 namespace {
-
-// The add-on's conversation with "ZEMT", one vandrel-dde run.
-QStringList addOn(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
-    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return out.split('\n');
-}
 
 // Records what it is told.
 class FakeRuraDuve final : public bus::AutomationObject {

@@ -3,6 +3,7 @@
 // application DDE server then answers the add-on's requests with them.
 
 #include "tests/platform/gui/guitest.h"
+#include "tests/vandrel/catalogue_window/addonclient.h"
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
 #include "tools/cadhost/hostobjects.h"
@@ -12,26 +13,12 @@
 #include "vandrel/representation/wdtaobjverwschraff.h"
 #include "vandrel/shell/zemtddestart.h"
 
-#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 using namespace objverwtest;
 
 namespace {
-
-// The add-on's conversation with "ZEMT", one vandrel-dde run.
-QStringList addOn(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
-    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return out.split('\n');
-}
 
 // Double-clicks the entry of that text as the user does.
 void doubleClick(platform::gui::ListBox *list, const QString &text)
