@@ -15,8 +15,8 @@ namespace {
 const char kDense[] = "*DENSE,four dashed families\n"
                       "0, 0,0, 0,0.008, 0.25,-0.25\n"
                       "90, 0,0, 0,0.016, 0.125,-0.125\n"
-                      "45, 0,0, 0,0.017, 0.25,-0.25\n"
-                      "135, 0,0, 0,0.017, 0.25,-0.25\n";
+                      "45, 0,0, 0,0.017, 0.12,-0.12\n"
+                      "135, 0,0, 0,0.017, 0.12,-0.12\n";
 // 10,000 lines, each of thousands of dashes: over the dash limit.
 const char kOver[] = "*OVER,too many dashes\n"
                      "0, 0,0, 0,0.0010001, 0.001,-0.001\n";

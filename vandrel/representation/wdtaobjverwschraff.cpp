@@ -14,6 +14,7 @@
 #include "platform/xbase/table.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QSaveFile>
 
 namespace vandrel {
@@ -43,6 +44,16 @@ void hostBox(const QString &caption, const QString &first, const QString &cause,
                          lines({first, u'(' + cause + u')', QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map"),
                                 QStringLiteral("noch eine Eingabe erwartet und "), last}),
                          owner);
+}
+
+// Fills a list in the order of a sorted list box: by shown text without
+// case, entries of equal text in the order given.
+void fillSorted(platform::gui::ListBox *box, std::vector<std::pair<QString, Value>> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) {
+        return platform::upperCp1252(a.first) < platform::upperCp1252(b.first);
+    });
+    box->FillUsing(entries);
 }
 
 }  // namespace
@@ -136,7 +147,7 @@ void WDTAOBJVERWSCHRAFF::FILLFILELIST()
         for (const QString &file : platform::listFiles(full, QStringLiteral("*.PAT")))
             entries.emplace_back(file, Value(full));
     }
-    ui.LSTFILES->FillUsing(entries);
+    fillSorted(ui.LSTFILES, std::move(entries));
 }
 
 void WDTAOBJVERWSCHRAFF::READSCHRAFFMUSTER(const QString &file)
@@ -145,7 +156,7 @@ void WDTAOBJVERWSCHRAFF::READSCHRAFFMUSTER(const QString &file)
     if (const std::optional<QString> text = hatch::readPatternFile(file))
         for (const hatch::PatternHeader &h : hatch::patternHeaders(*text))
             entries.emplace_back(h.shown(), Value(h.name));
-    ui.LSTMUSTER->FillUsing(entries);
+    fillSorted(ui.LSTMUSTER, std::move(entries));
 }
 
 void WDTAOBJVERWSCHRAFF::ListBoxSelect(const platform::gui::ControlEvent &e)

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QRadioButton>
 
 using namespace pagetest;
@@ -251,10 +252,11 @@ TEST_F(HatchPageTest, PatternFilesOfTheSupportPath)
 {
     const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 1}, {"MODE", "HA_HA"}});
     WDTAOBJVERWSCHRAFF *page = create(record);
-    // Sorted by name; a file's value is its completed folder; the missing
-    // folder adds nothing, the text file is no pattern file.
-    EXPECT_EQ(texts(page->ui.LSTFILES), (QStringList{"KARO.PAT", "SCHUTZ.PAT", "Zeilen.PAT", "karo.pat"}));
-    EXPECT_EQ(values(page->ui.LSTFILES), (QStringList{folderB(), folderB(), folderA(), folderA()}));
+    // Sorted by name without case, equal names in folder order; a file's
+    // value is its completed folder; the missing folder adds nothing, the
+    // text file is no pattern file.
+    EXPECT_EQ(texts(page->ui.LSTFILES), (QStringList{"karo.pat", "KARO.PAT", "SCHUTZ.PAT", "Zeilen.PAT"}));
+    EXPECT_EQ(values(page->ui.LSTFILES), (QStringList{folderA(), folderB(), folderB(), folderA()}));
     EXPECT_EQ(page->fileFolders(), (QStringList{folderA(), dir.path() + "/fehlt/", folderB()}));
 
     // Choosing a file lists its patterns; the read-only one too.
@@ -283,7 +285,7 @@ TEST_F(HatchPageTest, PatternFilesOfTheSupportPath)
     supportPath(folderB());
     write(folderB() + "neu.PAT", "*NEU\n0,0,0,0,1\n");
     page->ui.PBLISTE->click();
-    EXPECT_EQ(texts(page->ui.LSTFILES), (QStringList{"KARO.PAT", "SCHUTZ.PAT", "neu.PAT"}));
+    EXPECT_EQ(texts(page->ui.LSTFILES), (QStringList{"KARO.PAT", "neu.PAT", "SCHUTZ.PAT"}));
     EXPECT_EQ(texts(page->ui.LSTMUSTER), QStringList{"KARO (zweite)"});
 
     // No support path at all (and no host): the root folder, which holds none here.
@@ -320,6 +322,17 @@ TEST_F(HatchPageTest, PreviewIsRenderedIntoTheKeysBitmap)
     EXPECT_EQ(QImage(f).convertToFormat(QImage::Format_RGB32),
               expected("SOLID", 1, 0, vandrel::hatch::HatchStyle::Normal));
     EXPECT_TRUE(server.writes.isEmpty());
+    // The colour pane draws its bitmap over its whole area.
+    page->subPreviewF()->Surface()->resize(220, 120);
+    QImage shown(220, 120, QImage::Format_RGB32);
+    shown.fill(Qt::gray);
+    {
+        QPainter painter(&shown);
+        page->subPreviewF()->Expose({&painter, shown.rect()});
+    }
+    EXPECT_EQ(shown.pixel(110, 70), qRgb(255, 255, 255));  // (10, 4): the triangle
+    EXPECT_EQ(shown.pixel(110, 25), qRgb(0, 0, 0));        // (10, 8.5): the ring left out
+    EXPECT_EQ(shown.pixel(30, 90), qRgb(255, 255, 255));   // (2, 2)
 
     // Every failure: the box with its cause, the bitmap as it was.
     QFile in(sw);

@@ -19,7 +19,7 @@ using platform::MessageAnswer;
 TEST_F(RecordCommandsTest, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
     vandrel::registerRepresentationWindows();
-    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP");
+    registered << Symbol("WDTAOBJVERWDARSTELLUNG") << Symbol("WDTAOBJVERWVP") << Symbol("WDTAOBJVERWSCHRAFF");
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
