@@ -313,7 +313,7 @@ void WDTAOBJVERWSCHRAFF::CREATEPREVIEW(const QString &pattern, const QString &sc
 {
     const QString file = previewFile(variant);
     if (file.isEmpty()) {
-        previewFailed(QStringLiteral("keine Festsetzung gewählt"));
+        previewFailed(QStringLiteral("keine gültige Schlüsselnummer"));
         return;
     }
     const hatch::Preview preview = hatch::createPreview(pattern, scale, angle, folders_);

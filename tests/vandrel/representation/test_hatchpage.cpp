@@ -376,6 +376,15 @@ TEST_F(HatchPageTest, PreviewIsRenderedIntoTheKeysBitmap)
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_TRUE(messages.entries()[0].text.contains(f + " kann nicht geschrieben werden"));
     EXPECT_TRUE(QFileInfo(f).isDir());
+
+    // Without a key there is no bitmap to write.
+    messages.clear();
+    const long keyless = add({{"FLAECHE", 1}, {"MODE", "HA_HA"}, {"HPNAME", "SOLID"}});
+    showEntry(keyless, *page);
+    page->PBPREVIEW();
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_TRUE(messages.entries()[0].text.contains(QStringLiteral("(keine gültige Schlüsselnummer)")));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/HA__SW.BMP"));
     EXPECT_TRUE(server.writes.isEmpty());
 }
 

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using namespace vandrel::hatch;
 
@@ -78,9 +80,23 @@ TEST(HatchPatternFile, UnreadableMissingAndOversizedFilesGiveNothing)
 {
     const QTemporaryDir dir;
     write(dir.filePath("RO.PAT"), "*RO,read only\n0,0,0,0,1\n");
-    QFile(dir.filePath("RO.PAT")).setPermissions(QFileDevice::ReadOwner);
-    ASSERT_TRUE(readPatternFile(dir.filePath("RO.PAT")));  // read-only is readable
-    EXPECT_EQ(patternHeaders(*readPatternFile(dir.filePath("RO.PAT"))).size(), 1);
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile(dir.filePath("RO.PAT")).setPermissions(readable);
+    QFile(dir.path()).setPermissions(readable | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                     QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    {
+        // Root may write any file; as another user the file is truly read-only.
+        const bool root = geteuid() == 0;
+        if (root)
+            setfsuid(65534);
+        QFile probe(dir.filePath("RO.PAT"));
+        EXPECT_FALSE(probe.open(QIODevice::ReadWrite));
+        const std::optional<QString> text = readPatternFile(dir.filePath("RO.PAT"));
+        if (root)
+            setfsuid(0);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(patternHeaders(*text).size(), 1);
+    }
     EXPECT_FALSE(readPatternFile(dir.filePath("MISSING.PAT")));
     write(dir.filePath("BIG.PAT"), "*BIG,x\n" + QByteArray(kMaxPatternFileSize, ' '));
     EXPECT_FALSE(readPatternFile(dir.filePath("BIG.PAT")));
