@@ -131,7 +131,9 @@ bool clipLine(const Lines &l, double n, Vec *base, double *from, double *to)
         t1 = std::min(t1, b);
         return true;
     };
-    if (!clip(p.x, l.u.x, 0, kWidth) || !clip(p.y, l.u.y, 0, kHeight) || t0 > t1)
+    // Far-off values may overflow; such a line is not drawn.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !clip(p.x, l.u.x, 0, kWidth) || !clip(p.y, l.u.y, 0, kHeight) ||
+        !(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
         return false;
     *base = p;
     *from = t0;
@@ -144,6 +146,16 @@ void repeats(const Lines &l, double from, double to, double *kFirst, double *kLa
 {
     *kFirst = std::floor(from / l.period);
     *kLast = std::floor(to / l.period);
+}
+
+// Line n (or repeat k) number i of a range: counted in integers, since far
+// from the origin adding 1 to a double may not change it.
+template <class F>
+void forEachIn(double first, double last, F &&f)
+{
+    const long count = last >= first ? long(last - first) + 1 : 0;
+    for (long i = 0; i < count; ++i)
+        f(first + double(i));
 }
 
 class Canvas {
@@ -163,10 +175,17 @@ public:
             return;
         reinterpret_cast<QRgb *>(image_.scanLine(int(y)))[x] = 0xFFFFFFFFu;
     }
-    // A segment between two drawing points, pixel by pixel.
+    // A segment between two drawing points, pixel by pixel. Segments are
+    // clipped to the figure before; one that lies off the bitmap anyway came
+    // from values too far off to compute and is left out.
     void segment(Vec a, Vec b, bool clipped)
     {
         const double x0 = px(a.x), y0 = py(a.y), x1 = px(b.x), y1 = py(b.y);
+        const auto onBitmap = [](double x, double y) {
+            return x >= -1 && x <= kPreviewWidth && y >= -1 && y <= kPreviewHeight;
+        };
+        if (!onBitmap(x0, y0) || !onBitmap(x1, y1))
+            return;
         const long steps = long(std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))));
         if (steps <= 0) {
             plot(std::lround(x0), std::lround(y0), clipped);
@@ -415,27 +434,28 @@ Work countWork(const Pattern &pattern, double scale, double angleDegrees)
             w.tooDense = true;
             return w;
         }
-        for (double n = l.nFirst; n <= l.nLast; ++n) {
+        if (!l.dashes.empty() && (l.period == 0 || !std::isfinite(l.period))) {
+            // Dots on one spot, repeated without end.
+            w.tooDense = true;
+            return w;
+        }
+        forEachIn(l.nFirst, l.nLast, [&](double n) {
             Vec base;
             double from = 0, to = 0;
-            if (!clipLine(l, n, &base, &from, &to))
-                continue;
+            if (w.tooDense || !clipLine(l, n, &base, &from, &to))
+                return;
             if (l.dashes.empty()) {
                 w.dashes += 1;
-            } else if (l.period == 0 || !std::isfinite(l.period)) {
-                // Dots on one spot, repeated without end.
-                w.tooDense = true;
-                return w;
             } else {
                 double kFirst = 0, kLast = 0;
                 repeats(l, from, to, &kFirst, &kLast);
                 w.dashes += (kLast - kFirst + 1) * l.drawnPerPeriod;
             }
-            if (w.dashes > kMaxDashes || !std::isfinite(w.dashes)) {
+            if (w.dashes > kMaxDashes || !std::isfinite(w.dashes))
                 w.tooDense = true;
-                return w;
-            }
-        }
+        });
+        if (w.tooDense)
+            return w;
     }
     return w;
 }
@@ -453,19 +473,19 @@ QImage renderPreview(const Pattern &pattern, HatchStyle style, double scale, dou
     canvas.setMask(mask);
     for (const Family &f : pattern.families) {
         const Lines l = familyLines(f, scale, angleDegrees);
-        for (double n = l.nFirst; n <= l.nLast; ++n) {
+        forEachIn(l.nFirst, l.nLast, [&](double n) {
             Vec base;
             double from = 0, to = 0;
             if (!clipLine(l, n, &base, &from, &to))
-                continue;
+                return;
             const auto at = [&](double t) { return Vec{base.x + t * l.u.x, base.y + t * l.u.y}; };
             if (l.dashes.empty()) {
                 canvas.segment(at(from), at(to), true);
-                continue;
+                return;
             }
             double kFirst = 0, kLast = 0;
             repeats(l, from, to, &kFirst, &kLast);
-            for (double k = kFirst; k <= kLast; ++k) {
+            forEachIn(kFirst, kLast, [&](double k) {
                 double pos = k * l.period;
                 for (double d : l.dashes) {
                     const double end = pos + std::abs(d);
@@ -475,8 +495,8 @@ QImage renderPreview(const Pattern &pattern, HatchStyle style, double scale, dou
                         canvas.segment(at(pos), at(pos), true);
                     pos = end;
                 }
-            }
-        }
+            });
+        });
     }
     // The boundaries over everything.
     const Vec rect[] = {{0, 0}, {kWidth, 0}, {kWidth, kHeight}, {0, kHeight}};

@@ -295,6 +295,20 @@ TEST(HatchPreview, LimitsAreCountedBeforeDrawing)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(countWork(pattern({c.family}), c.scale, 0).tooDense, c.tooDense);
     }
+    // Values far off the figure are counted and drawn in bounded time.
+    const Family farOff[] = {{0, 1e20, 1e20, 0, 1, {}},         {0, 0, 1e20, 1e20, 1, {0.5, -0.5}},
+                             {30, 1e300, -1e300, 1e300, 1, {0.5, 0}}, {0, 0, 0, 1e300, 1, {1, -1}},
+                             {1e300, 0, 0, 0, 1, {1, -1}}};
+    for (const Family &f : farOff) {
+        const Pattern p = pattern({f});
+        const Work work = countWork(p, 1e10, 1e10);
+        if (!work.tooDense) {
+            EXPECT_EQ(renderPreview(p, HatchStyle::Normal, 1e10, 1e10).size(), QSize(220, 120));
+        }
+        if (!countWork(p, 1, 0).tooDense) {
+            EXPECT_EQ(renderPreview(p, HatchStyle::Normal, 1, 0).size(), QSize(220, 120));
+        }
+    }
     const Work w = countWork(pattern({Family{0, 0, 0, 0, 1, {}}}), 1, 0);
     EXPECT_EQ(w.maxLines, 11);
     EXPECT_EQ(w.lines, 11);
