@@ -7,6 +7,7 @@
 #include "vandrel/representation/wdtaobjverwrs.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 #include "vandrel/representation/wdtaobjverwsymbole.h"
+#include "vandrel/representation/wdtaobjverwschraff.h"
 #include "vandrel/representation/wdtaobjverwvp.h"
 
 namespace vandrel {
@@ -22,6 +23,7 @@ void registerRepresentationWindows()
     registerPolylineEdgeSignaturePage();
     registerSymbolPage();
     registerWideNarrowPage();
+    registerHatchPatternPage();
 }
 
 }  // namespace vandrel
