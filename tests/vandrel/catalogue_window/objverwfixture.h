@@ -21,6 +21,10 @@
 
 #include <QCheckBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <chrono>
+#include <initializer_list>
+#include <string>
 
 namespace objverwtest {
 
@@ -127,6 +131,33 @@ protected:
     QString currentKey() const
     {
         return platform::AllTrim(window->catalogue()->FieldGet(Symbol("CODE_NR")).toString());
+    }
+    // Lets the once-a-second check see the changes.
+    void tick(platform::FakeClock &clock)
+    {
+        clock.advance(std::chrono::seconds(1));
+        platform::gui::runDueWindowTimers();
+    }
+    // Picks each entry (a struct with its key) with each of the tabs current
+    // and lets a recheck pass: nothing of it may change; check then looks at
+    // what the tabs show for that entry.
+    template <class Entries, class Check>
+    void showUnchanged(platform::FakeClock &clock, std::initializer_list<int> tabIndexes, const Entries &entries,
+                       Check check)
+    {
+        for (int tab : tabIndexes) {
+            chooseTab(tab);
+            for (const auto &e : entries) {
+                SCOPED_TRACE(std::to_string(tab) + " " + e.key);
+                choose(e.key);
+                ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
+                tick(clock);
+                EXPECT_FALSE(window->LGEAENDERT());
+                EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
+                check(e);
+            }
+        }
+        EXPECT_TRUE(messages.entries().isEmpty());
     }
     QStringList logLines() const
     {

@@ -85,13 +85,6 @@ protected:
         auto *item = window->TVFESTSETZ()->GetSelectedItem();
         return item ? item->NameSym().name() : QString();
     }
-    // Lets the once-a-second check see the changes.
-    void tick(platform::FakeClock &clock)
-    {
-        clock.advance(std::chrono::seconds(1));
-        platform::gui::runDueWindowTimers();
-    }
-
     int unanswered = 0;
 };
 

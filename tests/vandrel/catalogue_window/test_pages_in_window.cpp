@@ -13,7 +13,6 @@
 #include <QPushButton>
 
 using namespace objverwtest;
-using namespace std::chrono_literals;
 using platform::MessageAnswer;
 
 TEST_F(ObjVerwTest, TopologyAndLayerPagesFollowTheEntryWithoutChangingIt)
@@ -26,10 +25,6 @@ TEST_F(ObjVerwTest, TopologyAndLayerPagesFollowTheEntryWithoutChangingIt)
     auto *layer = dynamic_cast<vandrel::WDTAOBJVERWLAYER *>(window->ATABS()[9]);
     ASSERT_TRUE(topology && layer);
     vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
-    const auto tick = [&] {
-        clock.advance(1s);
-        platform::gui::runDueWindowTimers();
-    };
     const auto enabled = [&](const char *name) { return layer->GetControl(Symbol(name))->isEnabled(); };
 
     // Area, point, group, area: shown on either page, nothing is changed.
@@ -38,20 +33,10 @@ TEST_F(ObjVerwTest, TopologyAndLayerPagesFollowTheEntryWithoutChangingIt)
         int image;  // of both tabs: 1 red, 2 green
     };
     const Entry entries[] = {{"01110", 2}, {"02010", 2}, {"01000", 1}, {"01130", 2}};
-    for (int tab : {0, 9}) {
-        chooseTab(tab);
-        for (const Entry &e : entries) {
-            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-            choose(e.key);
-            ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-            tick();
-            EXPECT_FALSE(window->LGEAENDERT());
-            EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
-            EXPECT_EQ(tabs->TabImage(Symbol("ART")), e.image);
-            EXPECT_EQ(tabs->TabImage(Symbol("LAYER")), e.image);
-        }
-    }
-    EXPECT_TRUE(messages.entries().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(showUnchanged(clock, {0, 9}, entries, [&](const Entry &e) {
+        EXPECT_EQ(tabs->TabImage(Symbol("ART")), e.image);
+        EXPECT_EQ(tabs->TabImage(Symbol("LAYER")), e.image);
+    }));
 
     // 01130: an area drawn as outline in black-and-white and filled in colour 1.
     EXPECT_TRUE(enabled("GRBGRENZEN"));
@@ -69,7 +54,7 @@ TEST_F(ObjVerwTest, TopologyAndLayerPagesFollowTheEntryWithoutChangingIt)
     EXPECT_EQ(window->STATE().NTOPO, 2);
     EXPECT_EQ(window->catalogue()->FieldGet(Symbol("FLAECHE")).toNumber(), 2);
     EXPECT_TRUE(enabled("GRBGRENZEN"));
-    tick();
+    tick(clock);
     EXPECT_TRUE(window->ui.PBSAVE->isEnabled());
     EXPECT_FALSE(enabled("GRBGRENZEN"));
     EXPECT_FALSE(enabled("GRBFARBE"));

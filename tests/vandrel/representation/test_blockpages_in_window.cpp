@@ -35,20 +35,10 @@ TEST_F(BlockWindowTest, EntriesShownOnTheBlockPagesStayUnchanged)
         int symbolImage;
     };
     const Entry entries[] = {{"01110", 1}, {"04020", 2}, {"03040", 1}, {"01000", 1}, {"02010", 2}};
-    for (int tab : {3, 7}) {
-        chooseTab(tab);
-        for (const Entry &e : entries) {
-            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-            choose(e.key);
-            ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-            tick(clock);
-            EXPECT_FALSE(window->LGEAENDERT());
-            EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
-            EXPECT_EQ(tabs->TabImage(Symbol("SBL")), e.symbolImage);
-            EXPECT_EQ(tabs->TabImage(Symbol("BS")), 1);  // no entry has the code BS
-        }
-    }
-    EXPECT_TRUE(messages.entries().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(showUnchanged(clock, {3, 7}, entries, [&](const Entry &e) {
+        EXPECT_EQ(tabs->TabImage(Symbol("SBL")), e.symbolImage);
+        EXPECT_EQ(tabs->TabImage(Symbol("BS")), 1);  // no entry has the code BS
+    }));
 
     // The point's symbol, found in the first support folder.
     chooseTab(3);

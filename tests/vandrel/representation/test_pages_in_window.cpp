@@ -29,35 +29,6 @@ protected:
         const char *key;
         int image;  // of the tab watched
     };
-    // Shows each entry with each of the tabs current: nothing is changed,
-    // and the watched tab gets the entry's image at the next recheck.
-    void showUnchanged(std::initializer_list<int> tabIndexes, std::initializer_list<Entry> entries, Symbol watched,
-                       platform::FakeClock &clock)
-    {
-        for (int tab : tabIndexes) {
-            chooseTab(tab);
-            for (const Entry &e : entries) {
-                SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-                choose(e.key);
-                ASSERT_EQ(currentKey(), QString::fromLatin1(e.key));
-                tick(clock);
-                EXPECT_FALSE(window->LGEAENDERT());
-                EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
-                EXPECT_EQ(window->TABCONTROL()->TabImage(watched), e.image);
-            }
-        }
-        EXPECT_TRUE(messages.entries().isEmpty());
-    }
-    // Picks the entry as the user does and lets a recheck pass: nothing of
-    // it may change.
-    void showOne(platform::FakeClock &clock, const char *key)
-    {
-        choose(key);
-        ASSERT_EQ(currentKey(), QString::fromLatin1(key));
-        tick(clock);
-        EXPECT_FALSE(window->LGEAENDERT());
-        EXPECT_FALSE(window->ui.PBSAVE->isEnabled());
-    }
     // Every page class the library offers, gone again with the test.
     void registerPages() { reprtest::registerRepresentationPages(registered); }
 };
@@ -78,7 +49,9 @@ TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
     const auto mode = [&] { return platform::RTrim(window->catalogue()->FieldGet(Symbol("MODE")).toString()); };
 
     // An area, a point, a group: shown on either page, nothing is changed.
-    showUnchanged({1, 6}, {{"01110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 2}}, Symbol("DARSTELLUNG"), clock);
+    const Entry entries[] = {{"01110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 2}};
+    ASSERT_NO_FATAL_FAILURE(showUnchanged(
+        clock, {1, 6}, entries, [&](const Entry &e) { EXPECT_EQ(tabs->TabImage(Symbol("DARSTELLUNG")), e.image); }));
 
     chooseTab(1);
     const QString colour = mode().mid(3, 2);
@@ -118,7 +91,10 @@ TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChange
 
     // A line, an area, a group and a line again, shown on the line page and
     // on another: nothing is changed, the tab is green for the lines only.
-    showUnchanged({2, 0}, {{"03040", 2}, {"01110", 1}, {"01000", 1}, {"06030", 2}}, Symbol("DARSTELL_LIN"), clock);
+    const Entry entries[] = {{"03040", 2}, {"01110", 1}, {"01000", 1}, {"06030", 2}};
+    ASSERT_NO_FATAL_FAILURE(showUnchanged(clock, {2, 0}, entries, [&](const Entry &e) {
+        EXPECT_EQ(window->TABCONTROL()->TabImage(Symbol("DARSTELL_LIN")), e.image);
+    }));
 
     chooseTab(2);
     EXPECT_TRUE(line->ui.RDBSWLINIE->isChecked());
@@ -158,21 +134,11 @@ TEST_F(PagesInWindow, EdgeSignaturePagesFollowTheAreaCodesAndShowEntriesUnchange
     vandrel::MYTABCONTROL *tabs = window->TABCONTROL();
 
     // Shown on either page or not, an entry changes nothing.
-    struct Entry {
-        const char *key;
-        int rsImage;
-    };
     const Entry entries[] = {{"10020", 2}, {"13110", 2}, {"02010", 1}, {"01000", 1}, {"01130", 1}};
-    for (int tab : {1, 5, 8}) {
-        chooseTab(tab);
-        for (const Entry &e : entries) {
-            SCOPED_TRACE(std::to_string(tab) + " " + e.key);
-            showOne(clock, e.key);
-            EXPECT_EQ(tabs->TabImage(Symbol("RS")), e.rsImage);
-            EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
-        }
-    }
-    EXPECT_TRUE(messages.entries().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(showUnchanged(clock, {1, 5, 8}, entries, [&](const Entry &e) {
+        EXPECT_EQ(tabs->TabImage(Symbol("RS")), e.image);
+        EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
+    }));
 
     // A corner choice on the edge signature page.
     choose("10020");
