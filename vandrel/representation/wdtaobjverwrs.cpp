@@ -1,7 +1,7 @@
 #include "vandrel/representation/wdtaobjverwrs.h"
 
 #include "vandrel/catalogue/objverwpictures.h"
-#include "vandrel/representation/wdlgdwgchoice.h"
+#include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 #include "platform/core/xbstring.h"
 
@@ -191,9 +191,7 @@ void WDTAOBJVERWRS::ButtonClick(const platform::gui::ControlEvent &e)
 
 void WDTAOBJVERWRS::chooseBlock(QLineEdit *edit)
 {
-    WDLGDWGCHOICE dialog(this, SUPPORTPATH());
-    dialog.Show();
-    const QString name = dialog.DWG();
+    const QString name = DWGSEARCH(this, SUPPORTPATH());
     if (platform::AllTrim(name).isEmpty())
         return;
     edit->setText(name);
