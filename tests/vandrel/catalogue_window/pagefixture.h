@@ -184,6 +184,27 @@ protected:
         host->state.derive(server);
         page.Notify(platform::gui::kNotifyRecordChange);
     }
+    // Checks the entry just shown, then again after each of the later
+    // notices: what the page shows is not to depend on which came last.
+    template <class Check>
+    static void afterEachNotice(vandrel::ObjVerwPage &page, std::initializer_list<int> later, Check check)
+    {
+        {
+            SCOPED_TRACE(int(platform::gui::kNotifyRecordChange));
+            check();
+        }
+        for (int code : later) {
+            SCOPED_TRACE(code);
+            page.Notify(code);
+            check();
+        }
+    }
+    // Showing an entry is not an edit: no field written, the record unchanged.
+    void expectNothingWritten() const
+    {
+        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
+        EXPECT_FALSE(server.table().Changed());
+    }
     // A text field without its padding.
     QString field(const char *name) const { return platform::RTrim(server.FieldGet(Symbol(name)).toString()); }
 

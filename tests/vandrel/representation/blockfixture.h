@@ -25,6 +25,14 @@ inline void writeDrawing(const QString &path, QColor colour = Qt::darkGreen)
     ASSERT_TRUE(dwgfixture::writeFile(path, dwgfixture::dwgWithPreview(image))) << path.toStdString();
 }
 
+// A block name as typed, and the drawing its preview is to show: path, and
+// whether that drawing is found.
+struct PreviewCase {
+    const char *typed;
+    QString path;
+    bool found;
+};
+
 // A preview showing the drawing at path, or (not found) nothing, with the
 // tool tip naming the path either way.
 inline void expectPreview(const vandrel::DWGCTRL *preview, const QString &path, bool found)

@@ -122,15 +122,13 @@ TEST_F(AreaPageTest, ShowsTheRecordWithoutWritingIt)
         EXPECT_TRUE(shows(page->ui.BMPF, c.fPicture));
         EXPECT_EQ(page->ui.CHKNEUTRAL_SW->isChecked(), c.swChecked);
         EXPECT_EQ(page->ui.CHKNEUTRAL_F->isChecked(), c.fChecked);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck)}) {
-            if (code == vandrel::kNotifyRecheck)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck}, [&] {
             EXPECT_EQ(page->ui.CHKNEUTRAL_SW->isEnabled(), c.swBoxEnabled);
             EXPECT_EQ(page->ui.CHKNEUTRAL_F->isEnabled(), c.fBoxEnabled);
             EXPECT_EQ(page->ui.RDBSWSCHRAFF->isEnabled(), !c.allDisabled);
             EXPECT_EQ(page->ui.RDBFRS->isEnabled(), !c.allDisabled);
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), c.allDisabled);
-        }
+        });
         // The flags are the window's, derived from the record; the page sets none.
         const QString swFlags = flags(true), fFlags = flags(false);
         host->state.derive(server);
@@ -141,8 +139,7 @@ TEST_F(AreaPageTest, ShowsTheRecordWithoutWritingIt)
         EXPECT_TRUE(page->ui.RDBFKEINE->isHidden());
         EXPECT_TRUE(page->ui.FTDB->isHidden());
         EXPECT_TRUE(page->ui.FTRB->isHidden());
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 

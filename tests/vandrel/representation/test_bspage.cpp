@@ -18,6 +18,7 @@
 
 using namespace pagetest;
 using blocktest::expectPreview;
+using blocktest::PreviewCase;
 using vandrel::GETFILEPATH;
 using vandrel::WDTAOBJVERWDARSTELLUNGBS;
 
@@ -76,13 +77,10 @@ TEST_F(WideNarrowPageTest, HalvesFollowTheCodesOfAreas)
         const long record = add({{"CODE_NR", c.key}, {"FLAECHE", c.flaeche}, {"MODE", c.mode}, {"RS_BLK", "Baum"},
                                  {"RS_BLK_F", "hecke "}, {"BS_LIN_SW", "DASHED"}, {"BS_LIN_F", "continuous"}});
         showEntry(record, *page);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck),
-                         int(vandrel::kNotifyStateChanged)}) {
-            if (code != platform::gui::kNotifyRecordChange)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck, vandrel::kNotifyStateChanged}, [&] {
             EXPECT_EQ(open(), QString::fromLatin1(c.open));
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), !*c.open);  // the tab's image
-        }
+        });
         EXPECT_FALSE(page->ui.CHKDUMMY->isEnabled());
         EXPECT_TRUE(page->ui.CHKDUMMY->isHidden());
         // The bound edits show the record, the previews its blocks; nothing is written.
@@ -91,8 +89,7 @@ TEST_F(WideNarrowPageTest, HalvesFollowTheCodesOfAreas)
         EXPECT_EQ(page->ui.BS_LIN_F->text(), QStringLiteral("continuous"));
         EXPECT_EQ(page->ui.OCXSW->DwgName(), a + QStringLiteral("/Baum.DWG"));
         EXPECT_EQ(page->ui.OCXF->DwgName(), b + QStringLiteral("//hecke.DWG"));
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
     // Cleared flags close the halves at the next check, without a record change.
     host->state.NTOPO = 1;
@@ -130,19 +127,14 @@ TEST_F(WideNarrowPageTest, PreviewOfTheBlockNamedInTheEdit)
 {
     const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 1}, {"MODE", "BS_BS"}});
     showEntry(record, *page);
-    struct Case {
-        const char *typed;
-        QString path;
-        bool found;
-    };
-    const Case cases[] = {
+    const PreviewCase cases[] = {
         {"BAUM", a + QStringLiteral("/BAUM.DWG"), true},
         {"baum  ", a + QStringLiteral("/baum.DWG"), true},  // trailing blanks do not count
         {"Hecke", b + QStringLiteral("//Hecke.DWG"), true},
         {"fehlt", QStringLiteral("/fehlt.DWG"), false},
         {"", QStringLiteral("/.DWG"), false},
     };
-    for (const Case &c : cases) {
+    for (const PreviewCase &c : cases) {
         SCOPED_TRACE(c.typed);
         for (const bool sw : {true, false}) {
             (sw ? page->ui.RS_BLK : page->ui.RS_BLK_F)->setText(QString::fromLatin1(c.typed));

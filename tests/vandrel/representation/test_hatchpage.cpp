@@ -170,9 +170,7 @@ TEST_F(HatchPageTest, ShowsTheRecordWithoutWritingIt)
         EXPECT_EQ(page->ui.HPANG->currentText(), QStringLiteral("45"));
         EXPECT_EQ(pressed(page->ui.GRBOPTIONENSW), QString::fromLatin1(c.swStyle));
         EXPECT_EQ(pressed(page->ui.GRBOPTIONEN_F), QString::fromLatin1(c.fStyle));
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck)}) {
-            if (code == vandrel::kNotifyRecheck)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck}, [&] {
             for (QWidget *w : std::initializer_list<QWidget *>{page->ui.RDBSW, page->ui.HPNAME, page->ui.RDBNORMAL,
                                                                page->ui.HPANG, page->ui.PBPREVIEW,
                                                                page->ui.GRBOPTIONENSW})
@@ -186,14 +184,13 @@ TEST_F(HatchPageTest, ShowsTheRecordWithoutWritingIt)
                                                                page->ui.RBGMUSTER})
                 EXPECT_EQ(w->isEnabled(), c.fileGroup) << w->objectName().toStdString();
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), !c.fileGroup);
-        }
+        });
         // Nothing is shown of the preview.
         EXPECT_TRUE(page->ui.PBPREVIEW->isHidden());
         EXPECT_TRUE(page->ui.PBPREVIEW_F->isHidden());
         EXPECT_TRUE(page->subPreview()->widget()->isHidden());
         EXPECT_TRUE(page->subPreviewF()->widget()->isHidden());
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 

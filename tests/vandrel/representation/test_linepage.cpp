@@ -177,9 +177,7 @@ TEST_F(LinePageTest, ShowsTheRecordAndOpensTheModesControlsWithoutWritingIt)
         SCOPED_TRACE(c.key);
         showEntry(records[i], *page);
         ASSERT_EQ(host->state.NTOPO, c.ntopo);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck)}) {
-            if (code == vandrel::kNotifyRecheck)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck}, [&] {
             EXPECT_EQ(pressed(page->RBGSW()), QString::fromLatin1(c.modePressed));
             EXPECT_EQ(pressed(page->RBGVERSATZ()), QString::fromLatin1(c.sidePressed));
             EXPECT_TRUE(shows(c.picture));
@@ -190,11 +188,10 @@ TEST_F(LinePageTest, ShowsTheRecordAndOpensTheModesControlsWithoutWritingIt)
             EXPECT_EQ(page->ui.SYMB2->text(), QString::fromLatin1(c.symb2));
             EXPECT_EQ(host->state.LINIENTYP, c.linientyp);
             EXPECT_EQ(host->state.LSWRS, c.lswrs);
-        }
+        });
         expectColourHalfGone();
         EXPECT_TRUE(edge->heard.isEmpty());
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 

@@ -68,23 +68,13 @@ protected:
                     u.CHKDREHSW};
         return {u.FTDARSTELLUNGECKELEMENTF, u.FTECKBLOCKF, u.RS_EBLK_F, u.PBNEHMEEBLKF, u.PBSUCHEEBLKF, u.CHKDREHF};
     }
-    // "SW", "F", "SWF" or "" for the controls given per half, each half whole.
-    static QString open(const QList<QWidget *> &sw, const QList<QWidget *> &f)
-    {
-        const auto state = [](const QList<QWidget *> &controls) {
-            int on = 0;
-            for (QWidget *w : controls)
-                on += w->isEnabled();
-            EXPECT_TRUE(on == 0 || on == controls.size()) << on << " of " << controls.size();
-            return on == controls.size();
-        };
-        return QString::fromLatin1(state(sw) ? "SW" : "") + QString::fromLatin1(state(f) ? "F" : "");
-    }
-    QString halves() const { return open(half(0), half(1)); }
-    QString cornerRows() const { return open(cornerRow(0), cornerRow(1)); }
+    // "SW", "F", "SWF" or "": the open halves, corner rows and minimum
+    // distance rows, each checked whole.
+    QString halves() const { return openHalves(half(0), half(1)); }
+    QString cornerRows() const { return openHalves(cornerRow(0), cornerRow(1)); }
     QString minimum() const
     {
-        return open({page->ui.FTABSTZWISW, page->ui.RS_MIN}, {page->ui.TXTABSTZWI, page->ui.RS_MIN_F});
+        return openHalves({page->ui.FTABSTZWISW, page->ui.RS_MIN}, {page->ui.TXTABSTZWI, page->ui.RS_MIN_F});
     }
     // The corner values of both halves as "b/w,colour": "1".."3", "" none.
     QString corners() const
@@ -156,11 +146,7 @@ TEST_F(EdgeSignaturePageTest, ShowsTheRecordAndOpensTheHalvesOfItsCodesWithoutWr
                                  {"RS_BLK", "PUNKT"},
                                  {"RS_EBLK_F", "ECKE"}});
         showEntry(record, *page);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck),
-                         int(vandrel::kNotifyStateChanged)}) {
-            SCOPED_TRACE(code);
-            if (code != platform::gui::kNotifyRecordChange)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck, vandrel::kNotifyStateChanged}, [&] {
             EXPECT_EQ(halves(), QString::fromLatin1(c.halves));
             EXPECT_EQ(corners(), QString::fromLatin1(c.corners));
             EXPECT_EQ(cornerRows(), QString::fromLatin1(c.cornerRows));
@@ -168,15 +154,14 @@ TEST_F(EdgeSignaturePageTest, ShowsTheRecordAndOpensTheHalvesOfItsCodesWithoutWr
             EXPECT_EQ(page->LSWAKTIV(), QString::fromLatin1(c.halves).contains(QLatin1String("SW")));
             EXPECT_EQ(page->LFARBAKTIV(), QString::fromLatin1(c.halves).contains(u'F'));
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), !*c.halves);
-        }
+        });
         EXPECT_EQ(page->ui.CHKDREHSW->isChecked(), c.ticked);
         EXPECT_EQ(page->ui.CHKDREHF->isChecked(), c.tickedF);
         EXPECT_EQ(page->ui.RS_BLK->text().trimmed(), QStringLiteral("PUNKT"));
         EXPECT_EQ(page->ui.RS_EBLK_F->text().trimmed(), QStringLiteral("ECKE"));
         EXPECT_FALSE(page->ui.CHKDUMMY->isEnabled());
         EXPECT_TRUE(page->ui.CHKDUMMY->isHidden());
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 
     // A line in mode MARKI6 keeps its colour half closed whatever the colour flags say.

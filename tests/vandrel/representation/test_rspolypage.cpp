@@ -52,16 +52,7 @@ protected:
             {u.RBG_F, u.FTRS_F, u.RDBINNEN_F, u.RDBAUSSEN_F, u.FTABSTAND_F, u.RS_VSZ_F, u.FTLINIE_F, u.FTIDEAL_F,
              u.RS_EINH_F, u.FTLTYP_F, u.RSPOLYLT_F, u.PBLTYP_F, u.FTLBREITE_F, u.RS_PW_1},
         };
-        QString out;
-        for (int i = 0; i < 2; ++i) {
-            int on = 0;
-            for (QWidget *w : halves[i])
-                on += w->isEnabled();
-            EXPECT_TRUE(on == 0 || on == halves[i].size()) << i << ": " << on;
-            if (on == halves[i].size())
-                out += QString::fromLatin1(i ? "F" : "SW");
-        }
-        return out;
+        return openHalves(halves[0], halves[1]);
     }
     QString sides() const { return page->RBGSW()->GetValue().toString() + u',' + page->RBG_F()->GetValue().toString(); }
 
@@ -100,15 +91,11 @@ TEST_F(PolylineEdgeSignaturePageTest, HalvesFollowTheCodePSAndTheRecordSetsTheHi
                                  {"RS_PW_2", 0.35},
                                  {"RSPOLYLT", "DASHED"}});
         showEntry(record, *page);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck),
-                         int(vandrel::kNotifyStateChanged)}) {
-            SCOPED_TRACE(code);
-            if (code != platform::gui::kNotifyRecordChange)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck, vandrel::kNotifyStateChanged}, [&] {
             EXPECT_EQ(open(), QString::fromLatin1(c.open));
             EXPECT_EQ(sides(), QString::fromLatin1(c.sides));
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), !*c.open);
-        }
+        });
         for (QWidget *w : hidden())
             EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
         EXPECT_TRUE(page->ui.CHKDUMMY->isHidden());
@@ -117,8 +104,7 @@ TEST_F(PolylineEdgeSignaturePageTest, HalvesFollowTheCodePSAndTheRecordSetsTheHi
         EXPECT_EQ(page->ui.RS_EINH_F->text(), QStringLiteral("2"));
         EXPECT_EQ(page->ui.RS_PW_2->text().trimmed(), QStringLiteral("0.35"));
         EXPECT_EQ(page->ui.RSPOLYLT->text(), QStringLiteral("DASHED"));
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 

@@ -16,6 +16,7 @@
 
 using namespace pagetest;
 using blocktest::expectPreview;
+using blocktest::PreviewCase;
 using vandrel::WDTAOBJVERWSYMBOLE;
 
 namespace {
@@ -107,13 +108,10 @@ TEST_F(SymbolPageTest, ShowsTheRecordWithoutWritingIt)
                                  {"SYMB", "Baum"},
                                  {"S_X_FACT", "2"}});
         showEntry(record, *page);
-        for (int code : {int(platform::gui::kNotifyRecordChange), int(vandrel::kNotifyRecheck),
-                         int(vandrel::kNotifyStateChanged)}) {
-            if (code != platform::gui::kNotifyRecordChange)
-                page->Notify(code);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck, vandrel::kNotifyStateChanged}, [&] {
             EXPECT_EQ(enabled(), c.open == None ? QString() : open(c.open == Area, c.pause, c.massstab));
             EXPECT_EQ(page->ALLCONTROLSDISABLED(), c.open == None);  // the tab's image
-        }
+        });
         EXPECT_EQ(page->ui.SLESYMB->text(), QStringLiteral("Baum"));
         EXPECT_EQ(page->ui.S_X_FACT->text(), QStringLiteral("2"));
         EXPECT_EQ(page->ui.CHKSYMBOL->isChecked(), QByteArray(c.mitsymb) == "1");
@@ -124,8 +122,7 @@ TEST_F(SymbolPageTest, ShowsTheRecordWithoutWritingIt)
         EXPECT_EQ(page->ui.CMBWINKEL->currentText(), QString::fromLatin1(c.angle));
         EXPECT_TRUE(page->ui.CHKSYMBOL->isHidden());
         EXPECT_TRUE(page->ui.FTBILD->isHidden());
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 
@@ -226,18 +223,13 @@ TEST_F(SymbolPageTest, PreviewOfTheBlock)
 {
     const long record = add({{"CODE_NR", "01110"}, {"FLAECHE", 3}});
     showEntry(record, *page);
-    struct Case {
-        const char *typed;
-        QString path;
-        bool found;
-    };
-    const Case cases[] = {
+    const PreviewCase cases[] = {
         {"BAUM", a + QStringLiteral("//BAUM.DWG"), true},  // any case; the folder written with "/"
         {"Baum   ", a + QStringLiteral("//Baum.DWG"), true},
         {"Eiche", QStringLiteral("/Eiche.DWG"), false},
         {"", QStringLiteral("/.DWG"), false},
     };
-    for (const Case &c : cases) {
+    for (const PreviewCase &c : cases) {
         SCOPED_TRACE(c.typed);
         page->ui.SLESYMB->setText(QString::fromLatin1(c.typed));
         page->SHOWVORANSICHT();

@@ -59,19 +59,16 @@ TEST_F(OffsetPolylinePageTest, HalvesFollowTheCodesOfAreas)
         const long record = add({{"CODE_NR", c.key}, {"FLAECHE", c.flaeche}, {"MODE", c.mode}, {"RS_VSZP2", 1.5},
                                  {"RS_PW_2", 0.25}, {"RS_VSZP1", 2}, {"RS_PW_1", 0.5}});
         showEntry(record, *page);
-        EXPECT_EQ(open(), QString::fromLatin1(c.open));
-        EXPECT_EQ(page->ALLCONTROLSDISABLED(), !*c.open);
+        afterEachNotice(*page, {vandrel::kNotifyRecheck, vandrel::kNotifyStateChanged}, [&] {
+            EXPECT_EQ(open(), QString::fromLatin1(c.open));
+            EXPECT_EQ(page->ALLCONTROLSDISABLED(), !*c.open);
+        });
         EXPECT_FALSE(page->ui.CHKDUMMY->isEnabled());
         EXPECT_TRUE(page->ui.CHKDUMMY->isHidden());
         // The bound edits show the record; showing it writes nothing.
         EXPECT_EQ(page->ui.RS_VSZP2->text().trimmed(), QStringLiteral("1.50"));
         EXPECT_EQ(page->ui.RS_PW_1->text().trimmed(), QStringLiteral("0.50"));
-        for (int code : {int(vandrel::kNotifyRecheck), int(vandrel::kNotifyStateChanged)}) {
-            page->Notify(code);
-            EXPECT_EQ(open(), QString::fromLatin1(c.open));
-        }
-        EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
-        EXPECT_FALSE(server.table().Changed());
+        expectNothingWritten();
     }
 }
 
