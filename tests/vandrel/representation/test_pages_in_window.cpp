@@ -30,14 +30,17 @@ protected:
         int image;  // of the tab watched
     };
     // Every page class the library offers, gone again with the test.
-    void registerPages() { reprtest::registerRepresentationPages(registered); }
+    void SetUp() override
+    {
+        RecordCommandsTest::SetUp();
+        reprtest::registerRepresentationPages(registered);
+    }
 };
 
 }  // namespace
 
 TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 {
-    registerPages();
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
@@ -81,7 +84,6 @@ TEST_F(PagesInWindow, AreaCodesReachTheOffsetPolylinePageWithinARecheck)
 
 TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChanged)
 {
-    registerPages();
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
@@ -122,7 +124,6 @@ TEST_F(PagesInWindow, TheLinePageOpensForLinesOnlyAndItsClicksMarkTheEntryChange
 
 TEST_F(PagesInWindow, EdgeSignaturePagesFollowTheAreaCodesAndShowEntriesUnchanged)
 {
-    registerPages();
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
     ASSERT_TRUE(open());
