@@ -133,6 +133,14 @@ inline QString openHalves(const QList<QWidget *> &sw, const QList<QWidget *> &f)
     return QString::fromLatin1(state(sw) == 1 ? "SW" : "") + QString::fromLatin1(state(f) == 1 ? "F" : "");
 }
 
+// An entry by its kind and mode, and the halves a page is to open for it.
+struct HalvesCase {
+    const char *key;
+    int flaeche;
+    const char *mode;
+    const char *open;  // as openHalves gives it
+};
+
 class PageTest : public GuiTest {
 protected:
     void SetUp() override

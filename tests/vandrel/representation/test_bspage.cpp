@@ -60,19 +60,13 @@ protected:
 
 TEST_F(WideNarrowPageTest, HalvesFollowTheCodesOfAreas)
 {
-    struct Case {
-        const char *key;
-        int flaeche;
-        const char *mode;
-        const char *open;
-    };
-    const Case cases[] = {
+    const HalvesCase cases[] = {
         {"01110", 1, "BS_FL", "SW"}, {"01120", 1, "FL_BS", "F"}, {"01130", 1, "BS_BS", "SWF"},
         {"01140", 1, "HA_RS", ""},   {"01150", 2, "BS_BS", ""},  {"01160", 3, "BS_BS", ""},
         {"01100", 0, "BS_BS", ""},   {"01000", 0, "BS_BS", ""},  // no kind yet; a group: nothing to edit
         {"01170", 1, "BS_FL", "SW"},
     };
-    for (const Case &c : cases) {
+    for (const HalvesCase &c : cases) {
         SCOPED_TRACE(c.key);
         const long record = add({{"CODE_NR", c.key}, {"FLAECHE", c.flaeche}, {"MODE", c.mode}, {"RS_BLK", "Baum"},
                                  {"RS_BLK_F", "hecke "}, {"BS_LIN_SW", "DASHED"}, {"BS_LIN_F", "continuous"}});

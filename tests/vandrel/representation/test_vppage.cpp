@@ -43,18 +43,12 @@ protected:
 
 TEST_F(OffsetPolylinePageTest, HalvesFollowTheCodesOfAreas)
 {
-    struct Case {
-        const char *key;
-        int flaeche;
-        const char *mode;
-        const char *open;
-    };
-    const Case cases[] = {
+    const HalvesCase cases[] = {
         {"01110", 1, "PO_FL", "SW"},  {"01120", 1, "US_US", "SWF"}, {"01130", 1, "HA_RS", ""},
         {"01140", 1, "FL_PO", "F"},   {"01150", 2, "PO_US", ""},    {"01160", 3, "PO_PO", ""},
         {"01100", 0, "PO_PO", ""},    {"01000", 0, "US_PO", ""},  // a group: nothing to edit
     };
-    for (const Case &c : cases) {
+    for (const HalvesCase &c : cases) {
         SCOPED_TRACE(c.key);
         const long record = add({{"CODE_NR", c.key}, {"FLAECHE", c.flaeche}, {"MODE", c.mode}, {"RS_VSZP2", 1.5},
                                  {"RS_PW_2", 0.25}, {"RS_VSZP1", 2}, {"RS_PW_1", 0.5}});
