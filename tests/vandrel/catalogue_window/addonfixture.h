@@ -24,4 +24,13 @@ inline QStringList addOn(const QStringList &arguments)
     return out.split('\n');
 }
 
+// The fields of the catalogue entry with that key as the add-on reads them.
+inline QStringList addOnFields(const QString &key, const QStringList &fields)
+{
+    QStringList arguments = {"FESTSETZUNG", "execute", key};
+    for (const QString &f : fields)
+        arguments << "request" << f;
+    return addOn(arguments);
+}
+
 }  // namespace objverwtest

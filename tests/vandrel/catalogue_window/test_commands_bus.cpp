@@ -74,7 +74,7 @@ TEST_F(CommandsOnTheBus, AnAppliedNewEntryReachesTheAddOnAndRuraDuve)
     EXPECT_TRUE(fake->heard.isEmpty());  // creating tells nobody yet
 
     window->PBSAVE();
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05031", "request", "TYPUS", "request", "CODE_NR"}),
+    EXPECT_EQ(addOnFields("05031", {"TYPUS", "CODE_NR"}),
               (QStringList{"Bahnanlagen, neu", "05031"}));
     EXPECT_EQ(fake->heard, QStringList{"RefreshObjList"});
 
@@ -95,7 +95,7 @@ TEST_F(CommandsOnTheBus, AnAppliedNewEntryReachesTheAddOnAndRuraDuve)
         window->PBSAVE();
         EXPECT_EQ(messages.entries().size(), 1);
         EXPECT_EQ(fake->heard.size(), 2);
-        EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05030", "request", "TYPUS"}), QStringList{text});
+        EXPECT_EQ(addOnFields("05030", {"TYPUS"}), QStringList{text});
         other.Unlock();
     }
     messages.answer(MessageAnswer::No);  // the save question before leaving
@@ -105,7 +105,7 @@ TEST_F(CommandsOnTheBus, AnAppliedNewEntryReachesTheAddOnAndRuraDuve)
     messages.answer(MessageAnswer::Yes);
     window->PBLOESCHEN();
     EXPECT_EQ(fake->heard, (QStringList{"RefreshObjList", "Notify 10", "RefreshObjList"}));
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05031", "request", "CODE_NR"}), QStringList{""});
+    EXPECT_EQ(addOnFields("05031", {"CODE_NR"}), QStringList{""});
 }
 
 TEST_F(CommandsOnTheBus, WithoutRuraDuveNothingIsSaidAndNothingWaits)
@@ -155,7 +155,7 @@ TEST_F(CommandsOnTheBus, ANewDesignationIsDrawnInTheStandInHostAndReadByTheAddOn
             commands.append(v.toString());
     EXPECT_EQ(commands, QStringList{"pd-markierung 05031 "});
     // The add-on's command then reads the designation.
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05031", "request", "FLAECHE", "request", "TYPUS"}),
+    EXPECT_EQ(addOnFields("05031", {"FLAECHE", "TYPUS"}),
               (QStringList{"2", "Bahnanlagen, neu"}));
 
     control->call("Quit");

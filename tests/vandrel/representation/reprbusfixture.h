@@ -37,14 +37,6 @@ protected:
         ASSERT_TRUE(window->ui.PBSAVE->isEnabled());
         window->ui.PBSAVE->click();
     }
-    // The fields of an entry as the add-on reads them.
-    static QStringList fieldsFor(const QString &key, const QStringList &fields)
-    {
-        QStringList arguments = {"FESTSETZUNG", "execute", key};
-        for (const QString &f : fields)
-            arguments << "request" << f;
-        return addOn(arguments);
-    }
 
     platform::FakeClock clock;
     platform::ScopedClock useClock{clock};

@@ -18,7 +18,7 @@ TEST_F(ReprBusTest, AreaCodesSetByClicksReachTheAddOnOnlyAfterApply)
     const QStringList fields = {"MODE", "DARST_N_SW", "DARST_N_F"};
     choose("01110");
     chooseTab(1);
-    const QStringList before = fieldsFor("01110", fields);
+    const QStringList before = addOnFields("01110", fields);
     ASSERT_EQ(before.size(), 3);
     ASSERT_NE(before[0], QStringLiteral("HA_RS"));
 
@@ -28,11 +28,11 @@ TEST_F(ReprBusTest, AreaCodesSetByClicksReachTheAddOnOnlyAfterApply)
     const QString neutral = area->ui.CHKNEUTRAL_F->isChecked() ? "1" : "0";
     ASSERT_NE(neutral, before[2]);
     // Written into the record only: the add-on still reads the stored entry.
-    EXPECT_EQ(fieldsFor("01110", fields), before);
+    EXPECT_EQ(addOnFields("01110", fields), before);
 
     apply();
     tick(clock);
     EXPECT_FALSE(window->ui.PBSAVE->isEnabled());  // nothing left to store
-    EXPECT_EQ(fieldsFor("01110", fields), (QStringList{"HA_RS", before[1], neutral}));
+    EXPECT_EQ(addOnFields("01110", fields), (QStringList{"HA_RS", before[1], neutral}));
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 }

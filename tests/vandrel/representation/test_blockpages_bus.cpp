@@ -19,7 +19,7 @@
 #include <QRadioButton>
 
 using namespace blocktest;
-using objverwtest::addOn;
+using objverwtest::addOnFields;
 
 namespace {
 
@@ -60,8 +60,7 @@ TEST_F(BlockPagesOnTheBus, LineTypeAndSymbolReachTheAddOn)
     bs->ui.PBSUCHELTP_SW->click();
     EXPECT_EQ(bs->ui.BS_LIN_SW->text(), QStringLiteral("ZAUN"));
     window->PBSAVE();
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "01110", "request", "MODE", "request", "BS_LIN_SW", "request",
-                     "BS_LIN_F"}),
+    EXPECT_EQ(addOnFields("01110", {"MODE", "BS_LIN_SW", "BS_LIN_F"}),
               (QStringList{"BS_FL", "ZAUN", ""}));
 
     // A point's block chosen, its angle to be determined on the host's screen.
@@ -79,7 +78,7 @@ TEST_F(BlockPagesOnTheBus, LineTypeAndSymbolReachTheAddOn)
     symbol->ui.CHKGUMMI->click();
     EXPECT_FALSE(symbol->ui.CMBWINKEL->isEnabled());
     window->PBSAVE();
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "04020", "request", "SYMB", "request", "S_WIN"}),
+    EXPECT_EQ(addOnFields("04020", {"SYMB", "S_WIN"}),
               (QStringList{"EICHE", "pause"}));
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 }

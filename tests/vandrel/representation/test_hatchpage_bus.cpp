@@ -72,8 +72,7 @@ TEST_F(RecordCommandsTest, AHatchTakenOnThePageReachesTheAddOn)
     window->PBSAVE();  // "Übernehmen"
     EXPECT_TRUE(messages.entries().isEmpty());
     // The server answers texts trimmed; the angle is stored as " 45".
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "05030", "request", "HPNAME", "request", "HPNAME_F", "request",
-                     "HPSCALE", "request", "HPANG", "request", "MODE"}),
+    EXPECT_EQ(addOnFields("05030", {"HPNAME", "HPNAME_F", "HPSCALE", "HPANG", "MODE"}),
               (QStringList{"KARO,_N", "STREIFEN,_I", "2.5", "45", "HA_HA"}));
     EXPECT_EQ(storedText("05030", "HPANG"), QStringLiteral(" 45"));
 

@@ -13,7 +13,7 @@ using namespace reprbustest;
 TEST_F(ReprBusTest, AnAppliedLineModeWithItsBlocksReachesTheAddOn)
 {
     ASSERT_TRUE(open());
-    auto *line = dynamic_cast<vandrel::WDTAOBJVERWDARSTELLUNGLIN *>(window->ATABS()[2]);
+    auto *line = page<vandrel::WDTAOBJVERWDARSTELLUNGLIN>(2);
     ASSERT_TRUE(line);
     choose("03040");
     ASSERT_EQ(currentKey(), QStringLiteral("03040"));
@@ -28,7 +28,7 @@ TEST_F(ReprBusTest, AnAppliedLineModeWithItsBlocksReachesTheAddOn)
     window->PBSAVE();
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "03040", "request", "MODE", "request", "SYMB", "request", "SYMB2"}),
+    EXPECT_EQ(addOnFields("03040", {"MODE", "SYMB", "SYMB2"}),
               (QStringList{"MARKI3", "KREIS", "PFEIL"}));
     EXPECT_EQ(storedText("03040", "MODE"), QStringLiteral("MARKI3"));
 }

@@ -14,7 +14,7 @@ TEST_F(ReprBusTest, AnAppliedCornerChoiceReachesTheAddOn)
 {
     registered << Symbol("WDTAOBJVERWRS");
     ASSERT_TRUE(open());
-    auto *rs = dynamic_cast<vandrel::WDTAOBJVERWRS *>(window->ATABS()[5]);
+    auto *rs = page<vandrel::WDTAOBJVERWRS>(5);
     ASSERT_TRUE(rs);
     choose("10020");
     ASSERT_EQ(currentKey(), QStringLiteral("10020"));
@@ -29,8 +29,7 @@ TEST_F(ReprBusTest, AnAppliedCornerChoiceReachesTheAddOn)
     window->PBSAVE();
     EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 
-    EXPECT_EQ(addOn({"FESTSETZUNG", "execute", "10020", "request", "RS_ABST0", "request", "RSNB1ECKE", "request",
-                     "RSECKDREH", "request", "RS_EBLK_SW", "request", "RS_ABST0_F", "request", "RSNB1ECKEF"}),
+    EXPECT_EQ(addOnFields("10020", {"RS_ABST0", "RSNB1ECKE", "RSECKDREH", "RS_EBLK_SW", "RS_ABST0_F", "RSNB1ECKEF"}),
               (QStringList{"F", "1", "T", "PUNKT", "F", "0"}));
     EXPECT_EQ(storedText("10020", "RS_EBLK_SW"), QStringLiteral("PUNKT"));
 }
