@@ -1127,7 +1127,6 @@ bool Table::Append()
     std::int64_t recNo = 0;
     bool appended = false;
     bool joined = false;
-    // The record locks held (not the file lock) are given back.
     // A change of the record this handle appended last and holds since goes
     // into the file with the new record, in one write. Not with orders: their
     // keys must change while the record is still locked, and the append gives
@@ -1147,6 +1146,7 @@ bool Table::Append()
     } else {
         ok = flushBuffer();
     }
+    // The record locks held (not the file lock) are given back.
     if (!joined)
         appended = appendRecord(blank.data(), &recNo, true);
     if (recNo == 0)
