@@ -374,9 +374,14 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
     return true;
 }
 
-bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks)
+bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks, RecordChange *before)
 {
+    const auto writeBefore = [&] {
+        if (before && !before->written)
+            before->written = write(before->recno, before->record, &before->error);
+    };
     if (readOnly_) {
+        writeBefore();
         if (error)
             *error = damage_.isEmpty() ? QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_) : damage_;
         return false;
@@ -384,6 +389,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
     const int len = header_.recordLength;
     const bool releaseOthers = releaseLocks && !fileLocked_;
     if (exclusive_) {
+        writeBefore();
         if (releaseOthers)
             unlockAll();
         if (count_ >= 0xFFFFFFFFll) {
@@ -425,6 +431,9 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
         if (keepNew)
             locked_.insert(n + 1);
     });
+    // The change before goes out on its own unless it joins the new record's
+    // write below; in any case before a lock is given back.
+    auto beforeAlone = qScopeGuard(writeBefore);
     if (!lock.held())
         return ioError(error, QStringLiteral("Der Tabellenkopf kann nicht gesperrt werden"));
     char prefix[kDbfPrefixSize];
@@ -446,9 +455,14 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
                     .arg(path_);
         return false;
     }
-    std::vector<char> buf(size_t(len) + 1);
-    std::memcpy(buf.data(), record, size_t(len));
-    buf[size_t(len)] = kEofMarker;
+    // This handle's change of the last record goes with the new record.
+    const bool join = before && !before->written && before->recno == n && n >= 1 && !fileLocked_;
+    const size_t lead = join ? size_t(len) : 0;
+    std::vector<char> buf(lead + size_t(len) + 1);
+    if (join)
+        std::memcpy(buf.data(), before->record, lead);
+    std::memcpy(buf.data() + lead, record, size_t(len));
+    buf[lead + size_t(len)] = kEofMarker;
     // A write that fails (a full disk, a file size limit) leaves no torn
     // record: the file ends after the counted records and their end marker,
     // the count stays. (A torn tail an earlier append left goes with it.)
@@ -460,8 +474,10 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
         unlockRecord(n + 1);
         return false;
     };
-    if (!file_.writeAt(offsetOf(n + 1), buf.data(), buf.size()))
+    if (!file_.writeAt(offsetOf(n + 1) - off_t(lead), buf.data(), buf.size()))
         return failAppend(QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
+    if (join)
+        before->written = true;
     putCountAndDate(prefix, std::uint32_t(n + 1), today());
     if (!writeHead(prefix, 7))
         return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));

@@ -28,6 +28,14 @@
 
 namespace platform::xbase {
 
+// A record's change to be written, and how that went.
+struct RecordChange {
+    std::int64_t recno = 0;
+    const char *record = nullptr;
+    bool written = false;
+    QString error;
+};
+
 class DbfFile {
 public:
     enum class OpenResult { Ok, NotFound, InUse, Damaged, Failed };
@@ -67,7 +75,12 @@ public:
     // append leaves the file as it was (a full disk, a file size limit).
     // releaseLocks gives back the other record locks of this handle as well
     // (not under a file lock); in shared use together with the header lock.
-    bool append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks = false);
+    // before: a change of another record of this handle, written first: in
+    // shared use together with the new record in one write where it is the
+    // record just before it (this handle's own last append, nobody appended
+    // behind it), else on its own; also when the append fails.
+    bool append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks = false,
+                RecordChange *before = nullptr);
     // Takes back the record this handle appended last, when nothing was
     // appended behind it (its index keys could not be written); false
     // otherwise.

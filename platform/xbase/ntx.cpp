@@ -705,6 +705,23 @@ struct NtxIndex::Impl {
         return settleForward();
     }
 
+    // A step to a neighbour in the same leaf, when the path is up to date
+    // and the leaf at hand: it reads no page and cannot fail, so a walk under
+    // exclusive use or a held lock takes it without the bookkeeping of run().
+    bool stepInLeaf(bool forward)
+    {
+        if (cur.state != State::Entry || cur.pathStructure != structure || cur.path.empty())
+            return false;
+        Step &s = cur.path.back();
+        Page *p = cachedPage(s.page);
+        const int to = s.index + (forward ? 1 : -1);
+        if (!p || p->free || !p->leaf || to < 0 || to >= p->count)
+            return false;
+        s.index = to;
+        setCurrent(*p, to);
+        return true;
+    }
+
     bool next()
     {
         switch (cur.state) {
@@ -1276,10 +1293,18 @@ bool NtxIndex::last()
 }
 bool NtxIndex::next()
 {
+    if ((d->exclusive || d->depth > 0) && d->stepInLeaf(true)) {
+        d->error.clear();
+        return true;
+    }
     return d->run(false, false, [&] { return d->next(); });
 }
 bool NtxIndex::prev()
 {
+    if ((d->exclusive || d->depth > 0) && d->stepInLeaf(false)) {
+        d->error.clear();
+        return true;
+    }
     return d->run(false, false, [&] { return d->prev(); });
 }
 NtxIndex::Seek NtxIndex::seek(QByteArrayView key)

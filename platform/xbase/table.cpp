@@ -466,15 +466,26 @@ bool Table::flushBuffer()
         return true;
     if (writeBuffer())
         return true;
-    // The move goes on; the change cannot stay behind in a buffer that now
-    // shows another record. lastError() tells why it was not written.
-    buf_ = disk_;
-    clearChanges();
-    forgetMemos();
+    dropChanges();
     return false;
 }
 
+// After a failed write on a move: the move goes on; the change cannot stay
+// behind in a buffer that now shows another record. lastError() tells why it
+// was not written.
+void Table::dropChanges()
+{
+    buf_ = disk_;
+    clearChanges();
+    forgetMemos();
+}
+
 bool Table::writeBuffer()
+{
+    return writeBufferWith([this](const char *record, QString *error) { return file_->write(recNo_, record, error); });
+}
+
+bool Table::writeBufferWith(const std::function<bool(const char *record, QString *error)> &put)
 {
     if (!changed_)
         return true;
@@ -528,7 +539,7 @@ bool Table::writeBuffer()
             std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
         }
     }
-    if (!file_->write(recNo_, merged.data(), &err))
+    if (!put(merged.data(), &err))
         return fail(err);
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order &o = *orders_[i];
@@ -1079,10 +1090,10 @@ bool Table::Continue()
 // ---------------------------------------------------------------------------
 // Records
 
-bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks)
+bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks, RecordChange *before)
 {
     QString err;
-    if (!file_->append(record, recNo, &err, releaseLocks))
+    if (!file_->append(record, recNo, &err, releaseLocks, before))
         return fail(err);
     const RecordView view(*this, record, *recNo);
     for (size_t i = 0; i < orders_.size(); ++i) {
@@ -1110,13 +1121,36 @@ bool Table::Append()
 {
     if (!Used() || !checkWritable())
         return false;
-    bool ok = flushBuffer();
-    std::vector<char> &blank = merged_;
+    std::vector<char> &blank = blank_;
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
+    bool appended = false;
+    bool joined = false;
+    // A change of the record this handle appended last and holds since goes
+    // into the file with the new record, in one write. Not with orders: their
+    // keys must change while the record is still locked, and the append gives
+    // its lock back.
+    bool ok;
+    if (changed_ && !eof_ && !file_->exclusive() && !file_->fileLocked() && orders_.empty() && heldSinceLoad_ &&
+        file_->isLocked(recNo_) && recNo_ == file_->count()) {
+        ok = writeBufferWith([&](const char *record, QString *error) {
+            joined = true;
+            RecordChange before;
+            before.recno = recNo_;
+            before.record = record;
+            appended = appendRecord(blank.data(), &recNo, true, &before);
+            *error = before.error;
+            return before.written;
+        });
+        if (!ok)
+            dropChanges();
+    } else {
+        ok = flushBuffer();
+    }
     // The record locks held (not the file lock) are given back.
-    const bool appended = appendRecord(blank.data(), &recNo, true);
+    if (!joined)
+        appended = appendRecord(blank.data(), &recNo, true);
     if (recNo == 0)
         return false;
     // The new record is what was written; there is nothing to read back.

@@ -44,6 +44,7 @@
 namespace platform::xbase {
 
 class DbfFile;
+struct RecordChange;
 class MemoFile;
 
 // Program-wide settings.
@@ -301,7 +302,10 @@ private:
     void standOn(std::int64_t recNo);  // disk_ holds the record
     void clearChanges();
     bool flushBuffer();
+    void dropChanges();
     bool writeBuffer();
+    // writeBuffer with the record's write left to put (the merged record).
+    bool writeBufferWith(const std::function<bool(const char *record, QString *error)> &put);
     bool setDeletionFlag(char flag);
     bool visible() const;
     bool goTopQuiet();
@@ -317,7 +321,8 @@ private:
     template <class Step>
     bool publicMove(Step step);
 
-    bool appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks = false);
+    bool appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks = false,
+                      RecordChange *before = nullptr);
     bool rebuildOrders();
     bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
                         std::vector<char> &out);
@@ -332,7 +337,7 @@ private:
     std::vector<char> buf_;   // the record as edited
     std::vector<char> disk_;  // the record as last read or written
     std::vector<char> dirty_;  // per field: put since the last read or write
-    std::vector<char> fresh_, merged_;  // scratch of a write, kept to spare allocations
+    std::vector<char> fresh_, merged_, blank_;  // scratch of a write, kept to spare allocations
     bool flagDirty_ = false;
     bool changed_ = false;
     // The record was locked by this handle when it was read and ever since:

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,57 @@ TEST_F(TableTest, AppendsFromTwoProcessesLoseNothing)
         const qint64 expected = 32 + 3 * 32 + 1 + 2 * kPerProcess * 18 + 1;
         EXPECT_EQ(readFile(t.FileSpec()).size(), expected);
     }
+}
+
+TEST_F(TableTest, AChangeOfTheLastAppendedRecordReachesTheFileWithTheNextAppendOrWithoutIt)
+{
+    makePeople("J", {{"a", 1}});
+    Table t;
+    ASSERT_TRUE(t.Open("J"));
+    const auto peerSees = [&](int recNo, const char *name, std::int64_t count) {
+        return runInChild([&] {
+            Table o;
+            return o.Open("J") && o.RecCount() == count && o.GoTo(recNo) &&
+                           o.FieldGetTrim("NAME") == Value(QString::fromLatin1(name))
+                       ? 0
+                       : 1;
+        });
+    };
+    // Written together with the new record.
+    ASSERT_TRUE(t.Append());
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("b")));
+    ASSERT_TRUE(t.Append());
+    EXPECT_EQ(peerSees(2, "b", 3), 0);
+    EXPECT_EQ(peerSees(3, "", 3), 0);
+    // Another process appended behind it: written on its own.
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("c")));
+    ASSERT_EQ(runInChild([&] {
+                  Table o;
+                  return o.Open("J") && o.Append() && o.FieldPut("NAME", QStringLiteral("x")) && o.Close() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.Append());
+    EXPECT_EQ(t.RecNo(), 5);
+    EXPECT_EQ(peerSees(3, "c", 5), 0);
+    EXPECT_EQ(peerSees(4, "x", 5), 0);
+    // The append is refused (another process locked the place of the next
+    // record, as a peer may): the change is written all the same.
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("d")));
+    Child locker([&] {
+        const int fd = ::open(path("J.DBF").toLocal8Bit().constData(), O_RDWR);
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 1000000000 + 6;
+        fl.l_len = 1;
+        return fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(locker.waitReady(), 0);
+    EXPECT_FALSE(t.Append());
+    EXPECT_EQ(peerSees(5, "d", 5), 0);
+    EXPECT_EQ(locker.release(), 0);
+    ASSERT_TRUE(t.Close());
+    EXPECT_EQ(readFile(path("J.DBF")).size(), 32 + 3 * 32 + 1 + 5 * 26 + 1);
 }
 
 TEST_F(TableTest, ChangesOfAnotherProcessBecomeVisible)

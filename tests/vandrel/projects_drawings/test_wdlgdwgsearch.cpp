@@ -3,6 +3,7 @@
 
 #include "commandsfixture.h"
 
+#include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/support/dwgfixture.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/projects/projectwindows.h"
@@ -105,6 +106,18 @@ TEST_F(DwgSearchTest, AnotherFolderSelectsAndPreviewsItsFirstDrawing)
     EXPECT_TRUE(items(d.ui.LSTDWG).isEmpty());
     EXPECT_EQ(d.FILENAME(), "");
     EXPECT_EQ(d.preview()->DwgName(), "");
+}
+
+TEST_F(DwgSearchTest, ShownWithThePreviewFillingItsPlaceAndTheDrawingsFocused)
+{
+    WDLGDWGSEARCH d(nullptr, QStringLiteral("AutoCAD-Zeichnungen im Supportpfad"), a + u';' + b + u';' + empty);
+    runModal(d, [&] {
+        EXPECT_TRUE(d.preview()->isVisible());
+        EXPECT_EQ(d.preview()->geometry(), d.ui.OCXPREVIEW->rect());
+        EXPECT_FALSE(d.preview()->Preview().isNull());
+        EXPECT_EQ(d.ui.LSTDWG->window()->focusWidget(), d.ui.LSTDWG);
+        screenshot(d.widget(), "dwgsearch");
+    });
 }
 
 TEST_F(DwgSearchTest, VanishedDrawingPreviewsNothing)
