@@ -2,6 +2,7 @@
 // in the default schema): the page opened (schema tables, sums, tree), the
 // tree rebuilt, and the print list. The program home is the default
 // installation; the first page opened in the process is reported apart.
+#include "platform/core/symbol.h"
 #include "platform/gui/application.h"
 #include "platform/xbase/table.h"
 #include "vandrel/balances/wdtaflbil.h"
@@ -100,10 +101,13 @@ void BM_SchemaRebuildAndPrintList100000(benchmark::State &state)
     WDTAFLBIL &w = window();
     auto *page = new WDTAFLBILSCHEMA(&w, 0);
     qsizetype lines = 0;
+    // Rebuilding must not leave names behind in the program's symbol table.
+    const qsizetype symbols = platform::Symbol::internedCount();
     for (auto _ : state) {
         page->BUILDTREEVIEWITEMS();
         lines = page->GETPRINTARRAY().size();
     }
+    state.counters["symbols_added"] = double(platform::Symbol::internedCount() - symbols);
     checkPage(state, *page, lines);
     page->Destroy();
     delete page->widget();

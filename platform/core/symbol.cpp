@@ -44,6 +44,13 @@ Symbol::Symbol(const QString &name)
     t.entries.insert(upper, entry_);
 }
 
+qsizetype Symbol::internedCount()
+{
+    InternTable &t = table();
+    std::lock_guard lock(t.mutex);
+    return t.entries.size();
+}
+
 const QString &Symbol::name() const
 {
     return entry_ ? *entry_ : emptyName();

@@ -23,6 +23,9 @@ public:
 
     const void *id() const { return entry_; }
 
+    // How many names are interned; they stay for the program's lifetime.
+    static qsizetype internedCount();
+
 private:
     const QString *entry_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "treeview.h"
 
 #include "controls.h"
+#include "platform/core/cp1252.h"
 #include "menu.h"
 
 #include <QHeaderView>
@@ -10,7 +11,19 @@ namespace platform::gui {
 
 TreeViewItem::TreeViewItem(Symbol name, const QString &text, const Value &value, int image, int selectedImage,
                            bool bold)
-    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), name_(name), value_(value), image_(image),
+    : TreeViewItem(text, value, image, selectedImage, bold, name.name())
+{
+}
+
+TreeViewItem::TreeViewItem(const QString &name, const QString &text, const Value &value, int image,
+                           int selectedImage, bool bold)
+    : TreeViewItem(text, value, image, selectedImage, bold, upperCp1252(name))
+{
+}
+
+TreeViewItem::TreeViewItem(const QString &text, const Value &value, int image, int selectedImage, bool bold,
+                           const QString &upperName)
+    : QTreeWidgetItem(QTreeWidgetItem::UserType + 1), name_(upperName), value_(value), image_(image),
       selectedImage_(selectedImage)
 {
     setText(0, text);
@@ -64,10 +77,20 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
 
 bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
 {
-    if (parent.isEmpty()) {
+    if (parent.isEmpty())
+        return AddChild(nullptr, item);
+    if (TreeViewItem *p = named(parent.name()))
+        return AddChild(p, item);
+    delete item;
+    return false;
+}
+
+bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
+{
+    if (!parent) {
         addTopLevelItem(item);
-    } else if (TreeViewItem *p = GetItem(parent)) {
-        p->addChild(item);
+    } else if (parent->treeWidget() == this) {
+        parent->addChild(item);
     } else {
         delete item;
         return false;
@@ -85,14 +108,24 @@ bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
 
 TreeViewItem *TreeView::GetItem(Symbol name) const
 {
+    return named(name.name());
+}
+
+TreeViewItem *TreeView::GetItem(const QString &name) const
+{
+    return named(upperCp1252(name));
+}
+
+TreeViewItem *TreeView::named(const QString &upperName) const
+{
     // An item taken out of the tree is not found until it is deleted.
-    TreeViewItem *item = byName_.value(name);
+    TreeViewItem *item = byName_.value(upperName);
     return item && item->treeWidget() == this ? item : nullptr;
 }
 
 bool TreeView::DeleteItem(Symbol name)
 {
-    TreeViewItem *item = GetItem(name);
+    TreeViewItem *item = named(name.name());
     if (!item)
         return false;
     delete item;
@@ -120,7 +153,7 @@ void TreeView::forgetNames()
 
 bool TreeView::SelectItem(Symbol name)
 {
-    TreeViewItem *item = GetItem(name);
+    TreeViewItem *item = named(name.name());
     if (item)
         SelectItem(item);
     return item != nullptr;
@@ -138,7 +171,7 @@ TreeViewItem *TreeView::GetSelectedItem() const
 
 bool TreeView::Expand(Symbol name)
 {
-    TreeViewItem *item = GetItem(name);
+    TreeViewItem *item = named(name.name());
     if (item)
         item->setExpanded(true);
     return item != nullptr;
@@ -146,7 +179,7 @@ bool TreeView::Expand(Symbol name)
 
 bool TreeView::Collapse(Symbol name)
 {
-    TreeViewItem *item = GetItem(name);
+    TreeViewItem *item = named(name.name());
     if (item)
         item->setExpanded(false);
     return item != nullptr;

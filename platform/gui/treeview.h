@@ -1,8 +1,8 @@
 #pragma once
-// Tree view whose items are found by their name symbol. Each item has a
-// text, a value, an image and a selected image (numbers in the tree's image
-// list) and a bold flag. Selection changes are reported whether the user or
-// the program made them.
+// Tree view whose items are found by their name (upper-cased as symbols
+// are). Each item has a text, a value, an image and a selected image
+// (numbers in the tree's image list) and a bold flag. Selection changes are
+// reported whether the user or the program made them.
 
 #include "platform/core/value.h"
 #include "platform/gui/controls.h"
@@ -20,10 +20,15 @@ class TreeViewItem : public QTreeWidgetItem {
 public:
     TreeViewItem(Symbol name, const QString &text, const Value &value = {}, int image = 0, int selectedImage = 0,
                  bool bold = false);
+    // A name that is not interned: trees of many items made from data (one
+    // name per record) do not fill the program's symbol table for good.
+    TreeViewItem(const QString &name, const QString &text, const Value &value = {}, int image = 0,
+                 int selectedImage = 0, bool bold = false);
     ~TreeViewItem() override;
     TreeViewItem(const TreeViewItem &) = delete;
     TreeViewItem &operator=(const TreeViewItem &) = delete;
-    Symbol NameSym() const { return name_; }
+    Symbol NameSym() const { return Symbol(name_); }
+    const QString &Name() const { return name_; }  // upper-cased
     QString TextValue() const { return text(0); }
     void SetTextValue(const QString &text) { setText(0, text); }
     Value GetValue() const { return value_; }
@@ -36,10 +41,12 @@ public:
 
 private:
     friend class TreeView;
+    TreeViewItem(const QString &text, const Value &value, int image, int selectedImage, bool bold,
+                 const QString &upperName);
     void applyImages();
     // The tree that finds this item by its name, while it does.
     TreeView *registeredIn_ = nullptr;
-    Symbol name_;
+    QString name_;
     Value value_;
     int image_ = 0;
     int selectedImage_ = 0;
@@ -54,7 +61,10 @@ public:
     // Adds under the item named parent (empty: at the top level). The tree
     // takes ownership; an unknown parent refuses (and deletes) the item.
     bool AddItem(Symbol parent, TreeViewItem *item);
+    // Adds under parent (nullptr: at the top level), which must be in this tree.
+    bool AddChild(TreeViewItem *parent, TreeViewItem *item);
     TreeViewItem *GetItem(Symbol name) const;
+    TreeViewItem *GetItem(const QString &name) const;
     bool DeleteItem(Symbol name);
     void DeleteAll();
     bool SelectItem(Symbol name);
@@ -87,13 +97,14 @@ private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
     void forgetNames();
+    TreeViewItem *named(const QString &upperName) const;
     // The icon of an item with these images (numbers in the image list).
     QIcon iconFor(int image, int selectedImage);
 
     // The item registered under each name; an item leaves it when deleted.
     // A plain pointer rather than a persistent index: a tree of many items
     // is filled and emptied without the model tracking one index per item.
-    QHash<Symbol, TreeViewItem *> byName_;
+    QHash<QString, TreeViewItem *> byName_;
     ImageListRef images_;
     QHash<std::pair<int, int>, QIcon> icons_;
     QPointer<Menu> menu_;

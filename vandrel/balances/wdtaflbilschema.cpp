@@ -303,12 +303,12 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     // a group never takes that group's place.
     const auto item = [this](qsizetype i, int image, bool bold) {
         const SchemaNode &n = aItems_[i];
-        return new platform::gui::TreeViewItem(Symbol(trimRight(n.name) + n.objectId.trimmed()), texts_[i],
+        return new platform::gui::TreeViewItem(trimRight(n.name) + n.objectId.trimmed(), texts_[i],
                                                Value(n.objectId), image, image, bold);
     };
     QHash<qsizetype, platform::gui::TreeViewItem *> items;
     items.insert(top, item(top, 1, true));
-    tree->AddItem(Symbol(), items[top]);
+    tree->AddChild(nullptr, items[top]);
     QList<qsizetype> pending{top};
     while (!pending.isEmpty()) {
         const qsizetype parent = pending.takeFirst();
@@ -316,12 +316,12 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
             if (up[i] != parent)
                 continue;
             items.insert(i, item(i, 1, false));
-            tree->AddItem(items[parent]->NameSym(), items[i]);
+            tree->AddChild(items[parent], items[i]);
             pending << i;
         }
     }
     for (qsizetype i = areas - 1; i >= 0; --i)
-        tree->AddItem(items[up[i]]->NameSym(), item(i, aItems_[i].kind + 1, false));
+        tree->AddChild(items[up[i]], item(i, aItems_[i].kind + 1, false));
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)

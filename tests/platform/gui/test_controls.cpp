@@ -256,6 +256,39 @@ TEST_F(ControlsTest, TreeViewNamesFollowItemsTakenOutAndDeleted)
     outside.reset();
 }
 
+TEST_F(ControlsTest, TreeViewItemsNamedFromDataLeaveNoSymbolsBehind)
+{
+    // A tree of one item per record, filled and dropped again and again,
+    // must not grow the program's symbol table.
+    const qsizetype before = Symbol::internedCount();
+    for (int round = 0; round < 2; ++round) {
+        TreeView tv;
+        auto *top = new TreeViewItem(QStringLiteral("Gesamt"), "top");
+        ASSERT_TRUE(tv.AddChild(nullptr, top));
+        for (int i = 0; i < 20000; ++i) {
+            auto *group = new TreeViewItem(QStringLiteral("gruppe ä%1-%2").arg(i).arg(round), "g");
+            ASSERT_TRUE(tv.AddChild(top, group));
+            ASSERT_TRUE(tv.AddChild(group, new TreeViewItem(QStringLiteral("Fläche%1-%2").arg(i).arg(round),
+                                                            QString::number(i))));
+        }
+        // Found by name as symbols are: upper-cased by the same rules.
+        TreeViewItem *group = tv.GetItem(QStringLiteral("GRUPPE Ä17-%1").arg(round));
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->Name(), QStringLiteral("GRUPPE Ä17-%1").arg(round));
+        EXPECT_EQ(tv.GetFirstChildItem(group), tv.GetItem(QStringLiteral("fläche17-%1").arg(round)));
+        EXPECT_EQ(tv.GetFirstChildItem(group)->TextValue(), "17");
+        // A parent of another tree refuses the item.
+        TreeView other;
+        EXPECT_FALSE(other.AddChild(group, new TreeViewItem(QStringLiteral("X"), "x")));
+        EXPECT_EQ(group->childCount(), 1);
+        EXPECT_EQ(Symbol::internedCount(), before);
+        // The symbol of a name finds the item too.
+        if (round == 1)
+            EXPECT_EQ(tv.GetItem(Symbol("Gesamt")), top);
+    }
+    EXPECT_LE(Symbol::internedCount(), before + 1);
+}
+
 TEST_F(ControlsTest, TabControlNamesImagesAndUserChoices)
 {
     TabControl tabs;

@@ -269,6 +269,12 @@ const QStringList kSchemaOneTree = {
     "    Gewerbe    (100.10 m²) |2",
     "  Wald    (0.01 m²) |2",
 };
+// The work table rows of each schema's printout, joined by "|".
+const QString kSchemaOneRows = QStringLiteral(
+    "GESAMTFLÄCHE    (351.91 m²)|\tBAUFLÄCHEN    (351.90 m²)|\t\tWOHNBAUFLÄCHEN    (51.55 m²)|"
+    "\t\t\tBAUFLÄCHEN    (1.50 m²)|\t\t\tWohngebiet    (50.05 m²)|\t\tGewerbe    (200.25 m²)|"
+    "\t\tGewerbe    (100.10 m²)|\tWald    (0.01 m²)");
+const QString kSchemaTwoRows = QStringLiteral("SUMME    (300.35 m²)|\tGewerbe    (200.25 m²)|\tGewerbe    (100.10 m²)");
 const QString kSchemaOneInfo = QStringLiteral("10 Flächen vorhanden, 5 Flächen nicht im Schema enthalten!");
 
 TEST_F(SchemaPageTest, TheTreeSumsTheAreaRowsAlongTheSchema)
@@ -312,6 +318,9 @@ TEST_F(SchemaPageTest, TheTreeSumsTheAreaRowsAlongTheSchema)
         EXPECT_EQ(p->areaText(n), QString::fromUtf8(nodes[i].area)) << i;
         EXPECT_EQ(n.objectId.trimmed(), QString::fromUtf8(nodes[i].id)) << i;
     }
+    w->Show();
+    p->ui.TRVSCHEMA->expandAll();
+    screenshot(w->widget(), "flbilschema");
 }
 
 TEST_F(SchemaPageTest, AnotherSchemaChosenRebuildsFromScratch)
@@ -559,20 +568,69 @@ TEST_F(SchemaPageTest, TwoPrintsAtOnceEachPrintTheirOwnTree)
     ASSERT_EQ(folders[1].size(), 2);
     EXPECT_TRUE(folders[1].contains(folders[0][0]));
     // While both were open each folder held its own tree.
-    const QString one = QStringLiteral(
-        "GESAMTFLÄCHE    (351.91 m²)|\tBAUFLÄCHEN    (351.90 m²)|\t\tWOHNBAUFLÄCHEN    (51.55 m²)|"
-        "\t\t\tBAUFLÄCHEN    (1.50 m²)|\t\t\tWohngebiet    (50.05 m²)|\t\tGewerbe    (200.25 m²)|"
-        "\t\tGewerbe    (100.10 m²)|\tWald    (0.01 m²)");
-    const QString two = QStringLiteral("SUMME    (300.35 m²)|\tGewerbe    (200.25 m²)|\tGewerbe    (100.10 m²)");
     ASSERT_EQ(rows.size(), 2);
     QStringList both = rows[0];
     both.sort();
-    QStringList expected{one, two};
+    QStringList expected{kSchemaOneRows, kSchemaTwoRows};
     expected.sort();
     EXPECT_EQ(both, expected);
-    EXPECT_EQ(rows[1], QStringList{one});
+    EXPECT_EQ(rows[1], QStringList{kSchemaOneRows});
     EXPECT_TRUE(workFolders().isEmpty());
     EXPECT_EQ(boxes.beeps(), 0);
+}
+
+TEST_F(SchemaPageTest, TwoProcessesPrintingAtOnceEachPrintTheirOwnTree)
+{
+    makeSchemas({{1, "Bebauungsplan"}, {2, "Zweites"}});
+    makeAreas();
+    installReport();
+    // Each process holds its report until both work tables are written.
+    QTemporaryDir out;
+    const char *schemas[] = {"Bebauungsplan", "Zweites"};
+    QProcess printers[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        printers[i].setProcessEnvironment(env);
+        printers[i].start(QStringLiteral(PRINT_HELPER),
+                          {dir.path(), folder() + QStringLiteral("FL_PLAN.DBF"), QString::fromUtf8(schemas[i]),
+                           out.filePath(QStringLiteral("print%1.pdf").arg(i))});
+    }
+    for (QProcess &p : printers) {
+        ASSERT_TRUE(p.waitForReadyRead(60000)) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.readLine().trimmed(), QByteArray("printing"));
+    }
+    const QStringList held = workFolders();
+    ASSERT_EQ(held.size(), 2);
+    QStringList rows;
+    for (const QString &f : held)
+        rows << workRows(tmp.filePath(f)).join(u'|');
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{kSchemaOneRows, kSchemaTwoRows}));
+    for (QProcess &p : printers) {
+        p.write("go\n");
+        p.closeWriteChannel();
+    }
+    for (QProcess &p : printers) {
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    // Each printout shows its own tree, rendered while the other's table was there too.
+    const auto printed = [&](int i) {
+        QStringList texts;
+        for (const QString &line : pdfLines(out.filePath(QStringLiteral("print%1.pdf").arg(i))))
+            texts << line.simplified();
+        return texts;
+    };
+    const QString head[] = {QStringLiteral("Flächenbilanz nach Schema"), QStringLiteral("Schema, Gruppen und Flächen")};
+    EXPECT_EQ(printed(0), (QStringList{head[0], head[1], "GESAMTFLÄCHE (351.91 m²)", "BAUFLÄCHEN (351.90 m²)",
+                                       "WOHNBAUFLÄCHEN (51.55 m²)", "BAUFLÄCHEN (1.50 m²)", "Wohngebiet (50.05 m²)",
+                                       "Gewerbe (200.25 m²)", "Gewerbe (100.10 m²)", "Wald (0.01 m²)",
+                                       "Seite 1 von 1"}));
+    EXPECT_EQ(printed(1), (QStringList{head[0], head[1], "SUMME (300.35 m²)", "Gewerbe (200.25 m²)",
+                                       "Gewerbe (100.10 m²)", "Seite 1 von 1"}));
+    EXPECT_TRUE(workFolders().isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("FLPR*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(SchemaPageTest, TheExportWritesSheetFourBeforeTheAreaSheet)
