@@ -23,12 +23,12 @@ void setFileDialogService(FileDialogService *service)
     g_service = service;
 }
 
-QString QtFileDialogs::openFile(const FileOpenRequest &request)
+namespace {
+
+// Shows a dialog set up for its mode; the chosen file, empty on cancel.
+QString runDialog(QFileDialog &dialog, const FileOpenRequest &request, const QString &suggested = {})
 {
-    QFileDialog dialog(request.owner, request.caption, request.folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setSupportedSchemes({QStringLiteral("file")});
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!request.pattern.isEmpty()) {
@@ -36,6 +36,9 @@ QString QtFileDialogs::openFile(const FileOpenRequest &request)
         // Windows names ignore case: "*.DWT" lists x.dwt too.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     }
+    // After the filter, which may touch the name field.
+    if (!suggested.isEmpty())
+        dialog.selectFile(suggested);
     // Set after the mode, which would give the dialog a title of its own.
     dialog.setWindowTitle(request.caption);
     int result = QDialog::Rejected;
@@ -46,6 +49,25 @@ QString QtFileDialogs::openFile(const FileOpenRequest &request)
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+QString QtFileDialogs::openFile(const FileOpenRequest &request)
+{
+    QFileDialog dialog(request.owner, request.caption, request.folder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return runDialog(dialog, request);
+}
+
+QString QtFileDialogs::saveFile(const FileSaveRequest &request)
+{
+    QFileDialog dialog(request.owner, request.caption, request.folder);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return runDialog(dialog, request, request.suggested);
 }
 
 RecordingFileDialogs::RecordingFileDialogs() : previous_(g_service)
@@ -61,6 +83,17 @@ RecordingFileDialogs::~RecordingFileDialogs()
 QString RecordingFileDialogs::openFile(const FileOpenRequest &request)
 {
     requests_.append(request);
+    return nextAnswer();
+}
+
+QString RecordingFileDialogs::saveFile(const FileSaveRequest &request)
+{
+    saveRequests_.append(request);
+    return nextAnswer();
+}
+
+QString RecordingFileDialogs::nextAnswer()
+{
     if (script_.empty())
         return {};
     QString file = script_.front();

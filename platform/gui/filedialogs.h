@@ -1,5 +1,5 @@
 #pragma once
-// File-open dialogs. Every choice of a file goes through one service so that
+// File dialogs (open and save). Every choice of a file goes through one service so that
 // the program shows Qt's dialog and tests replace it with a recorder that
 // answers from a script, as message boxes are replaced.
 
@@ -19,11 +19,18 @@ struct FileOpenRequest {
     QString pattern;      // "*.DWT": names match without regard to case
 };
 
+struct FileSaveRequest : FileOpenRequest {
+    QString suggested;  // the name (or path) offered first
+};
+
 class FileDialogService {
 public:
     virtual ~FileDialogService() = default;
     // The chosen existing file, empty when the dialog was cancelled.
     virtual QString openFile(const FileOpenRequest &request) = 0;
+    // The file to write, empty when cancelled. It may exist: the caller asks
+    // itself before it replaces a file.
+    virtual QString saveFile(const FileSaveRequest &request) = 0;
 };
 
 // The current service; Qt's dialog until another is installed.
@@ -35,21 +42,27 @@ void setFileDialogService(FileDialogService *service);  // nullptr restores Qt's
 class QtFileDialogs final : public FileDialogService {
 public:
     QString openFile(const FileOpenRequest &request) override;
+    QString saveFile(const FileSaveRequest &request) override;
 };
 
-// Records every request and answers from a script (empty, as a cancel, when
+// Records every request and answers open and save alike from one script (empty, as a cancel, when
 // the script is empty). Installs itself for its lifetime.
 class RecordingFileDialogs final : public FileDialogService {
 public:
     RecordingFileDialogs();
     ~RecordingFileDialogs() override;
     QString openFile(const FileOpenRequest &request) override;
+    QString saveFile(const FileSaveRequest &request) override;
 
     void answer(const QString &file) { script_.push_back(file); }
     const QList<FileOpenRequest> &requests() const { return requests_; }
+    const QList<FileSaveRequest> &saveRequests() const { return saveRequests_; }
 
 private:
+    QString nextAnswer();
+
     QList<FileOpenRequest> requests_;
+    QList<FileSaveRequest> saveRequests_;
     std::deque<QString> script_;
     FileDialogService *previous_;
 };

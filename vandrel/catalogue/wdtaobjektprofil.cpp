@@ -10,6 +10,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
+#include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
 #include "vandrel/base/mainwindow.h"
@@ -21,7 +22,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QStorageInfo>
@@ -72,38 +72,30 @@ QString &lastFileFolder()
     return folder;
 }
 
-QString desktopProfileFile(QWidget *owner, ProfileFileDialog kind, const QString &caption, const QString &suggested)
+// The request of both file dialogs, export and import (the filter matches
+// *.OED in any case).
+platform::gui::FileSaveRequest oedRequest(QWidget *owner, const QString &caption)
 {
-    QFileDialog dialog(owner, caption, lastFileFolder());
-    // Qt's own dialog matches the filter without regard to case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // The window asks itself before it replaces a file.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setSupportedSchemes({QStringLiteral("file")});
-    dialog.setAcceptMode(kind == ProfileFileDialog::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(kind == ProfileFileDialog::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Objektdaten-Export-Datei (*.OED)"));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (!suggested.isEmpty())
-        dialog.selectFile(suggested);
-    int result = QDialog::Rejected;
-    {
-        const platform::ModalScope modal;
-        result = dialog.exec();
-    }
-    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    platform::gui::FileSaveRequest request;
+    request.owner = owner;
+    request.caption = caption;
+    request.folder = lastFileFolder();
+    request.description = QStringLiteral("Objektdaten-Export-Datei");
+    request.pattern = QStringLiteral("*.OED");
+    return request;
+}
+
+// A chosen file as a clean absolute path, whose folder the next dialog opens
+// in; "" for a cancel or a path that is not absolute.
+QString acceptChosen(const QString &file)
+{
+    if (file.isEmpty())
         return {};
-    const QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
+    const QString chosen = QDir::cleanPath(file);
     if (!chosen.startsWith(u'/'))
         return {};
     lastFileFolder() = QFileInfo(chosen).path();
     return chosen;
-}
-
-ProfileFileChooser &fileChooser()
-{
-    static ProfileFileChooser chooser = desktopProfileFile;
-    return chooser;
 }
 
 // Whether the file system holding folder has room for bytes. One that cannot
@@ -127,11 +119,6 @@ bool isCatalogueTable(const QString &path)
 }
 
 }  // namespace
-
-void setProfileFileChooser(ProfileFileChooser chooser)
-{
-    fileChooser() = chooser ? std::move(chooser) : ProfileFileChooser(desktopProfileFile);
-}
 
 // ---- WDTAOBJEKTPROFIL_VO ---------------------------------------------------------
 
@@ -460,7 +447,9 @@ void WDTAOBJEKTPROFIL::PBEXPORT()
         platform::RTrim(profiles_.FieldGet(kFile).toString()) + QStringLiteral(".DBF"));
     QString suggested = QString(name).replace(u'/', u'_') + QStringLiteral(".OED");
     for (;;) {
-        const QString chosen = fileChooser()(this, ProfileFileDialog::Save, kExportCaption, suggested);
+        platform::gui::FileSaveRequest request = oedRequest(this, kExportCaption);
+        request.suggested = suggested;
+        const QString chosen = acceptChosen(platform::gui::fileDialogs().saveFile(request));
         if (chosen.isEmpty() || !platform::fileExists(source))
             return;
         suggested = chosen;
@@ -494,7 +483,7 @@ void WDTAOBJEKTPROFIL::PBEXPORT()
 
 void WDTAOBJEKTPROFIL::PBIMPORT()
 {
-    const QString chosen = fileChooser()(this, ProfileFileDialog::Open, kImportCaption, QString());
+    const QString chosen = acceptChosen(platform::gui::fileDialogs().openFile(oedRequest(this, kImportCaption)));
     if (chosen.isEmpty() || !platform::fileExists(chosen))
         return;
     if (!roomFor(programDirectory(), QFileInfo(platform::findExisting(chosen)).size())) {

@@ -19,16 +19,6 @@
 
 namespace vandrel {
 
-// The desktop's file dialogs of export (Save As) and import (Open), showing
-// the files of the filter "Objektdaten-Export-Datei" (*.OED in any letter
-// case). A chooser answers the chosen path, or "" on cancel; suggested is the
-// name (or path) the dialog offers first.
-enum class ProfileFileDialog { Save, Open };
-using ProfileFileChooser = std::function<QString(QWidget *owner, ProfileFileDialog kind, const QString &caption,
-                                                 const QString &suggested)>;
-// Replaces the chooser (tests); an empty one restores the desktop's.
-void setProfileFileChooser(ProfileFileChooser chooser);
-
 // The generated layout on the window's profile server.
 class WDTAOBJEKTPROFIL_VO : public vexaclas::MyDataWindow {
     Q_OBJECT

@@ -1,4 +1,4 @@
-// The file-open service: Qt's dialog as the program shows it (start folder,
+// The file dialog service: Qt's dialog as the program shows it (start folder,
 // title, a filter that ignores case) and the recorder tests put in its place.
 
 #include "guitest.h"
@@ -103,6 +103,25 @@ TEST_F(FileDialogsTest, TheRecorderTakesThePlaceOfTheDialogWhileItLives)
         EXPECT_EQ(files.requests()[1].caption, "zwei");
     }
     EXPECT_EQ(&fileDialogs(), before);
+}
+
+// Open and save answer from the same script in turn; saves are kept apart
+// with the name they offered.
+TEST_F(FileDialogsTest, TheRecorderAnswersSavesFromTheSameScript)
+{
+    RecordingFileDialogs files;
+    files.answer(QStringLiteral("/x/a.oed"));
+    files.answer(QStringLiteral("/x/b.oed"));
+    FileSaveRequest save;
+    save.caption = QStringLiteral("sichern");
+    save.suggested = QStringLiteral("Plan.OED");
+    EXPECT_EQ(fileDialogs().saveFile(save), "/x/a.oed");
+    EXPECT_EQ(fileDialogs().openFile(FileOpenRequest{}), "/x/b.oed");
+    EXPECT_TRUE(fileDialogs().saveFile(save).isEmpty());
+    ASSERT_EQ(files.saveRequests().size(), 2);
+    EXPECT_EQ(files.saveRequests()[0].suggested, "Plan.OED");
+    EXPECT_EQ(files.saveRequests()[0].caption, "sichern");
+    EXPECT_EQ(files.requests().size(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "objverwfixture.h"
 
+#include "platform/gui/filedialogs.h"
 #include "platform/gui/statusbar.h"
 #include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/catalogue/wdlgneuesprofil.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace profiletest {
 
@@ -33,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        vandrel::setProfileFileChooser({});
+        files.reset();
         if (profiles)
             profiles->EndWindow();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJEKTPROFIL"));
@@ -119,17 +121,25 @@ protected:
         });
     }
     // The file dialogs answer the scripted paths in turn ("" when the script
-    // is used up); each call is noted as "caption|suggested".
+    // is used up); chooserCalls() notes each as "kind|caption|suggested".
     void scriptFiles(const QStringList &paths)
     {
-        chosen = paths;
-        chooserCalls.clear();
-        vandrel::setProfileFileChooser(
-            [this](QWidget *, vandrel::ProfileFileDialog kind, const QString &caption, const QString &suggested) {
-                chooserCalls << QString(kind == vandrel::ProfileFileDialog::Save ? "Save|" : "Open|") + caption + "|" +
-                                    suggested;
-                return chosen.isEmpty() ? QString() : chosen.takeFirst();
-            });
+        files.reset();
+        files.emplace();
+        for (const QString &path : paths)
+            files->answer(path);
+    }
+    // A run shows either dialog only, so opens and saves need no common order.
+    QStringList chooserCalls() const
+    {
+        QStringList out;
+        if (!files)
+            return out;
+        for (const auto &r : files->requests())
+            out << "Open|" + r.caption + "|";
+        for (const auto &r : files->saveRequests())
+            out << "Save|" + r.caption + "|" + r.suggested;
+        return out;
     }
     QString statusText() { return shell()->GetStatusBar()->Message(); }
     // Every row of the profile table, deleted ones included: "NAME=DATEI=INFO".
@@ -161,7 +171,7 @@ protected:
     }
 
     QPointer<WDTAOBJEKTPROFIL> profiles;
-    QStringList chosen, chooserCalls;
+    std::optional<platform::gui::RecordingFileDialogs> files;
 };
 
 }  // namespace profiletest

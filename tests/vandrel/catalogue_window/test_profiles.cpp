@@ -289,7 +289,9 @@ TEST_F(ProfileTest, CopyAndImportNameTheNewProfileAlike)
             ASSERT_TRUE(platform::copyFile(catalogue("ZEMTSTD"), source).ok());
             scriptFiles({source});
             profiles->ui.PBIMPORT->click();
-            EXPECT_EQ(chooserCalls, QStringList{"Open|Objektdaten importieren|"});
+            EXPECT_EQ(chooserCalls(), QStringList{"Open|Objektdaten importieren|"});
+            EXPECT_EQ(files->requests()[0].description + " (" + files->requests()[0].pattern + ")",
+                      "Objektdaten-Export-Datei (*.OED)");
         } else {
             Dialog seen;
             answerDialog(c.typed, "kopiert", true, &seen);
@@ -448,7 +450,9 @@ TEST_F(ProfileExportTest, ExportCopiesTheCatalogueAndAsksBeforeReplacing)
     const QString target = out + "Ost.OED";
     scriptFiles({target});
     profiles->ui.PBEXPORT->click();
-    EXPECT_EQ(chooserCalls, QStringList{"Save|Objektdaten exportieren|Plan_Ost.OED"});
+    EXPECT_EQ(chooserCalls(), QStringList{"Save|Objektdaten exportieren|Plan_Ost.OED"});
+    EXPECT_EQ(files->saveRequests()[0].description + " (" + files->saveRequests()[0].pattern + ")",
+              "Objektdaten-Export-Datei (*.OED)");
     EXPECT_EQ(bytesOf(target), bytesOf(catalogue("ZEMT0901")));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 
@@ -481,9 +485,12 @@ TEST_F(ProfileExportTest, ExportCopiesTheCatalogueAndAsksBeforeReplacing)
         ASSERT_EQ(messages.entries().size(), qsizetype(c.answers.size()));
         EXPECT_EQ(messages.entries()[0].kind, platform::MessageKind::WarningYesNoCancel);
         EXPECT_EQ(messages.entries()[0].defaultButton, A::No);
-        ASSERT_EQ(chooserCalls.size(), c.dialogs);
+        ASSERT_EQ(chooserCalls().size(), c.dialogs);
+        // Each dialog opens in the folder of the file chosen last.
+        for (const auto &request : files->saveRequests())
+            EXPECT_EQ(request.folder, QDir::cleanPath(out));
         if (c.dialogs > 1) {
-            EXPECT_EQ(chooserCalls[1], "Save|Objektdaten exportieren|" + target);
+            EXPECT_EQ(chooserCalls()[1], "Save|Objektdaten exportieren|" + target);
         }
     }
     // Without its catalogue file a profile exports nothing.
