@@ -2,8 +2,8 @@
 // WRITEDB writes them, FLSERVER opening a 100,000-row table (both orders
 // built), and 10,000 WRITE executes sent over the bus to a project's DDE
 // service.
+#include "balancefixture.h"
 #include "platform/bus/dde.h"
-#include "platform/xbase/table.h"
 #include "vandrel/projects/balancetables.h"
 #include "vandrel/projects/projektddeserver.h"
 
@@ -46,18 +46,7 @@ void BM_FlserverOpen100000(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";
-    CREATEOBJEKTDB("PLAN", "2", "FL", folder);
-    {
-        platform::xbase::Table t;
-        t.Open(folder + "FL_PLAN", false, false, "DBFCDX");
-        for (int i = 0; i < 100000; ++i) {
-            t.Append();
-            t.FieldPut(QStringLiteral("CODE_NR"), code(i));
-            t.FieldPut(QStringLiteral("OBJ_ID"), QStringLiteral("ID%1").arg(i));
-            t.FieldPut(QStringLiteral("FLAECHE"), double(i));
-        }
-        t.Close();
-    }
+    bench::makeAreaTable(folder, 100000);
     for (auto _ : state) {
         FLSERVER table(folder + "FL_PLAN");
         if (!table.Used() || table.OrderCount() != 2)

@@ -4,7 +4,7 @@
 // installation; the first page opened in the process is reported apart.
 #include "platform/core/symbol.h"
 #include "platform/gui/application.h"
-#include "platform/xbase/table.h"
+#include "balancefixture.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/base/programcontext.h"
@@ -39,18 +39,7 @@ const QString &areaTable()
             codes << QStringLiteral("99%1").arg(i, 3, 10, QLatin1Char('0'));
         const QString folder = dir + "SACHDATEN/";
         QDir().mkpath(folder);
-        CREATEOBJEKTDB("PLAN", "2", "FL", folder);
-        platform::xbase::Table t;
-        t.Open(folder + "FL_PLAN", false, false, "DBFCDX");
-        for (int i = 0; i < kRows; ++i) {
-            t.Append();
-            t.FieldPut(QStringLiteral("CODE_NR"), codes[(i * 7) % kCodes]);
-            t.FieldPut(QStringLiteral("BEZEICHN"), QStringLiteral("Fläche %1").arg((i * 7) % kCodes));
-            t.FieldPut(QStringLiteral("OBJ_ID"), QStringLiteral("ID%1").arg(i));
-            t.FieldPut(QStringLiteral("FLAECHE"), double(i % 5000) * 1.25 + 0.05);
-        }
-        t.Close();
-        return folder + "FL_PLAN.DBF";
+        return bench::makeAreaTable(folder, kRows, codes);
     }();
     return path;
 }

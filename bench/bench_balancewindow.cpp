@@ -3,7 +3,7 @@
 // text. Peak RSS is reported as a counter (MB, of the whole process, the
 // table's making included).
 #include "platform/gui/application.h"
-#include "platform/xbase/table.h"
+#include "balancefixture.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbiltable.h"
 
@@ -30,22 +30,7 @@ double peakRssMb()
 const QString &areaTable()
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString folder = dir.path() + "/";
-        CREATEOBJEKTDB("PLAN", "2", "FL", folder);
-        platform::xbase::Table t;
-        t.Open(folder + "FL_PLAN", false, false, "DBFCDX");
-        for (int i = 0; i < kRows; ++i) {
-            t.Append();
-            t.FieldPut(QStringLiteral("CODE_NR"), QStringLiteral("%1").arg(1000 + (i * 7919) % 9000, 5, 10, QLatin1Char('0')));
-            t.FieldPut(QStringLiteral("BEZEICHN"), QStringLiteral("Allgemeines Wohngebiet %1").arg(i % 40));
-            t.FieldPut(QStringLiteral("OBJ_ID"), QStringLiteral("ID%1").arg(i));
-            t.FieldPut(QStringLiteral("FLAECHE"), double(i % 5000) * 1.25 + 0.05);
-            t.FieldPut(QStringLiteral("WERT1"), double(i % 7));
-        }
-        t.Close();
-        return folder + "FL_PLAN.DBF";
-    }();
+    static const QString path = bench::makeAreaTable(dir.path() + "/", kRows);
     return path;
 }
 

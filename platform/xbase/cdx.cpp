@@ -396,13 +396,15 @@ public:
             std::uint8_t buffer[kPage];
             if (!readAt(t.root, buffer, kPage))
                 return false;
+            QString why;
+            if (cacheDecoded(t, t.root, buffer, why))
+                return true;
             Node probe;
-            probe.pad = t.pad;
-            if (!decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty()) {
-                probe.pad = t.pad == kPad ? kBinaryPad : kPad;
-                if (decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty())
-                    return true;
-            }
+            probe.pad = t.pad == kPad ? kBinaryPad : kPad;
+            if (decodeNode(buffer, t.root, t.width, t.ascending(), probe).isEmpty())
+                return true;
+            damage(why);
+            return false;
         }
         return node(t, t.root) != nullptr;
     }
@@ -556,13 +558,21 @@ public:
         std::uint8_t buffer[kPage];
         if (!readAt(page, buffer, kPage))
             return nullptr;
+        QString why;
+        Node *n = cacheDecoded(t, page, buffer, why);
+        if (!n)
+            damage(why);
+        return n;
+    }
+
+    // Decodes a page read from the file and keeps it; on failure says why.
+    Node *cacheDecoded(Tree &t, std::uint32_t page, const std::uint8_t *buffer, QString &why)
+    {
         auto n = std::make_unique<Node>();
         n->pad = t.pad;
-        const QString why = decodeNode(buffer, page, t.width, t.ascending(), *n);
-        if (!why.isEmpty()) {
-            damage(why);
+        why = decodeNode(buffer, page, t.width, t.ascending(), *n);
+        if (!why.isEmpty())
             return nullptr;
-        }
         n->root = page == t.root;
         Node *result = n.get();
         cache.emplace(page, std::move(n));
@@ -1390,8 +1400,9 @@ public:
         });
     }
 
-    // The pages decoded so far used the old pad: they are read again. Only
-    // before changes are pending, as a tag is opened.
+    // The pages of binary key width decoded so far may have used the old pad:
+    // they are read again (no other width ever has another pad). Only before
+    // changes are pending, as a tag is opened.
     CdxStatus setPad(Tree &t, std::uint8_t pad)
     {
         if (t.pad == pad)
@@ -1401,7 +1412,7 @@ public:
             return CdxStatus::Failed;
         }
         t.pad = pad;
-        cache.clear();
+        std::erase_if(cache, [](const auto &entry) { return entry.second->width == kCdxBinaryKeyWidth; });
         ++t.generation;
         return CdxStatus::Ok;
     }

@@ -376,12 +376,12 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
 
 bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks, RecordChange *before)
 {
+    // Only a shared, writable handle is given a change before.
     const auto writeBefore = [&] {
         if (before && !before->written)
             before->written = write(before->recno, before->record, &before->error);
     };
     if (readOnly_) {
-        writeBefore();
         if (error)
             *error = damage_.isEmpty() ? QStringLiteral("Die Datei %1 ist nur zum Lesen geöffnet.").arg(path_) : damage_;
         return false;
@@ -389,7 +389,6 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
     const int len = header_.recordLength;
     const bool releaseOthers = releaseLocks && !fileLocked_;
     if (exclusive_) {
-        writeBefore();
         if (releaseOthers)
             unlockAll();
         if (count_ >= 0xFFFFFFFFll) {

@@ -323,8 +323,8 @@ std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
         const QString text = value.toString();
         if (text.isEmpty())
             return QByteArray();
-        const QDate d = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-        if (!d.isValid() || text.size() != 8)
+        const QDate d = SToD(text);
+        if (!d.isValid())
             return std::nullopt;
         cdxBinaryKey(double(d.toJulianDay()), bytes.data());
         return bytes;

@@ -710,7 +710,8 @@ struct NtxIndex::Impl {
     // exclusive use or a held lock takes it without the bookkeeping of run().
     bool stepInLeaf(bool forward)
     {
-        if (cur.state != State::Entry || cur.pathStructure != structure || cur.path.empty())
+        if ((!exclusive && depth == 0) || cur.state != State::Entry || cur.pathStructure != structure ||
+            cur.path.empty())
             return false;
         Step &s = cur.path.back();
         Page *p = cachedPage(s.page);
@@ -719,6 +720,7 @@ struct NtxIndex::Impl {
             return false;
         s.index = to;
         setCurrent(*p, to);
+        error.clear();
         return true;
     }
 
@@ -1293,18 +1295,14 @@ bool NtxIndex::last()
 }
 bool NtxIndex::next()
 {
-    if ((d->exclusive || d->depth > 0) && d->stepInLeaf(true)) {
-        d->error.clear();
+    if (d->stepInLeaf(true))
         return true;
-    }
     return d->run(false, false, [&] { return d->next(); });
 }
 bool NtxIndex::prev()
 {
-    if ((d->exclusive || d->depth > 0) && d->stepInLeaf(false)) {
-        d->error.clear();
+    if (d->stepInLeaf(false))
         return true;
-    }
     return d->run(false, false, [&] { return d->prev(); });
 }
 NtxIndex::Seek NtxIndex::seek(QByteArrayView key)
