@@ -181,21 +181,6 @@ void BalanceRuns::add(const QString &key, const QString &text, std::int64_t unit
     runs.back().units += units;
 }
 
-BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
-{
-    // Moving through the table updates no window bound to it.
-    const platform::gui::SuspendedNotification quiet(table);
-    const BalanceFields f(table);
-    BalanceRuns out;
-    out.decimals = f.decimals;
-    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-        out.add(trimmedText(table, f.code), trimmedText(table, f.text),
-                balanceUnits(table.FieldGet(f.value).toNumber(), f.decimals));
-    }
-    table.GoTop();
-    return out;
-}
-
 bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
 {
     const QString name = balanceName(kind);
@@ -232,8 +217,11 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     if (k.activate)
         sheet->Activate();
 
+    // Moving through the table updates no window bound to it.
     const platform::gui::SuspendedNotification quiet(table);
     const BalanceFields f(table);
+    BalanceRuns runs;
+    runs.decimals = f.decimals;
     std::int64_t row = 1;
     sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
     row += 3;
@@ -244,10 +232,13 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     std::vector<CellValue> cells;
     for (table.GoTop(); !table.EoF(); table.Skip(1), ++row) {
         cells.clear();
-        cells.emplace_back(trimmedText(table, f.code));
-        cells.emplace_back(trimmedText(table, f.text));
+        const QString key = trimmedText(table, f.code);
+        const QString text = trimmedText(table, f.text);
+        const double value = table.FieldGet(f.value).toNumber();
+        runs.add(key, text, balanceUnits(value, f.decimals));
+        cells.emplace_back(key);
+        cells.emplace_back(text);
         if (k.divisor != 0) {
-            const double value = table.FieldGet(f.value).toNumber();
             cells.emplace_back(value);
             cells.emplace_back(value / k.divisor);
         }
@@ -258,7 +249,7 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
         putRow(*sheet, row, cells);
     }
 
-    const BalanceRuns runs = balanceRuns(table);
+    table.GoTop();
     row += 3;
     sheet->setCell(row, 1, QString::fromUtf8(k.runTitle));
     row += 2;

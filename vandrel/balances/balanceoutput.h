@@ -56,9 +56,6 @@ QString balanceUnitsText(std::int64_t units, int dec);
 // Makes the CAD host zoom to the object and brings the host to the front.
 void zoomHostTo(const QString &objectId);
 
-// Reads the table from its first row in its order; leaves it on the first row.
-BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table);
-
 // Prints the table through the kind's report (alias "fl_bi"); nothing when
 // the report is not valid. False when nothing was shown.
 bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind);
