@@ -176,13 +176,7 @@ WDTAFLBIL *WDTAFLBILSCHEMA::owner() const
 void WDTAFLBILSCHEMA::FILLSCHEMATA()
 {
     platform::gui::ComboBox *box = ui.CMBSCHEMA;
-    box->DeleteAll();
-    if (!oFlBil_->Used())
-        return;
-    const long before = oFlBil_->RecNo();
-    for (oFlBil_->GoTop(); !oFlBil_->EoF(); oFlBil_->Skip(1))
-        box->AddItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()), oFlBil_->FieldGet(Symbol("BIL_NR")));
-    oFlBil_->GoTo(before);
+    box->FillUsing(oFlBil_->choices());
     if (box->ItemCount() == 0)
         return;
     int at = 1;
