@@ -23,29 +23,10 @@
 namespace vandrel {
 
 using platform::Symbol;
+using tolvadb::dbFlBil;
 using platform::Value;
 
 namespace {
-
-const QString kRoot = QStringLiteral("ROOT");
-
-QString trimRight(const QString &s)
-{
-    return platform::RTrim(s);
-}
-
-// Names identify the rows of a schema: compared upper-cased, trailing
-// blanks ignored, as the schema editor stores parent names.
-QString nameKey(const QString &s)
-{
-    return trimRight(s).toUpper();
-}
-
-// The schema number as the tables' keys begin with it.
-QString schemaKey(int bilNr)
-{
-    return QString::number(bilNr).rightJustified(3, u' ');
-}
 
 struct SchemaRow {
     QString parent;  // name key of the parent
@@ -63,7 +44,7 @@ Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
 {
     Schema s;
     def.SetOrder(QStringLiteral("CODE"));
-    const QString key = schemaKey(bilNr);
+    const QString key = dbFlBil::schemaKey(bilNr);
     def.Seek(Value(key), true);
     const int nrPos = def.FieldPos(Symbol("BIL_NR"));
     const int artPos = def.FieldPos(Symbol("ART"));
@@ -72,13 +53,13 @@ Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
     const int parentPos = def.FieldPos(Symbol("PARENTNAME"));
     // The order runs by code, then parent name: the first row of a code wins.
     for (; !def.EoF() && int(def.FieldGet(nrPos).toNumber()) == bilNr; def.Skip(1)) {
-        const SchemaRow row{nameKey(def.FieldGet(parentPos).toString())};
+        const SchemaRow row{dbFlBil::nameKey(def.FieldGet(parentPos).toString())};
         if (int(def.FieldGet(artPos).toNumber()) == 1) {
             const QString code = platform::AllTrim(def.FieldGet(codePos).toString()).toUpper();
             if (!code.isEmpty() && !s.areas.contains(code))
                 s.areas.insert(code, row);
         } else {
-            const QString name = nameKey(def.FieldGet(namePos).toString());
+            const QString name = dbFlBil::nameKey(def.FieldGet(namePos).toString());
             if (!name.isEmpty() && !s.groups.contains(name))
                 s.groups.insert(name, row);
         }
@@ -102,7 +83,7 @@ bool reachesTop(const Schema &s, const QString &name, QHash<QString, bool> &know
         if (g == s.groups.cend() || path.contains(at))
             break;
         path << at;
-        if (g->parent == kRoot) {
+        if (g->parent == dbFlBil::kRoot) {
             result = true;
             break;
         }
@@ -181,7 +162,7 @@ void WDTAFLBILSCHEMA::FILLSCHEMATA()
         return;
     int at = 1;
     if (!oFlBil_->EoF()) {
-        const int found = box->FindItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()));
+        const int found = box->FindItem(platform::RTrim(oFlBil_->FieldGet(Symbol("NAME")).toString()));
         if (found > 0)
             at = found;
     }
@@ -208,7 +189,7 @@ QString WDTAFLBILSCHEMA::areaText(const SchemaNode &node) const
 
 QString WDTAFLBILSCHEMA::itemText(const SchemaNode &node) const
 {
-    return trimRight(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
+    return platform::RTrim(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
 }
 
 void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
@@ -244,7 +225,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
                 ++missing;
                 continue;
             }
-            aItems_.append({trimRight(area_->FieldGet(text).toString()), trimRight(area_->FieldGet(code).toString()), 1,
+            aItems_.append({platform::RTrim(area_->FieldGet(text).toString()), platform::RTrim(area_->FieldGet(code).toString()), 1,
                             row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
                             area_->FieldGet(id).toString()});
         }
@@ -267,7 +248,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     for (qsizetype i = 0; i < aItems_.size(); ++i) {
         const QString parent = aItems_[i].parent;
         const SchemaRow &row = schema.groups[parent];
-        if (row.parent == kRoot)
+        if (row.parent == dbFlBil::kRoot)
             topName = parent;
         else if (!groupAt.contains(parent)) {
             groupAt.insert(parent, aItems_.size());
@@ -275,7 +256,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         }
     }
     const qsizetype top = aItems_.size();
-    aItems_.append({topName, QString(), 0, kRoot, 0, QString()});
+    aItems_.append({topName, QString(), 0, dbFlBil::kRoot, 0, QString()});
 
     // Each node's parent node; the sums run up the chain to the top.
     QList<qsizetype> &up = parentOf_;
@@ -297,7 +278,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     // a group never takes that group's place.
     const auto item = [this](qsizetype i, int image, bool bold) {
         const SchemaNode &n = aItems_[i];
-        return new platform::gui::TreeViewItem(trimRight(n.name) + n.objectId.trimmed(), texts_[i],
+        return new platform::gui::TreeViewItem(platform::RTrim(n.name) + n.objectId.trimmed(), texts_[i],
                                                Value(n.objectId), image, image, bold);
     };
     QHash<qsizetype, platform::gui::TreeViewItem *> items;
@@ -324,7 +305,7 @@ void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSele
     const WDTAFLBIL *w = owner();
     if (!w || !w->ONTOP() || !w->QUICKZOOM() || !e.newItem)
         return;
-    const QString id = trimRight(e.newItem->GetValue().toString());
+    const QString id = platform::RTrim(e.newItem->GetValue().toString());
     if (!id.isEmpty())
         zoomHostTo(id);
 }
