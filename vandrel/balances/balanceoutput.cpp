@@ -87,23 +87,6 @@ qsizetype fileNameStart(const QString &path)
     return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
 }
 
-// The field positions a balance output reads.
-struct BalanceFields {
-    explicit BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
-        : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
-          value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),
-          values{t.FieldPos(platform::Symbol("WERT1")), t.FieldPos(platform::Symbol("WERT2")),
-                 t.FieldPos(platform::Symbol("WERT3"))}
-    {
-        for (const auto &f : t.DbStruct())
-            if (f.name.compare(QLatin1String("FLAECHE"), Qt::CaseInsensitive) == 0)
-                decimals = f.decimals;
-    }
-    int code, text, value, id;
-    int values[3];
-    int decimals = 0;
-};
-
 QString trimmedText(const outside::vexaserv::dbGeneralDBServer &t, int pos)
 {
     return t.FieldGet(pos).toString().trimmed();
@@ -139,6 +122,18 @@ QString balanceReportTemplate(BalanceKind kind)
 int balanceSheetNumber(BalanceKind kind)
 {
     return texts(kind).sheet;
+}
+
+BalanceFields::BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
+    : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
+      value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),
+      extra{t.FieldPos(platform::Symbol("WERT1")), t.FieldPos(platform::Symbol("WERT2")),
+            t.FieldPos(platform::Symbol("WERT3"))}
+{
+    const auto decimalsOf = [&t](int pos) { return pos > 0 ? t.Fields()[size_t(pos - 1)].decimals : 0; };
+    decimals = decimalsOf(value);
+    for (int i = 0; i < 3; ++i)
+        extraDecimals[i] = decimalsOf(extra[i]);
 }
 
 double BalanceRuns::sum(const BalanceRun &run) const
@@ -244,7 +239,7 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
         }
         // The identifier is text, also when it looks like a number.
         cells.emplace_back(platform::RTrim(table.FieldGet(f.id).toString()));
-        for (int pos : f.values)
+        for (int pos : f.extra)
             cells.emplace_back(table.FieldGet(pos).toNumber());
         putRow(*sheet, row, cells);
     }

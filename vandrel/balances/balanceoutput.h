@@ -53,6 +53,16 @@ struct BalanceRuns {
 std::int64_t balanceUnits(double value, int dec);
 QString balanceUnitsText(std::int64_t units, int dec);
 
+// The field positions a balance table's outputs read (0: the table lacks
+// the field) and the decimals of its number fields.
+struct BalanceFields {
+    explicit BalanceFields(const outside::vexaserv::dbGeneralDBServer &t);
+    int code, text, value, id;
+    int extra[3];              // WERT1..WERT3
+    int decimals = 0;          // of the value field FLAECHE
+    int extraDecimals[3] = {}; // of WERT1..WERT3
+};
+
 // Makes the CAD host zoom to the object and brings the host to the front.
 void zoomHostTo(const QString &objectId);
 

@@ -111,10 +111,8 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
     const platform::gui::WaitCursor wait;
     if (WDTAFLBIL *w = this->owner())
         area_ = w->areaTable();
-    if (area_) {
-        const int pos = area_->FieldPos(Symbol("FLAECHE"));
-        decimals_ = pos > 0 ? area_->Fields()[size_t(pos - 1)].decimals : 0;
-    }
+    if (area_)
+        decimals_ = BalanceFields(*area_).decimals;
     oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
     oFlBil_->Init();
     // The schema first shown is the table's first stored record, whatever
@@ -212,22 +210,19 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     if (area_ && area_->Used()) {
         // Walking the table updates no window bound to it.
         const platform::gui::SuspendedNotification quiet(*area_);
-        const int code = area_->FieldPos(Symbol("CODE_NR"));
-        const int text = area_->FieldPos(Symbol("BEZEICHN"));
-        const int value = area_->FieldPos(Symbol("FLAECHE"));
-        const int id = area_->FieldPos(Symbol("OBJ_ID"));
+        const BalanceFields f(*area_);
         aItems_.reserve(area_->RecCount() + 1);
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
-            const QString key = platform::AllTrim(area_->FieldGet(code).toString()).toUpper();
+            const QString key = platform::AllTrim(area_->FieldGet(f.code).toString()).toUpper();
             const auto row = schema.areas.constFind(key);
             if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
                 ++missing;
                 continue;
             }
-            aItems_.append({platform::RTrim(area_->FieldGet(text).toString()), platform::RTrim(area_->FieldGet(code).toString()), 1,
-                            row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
-                            area_->FieldGet(id).toString()});
+            aItems_.append({platform::RTrim(area_->FieldGet(f.text).toString()), platform::RTrim(area_->FieldGet(f.code).toString()), 1,
+                            row->parent, balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
+                            area_->FieldGet(f.id).toString()});
         }
         area_->GoTop();
     }

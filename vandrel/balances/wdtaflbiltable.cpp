@@ -31,27 +31,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-// The fields a page reads, by position in the table.
-struct Fields {
-    explicit Fields(const FLSERVER &t)
-        : code(t.FieldPos(Symbol("CODE_NR"))), text(t.FieldPos(Symbol("BEZEICHN"))),
-          value(t.FieldPos(Symbol("FLAECHE"))), id(t.FieldPos(Symbol("OBJ_ID"))),
-          extra{t.FieldPos(Symbol("WERT1")), t.FieldPos(Symbol("WERT2")), t.FieldPos(Symbol("WERT3"))}
-    {
-        valueDecimals = decimalsOf(t, value);
-        for (int i = 0; i < 3; ++i)
-            extraDecimals[i] = decimalsOf(t, extra[i]);
-    }
-    static int decimalsOf(const FLSERVER &t, int pos)
-    {
-        return pos > 0 ? t.Fields()[size_t(pos - 1)].decimals : 0;
-    }
-    int code, text, value, id;
-    int extra[3];
-    int valueDecimals = 0;
-    int extraDecimals[3] = {};
-};
-
 double number(const FLSERVER &t, int pos)
 {
     return pos > 0 ? t.FieldGet(pos).toNumber() : 0.0;
@@ -169,7 +148,7 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
     if (!table_ || !table_->Used())
         return;
     const int divisor = kind == Symbol("FLAECHEN") ? 10000 : kind == Symbol("LINIEN") ? 1000 : 0;
-    const Fields f(*table_);
+    const BalanceFields f(*table_);
     const Symbol code("CODE_NR"), name("BEZEICHNUNG"), value("AREA_M"), converted("AREA_HA"), id("OBJEKT_ID");
     const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};
     vexaclas::MyListView *lv = ui.LVBILANZ;
@@ -184,7 +163,7 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
         item->SetValue(code, platform::RTrim(text(*table_, f.code)));
         item->SetValue(name, platform::RTrim(text(*table_, f.text)));
         const double v = number(*table_, f.value);
-        item->SetValue(value, Value(v), numberText(v, f.valueDecimals));
+        item->SetValue(value, Value(v), numberText(v, f.decimals));
         if (divisor) {
             const double q = v / divisor;
             item->SetValue(converted, Value(q), numberText(q, 2));
@@ -243,7 +222,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
 {
     const QString balance = QString::fromUtf8(kind.balance);
     const QString plural = QString::fromUtf8(kind.plural);
-    const Fields f(table);
+    const BalanceFields f(table);
     QString out;
     out.reserve(qsizetype(std::min<long>(table.RecCount(), 1L << 22)) * 96 + 512);
     out += QStringLiteral("Plandora Vandrel-") + balance + kCrLf + kCrLf;
@@ -253,20 +232,20 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
     // One pass over the table gives the detail lines and the runs of equal
     // keys for the cumulated block: every row is read once.
     BalanceRuns runs;
-    runs.decimals = f.valueDecimals;
+    runs.decimals = f.decimals;
     QStringList cells;
     for (table.GoTop(); !table.EoF(); table.Skip(1)) {
         const QString key = platform::AllTrim(text(table, f.code));
         const QString designation = platform::AllTrim(text(table, f.text));
         const double v = number(table, f.value);
         cells.clear();
-        cells << key << designation << numberText(v, f.valueDecimals);
+        cells << key << designation << numberText(v, f.decimals);
         if (kind.divisor)
             cells << numberText(v / kind.divisor, 2);
         for (int i = 0; i < 3; ++i)
             cells << numberText(number(table, f.extra[i]), f.extraDecimals[i]);
         appendCells(out, cells);
-        runs.add(key, designation, balanceUnits(v, f.valueDecimals));
+        runs.add(key, designation, balanceUnits(v, f.decimals));
     }
 
     out += kCrLf + kCrLf + kCrLf;
@@ -274,7 +253,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
     appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
     for (const BalanceRun &r : runs.runs) {
         if (kind.divisor) {
-            out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.valueDecimals) + u'\t' +
+            out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.decimals) + u'\t' +
                    numberText(runs.converted(r, kind.divisor), 2) + kCrLf;
         } else {
             out += r.key + u'\t' + r.text + u'\t' + kCrLf;
