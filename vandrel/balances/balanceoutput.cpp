@@ -5,6 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/report/rpreport.h"
+#include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
 
@@ -188,24 +189,29 @@ bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
     return shown;
 }
 
-std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel)
+std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window)
 {
-    auto application = excel.objectAs<platform::sheet::Application>();
+    auto application = window.EXCEL().objectAs<platform::sheet::Application>();
     if (!application) {
         application = std::make_shared<platform::sheet::Application>();
-        excel = platform::Value(application);
+        window.setEXCEL(platform::Value(application));
     }
     return application;
+}
+
+platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &application)
+{
+    application.setVisible(true);
+    if (application.Count() == 0)
+        application.Add();
+    return *application.ActiveWorkbook();
 }
 
 bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
                    BalanceKind kind, const QString &dateiname, QObject *owner)
 {
     const KindTexts &k = texts(kind);
-    application.setVisible(true);
-    if (application.Count() == 0)
-        application.Add();
-    Worksheet *sheet = application.ActiveWorkbook()->Item(k.sheet);
+    Worksheet *sheet = balanceWorkbook(application).Item(k.sheet);
     if (!sheet)
         return false;
     sheet->setName(QString::fromUtf8(k.name));

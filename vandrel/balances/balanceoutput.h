@@ -21,6 +21,8 @@ class dbGeneralDBServer;
 
 namespace vandrel {
 
+class WDTAFLBIL;
+
 enum class BalanceKind { Areas, Lines, Quantities };
 
 // "Flächenbilanz", "Längenbilanz", "Mengenbilanz".
@@ -70,9 +72,12 @@ void zoomHostTo(const QString &objectId);
 // the report is not valid. False when nothing was shown.
 bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind);
 
-// The application object kept in the balance window's EXCEL, created there
-// when it holds none.
-std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel);
+// The spreadsheet application the balance window keeps in EXCEL for all its
+// pages, created there when it holds none.
+std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window);
+// The application's active workbook, with the application shown; a workbook
+// is added when it has none.
+platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &application);
 
 // Writes the kind's worksheet of the application's active workbook (added
 // when it has none): detail rows, then one row per run. Rows past the

@@ -375,16 +375,10 @@ void WDTAFLBILSCHEMA::PBEXCEL()
     if (entries.isEmpty() || !window)
         return;
     // The window keeps one spreadsheet application for all its pages.
-    platform::Value excel = window->EXCEL();
-    const auto application = balanceApplication(excel);
-    window->setEXCEL(excel);
-    application->setVisible(true);
-    if (application->Count() == 0)
-        application->Add();
-    platform::sheet::Workbook *book = application->ActiveWorkbook();
-    while (book->Count() < 4)
-        book->Add();
-    platform::sheet::Worksheet *sheet = book->Item(4);
+    platform::sheet::Workbook &book = balanceWorkbook(*balanceApplication(*window));
+    while (book.Count() < 4)
+        book.Add();
+    platform::sheet::Worksheet *sheet = book.Item(4);
     const QString name = QStringLiteral("Flächenbilanzschema");
     sheet->setName(name);
     sheet->setCell(1, 1, name + QStringLiteral(" für ") + balanceTitleName(window->DATEINAME()));

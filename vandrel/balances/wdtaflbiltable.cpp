@@ -116,10 +116,7 @@ void WDTAFLBILTABLE::exportTable(BalanceKind kind)
     WDTAFLBIL *window = owner();
     if (!window || !table_ || !table_->Used())
         return;
-    platform::Value excel = window->EXCEL();
-    const auto application = balanceApplication(excel);
-    window->setEXCEL(excel);
-    exportBalance(*application, *table_, kind, window->DATEINAME(), widget());
+    exportBalance(*balanceApplication(*window), *table_, kind, window->DATEINAME(), widget());
 }
 
 void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(Symbol kind)
