@@ -120,11 +120,6 @@ QString balanceReportTemplate(BalanceKind kind)
     return QString::fromUtf8(texts(kind).report);
 }
 
-int balanceSheetNumber(BalanceKind kind)
-{
-    return texts(kind).sheet;
-}
-
 BalanceFields::BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
     : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
       value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),

@@ -29,8 +29,6 @@ enum class BalanceKind { Areas, Lines, Quantities };
 QString balanceName(BalanceKind kind);
 // The report template of the kind ("flbil.rpt", "Linbil.rpt", "Mengbil.rpt").
 QString balanceReportTemplate(BalanceKind kind);
-// The worksheet the kind writes (1, 2, 3).
-int balanceSheetNumber(BalanceKind kind);
 
 // A run: consecutive rows whose trimmed keys are equal. Its sum is kept as a
 // whole number of the value field's last decimal place, so adding many

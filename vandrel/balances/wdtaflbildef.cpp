@@ -332,8 +332,8 @@ void WDTAFLBILDEF::PBLOESCHEN()
 
 void WDTAFLBILDEF::clearTree()
 {
-    selected_ = nullptr;
     ui.TRVSCHEMA->DeleteAll();
+    // Clearing may move the selection onto an item it then deletes.
     selected_ = nullptr;
 }
 
@@ -600,7 +600,6 @@ void WDTAFLBILDEF::DELETEELEM()
         oFlBilDef_->Pack();
         oFlBilDef_->Unlock();
     }
-    clearTree();
     BUILDTREEVIEWITEMS();
     EXPANDCOLLAPSEALLCHILDS(true);
     if (TreeViewItem *top = ui.TRVSCHEMA->GetFirstChildItem(nullptr))

@@ -176,7 +176,6 @@ void WDTAFLBILSCHEMA::ListBoxSelect(const platform::gui::ControlEvent &e)
     const int width = oFlBil_->Fields()[size_t(oFlBil_->FieldPos(Symbol("NAME")) - 1)].length;
     oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     oFlBil_->Seek(Value(ui.CMBSCHEMA->CurrentItem().toUpper().leftJustified(width, u' ', true)));
-    ui.TRVSCHEMA->DeleteAll();
     BUILDTREEVIEWITEMS();
 }
 

@@ -184,7 +184,7 @@ void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseE
             cObjId_ = platform::RTrim(e.item->GetText(Symbol("OBJEKT_ID")));
             const WDTAFLBIL *o = owner();
             if (o && o->ONTOP() && o->QUICKZOOM())
-                zoomTo(cObjId_);
+                zoomHostTo(cObjId_);
         } else {
             table_->GoTo(before);
         }
@@ -202,12 +202,7 @@ void WDTAFLBILTABLE::CHKPBZEIGEN()
 void WDTAFLBILTABLE::PBZEIGEN()
 {
     if (!cObjId_.isEmpty())
-        zoomTo(cObjId_.trimmed());
-}
-
-void WDTAFLBILTABLE::zoomTo(const QString &objectId)
-{
-    zoomHostTo(objectId);
+        zoomHostTo(cObjId_.trimmed());
 }
 
 void WDTAFLBILTABLE::AUTOSIZE()
@@ -292,12 +287,6 @@ void WDTAFLBILTABLE::PBEXCEL()
     exportTable(BalanceKind::Areas);
 }
 
-WDTALINEBILTABLE::WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
-    : WDTAFLBILTABLE(owner, controlId, table, kind)
-{
-    ui.PBEXCEL->hide();
-}
-
 void WDTALINEBILTABLE::PBKOPIEREN(bool confirm)
 {
     copyToClipboard(kLineBalance, confirm);
@@ -313,20 +302,6 @@ void WDTALINEBILTABLE::PBEXCEL()
     exportTable(BalanceKind::Lines);
 }
 
-void WDTALINEBILTABLE::Destroy()
-{
-    // The window closes the table too; the second close does nothing.
-    if (table_)
-        table_->Close();
-    WDTAFLBILTABLE::Destroy();
-}
-
-WDTAMENGBILTABLE::WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
-    : WDTAFLBILTABLE(owner, controlId, table, kind)
-{
-    ui.PBEXCEL->hide();
-}
-
 void WDTAMENGBILTABLE::PBKOPIEREN(bool confirm)
 {
     copyToClipboard(kQuantityBalance, confirm);
@@ -340,13 +315,6 @@ void WDTAMENGBILTABLE::PBDRUCKEN()
 void WDTAMENGBILTABLE::PBEXCEL()
 {
     exportTable(BalanceKind::Quantities);
-}
-
-void WDTAMENGBILTABLE::Destroy()
-{
-    if (table_)
-        table_->Close();
-    WDTAFLBILTABLE::Destroy();
 }
 
 }  // namespace vandrel

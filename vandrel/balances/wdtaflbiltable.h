@@ -72,30 +72,25 @@ protected:
     FLSERVER *table_ = nullptr;
 
 private:
-    // Sends the zoom command for the object, then brings the host forward.
-    static void zoomTo(const QString &objectId);
-
     QString cObjId_;
 };
 
 class WDTALINEBILTABLE : public WDTAFLBILTABLE {
     Q_OBJECT
 public:
-    WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    using WDTAFLBILTABLE::WDTAFLBILTABLE;
     void PBKOPIEREN(bool confirm = true) override;
     void PBDRUCKEN() override;
     void PBEXCEL() override;
-    void Destroy() override;
 };
 
 class WDTAMENGBILTABLE : public WDTAFLBILTABLE {
     Q_OBJECT
 public:
-    WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    using WDTAFLBILTABLE::WDTAFLBILTABLE;
     void PBKOPIEREN(bool confirm = true) override;
     void PBDRUCKEN() override;
     void PBEXCEL() override;
-    void Destroy() override;
 };
 
 extern const BalanceTexts kAreaBalance;
