@@ -19,53 +19,47 @@ namespace vandrel {
 using platform::sheet::CellValue;
 using platform::sheet::Worksheet;
 
-namespace {
-
-struct KindTexts {
-    const char *name;
-    double divisor;  // 0: no converted value
-    const char *report;
-    int sheet;
-    bool activate;
-    int lastFitted;
-    const char *detailTitle;
-    std::vector<const char *> detailHeader;
-    const char *runTitle;
-    std::vector<const char *> runHeader;
-};
-
-const KindTexts &texts(BalanceKind kind)
+const BalanceDescription &balanceDescription(BalanceKind kind)
 {
-    static const KindTexts areas{"Flächenbilanz",
-                                 10000,
-                                 "flbil.rpt",
-                                 1,
-                                 false,
-                                 5,
-                                 "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "WERT1", "WERT2", "WERT3"},
-                                 "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"}};
-    static const KindTexts lines{"Längenbilanz",
-                                 1000,
-                                 "Linbil.rpt",
-                                 2,
-                                 true,
-                                 5,
-                                 "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "WERT1", "WERT2", "WERT3"},
-                                 "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"}};
-    static const KindTexts quantities{"Mengenbilanz",
-                                      0,
-                                      "Mengbil.rpt",
-                                      3,
-                                      true,
-                                      3,
-                                      "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                      {"Schlüssel", "Bezeichnung", "ID", "WERT1", "WERT2", "WERT3"},
-                                      "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                      {"Schlüssel", "Bezeichnung", "Anzahl"}};
+    static const BalanceDescription areas{"Flächenbilanz",
+                                          "Flächen",
+                                          10000,
+                                          "flbil.rpt",
+                                          1,
+                                          false,
+                                          5,
+                                          "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "WERT1", "WERT2", "WERT3"},
+                                          "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha"};
+    static const BalanceDescription lines{"Längenbilanz",
+                                          "Längen",
+                                          1000,
+                                          "Linbil.rpt",
+                                          2,
+                                          true,
+                                          5,
+                                          "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "WERT1", "WERT2", "WERT3"},
+                                          "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km"};
+    static const BalanceDescription quantities{"Mengenbilanz",
+                                               "Mengen",
+                                               0,
+                                               "Mengbil.rpt",
+                                               3,
+                                               true,
+                                               3,
+                                               "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                               {"Schlüssel", "Bezeichnung", "ID", "WERT1", "WERT2", "WERT3"},
+                                               "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                               {"Schlüssel", "Bezeichnung", "Anzahl"},
+                                               "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
+                                               "SCHLÜSSEL\tBEZEICHNUNG"};
     switch (kind) {
     case BalanceKind::Areas:
         return areas;
@@ -76,6 +70,8 @@ const KindTexts &texts(BalanceKind kind)
     }
     return quantities;
 }
+
+namespace {
 
 double scale(int decimals)
 {
@@ -112,12 +108,12 @@ std::vector<CellValue> textCells(const std::vector<const char *> &texts)
 
 QString balanceName(BalanceKind kind)
 {
-    return QString::fromUtf8(texts(kind).name);
+    return QString::fromUtf8(balanceDescription(kind).name);
 }
 
 QString balanceReportTemplate(BalanceKind kind)
 {
-    return QString::fromUtf8(texts(kind).report);
+    return QString::fromUtf8(balanceDescription(kind).report);
 }
 
 BalanceFields::BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
@@ -205,7 +201,7 @@ platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &applica
 bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
                    BalanceKind kind, const QString &dateiname, QObject *owner)
 {
-    const KindTexts &k = texts(kind);
+    const BalanceDescription &k = balanceDescription(kind);
     Worksheet *sheet = balanceWorkbook(application).Item(k.sheet);
     if (!sheet)
         return false;

@@ -25,6 +25,25 @@ class WDTAFLBIL;
 
 enum class BalanceKind { Areas, Lines, Quantities };
 
+// What tells the three kinds' outputs apart.
+struct BalanceDescription {
+    const char *name;    // "Flächenbilanz"
+    const char *plural;  // "Flächen"
+    double divisor;      // to the converted value; 0: none
+    const char *report;
+    int sheet;
+    bool activate;
+    int lastFitted;
+    const char *detailTitle;
+    std::vector<const char *> detailHeader;
+    const char *runTitle;
+    std::vector<const char *> runHeader;
+    // The clipboard text's headers, tab-separated.
+    const char *clipboardDetailHeader;
+    const char *clipboardRunHeader;
+};
+const BalanceDescription &balanceDescription(BalanceKind kind);
+
 // "Flächenbilanz", "Längenbilanz", "Mengenbilanz".
 QString balanceName(BalanceKind kind);
 // The report template of the kind ("flbil.rpt", "Linbil.rpt", "Mengbil.rpt").

@@ -18,15 +18,6 @@ using platform::Symbol;
 using platform::Value;
 using platform::gui::ListViewItem;
 
-const BalanceTexts kAreaBalance = {"Flächenbilanz", "Flächen",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha", 10000};
-const BalanceTexts kLineBalance = {"Längenbilanz", "Längen",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km", 1000};
-const BalanceTexts kQuantityBalance = {"Mengenbilanz", "Mengen", "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
-                                      "SCHLÜSSEL\tBEZEICHNUNG", 0};
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -144,7 +135,10 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
 {
     if (!table_ || !table_->Used())
         return;
-    const int divisor = kind == Symbol("FLAECHEN") ? 10000 : kind == Symbol("LINIEN") ? 1000 : 0;
+    const double divisor = balanceDescription(kind == Symbol("FLAECHEN") ? BalanceKind::Areas
+                                              : kind == Symbol("LINIEN")  ? BalanceKind::Lines
+                                                                          : BalanceKind::Quantities)
+                               .divisor;
     const BalanceFields f(*table_);
     const Symbol code("CODE_NR"), name("BEZEICHNUNG"), value("AREA_M"), converted("AREA_HA"), id("OBJEKT_ID");
     const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};
@@ -210,16 +204,17 @@ void WDTAFLBILTABLE::AUTOSIZE()
     ui.LVBILANZ->AutoSize();
 }
 
-QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
+QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, BalanceKind balanceKind)
 {
-    const QString balance = QString::fromUtf8(kind.balance);
+    const BalanceDescription &kind = balanceDescription(balanceKind);
+    const QString balance = QString::fromUtf8(kind.name);
     const QString plural = QString::fromUtf8(kind.plural);
     const BalanceFields f(table);
     QString out;
     out.reserve(qsizetype(std::min<long>(table.RecCount(), 1L << 22)) * 96 + 512);
     out += QStringLiteral("Plandora Vandrel-") + balance + kCrLf + kCrLf;
     out += QStringLiteral("Einzelnachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
-    appendCells(out, QString::fromUtf8(kind.detailHeader).split(u'\t'));
+    appendCells(out, QString::fromUtf8(kind.clipboardDetailHeader).split(u'\t'));
 
     // One pass over the table gives the detail lines and the runs of equal
     // keys for the cumulated block: every row is read once.
@@ -242,7 +237,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
 
     out += kCrLf + kCrLf + kCrLf;
     out += QStringLiteral("Kumulierter Nachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
-    appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
+    appendCells(out, QString::fromUtf8(kind.clipboardRunHeader).split(u'\t'));
     for (const BalanceRun &r : runs.runs) {
         if (kind.divisor) {
             out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.decimals) + u'\t' +
@@ -255,7 +250,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
     return out;
 }
 
-void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
+void WDTAFLBILTABLE::copyToClipboard(BalanceKind kind, bool confirm)
 {
     if (!table_ || !table_->Used())
         return;
@@ -264,7 +259,7 @@ void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
     clipboard->clear();
     clipboard->setText(text);
     if (confirm) {
-        const QString balance = QString::fromUtf8(kind.balance);
+        const QString balance = balanceName(kind);
         platform::infoBox(balance,
                           QStringLiteral("Das Ergebnis für die ") + balance +
                               QStringLiteral(" wurde\nin die Windows-Zwischenablage kopiert!"),
@@ -274,7 +269,7 @@ void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
 
 void WDTAFLBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kAreaBalance, confirm);
+    copyToClipboard(BalanceKind::Areas, confirm);
 }
 
 void WDTAFLBILTABLE::PBDRUCKEN()
@@ -289,7 +284,7 @@ void WDTAFLBILTABLE::PBEXCEL()
 
 void WDTALINEBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kLineBalance, confirm);
+    copyToClipboard(BalanceKind::Lines, confirm);
 }
 
 void WDTALINEBILTABLE::PBDRUCKEN()
@@ -304,7 +299,7 @@ void WDTALINEBILTABLE::PBEXCEL()
 
 void WDTAMENGBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kQuantityBalance, confirm);
+    copyToClipboard(BalanceKind::Quantities, confirm);
 }
 
 void WDTAMENGBILTABLE::PBDRUCKEN()
