@@ -2,6 +2,7 @@
 
 #include "tolvadb.h"
 
+#include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 
@@ -39,6 +40,16 @@ std::vector<std::pair<QString, platform::Value>> dbFlBil::choices()
                          FieldGet(platform::Symbol("BIL_NR")));
     GoTo(before);
     return out;
+}
+
+QString dbFlBil::schemaKey(int bilNr)
+{
+    return QString::number(bilNr).rightJustified(3, u' ');
+}
+
+QString dbFlBil::nameKey(const QString &name)
+{
+    return platform::upperCp1252(platform::RTrim(name));
 }
 
 void dbFlBil::CreateFlBil()

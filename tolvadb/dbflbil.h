@@ -28,6 +28,14 @@ public:
     // Every schema in the current order as (name without trailing blanks,
     // BIL_NR), for a choice of schemas; the table stays on its record.
     std::vector<std::pair<QString, platform::Value>> choices();
+
+    // The PARENTNAME of a schema's top group.
+    static inline const QString kRoot = QStringLiteral("ROOT");
+    // The schema number as every key of FlBilDef begins with it.
+    static QString schemaKey(int bilNr);
+    // How schema rows name each other: without trailing blanks, upper-cased
+    // as PARENTNAME stores them.
+    static QString nameKey(const QString &name);
 };
 
 class dbFlBilDef : public outside::vexaserv::MyServer {

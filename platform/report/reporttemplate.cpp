@@ -71,7 +71,7 @@ std::optional<ReportColumn> parseColumn(const QString &value)
 }
 
 // Rows are compared as the table engine orders keys: numbers by value,
-// dates by day, everything else by its text.
+// dates by day, everything else by its text in code page byte order.
 int compareValues(const Value &a, const Value &b)
 {
     if (a.isNumeric() && b.isNumeric())
@@ -82,7 +82,7 @@ int compareValues(const Value &a, const Value &b)
     }
     if (a.isLogic() && b.isLogic())
         return int(a.toLogic()) - int(b.toLogic());
-    return a.toString().compare(b.toString());
+    return CompareCp1252(a.toString(), b.toString());
 }
 
 QString valueText(const Value &v, int decimals)

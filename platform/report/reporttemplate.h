@@ -58,7 +58,6 @@ public:
     static std::optional<ReportDocument> make(const ReportTemplate &tpl, platform::xbase::Table &table,
                                               QString *error = nullptr);
 
-    const ReportTemplate &reportTemplate() const { return tpl_; }
     const QList<Line> &lines() const { return lines_; }
     // Whether a column holds numbers (right-aligned by default).
     bool numericColumn(int column) const { return numeric_.value(column); }

@@ -5,6 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/report/rpreport.h"
+#include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
 
@@ -18,53 +19,47 @@ namespace vandrel {
 using platform::sheet::CellValue;
 using platform::sheet::Worksheet;
 
-namespace {
-
-struct KindTexts {
-    const char *name;
-    double divisor;  // 0: no converted value
-    const char *report;
-    int sheet;
-    bool activate;
-    int lastFitted;
-    const char *detailTitle;
-    std::vector<const char *> detailHeader;
-    const char *runTitle;
-    std::vector<const char *> runHeader;
-};
-
-const KindTexts &texts(BalanceKind kind)
+const BalanceDescription &balanceDescription(BalanceKind kind)
 {
-    static const KindTexts areas{"Flächenbilanz",
-                                 10000,
-                                 "flbil.rpt",
-                                 1,
-                                 false,
-                                 5,
-                                 "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "WERT1", "WERT2", "WERT3"},
-                                 "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"}};
-    static const KindTexts lines{"Längenbilanz",
-                                 1000,
-                                 "Linbil.rpt",
-                                 2,
-                                 true,
-                                 5,
-                                 "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "WERT1", "WERT2", "WERT3"},
-                                 "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                 {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"}};
-    static const KindTexts quantities{"Mengenbilanz",
-                                      0,
-                                      "Mengbil.rpt",
-                                      3,
-                                      true,
-                                      3,
-                                      "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                      {"Schlüssel", "Bezeichnung", "ID", "WERT1", "WERT2", "WERT3"},
-                                      "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                      {"Schlüssel", "Bezeichnung", "Anzahl"}};
+    static const BalanceDescription areas{"Flächenbilanz",
+                                          "Flächen",
+                                          10000,
+                                          "flbil.rpt",
+                                          1,
+                                          false,
+                                          5,
+                                          "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "WERT1", "WERT2", "WERT3"},
+                                          "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha"};
+    static const BalanceDescription lines{"Längenbilanz",
+                                          "Längen",
+                                          1000,
+                                          "Linbil.rpt",
+                                          2,
+                                          true,
+                                          5,
+                                          "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "WERT1", "WERT2", "WERT3"},
+                                          "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                          {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km"};
+    static const BalanceDescription quantities{"Mengenbilanz",
+                                               "Mengen",
+                                               0,
+                                               "Mengbil.rpt",
+                                               3,
+                                               true,
+                                               3,
+                                               "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                               {"Schlüssel", "Bezeichnung", "ID", "WERT1", "WERT2", "WERT3"},
+                                               "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                               {"Schlüssel", "Bezeichnung", "Anzahl"},
+                                               "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
+                                               "SCHLÜSSEL\tBEZEICHNUNG"};
     switch (kind) {
     case BalanceKind::Areas:
         return areas;
@@ -76,6 +71,8 @@ const KindTexts &texts(BalanceKind kind)
     return quantities;
 }
 
+namespace {
+
 double scale(int decimals)
 {
     return std::pow(10.0, decimals);
@@ -86,23 +83,6 @@ qsizetype fileNameStart(const QString &path)
 {
     return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
 }
-
-// The field positions a balance output reads.
-struct BalanceFields {
-    explicit BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
-        : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
-          value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),
-          values{t.FieldPos(platform::Symbol("WERT1")), t.FieldPos(platform::Symbol("WERT2")),
-                 t.FieldPos(platform::Symbol("WERT3"))}
-    {
-        for (const auto &f : t.DbStruct())
-            if (f.name.compare(QLatin1String("FLAECHE"), Qt::CaseInsensitive) == 0)
-                decimals = f.decimals;
-    }
-    int code, text, value, id;
-    int values[3];
-    int decimals = 0;
-};
 
 QString trimmedText(const outside::vexaserv::dbGeneralDBServer &t, int pos)
 {
@@ -128,17 +108,24 @@ std::vector<CellValue> textCells(const std::vector<const char *> &texts)
 
 QString balanceName(BalanceKind kind)
 {
-    return QString::fromUtf8(texts(kind).name);
+    return QString::fromUtf8(balanceDescription(kind).name);
 }
 
 QString balanceReportTemplate(BalanceKind kind)
 {
-    return QString::fromUtf8(texts(kind).report);
+    return QString::fromUtf8(balanceDescription(kind).report);
 }
 
-int balanceSheetNumber(BalanceKind kind)
+BalanceFields::BalanceFields(const outside::vexaserv::dbGeneralDBServer &t)
+    : code(t.FieldPos(platform::Symbol("CODE_NR"))), text(t.FieldPos(platform::Symbol("BEZEICHN"))),
+      value(t.FieldPos(platform::Symbol("FLAECHE"))), id(t.FieldPos(platform::Symbol("OBJ_ID"))),
+      extra{t.FieldPos(platform::Symbol("WERT1")), t.FieldPos(platform::Symbol("WERT2")),
+            t.FieldPos(platform::Symbol("WERT3"))}
 {
-    return texts(kind).sheet;
+    const auto decimalsOf = [&t](int pos) { return pos > 0 ? t.Fields()[size_t(pos - 1)].decimals : 0; };
+    decimals = decimalsOf(value);
+    for (int i = 0; i < 3; ++i)
+        extraDecimals[i] = decimalsOf(extra[i]);
 }
 
 double BalanceRuns::sum(const BalanceRun &run) const
@@ -181,21 +168,6 @@ void BalanceRuns::add(const QString &key, const QString &text, std::int64_t unit
     runs.back().units += units;
 }
 
-BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table)
-{
-    // Moving through the table updates no window bound to it.
-    const platform::gui::SuspendedNotification quiet(table);
-    const BalanceFields f(table);
-    BalanceRuns out;
-    out.decimals = f.decimals;
-    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
-        out.add(trimmedText(table, f.code), trimmedText(table, f.text),
-                balanceUnits(table.FieldGet(f.value).toNumber(), f.decimals));
-    }
-    table.GoTop();
-    return out;
-}
-
 bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
 {
     const QString name = balanceName(kind);
@@ -208,32 +180,40 @@ bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
     return shown;
 }
 
-std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel)
+std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window)
 {
-    auto application = excel.objectAs<platform::sheet::Application>();
+    auto application = window.EXCEL().objectAs<platform::sheet::Application>();
     if (!application) {
         application = std::make_shared<platform::sheet::Application>();
-        excel = platform::Value(application);
+        window.setEXCEL(platform::Value(application));
     }
     return application;
+}
+
+platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &application)
+{
+    application.setVisible(true);
+    if (application.Count() == 0)
+        application.Add();
+    return *application.ActiveWorkbook();
 }
 
 bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
                    BalanceKind kind, const QString &dateiname, QObject *owner)
 {
-    const KindTexts &k = texts(kind);
-    application.setVisible(true);
-    if (application.Count() == 0)
-        application.Add();
-    Worksheet *sheet = application.ActiveWorkbook()->Item(k.sheet);
+    const BalanceDescription &k = balanceDescription(kind);
+    Worksheet *sheet = balanceWorkbook(application).Item(k.sheet);
     if (!sheet)
         return false;
     sheet->setName(QString::fromUtf8(k.name));
     if (k.activate)
         sheet->Activate();
 
+    // Moving through the table updates no window bound to it.
     const platform::gui::SuspendedNotification quiet(table);
     const BalanceFields f(table);
+    BalanceRuns runs;
+    runs.decimals = f.decimals;
     std::int64_t row = 1;
     sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
     row += 3;
@@ -244,21 +224,24 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     std::vector<CellValue> cells;
     for (table.GoTop(); !table.EoF(); table.Skip(1), ++row) {
         cells.clear();
-        cells.emplace_back(trimmedText(table, f.code));
-        cells.emplace_back(trimmedText(table, f.text));
+        const QString key = trimmedText(table, f.code);
+        const QString text = trimmedText(table, f.text);
+        const double value = table.FieldGet(f.value).toNumber();
+        runs.add(key, text, balanceUnits(value, f.decimals));
+        cells.emplace_back(key);
+        cells.emplace_back(text);
         if (k.divisor != 0) {
-            const double value = table.FieldGet(f.value).toNumber();
             cells.emplace_back(value);
             cells.emplace_back(value / k.divisor);
         }
         // The identifier is text, also when it looks like a number.
         cells.emplace_back(platform::RTrim(table.FieldGet(f.id).toString()));
-        for (int pos : f.values)
+        for (int pos : f.extra)
             cells.emplace_back(table.FieldGet(pos).toNumber());
         putRow(*sheet, row, cells);
     }
 
-    const BalanceRuns runs = balanceRuns(table);
+    table.GoTop();
     row += 3;
     sheet->setCell(row, 1, QString::fromUtf8(k.runTitle));
     row += 2;

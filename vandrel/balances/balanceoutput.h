@@ -21,14 +21,33 @@ class dbGeneralDBServer;
 
 namespace vandrel {
 
+class WDTAFLBIL;
+
 enum class BalanceKind { Areas, Lines, Quantities };
+
+// What tells the three kinds' outputs apart.
+struct BalanceDescription {
+    const char *name;    // "Flächenbilanz"
+    const char *plural;  // "Flächen"
+    double divisor;      // to the converted value; 0: none
+    const char *report;
+    int sheet;
+    bool activate;
+    int lastFitted;
+    const char *detailTitle;
+    std::vector<const char *> detailHeader;
+    const char *runTitle;
+    std::vector<const char *> runHeader;
+    // The clipboard text's headers, tab-separated.
+    const char *clipboardDetailHeader;
+    const char *clipboardRunHeader;
+};
+const BalanceDescription &balanceDescription(BalanceKind kind);
 
 // "Flächenbilanz", "Längenbilanz", "Mengenbilanz".
 QString balanceName(BalanceKind kind);
 // The report template of the kind ("flbil.rpt", "Linbil.rpt", "Mengbil.rpt").
 QString balanceReportTemplate(BalanceKind kind);
-// The worksheet the kind writes (1, 2, 3).
-int balanceSheetNumber(BalanceKind kind);
 
 // A run: consecutive rows whose trimmed keys are equal. Its sum is kept as a
 // whole number of the value field's last decimal place, so adding many
@@ -53,19 +72,29 @@ struct BalanceRuns {
 std::int64_t balanceUnits(double value, int dec);
 QString balanceUnitsText(std::int64_t units, int dec);
 
+// The field positions a balance table's outputs read (0: the table lacks
+// the field) and the decimals of its number fields.
+struct BalanceFields {
+    explicit BalanceFields(const outside::vexaserv::dbGeneralDBServer &t);
+    int code, text, value, id;
+    int extra[3];              // WERT1..WERT3
+    int decimals = 0;          // of the value field FLAECHE
+    int extraDecimals[3] = {}; // of WERT1..WERT3
+};
+
 // Makes the CAD host zoom to the object and brings the host to the front.
 void zoomHostTo(const QString &objectId);
-
-// Reads the table from its first row in its order; leaves it on the first row.
-BalanceRuns balanceRuns(outside::vexaserv::dbGeneralDBServer &table);
 
 // Prints the table through the kind's report (alias "fl_bi"); nothing when
 // the report is not valid. False when nothing was shown.
 bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind);
 
-// The application object kept in the balance window's EXCEL, created there
-// when it holds none.
-std::shared_ptr<platform::sheet::Application> balanceApplication(platform::Value &excel);
+// The spreadsheet application the balance window keeps in EXCEL for all its
+// pages, created there when it holds none.
+std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window);
+// The application's active workbook, with the application shown; a workbook
+// is added when it has none.
+platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &application);
 
 // Writes the kind's worksheet of the application's active workbook (added
 // when it has none): detail rows, then one row per run. Rows past the

@@ -221,8 +221,8 @@ void WDTAFLBIL::Destroy()
 {
     LOGGING(QStringLiteral("Flächenbilanz schliessen"));
     oExcel_ = Value();
-    // Closed, not freed: the pages, destroyed with the window below, close
-    // them once more.
+    // Closed, not freed: the pages, destroyed with the window below, still
+    // point at them.
     for (FLSERVER *t : {lines_.get(), quantities_.get()})
         if (t)
             t->Close();

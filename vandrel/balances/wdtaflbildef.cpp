@@ -16,12 +16,12 @@
 namespace vandrel {
 
 using platform::Symbol;
+using tolvadb::dbFlBil;
 using platform::Value;
 using platform::gui::TreeViewItem;
 
 namespace {
 
-const QString kRoot = QStringLiteral("ROOT");
 const QString kCaption = QStringLiteral("Flächenbilanz");
 const QString kDeleteCaption = QStringLiteral("Flächenbilanzschema löschen");
 // Widths of the stored texts: keys are sought whole, padded to them.
@@ -37,18 +37,6 @@ QString trimmed(const Value &v)
 QString upper(const QString &s)
 {
     return platform::upperCp1252(s);
-}
-
-// How elements name each other: the name without trailing blanks, upper-cased.
-QString nameKey(const QString &s)
-{
-    return upper(platform::RTrim(s));
-}
-
-// The schema number as every key of the definition table begins with it.
-QString schemaKey(int bilNr)
-{
-    return QString::number(bilNr).rightJustified(3, u' ');
 }
 
 // A key part that matches one whole stored text, not every text it begins.
@@ -285,7 +273,7 @@ void WDTAFLBILDEF::ListBoxSelect(const platform::gui::ControlEvent &e)
     const int bilNr = schemaNumber();
     oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
     oFlBilDef_->GoTop();
-    if (oFlBilDef_->Seek(Value(schemaKey(bilNr))))
+    if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr))))
         SHOWFLBILDEF(bilNr);
 }
 
@@ -318,7 +306,7 @@ void WDTAFLBILDEF::PBLOESCHEN()
         // found again by every new seek.
         QList<long> rows;
         oFlBilDef_->SetOrder(QStringLiteral("CODE"));
-        if (oFlBilDef_->Seek(Value(schemaKey(bilNr))))
+        if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr))))
             for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1))
                 if (!oFlBilDef_->Deleted())
                     rows << oFlBilDef_->RecNo();
@@ -344,8 +332,8 @@ void WDTAFLBILDEF::PBLOESCHEN()
 
 void WDTAFLBILDEF::clearTree()
 {
-    selected_ = nullptr;
     ui.TRVSCHEMA->DeleteAll();
+    // Clearing may move the selection onto an item it then deletes.
     selected_ = nullptr;
 }
 
@@ -359,7 +347,7 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS()
     const int order = oFlBilDef_->IndexOrd();
     oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
     oFlBilDef_->GoTop();
-    if (oFlBilDef_->Seek(Value(schemaKey(bilNr)))) {
+    if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr)))) {
         SHOWFLBILDEF(bilNr);
     } else {
         vexaclas::wdlgEingabe prompt(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die "
@@ -373,9 +361,9 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS()
             oFlBilDef_->FieldPut(Symbol("EBENE"), Value(1));
             oFlBilDef_->FieldPut(Symbol("CODE_NR"), Value(QString()));
             oFlBilDef_->FieldPut(Symbol("PARENTCODE"), Value(QString()));
-            oFlBilDef_->FieldPut(Symbol("PARENTNAME"), Value(kRoot));
+            oFlBilDef_->FieldPut(Symbol("PARENTNAME"), Value(dbFlBil::kRoot));
             if (oFlBilDef_->Commit())
-                ui.TRVSCHEMA->AddItem(Symbol(), new TreeViewItem(Symbol(nameKey(text)), text,
+                ui.TRVSCHEMA->AddItem(Symbol(), new TreeViewItem(Symbol(dbFlBil::nameKey(text)), text,
                                                                  Value(QStringLiteral("0")), 1, 1, true));
         }
     }
@@ -389,8 +377,8 @@ void WDTAFLBILDEF::SHOWFLBILDEF(int bilNr)
     for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1)) {
         const QString name = trimmed(oFlBilDef_->FieldGet(Symbol("NAME")));
         const QString code = trimmed(oFlBilDef_->FieldGet(Symbol("CODE_NR")));
-        const QString parent = nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString());
-        const bool top = parent == kRoot;
+        const QString parent = dbFlBil::nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString());
+        const bool top = parent == dbFlBil::kRoot;
         const int art = intField(*oFlBilDef_, "ART");
         const int image = top ? 1 : art + 1;
         // Only areas leave the list, by their whole code.
@@ -435,7 +423,7 @@ bool WDTAFLBILDEF::seekElement(const TreeViewItem *item)
     if (!item)
         return false;
     oFlBilDef_->SetOrder(QStringLiteral("NAME"));
-    return oFlBilDef_->Seek(Value(schemaKey(schemaNumber()) + whole(upper(item->TextValue()), kNameWidth)));
+    return oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + whole(upper(item->TextValue()), kNameWidth)));
 }
 
 void WDTAFLBILDEF::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
@@ -457,13 +445,13 @@ void WDTAFLBILDEF::TreeViewSelectionChanged(const platform::gui::TreeViewSelecti
 
 bool WDTAFLBILDEF::acceptElementName(const QString &name)
 {
-    const QString key = nameKey(name);
-    bool taken = key == kRoot;
+    const QString key = dbFlBil::nameKey(name);
+    bool taken = key == dbFlBil::kRoot;
     if (!taken) {
         const long before = oFlBilDef_->RecNo();
         const int order = oFlBilDef_->IndexOrd();
         oFlBilDef_->SetOrder(QStringLiteral("NAME"));
-        taken = oFlBilDef_->Seek(Value(schemaKey(schemaNumber()) + whole(key, kNameWidth)));
+        taken = oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + whole(key, kNameWidth)));
         oFlBilDef_->SetOrder(order);
         oFlBilDef_->GoTo(before);
     }
@@ -551,7 +539,7 @@ void WDTAFLBILDEF::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewM
         return;
     const TreeViewItem *parent = tree->GetParentItem(item);
     oFlBilDef_->SetOrder(QStringLiteral("CODE"));
-    const QString key = schemaKey(schemaNumber()) + whole(trimmed(item->GetValue()), kCodeWidth) +
+    const QString key = dbFlBil::schemaKey(schemaNumber()) + whole(trimmed(item->GetValue()), kCodeWidth) +
                         whole(parent ? parent->NameSym().name() : QString(), kNameWidth);
     if (!oFlBilDef_->Seek(Value(key)) || intField(*oFlBilDef_, "ART") != 1)
         return;
@@ -578,14 +566,14 @@ void WDTAFLBILDEF::DELETEELEM()
     QList<long> areas;
     QList<long> groups{self};
     QSet<long> seen{self};
-    QStringList pending{nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString())};
+    QStringList pending{dbFlBil::nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString())};
     oFlBilDef_->SetOrder(QStringLiteral("PARENTNAME"));
     while (!pending.isEmpty()) {
         const QString name = pending.takeLast();
-        if (!oFlBilDef_->Seek(Value(schemaKey(bilNr) + whole(name, kNameWidth))))
+        if (!oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr) + whole(name, kNameWidth))))
             continue;
         for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr &&
-               nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString()) == name;
+               dbFlBil::nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString()) == name;
              oFlBilDef_->Skip(1)) {
             const long row = oFlBilDef_->RecNo();
             if (seen.contains(row))
@@ -595,7 +583,7 @@ void WDTAFLBILDEF::DELETEELEM()
                 areas << row;
             } else {
                 groups << row;
-                pending << nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString());
+                pending << dbFlBil::nameKey(oFlBilDef_->FieldGet(Symbol("NAME")).toString());
             }
         }
     }
@@ -612,7 +600,6 @@ void WDTAFLBILDEF::DELETEELEM()
         oFlBilDef_->Pack();
         oFlBilDef_->Unlock();
     }
-    clearTree();
     BUILDTREEVIEWITEMS();
     EXPANDCOLLAPSEALLCHILDS(true);
     if (TreeViewItem *top = ui.TRVSCHEMA->GetFirstChildItem(nullptr))

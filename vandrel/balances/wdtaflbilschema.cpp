@@ -23,29 +23,10 @@
 namespace vandrel {
 
 using platform::Symbol;
+using tolvadb::dbFlBil;
 using platform::Value;
 
 namespace {
-
-const QString kRoot = QStringLiteral("ROOT");
-
-QString trimRight(const QString &s)
-{
-    return platform::RTrim(s);
-}
-
-// Names identify the rows of a schema: compared upper-cased, trailing
-// blanks ignored, as the schema editor stores parent names.
-QString nameKey(const QString &s)
-{
-    return trimRight(s).toUpper();
-}
-
-// The schema number as the tables' keys begin with it.
-QString schemaKey(int bilNr)
-{
-    return QString::number(bilNr).rightJustified(3, u' ');
-}
 
 struct SchemaRow {
     QString parent;  // name key of the parent
@@ -63,7 +44,7 @@ Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
 {
     Schema s;
     def.SetOrder(QStringLiteral("CODE"));
-    const QString key = schemaKey(bilNr);
+    const QString key = dbFlBil::schemaKey(bilNr);
     def.Seek(Value(key), true);
     const int nrPos = def.FieldPos(Symbol("BIL_NR"));
     const int artPos = def.FieldPos(Symbol("ART"));
@@ -72,13 +53,13 @@ Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
     const int parentPos = def.FieldPos(Symbol("PARENTNAME"));
     // The order runs by code, then parent name: the first row of a code wins.
     for (; !def.EoF() && int(def.FieldGet(nrPos).toNumber()) == bilNr; def.Skip(1)) {
-        const SchemaRow row{nameKey(def.FieldGet(parentPos).toString())};
+        const SchemaRow row{dbFlBil::nameKey(def.FieldGet(parentPos).toString())};
         if (int(def.FieldGet(artPos).toNumber()) == 1) {
             const QString code = platform::AllTrim(def.FieldGet(codePos).toString()).toUpper();
             if (!code.isEmpty() && !s.areas.contains(code))
                 s.areas.insert(code, row);
         } else {
-            const QString name = nameKey(def.FieldGet(namePos).toString());
+            const QString name = dbFlBil::nameKey(def.FieldGet(namePos).toString());
             if (!name.isEmpty() && !s.groups.contains(name))
                 s.groups.insert(name, row);
         }
@@ -102,7 +83,7 @@ bool reachesTop(const Schema &s, const QString &name, QHash<QString, bool> &know
         if (g == s.groups.cend() || path.contains(at))
             break;
         path << at;
-        if (g->parent == kRoot) {
+        if (g->parent == dbFlBil::kRoot) {
             result = true;
             break;
         }
@@ -130,10 +111,8 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
     const platform::gui::WaitCursor wait;
     if (WDTAFLBIL *w = this->owner())
         area_ = w->areaTable();
-    if (area_) {
-        const int pos = area_->FieldPos(Symbol("FLAECHE"));
-        decimals_ = pos > 0 ? area_->Fields()[size_t(pos - 1)].decimals : 0;
-    }
+    if (area_)
+        decimals_ = BalanceFields(*area_).decimals;
     oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
     oFlBil_->Init();
     // The schema first shown is the table's first stored record, whatever
@@ -176,18 +155,12 @@ WDTAFLBIL *WDTAFLBILSCHEMA::owner() const
 void WDTAFLBILSCHEMA::FILLSCHEMATA()
 {
     platform::gui::ComboBox *box = ui.CMBSCHEMA;
-    box->DeleteAll();
-    if (!oFlBil_->Used())
-        return;
-    const long before = oFlBil_->RecNo();
-    for (oFlBil_->GoTop(); !oFlBil_->EoF(); oFlBil_->Skip(1))
-        box->AddItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()), oFlBil_->FieldGet(Symbol("BIL_NR")));
-    oFlBil_->GoTo(before);
+    box->FillUsing(oFlBil_->choices());
     if (box->ItemCount() == 0)
         return;
     int at = 1;
     if (!oFlBil_->EoF()) {
-        const int found = box->FindItem(trimRight(oFlBil_->FieldGet(Symbol("NAME")).toString()));
+        const int found = box->FindItem(platform::RTrim(oFlBil_->FieldGet(Symbol("NAME")).toString()));
         if (found > 0)
             at = found;
     }
@@ -203,7 +176,6 @@ void WDTAFLBILSCHEMA::ListBoxSelect(const platform::gui::ControlEvent &e)
     const int width = oFlBil_->Fields()[size_t(oFlBil_->FieldPos(Symbol("NAME")) - 1)].length;
     oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     oFlBil_->Seek(Value(ui.CMBSCHEMA->CurrentItem().toUpper().leftJustified(width, u' ', true)));
-    ui.TRVSCHEMA->DeleteAll();
     BUILDTREEVIEWITEMS();
 }
 
@@ -214,7 +186,7 @@ QString WDTAFLBILSCHEMA::areaText(const SchemaNode &node) const
 
 QString WDTAFLBILSCHEMA::itemText(const SchemaNode &node) const
 {
-    return trimRight(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
+    return platform::RTrim(node.name) % QStringLiteral("    (") % areaText(node) % QStringLiteral(" m²)");
 }
 
 void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
@@ -237,22 +209,19 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     if (area_ && area_->Used()) {
         // Walking the table updates no window bound to it.
         const platform::gui::SuspendedNotification quiet(*area_);
-        const int code = area_->FieldPos(Symbol("CODE_NR"));
-        const int text = area_->FieldPos(Symbol("BEZEICHN"));
-        const int value = area_->FieldPos(Symbol("FLAECHE"));
-        const int id = area_->FieldPos(Symbol("OBJ_ID"));
+        const BalanceFields f(*area_);
         aItems_.reserve(area_->RecCount() + 1);
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
-            const QString key = platform::AllTrim(area_->FieldGet(code).toString()).toUpper();
+            const QString key = platform::AllTrim(area_->FieldGet(f.code).toString()).toUpper();
             const auto row = schema.areas.constFind(key);
             if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
                 ++missing;
                 continue;
             }
-            aItems_.append({trimRight(area_->FieldGet(text).toString()), trimRight(area_->FieldGet(code).toString()), 1,
-                            row->parent, balanceUnits(area_->FieldGet(value).toNumber(), decimals_),
-                            area_->FieldGet(id).toString()});
+            aItems_.append({platform::RTrim(area_->FieldGet(f.text).toString()), platform::RTrim(area_->FieldGet(f.code).toString()), 1,
+                            row->parent, balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
+                            area_->FieldGet(f.id).toString()});
         }
         area_->GoTop();
     }
@@ -273,7 +242,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     for (qsizetype i = 0; i < aItems_.size(); ++i) {
         const QString parent = aItems_[i].parent;
         const SchemaRow &row = schema.groups[parent];
-        if (row.parent == kRoot)
+        if (row.parent == dbFlBil::kRoot)
             topName = parent;
         else if (!groupAt.contains(parent)) {
             groupAt.insert(parent, aItems_.size());
@@ -281,7 +250,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         }
     }
     const qsizetype top = aItems_.size();
-    aItems_.append({topName, QString(), 0, kRoot, 0, QString()});
+    aItems_.append({topName, QString(), 0, dbFlBil::kRoot, 0, QString()});
 
     // Each node's parent node; the sums run up the chain to the top.
     QList<qsizetype> &up = parentOf_;
@@ -303,7 +272,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     // a group never takes that group's place.
     const auto item = [this](qsizetype i, int image, bool bold) {
         const SchemaNode &n = aItems_[i];
-        return new platform::gui::TreeViewItem(trimRight(n.name) + n.objectId.trimmed(), texts_[i],
+        return new platform::gui::TreeViewItem(platform::RTrim(n.name) + n.objectId.trimmed(), texts_[i],
                                                Value(n.objectId), image, image, bold);
     };
     QHash<qsizetype, platform::gui::TreeViewItem *> items;
@@ -330,7 +299,7 @@ void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSele
     const WDTAFLBIL *w = owner();
     if (!w || !w->ONTOP() || !w->QUICKZOOM() || !e.newItem)
         return;
-    const QString id = trimRight(e.newItem->GetValue().toString());
+    const QString id = platform::RTrim(e.newItem->GetValue().toString());
     if (!id.isEmpty())
         zoomHostTo(id);
 }
@@ -405,16 +374,10 @@ void WDTAFLBILSCHEMA::PBEXCEL()
     if (entries.isEmpty() || !window)
         return;
     // The window keeps one spreadsheet application for all its pages.
-    platform::Value excel = window->EXCEL();
-    const auto application = balanceApplication(excel);
-    window->setEXCEL(excel);
-    application->setVisible(true);
-    if (application->Count() == 0)
-        application->Add();
-    platform::sheet::Workbook *book = application->ActiveWorkbook();
-    while (book->Count() < 4)
-        book->Add();
-    platform::sheet::Worksheet *sheet = book->Item(4);
+    platform::sheet::Workbook &book = balanceWorkbook(*balanceApplication(*window));
+    while (book.Count() < 4)
+        book.Add();
+    platform::sheet::Worksheet *sheet = book.Item(4);
     const QString name = QStringLiteral("Flächenbilanzschema");
     sheet->setName(name);
     sheet->setCell(1, 1, name + QStringLiteral(" für ") + balanceTitleName(window->DATEINAME()));

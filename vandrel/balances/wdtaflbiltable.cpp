@@ -18,39 +18,9 @@ using platform::Symbol;
 using platform::Value;
 using platform::gui::ListViewItem;
 
-const BalanceTexts kAreaBalance = {"Flächenbilanz", "Flächen",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha", 10000};
-const BalanceTexts kLineBalance = {"Längenbilanz", "Längen",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
-                                  "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km", 1000};
-const BalanceTexts kQuantityBalance = {"Mengenbilanz", "Mengen", "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
-                                      "SCHLÜSSEL\tBEZEICHNUNG", 0};
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The fields a page reads, by position in the table.
-struct Fields {
-    explicit Fields(const FLSERVER &t)
-        : code(t.FieldPos(Symbol("CODE_NR"))), text(t.FieldPos(Symbol("BEZEICHN"))),
-          value(t.FieldPos(Symbol("FLAECHE"))), id(t.FieldPos(Symbol("OBJ_ID"))),
-          extra{t.FieldPos(Symbol("WERT1")), t.FieldPos(Symbol("WERT2")), t.FieldPos(Symbol("WERT3"))}
-    {
-        valueDecimals = decimalsOf(t, value);
-        for (int i = 0; i < 3; ++i)
-            extraDecimals[i] = decimalsOf(t, extra[i]);
-    }
-    static int decimalsOf(const FLSERVER &t, int pos)
-    {
-        return pos > 0 ? t.Fields()[size_t(pos - 1)].decimals : 0;
-    }
-    int code, text, value, id;
-    int extra[3];
-    int valueDecimals = 0;
-    int extraDecimals[3] = {};
-};
 
 double number(const FLSERVER &t, int pos)
 {
@@ -137,10 +107,7 @@ void WDTAFLBILTABLE::exportTable(BalanceKind kind)
     WDTAFLBIL *window = owner();
     if (!window || !table_ || !table_->Used())
         return;
-    platform::Value excel = window->EXCEL();
-    const auto application = balanceApplication(excel);
-    window->setEXCEL(excel);
-    exportBalance(*application, *table_, kind, window->DATEINAME(), widget());
+    exportBalance(*balanceApplication(*window), *table_, kind, window->DATEINAME(), widget());
 }
 
 void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(Symbol kind)
@@ -168,8 +135,11 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
 {
     if (!table_ || !table_->Used())
         return;
-    const int divisor = kind == Symbol("FLAECHEN") ? 10000 : kind == Symbol("LINIEN") ? 1000 : 0;
-    const Fields f(*table_);
+    const double divisor = balanceDescription(kind == Symbol("FLAECHEN") ? BalanceKind::Areas
+                                              : kind == Symbol("LINIEN")  ? BalanceKind::Lines
+                                                                          : BalanceKind::Quantities)
+                               .divisor;
+    const BalanceFields f(*table_);
     const Symbol code("CODE_NR"), name("BEZEICHNUNG"), value("AREA_M"), converted("AREA_HA"), id("OBJEKT_ID");
     const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};
     vexaclas::MyListView *lv = ui.LVBILANZ;
@@ -184,7 +154,7 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
         item->SetValue(code, platform::RTrim(text(*table_, f.code)));
         item->SetValue(name, platform::RTrim(text(*table_, f.text)));
         const double v = number(*table_, f.value);
-        item->SetValue(value, Value(v), numberText(v, f.valueDecimals));
+        item->SetValue(value, Value(v), numberText(v, f.decimals));
         if (divisor) {
             const double q = v / divisor;
             item->SetValue(converted, Value(q), numberText(q, 2));
@@ -208,7 +178,7 @@ void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseE
             cObjId_ = platform::RTrim(e.item->GetText(Symbol("OBJEKT_ID")));
             const WDTAFLBIL *o = owner();
             if (o && o->ONTOP() && o->QUICKZOOM())
-                zoomTo(cObjId_);
+                zoomHostTo(cObjId_);
         } else {
             table_->GoTo(before);
         }
@@ -226,12 +196,7 @@ void WDTAFLBILTABLE::CHKPBZEIGEN()
 void WDTAFLBILTABLE::PBZEIGEN()
 {
     if (!cObjId_.isEmpty())
-        zoomTo(cObjId_.trimmed());
-}
-
-void WDTAFLBILTABLE::zoomTo(const QString &objectId)
-{
-    zoomHostTo(objectId);
+        zoomHostTo(cObjId_.trimmed());
 }
 
 void WDTAFLBILTABLE::AUTOSIZE()
@@ -239,42 +204,43 @@ void WDTAFLBILTABLE::AUTOSIZE()
     ui.LVBILANZ->AutoSize();
 }
 
-QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
+QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, BalanceKind balanceKind)
 {
-    const QString balance = QString::fromUtf8(kind.balance);
+    const BalanceDescription &kind = balanceDescription(balanceKind);
+    const QString balance = QString::fromUtf8(kind.name);
     const QString plural = QString::fromUtf8(kind.plural);
-    const Fields f(table);
+    const BalanceFields f(table);
     QString out;
     out.reserve(qsizetype(std::min<long>(table.RecCount(), 1L << 22)) * 96 + 512);
     out += QStringLiteral("Plandora Vandrel-") + balance + kCrLf + kCrLf;
     out += QStringLiteral("Einzelnachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
-    appendCells(out, QString::fromUtf8(kind.detailHeader).split(u'\t'));
+    appendCells(out, QString::fromUtf8(kind.clipboardDetailHeader).split(u'\t'));
 
     // One pass over the table gives the detail lines and the runs of equal
     // keys for the cumulated block: every row is read once.
     BalanceRuns runs;
-    runs.decimals = f.valueDecimals;
+    runs.decimals = f.decimals;
     QStringList cells;
     for (table.GoTop(); !table.EoF(); table.Skip(1)) {
         const QString key = platform::AllTrim(text(table, f.code));
         const QString designation = platform::AllTrim(text(table, f.text));
         const double v = number(table, f.value);
         cells.clear();
-        cells << key << designation << numberText(v, f.valueDecimals);
+        cells << key << designation << numberText(v, f.decimals);
         if (kind.divisor)
             cells << numberText(v / kind.divisor, 2);
         for (int i = 0; i < 3; ++i)
             cells << numberText(number(table, f.extra[i]), f.extraDecimals[i]);
         appendCells(out, cells);
-        runs.add(key, designation, balanceUnits(v, f.valueDecimals));
+        runs.add(key, designation, balanceUnits(v, f.decimals));
     }
 
     out += kCrLf + kCrLf + kCrLf;
     out += QStringLiteral("Kumulierter Nachweis der ") + plural + QStringLiteral(" (aufgelistet nach Schlüsselnummer)") + kCrLf;
-    appendCells(out, QString::fromUtf8(kind.sumHeader).split(u'\t'));
+    appendCells(out, QString::fromUtf8(kind.clipboardRunHeader).split(u'\t'));
     for (const BalanceRun &r : runs.runs) {
         if (kind.divisor) {
-            out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.valueDecimals) + u'\t' +
+            out += r.key + u'\t' + r.text + u'\t' + balanceUnitsText(r.units, f.decimals) + u'\t' +
                    numberText(runs.converted(r, kind.divisor), 2) + kCrLf;
         } else {
             out += r.key + u'\t' + r.text + u'\t' + kCrLf;
@@ -284,7 +250,7 @@ QString WDTAFLBILTABLE::clipboardText(FLSERVER &table, const BalanceTexts &kind)
     return out;
 }
 
-void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
+void WDTAFLBILTABLE::copyToClipboard(BalanceKind kind, bool confirm)
 {
     if (!table_ || !table_->Used())
         return;
@@ -293,7 +259,7 @@ void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
     clipboard->clear();
     clipboard->setText(text);
     if (confirm) {
-        const QString balance = QString::fromUtf8(kind.balance);
+        const QString balance = balanceName(kind);
         platform::infoBox(balance,
                           QStringLiteral("Das Ergebnis für die ") + balance +
                               QStringLiteral(" wurde\nin die Windows-Zwischenablage kopiert!"),
@@ -303,7 +269,7 @@ void WDTAFLBILTABLE::copyToClipboard(const BalanceTexts &kind, bool confirm)
 
 void WDTAFLBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kAreaBalance, confirm);
+    copyToClipboard(BalanceKind::Areas, confirm);
 }
 
 void WDTAFLBILTABLE::PBDRUCKEN()
@@ -316,15 +282,9 @@ void WDTAFLBILTABLE::PBEXCEL()
     exportTable(BalanceKind::Areas);
 }
 
-WDTALINEBILTABLE::WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
-    : WDTAFLBILTABLE(owner, controlId, table, kind)
-{
-    ui.PBEXCEL->hide();
-}
-
 void WDTALINEBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kLineBalance, confirm);
+    copyToClipboard(BalanceKind::Lines, confirm);
 }
 
 void WDTALINEBILTABLE::PBDRUCKEN()
@@ -337,23 +297,9 @@ void WDTALINEBILTABLE::PBEXCEL()
     exportTable(BalanceKind::Lines);
 }
 
-void WDTALINEBILTABLE::Destroy()
-{
-    // The window closes the table too; the second close does nothing.
-    if (table_)
-        table_->Close();
-    WDTAFLBILTABLE::Destroy();
-}
-
-WDTAMENGBILTABLE::WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
-    : WDTAFLBILTABLE(owner, controlId, table, kind)
-{
-    ui.PBEXCEL->hide();
-}
-
 void WDTAMENGBILTABLE::PBKOPIEREN(bool confirm)
 {
-    copyToClipboard(kQuantityBalance, confirm);
+    copyToClipboard(BalanceKind::Quantities, confirm);
 }
 
 void WDTAMENGBILTABLE::PBDRUCKEN()
@@ -364,13 +310,6 @@ void WDTAMENGBILTABLE::PBDRUCKEN()
 void WDTAMENGBILTABLE::PBEXCEL()
 {
     exportTable(BalanceKind::Quantities);
-}
-
-void WDTAMENGBILTABLE::Destroy()
-{
-    if (table_)
-        table_->Close();
-    WDTAFLBILTABLE::Destroy();
 }
 
 }  // namespace vandrel

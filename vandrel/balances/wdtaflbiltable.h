@@ -23,15 +23,6 @@ public:
     Ui::WDTAFLBILTABLE_VO ui;
 };
 
-// The texts and divisor that tell the three kinds' outputs apart.
-struct BalanceTexts {
-    const char *balance;       // "Flächenbilanz"
-    const char *plural;        // "Flächen"
-    const char *detailHeader;  // tab-separated
-    const char *sumHeader;     // tab-separated
-    int divisor;               // 0: no converted value
-};
-
 class WDTAFLBILTABLE : public WDTAFLBILTABLE_VO {
     Q_OBJECT
 public:
@@ -60,46 +51,37 @@ public:
 
     // The clipboard text of a table in its current order; the table ends on
     // its first row.
-    static QString clipboardText(FLSERVER &table, const BalanceTexts &kind);
+    static QString clipboardText(FLSERVER &table, BalanceKind kind);
 
 protected:
     WDTAFLBIL *owner() const;
     // Print and spreadsheet output of the page's table as the kind.
     void printTable(BalanceKind kind);
     void exportTable(BalanceKind kind);
-    void copyToClipboard(const BalanceTexts &kind, bool confirm);
+    void copyToClipboard(BalanceKind kind, bool confirm);
 
     FLSERVER *table_ = nullptr;
 
 private:
-    // Sends the zoom command for the object, then brings the host forward.
-    static void zoomTo(const QString &objectId);
-
     QString cObjId_;
 };
 
 class WDTALINEBILTABLE : public WDTAFLBILTABLE {
     Q_OBJECT
 public:
-    WDTALINEBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    using WDTAFLBILTABLE::WDTAFLBILTABLE;
     void PBKOPIEREN(bool confirm = true) override;
     void PBDRUCKEN() override;
     void PBEXCEL() override;
-    void Destroy() override;
 };
 
 class WDTAMENGBILTABLE : public WDTAFLBILTABLE {
     Q_OBJECT
 public:
-    WDTAMENGBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    using WDTAFLBILTABLE::WDTAFLBILTABLE;
     void PBKOPIEREN(bool confirm = true) override;
     void PBDRUCKEN() override;
     void PBEXCEL() override;
-    void Destroy() override;
 };
-
-extern const BalanceTexts kAreaBalance;
-extern const BalanceTexts kLineBalance;
-extern const BalanceTexts kQuantityBalance;
 
 }  // namespace vandrel

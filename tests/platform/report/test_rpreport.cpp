@@ -102,6 +102,21 @@ TEST_F(ReportTest, DetailRowsInKeyOrderWithSumsPerKeyAndPageNumbers)
                            "99200 Wald 2500.00 0.2500", "Summe 99200 2500.00 0.2500", "Seite 1 von 1"}));
 }
 
+TEST_F(ReportTest, TextsAreOrderedByTheirCodePageBytes)
+{
+    // "€" is 0x80 in the table's code page, before "Ä" (0xC4), though its
+    // Unicode value is the larger; "Œ" (0x8C) comes before "ß" (0xDF) too.
+    write(QStringLiteral("ordnung.rpt"),
+          QStringLiteral("title = Ordnung\norder = BEZEICHN\ncolumn = ALLTRIM(BEZEICHN) | Text | 10\n"));
+    const QString data =
+        table(QStringLiteral("ORD.DBF"), {{"1", "Äpfel", 1}, {"2", "ßkern", 1}, {"3", "€uro", 1}, {"4", "Œuvre", 1}});
+    RpReport report(nullptr, QStringLiteral("ordnung.rpt"), data);
+    ASSERT_TRUE(report.IsValid()) << report.errorText().toStdString();
+    ASSERT_TRUE(report.PrintPreview(QStringLiteral("Ordnung"), QStringLiteral("ordnung"), QString(), QString()));
+    EXPECT_EQ(pdfLines(QStringLiteral("ordnung")),
+              (QStringList{"Ordnung", "Text", "€uro", "Œuvre", "Äpfel", "ßkern"}));
+}
+
 TEST_F(ReportTest, LongReportsGoOnOverPagesWithTheirHeader)
 {
     write(QStringLiteral("lang.rpt"), QStringLiteral("title = Lang\ncolumn = CODE_NR | Nr | 8\npage-numbers = yes\n"));

@@ -388,7 +388,7 @@ TEST_F(BalanceTablePageTest, SumsAreExactOverManyRows)
         ASSERT_TRUE(t.SaveRecord());
     }
     FLSERVER t(balanceTableBase(QStringLiteral("VIEL"), QStringLiteral("FL"), folder()));
-    const QString text = WDTAFLBILTABLE::clipboardText(t, kAreaBalance);
+    const QString text = WDTAFLBILTABLE::clipboardText(t, BalanceKind::Areas);
     EXPECT_TRUE(text.endsWith(QStringLiteral("GROESSE ha\t\r\n1\t\t50.00\t0.01\r\n"))) << text.right(80).toStdString();
 }
 
