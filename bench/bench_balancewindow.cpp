@@ -63,7 +63,7 @@ void BM_Clipboard100000(benchmark::State &state)
     FLSERVER table(areaTable().chopped(4));
     qsizetype size = 0;
     for (auto _ : state) {
-        const QString text = WDTAFLBILTABLE::clipboardText(table, kAreaBalance);
+        const QString text = WDTAFLBILTABLE::clipboardText(table, BalanceKind::Areas);
         QGuiApplication::clipboard()->clear();
         QGuiApplication::clipboard()->setText(text);
         size = text.size();
