@@ -2,7 +2,7 @@
 
 #include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/representationlog.h"
-#include "vandrel/representation/wdlgdwgchoice.h"
+#include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
@@ -306,12 +306,7 @@ void WDTAOBJVERWDARSTELLUNGLIN::PBSWEBLOCK()
 
 void WDTAOBJVERWDARSTELLUNGLIN::chooseBlock(QLineEdit *edit, const char *field)
 {
-    QString name;
-    {
-        WDLGDWGCHOICE chooser(this, SUPPORTPATH());
-        chooser.Show();
-        name = chooser.DWG();
-    }
+    const QString name = DWGSEARCH(this, SUPPORTPATH());
     // Cancelled, or a name of blanks: nothing changes.
     if (platform::AllTrim(name).isEmpty())
         return;
