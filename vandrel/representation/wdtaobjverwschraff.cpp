@@ -105,7 +105,9 @@ WDTAOBJVERWSCHRAFF::WDTAOBJVERWSCHRAFF(Window *owner, int controlId) : WDTAOBJVE
     ui.PBPREVIEW->hide();
     ui.PBPREVIEW_F->hide();
 
-    FILLFILELIST();
+    // Opening uses the path the window read; only "Liste aktualisieren" asks
+    // the host again. A page on its own has none: the root, as without a host.
+    fillFileList(SUPPORTPATH().isEmpty() ? QStringList{QString()} : SUPPORTPATH());
     ui.RBGMUSTER->SetValue(Value(QStringLiteral("1")));
     // Filling the angle lists is no edit of the record; nor is opening the
     // page: the current record's HPNAME stays as stored.
@@ -138,10 +140,15 @@ void WDTAOBJVERWSCHRAFF::Show(platform::gui::ShowState state)
 
 void WDTAOBJVERWSCHRAFF::FILLFILELIST()
 {
+    fillFileList(hostSupportPath());
+}
+
+void WDTAOBJVERWSCHRAFF::fillFileList(const QStringList &supportPath)
+{
     std::vector<std::pair<QString, Value>> entries;
     folders_.clear();
     // Without a host the path is one empty folder, which stands for the root.
-    for (const QString &folder : hostSupportPath()) {
+    for (const QString &folder : supportPath) {
         const QString full = MAKEFULLPATHNAME(folder);
         folders_ << full;
         for (const QString &file : platform::listFiles(full, QStringLiteral("*.PAT")))
