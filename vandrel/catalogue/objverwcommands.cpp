@@ -82,6 +82,14 @@ ZEMT_DDESERVER *WDTAOBJVERW::ddeServer() const
     return main ? main->ODDESERVER() : nullptr;
 }
 
+void WDTAOBJVERW::markUserModified()
+{
+    static const Symbol userMod("USERMOD");
+    tolvadb::dbObjVerw *server = catalogueServer();
+    if (server->FieldPos(userMod) > 0)
+        server->FieldPut(userMod, Value(true));
+}
+
 bool WDTAOBJVERW::writeRecord()
 {
     if (catalogueServer()->Commit())
@@ -217,11 +225,8 @@ void WDTAOBJVERW::PBSAVE()
     tolvadb::dbObjVerw *server = catalogueServer();
     state_.BUSY = true;
     const int topo = state_.NTOPO;
-    if (server->table().Changed()) {
-        static const Symbol userMod("USERMOD");
-        if (server->FieldPos(userMod) > 0)
-            server->FieldPut(userMod, Value(true));
-    }
+    if (server->table().Changed())
+        markUserModified();
     // Written before the pages are unlinked: linking a page again moves the
     // server, which would drop changes that could not be written. So a
     // refused write (another station's lock) leaves everything as it is,

@@ -373,9 +373,7 @@ bool WDTAOBJVERW::SAVERECORD()
     tolvadb::dbObjVerw *server = catalogueServer();
     switch (answer) {
     case platform::MessageAnswer::Yes: {
-        static const Symbol userMod("USERMOD");
-        if (server->FieldPos(userMod) > 0)
-            server->FieldPut(userMod, Value(true));
+        markUserModified();
         // Another station holding the record: nothing is written, the changes
         // stay and the entry is not left.
         if (!writeRecord())
