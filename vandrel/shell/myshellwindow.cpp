@@ -527,10 +527,13 @@ void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
 
 Window *MYSHELLWINDOW::createWindowClass(const char *name)
 {
-    Window *w = platform::gui::WindowClasses::Create(Symbol(name), this);
-    if (!w)
+    const Symbol windowClass(name);
+    // A registered class that makes no window has told why itself.
+    if (!platform::gui::WindowClasses::Has(windowClass)) {
         showNotContained(this);
-    return w;
+        return nullptr;
+    }
+    return platform::gui::WindowClasses::Create(windowClass, this);
 }
 
 Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
@@ -618,11 +621,7 @@ void MYSHELLWINDOW::EXTRASFLBIL()
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
     RESTOREWORKPATH();
-    // A window whose table did not open has said so itself.
-    static const Symbol masterWindow("WDTAFESTSETZ");
-    Window *w = platform::gui::WindowClasses::Has(masterWindow)
-                    ? platform::gui::WindowClasses::Create(masterWindow, this)
-                    : createWindowClass("WDTAFESTSETZ");
+    Window *w = createWindowClass("WDTAFESTSETZ");
     if (!w)
         return;
     if (auto *data = dynamic_cast<vexaclas::MyDataWindow *>(w))
@@ -635,14 +634,7 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
     RESTOREWORKPATH();
     Window *w = nullptr;
     try {
-        static const Symbol catalogueWindow("WDTAOBJVERW");
-        if (!platform::gui::WindowClasses::Has(catalogueWindow)) {
-            createWindowClass("WDTAOBJVERW");
-            return;
-        }
-        // No window when the catalogue could not be opened: its server has
-        // said why.
-        w = platform::gui::WindowClasses::Create(catalogueWindow, this);
+        w = createWindowClass("WDTAOBJVERW");
         if (!w)
             return;
         w->Show();
