@@ -17,10 +17,8 @@
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace vandrel {
 
@@ -59,8 +57,7 @@ bool hasExtension(const QString &name, const char *extension)
 
 QString TAB_ZEICHN::commandFolder() const
 {
-    const QString folder = projectField("Z_PFAD");
-    return QDir::isAbsolutePath(folder) ? platform::folderValue(folder) : QString();
+    return platform::folderValue(drawingsFolder());
 }
 
 void TAB_ZEICHN::PB_BEARBEITEN()
@@ -172,12 +169,9 @@ void TAB_ZEICHN::PB_LOESCHEN()
 
 void TAB_ZEICHN::PBFLAECHE()
 {
-    if (attributeFolder_.isEmpty() || selectedName_.isEmpty())
+    const QString file = balanceTableFile();
+    if (file.isEmpty())
         return;
-    QString table = selectedName_;
-    table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
-                  QStringLiteral(".DBF"));
-    const QString file = platform::folderValue(attributeFolder_) + QStringLiteral("FL_") + table;
     const DrawingWindowFactory &factory = drawingWindowFactory();
     if (!factory.balance) {
         LOGGING(QStringLiteral("Die Flächenbilanz ist in dieser Version nicht enthalten."));
