@@ -341,22 +341,29 @@ quintptr ACADHANDLE()
     Value caption = ACADGETPROPERTY(kCaption);
     if (!caption.isString())
         caption = acadState().lastCaption.isString() ? acadState().lastCaption : Value(QString());
-    // Without a caption there is nothing to look for; a search for an empty
-    // title would find some unrelated window.
-    if (caption.toString().isEmpty())
-        return 0;
-    return acadServices().findWindow ? acadServices().findWindow(caption.toString()) : 0;
+    return findHostWindow(caption.toString());
 }
 
-void ACADSHOW()
+quintptr findHostWindow(const QString &title)
 {
-    const quintptr window = ACADHANDLE();
+    if (title.isEmpty())
+        return 0;
+    return acadServices().findWindow ? acadServices().findWindow(title) : 0;
+}
+
+void showHostWindow(quintptr window)
+{
     if (!window)
         return;
     if (acadServices().showMaximized)
         acadServices().showMaximized(window);
     if (acadServices().setForeground)
         acadServices().setForeground(window);
+}
+
+void ACADSHOW()
+{
+    showHostWindow(ACADHANDLE());
 }
 
 bool CHKOLEOPEN()

@@ -107,6 +107,11 @@ Value ACADMETHOD(Symbol name, const Value &args = Value::array());
 void ACADUNLOADARX(const QStringList &names);
 quintptr ACADHANDLE();
 void ACADSHOW();
+// The host window of that title through the link's window functions, 0 for
+// none; an empty title finds nothing (it would match unrelated windows).
+quintptr findHostWindow(const QString &title);
+// Maximises that host window and brings it to the front; nothing for 0.
+void showHostWindow(quintptr window);
 bool CHKOLEOPEN();
 
 // Hands an error to the recovery of the innermost running guarded call.

@@ -131,15 +131,10 @@ void TAB_ZEICHN::PB_NEU()
         const bool created = ACADOPEN(name, useTemplate ? dialog.PROTOTYP() : QString());
         try {
             LOADRASTER();
-            const AcadServices &services = acadServices();
             // NACADHWND: the host window that shows the new drawing.
-            const quintptr window =
-                services.findWindow ? services.findWindow(QStringLiteral("AutoCAD Map - [") + name + u']') : 0;
+            const quintptr window = findHostWindow(QStringLiteral("AutoCAD Map - [") + name + u']');
             programGlobals().hostDrawingWindow = long(window);
-            if (window && services.showMaximized)
-                services.showMaximized(window);
-            if (window && services.setForeground)
-                services.setForeground(window);
+            showHostWindow(window);
             ACADCMD(addon::kDrawingOpened);
             if (created)
                 ACADCMD(addon::kDrawingCreated);
