@@ -344,6 +344,12 @@ quintptr ACADHANDLE()
     return findHostWindow(caption.toString());
 }
 
+QString hostFailedText(const QString &first, const QString &cause, const QString &last)
+{
+    return first + QStringLiteral("\r\n(") + cause +
+           QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n") + last;
+}
+
 quintptr findHostWindow(const QString &title)
 {
     if (title.isEmpty())

@@ -48,6 +48,10 @@ inline constexpr char kProgramSubsystem[] = "Vandrel";
 // The error of the exception being handled (call inside a catch block).
 HostError currentHostError();
 
+// The text of the box after a failed host call: what failed, the cause in
+// brackets, the hint that the host may await input, and what to do then.
+QString hostFailedText(const QString &first, const QString &cause, const QString &last);
+
 // How long a guarded call keeps trying: a failure after more than this gives up.
 inline constexpr std::chrono::milliseconds kHostCallLimit{60000};
 // The wait between two attempts. Windows repaint meanwhile; user input waits.

@@ -343,10 +343,8 @@ void WDTAOBJVERW::PBDRAW()
         return;
     const auto failed = [this](const QString &description) {
         platform::warningBox(QStringLiteral("Festsetzung zeichnen"),
-                             lines({QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten."),
-                                    u'(' + description + u')', QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map"),
-                                    QStringLiteral("noch eine Eingabe erwartet und "),
-                                    QStringLiteral("starten Sie dann den Befehl erneut!")}),
+                             hostFailedText(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten."),
+                                            description, QStringLiteral("starten Sie dann den Befehl erneut!")),
                              widget());
     };
     // Never reached the host: every host call would only wait to give up.

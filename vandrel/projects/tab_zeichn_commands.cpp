@@ -41,10 +41,9 @@ void reportStartFailure(QObject *owner)
 {
     const HostError error = currentHostError();
     platform::warningBox(kDrawingCaption,
-                         QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten.\r\n(") +
-                             error.description() +
-                             QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
-                                            "erwartet und \r\nversuchen Sie den Start der Zeichnung erneut!"),
+                         hostFailedText(QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten."),
+                                        error.description(),
+                                        QStringLiteral("versuchen Sie den Start der Zeichnung erneut!")),
                          owner);
 }
 

@@ -32,18 +32,10 @@ const QRect kPaneF(557, 135, 123, 52);
 // recognises when a record is shown (older forms for black-and-white only).
 const char *const kSuffixes[] = {",_I", ",_O", ",_N"};
 
-QString lines(const QStringList &parts)
-{
-    return parts.join(QStringLiteral("\r\n"));
-}
-
 // The boxes of the preview and of the generator start, the cause on line 2.
 void hostBox(const QString &caption, const QString &first, const QString &cause, const QString &last, QObject *owner)
 {
-    platform::warningBox(caption,
-                         lines({first, u'(' + cause + u')', QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map"),
-                                QStringLiteral("noch eine Eingabe erwartet und "), last}),
-                         owner);
+    platform::warningBox(caption, hostFailedText(first, cause, last), owner);
 }
 
 // Fills a list in the order of a sorted list box: by shown text without

@@ -9,6 +9,7 @@
 #include "outside/vexastd/startextern.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
+#include "vandrel/cadlink/acadhost.h"
 #include "vandrel/projects/drawingregister.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/shellmenus.h"
@@ -640,11 +641,10 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
         w->Show();
     } catch (const std::exception &error) {
         platform::warningBox(QStringLiteral("Objektverwaltung starten"),
-                             QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(") +
-                                 QString::fromUtf8(error.what()) +
-                                 QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
-                                                "erwartet und \r\nversuchen Sie dann den Start der "
-                                                "Objektverwaltung erneut!"),
+                             hostFailedText(
+                                 QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten."),
+                                 QString::fromUtf8(error.what()),
+                                 QStringLiteral("versuchen Sie dann den Start der Objektverwaltung erneut!")),
                              widget());
         if (w)
             delete w->widget();
