@@ -17,6 +17,7 @@
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
