@@ -341,22 +341,35 @@ quintptr ACADHANDLE()
     Value caption = ACADGETPROPERTY(kCaption);
     if (!caption.isString())
         caption = acadState().lastCaption.isString() ? acadState().lastCaption : Value(QString());
-    // Without a caption there is nothing to look for; a search for an empty
-    // title would find some unrelated window.
-    if (caption.toString().isEmpty())
-        return 0;
-    return acadServices().findWindow ? acadServices().findWindow(caption.toString()) : 0;
+    return findHostWindow(caption.toString());
 }
 
-void ACADSHOW()
+QString hostFailedText(const QString &first, const QString &cause, const QString &last)
 {
-    const quintptr window = ACADHANDLE();
+    return first + QStringLiteral("\r\n(") + cause +
+           QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n") + last;
+}
+
+quintptr findHostWindow(const QString &title)
+{
+    if (title.isEmpty())
+        return 0;
+    return acadServices().findWindow ? acadServices().findWindow(title) : 0;
+}
+
+void showHostWindow(quintptr window)
+{
     if (!window)
         return;
     if (acadServices().showMaximized)
         acadServices().showMaximized(window);
     if (acadServices().setForeground)
         acadServices().setForeground(window);
+}
+
+void ACADSHOW()
+{
+    showHostWindow(ACADHANDLE());
 }
 
 bool CHKOLEOPEN()

@@ -48,6 +48,10 @@ inline constexpr char kProgramSubsystem[] = "Vandrel";
 // The error of the exception being handled (call inside a catch block).
 HostError currentHostError();
 
+// The text of the box after a failed host call: what failed, the cause in
+// brackets, the hint that the host may await input, and what to do then.
+QString hostFailedText(const QString &first, const QString &cause, const QString &last);
+
 // How long a guarded call keeps trying: a failure after more than this gives up.
 inline constexpr std::chrono::milliseconds kHostCallLimit{60000};
 // The wait between two attempts. Windows repaint meanwhile; user input waits.
@@ -107,6 +111,11 @@ Value ACADMETHOD(Symbol name, const Value &args = Value::array());
 void ACADUNLOADARX(const QStringList &names);
 quintptr ACADHANDLE();
 void ACADSHOW();
+// The host window of that title through the link's window functions, 0 for
+// none; an empty title finds nothing (it would match unrelated windows).
+quintptr findHostWindow(const QString &title);
+// Maximises that host window and brings it to the front; nothing for 0.
+void showHostWindow(quintptr window);
 bool CHKOLEOPEN();
 
 // Hands an error to the recovery of the innermost running guarded call.

@@ -151,12 +151,8 @@ MAPAPPLICATION &MAPAPPLICATION::SHOW()
     const QString caption = Caption();
     if (options_.showWindow) {
         options_.showWindow(caption);
-    } else if (const quintptr window = acadServices().findWindow ? acadServices().findWindow(caption) : 0) {
-        // The host link's window functions, as ACADSHOW uses them.
-        if (acadServices().showMaximized)
-            acadServices().showMaximized(window);
-        if (acadServices().setForeground)
-            acadServices().setForeground(window);
+    } else {
+        showHostWindow(findHostWindow(caption));
     }
     return *this;
 }

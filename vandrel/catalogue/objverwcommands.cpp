@@ -82,6 +82,14 @@ ZEMT_DDESERVER *WDTAOBJVERW::ddeServer() const
     return main ? main->ODDESERVER() : nullptr;
 }
 
+void WDTAOBJVERW::markUserModified()
+{
+    static const Symbol userMod("USERMOD");
+    tolvadb::dbObjVerw *server = catalogueServer();
+    if (server->FieldPos(userMod) > 0)
+        server->FieldPut(userMod, Value(true));
+}
+
 bool WDTAOBJVERW::writeRecord()
 {
     if (catalogueServer()->Commit())
@@ -217,11 +225,8 @@ void WDTAOBJVERW::PBSAVE()
     tolvadb::dbObjVerw *server = catalogueServer();
     state_.BUSY = true;
     const int topo = state_.NTOPO;
-    if (server->table().Changed()) {
-        static const Symbol userMod("USERMOD");
-        if (server->FieldPos(userMod) > 0)
-            server->FieldPut(userMod, Value(true));
-    }
+    if (server->table().Changed())
+        markUserModified();
     // Written before the pages are unlinked: linking a page again moves the
     // server, which would drop changes that could not be written. So a
     // refused write (another station's lock) leaves everything as it is,
@@ -338,10 +343,8 @@ void WDTAOBJVERW::PBDRAW()
         return;
     const auto failed = [this](const QString &description) {
         platform::warningBox(QStringLiteral("Festsetzung zeichnen"),
-                             lines({QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten."),
-                                    u'(' + description + u')', QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map"),
-                                    QStringLiteral("noch eine Eingabe erwartet und "),
-                                    QStringLiteral("starten Sie dann den Befehl erneut!")}),
+                             hostFailedText(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten."),
+                                            description, QStringLiteral("starten Sie dann den Befehl erneut!")),
                              widget());
     };
     // Never reached the host: every host call would only wait to give up.

@@ -373,9 +373,7 @@ bool WDTAOBJVERW::SAVERECORD()
     tolvadb::dbObjVerw *server = catalogueServer();
     switch (answer) {
     case platform::MessageAnswer::Yes: {
-        static const Symbol userMod("USERMOD");
-        if (server->FieldPos(userMod) > 0)
-            server->FieldPut(userMod, Value(true));
+        markUserModified();
         // Another station holding the record: nothing is written, the changes
         // stay and the entry is not left.
         if (!writeRecord())
@@ -429,7 +427,7 @@ void WDTAOBJVERW::TreeViewSelectionChanged(const platform::gui::TreeViewSelectio
     }
     WDTAOBJVERW_VO::TreeViewSelectionChanged(e);
     if (e.newItem && opened())
-        catalogueServer()->Seek(Value(platform::upperCp1252(e.newItem->NameSym().name())));
+        catalogueServer()->Seek(Value(platform::upperCp1252(e.newItem->Name())));
 }
 
 void WDTAOBJVERW::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewMouseEvent &e)
@@ -439,7 +437,7 @@ void WDTAOBJVERW::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewMo
         return;
     if (isGroupKey(platform::AllTrim(FieldGet(codeField()).toString())))
         return;
-    catalogueServer()->Seek(Value(platform::upperCp1252(e.item->NameSym().name())));
+    catalogueServer()->Seek(Value(platform::upperCp1252(e.item->Name())));
     PBDRAW();
 }
 

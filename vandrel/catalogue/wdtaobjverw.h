@@ -133,6 +133,8 @@ private:
     void switchLinkedPage(int index);
     // Shows page 1 ("Topologie") as the linked page.
     void showFirstPage();
+    // Marks the record as changed by the user, where the table has USERMOD.
+    void markUserModified();
     // Writes the current record; a refusal (another station's lock) is
     // told and leaves the changes in the buffer.
     bool writeRecord();

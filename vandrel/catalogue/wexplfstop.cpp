@@ -110,7 +110,7 @@ void WEXPLFSTOP::ACADCMD()
 {
     if (!catalogue_)
         return;
-    const QString key = current_ ? current_->NameSym().name() : QString();
+    const QString key = current_ ? current_->Name() : QString();
     catalogue_->Seek(platform::Value(key));
     const int kind = int(catalogue_->FieldGet(Symbol("FLAECHE")).toNumber());
     const QString command =
@@ -142,7 +142,7 @@ void WEXPLFSTOP::TreeViewSelectionChanged(const platform::gui::TreeViewSelection
     if (e.newItem)
         current_ = e.newItem;
     ExplorerWindow::TreeViewSelectionChanged(e);
-    const QString name = current_ ? current_->NameSym().name() : QString();
+    const QString name = current_ ? current_->Name() : QString();
     if (menu_) {
         if (platform::SubStr(name, 3, 3) == u"000")
             menu_->DisableItem(kIdExplFsTopZeichnen);

@@ -43,15 +43,13 @@ struct Column {
     int offset = 0;
 };
 
-Column column(const platform::xbase::FieldList &fields, Symbol name)
+Column column(const platform::xbase::Table &table, Symbol name)
 {
-    int offset = 1;  // the deletion flag
-    for (const auto &f : fields) {
-        if (Symbol(f.name) == name)
-            return {&f, offset};
-        offset += f.length;
-    }
-    return {};
+    // The table finds the name without regard to case, as symbols compare.
+    const int index = table.fieldIndex(name.name());
+    if (index < 0)
+        return {};
+    return {&table.field(index), table.fieldOffset(index)};
 }
 
 // Text fields trimmed; a number with the field's decimals, without leading
@@ -82,7 +80,7 @@ void addKind(platform::gui::TreeView &tree, const Kind &kind, const QString &fil
     }
     const Symbol kindName(QString::fromLatin1(kind.symbol));
     tree.AddItem(kRoot, new TreeViewItem(kindName, QString::fromUtf8(kind.caption), {}, kind.image, kind.image, true));
-    const platform::xbase::FieldList &fields = table.Fields();
+    const platform::xbase::Table &fields = table.table();
     const Column code = column(fields, kCode), text = column(fields, kText), size = column(fields, kSize),
                  object = column(fields, kObject);
     const QString unit = kind.unit ? QString::fromUtf8(kind.unit) + QLatin1Char(')') : QString();

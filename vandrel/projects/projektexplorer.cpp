@@ -458,7 +458,7 @@ void PROJEKTEXPLORER::TreeViewSelectionChanged(const platform::gui::TreeViewSele
     TreeViewItem *item = e.newItem;
     if (!item)
         return;
-    if (item->NameSym().name().toUpper().contains(QLatin1String("P_"))) {
+    if (item->Name().toUpper().contains(QLatin1String("P_"))) {
         selectProject(item, true);
     } else if (item->GetValue().toString() == kRootText) {
         BUILDLISTVIEWITEMS(Symbol("ROOT"));
@@ -474,7 +474,7 @@ void PROJEKTEXPLORER::TreeViewMouseButtonDown(const platform::gui::TreeViewMouse
     TreeViewItem *item = e.item;
     if (!item)
         return;
-    if (item->NameSym().name().toUpper().contains(QLatin1String("P_"))) {
+    if (item->Name().toUpper().contains(QLatin1String("P_"))) {
         selectProject(item, false);
     } else if (item->GetValue().toString() == kRootText) {
         BUILDLISTVIEWITEMS(Symbol("ROOT"));

@@ -468,13 +468,20 @@ void TAB_ZEICHN::filterNoDrawing()
                       QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
 }
 
-void TAB_ZEICHN::checkBalanceTable()
+QString TAB_ZEICHN::balanceTableFile() const
 {
+    if (attributeFolder_.isEmpty() || selectedName_.isEmpty())
+        return {};
     QString table = selectedName_;
     table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
                   QStringLiteral(".DBF"));
-    PBFLAECHE_->setEnabled(!attributeFolder_.isEmpty() &&
-                          platform::fileExists(attributeFolder_ + QStringLiteral("FL_") + table));
+    return platform::folderValue(attributeFolder_) + QStringLiteral("FL_") + table;
+}
+
+void TAB_ZEICHN::checkBalanceTable()
+{
+    const QString file = balanceTableFile();
+    PBFLAECHE_->setEnabled(!file.isEmpty() && platform::fileExists(file));
 }
 
 ListViewItem *TAB_ZEICHN::SELECTEDITEM() const

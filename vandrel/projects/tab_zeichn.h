@@ -178,11 +178,14 @@ private:
     QString projectField(const char *field) const;
     // PFAD when it names a folder (absolute), else empty.
     QString drawingsFolder() const;
+    // The selected drawing's area balance table FL_<name>.DBF in the
+    // attribute folder; empty without that folder or a selection.
+    QString balanceTableFile() const;
 
     // Sets the register filter; the sync takes it off and puts it back.
     void setRegisterFilter(std::function<bool(const QString &name, long project)> keep, const QString &text);
     long projectNumber() const;
-    // The trimmed Z_PFAD as a folder value when it is absolute, else empty.
+    // drawingsFolder() as a folder value (with its slash), else empty.
     QString commandFolder() const;
     // Goes to a register record, or to the end for 0; the note edit takes
     // text only on a row of the selected drawing.

@@ -17,10 +17,9 @@
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace vandrel {
 
@@ -43,10 +42,9 @@ void reportStartFailure(QObject *owner)
 {
     const HostError error = currentHostError();
     platform::warningBox(kDrawingCaption,
-                         QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten.\r\n(") +
-                             error.description() +
-                             QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
-                                            "erwartet und \r\nversuchen Sie den Start der Zeichnung erneut!"),
+                         hostFailedText(QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten."),
+                                        error.description(),
+                                        QStringLiteral("versuchen Sie den Start der Zeichnung erneut!")),
                          owner);
 }
 
@@ -59,8 +57,7 @@ bool hasExtension(const QString &name, const char *extension)
 
 QString TAB_ZEICHN::commandFolder() const
 {
-    const QString folder = projectField("Z_PFAD");
-    return QDir::isAbsolutePath(folder) ? platform::folderValue(folder) : QString();
+    return platform::folderValue(drawingsFolder());
 }
 
 void TAB_ZEICHN::PB_BEARBEITEN()
@@ -134,15 +131,10 @@ void TAB_ZEICHN::PB_NEU()
         const bool created = ACADOPEN(name, useTemplate ? dialog.PROTOTYP() : QString());
         try {
             LOADRASTER();
-            const AcadServices &services = acadServices();
             // NACADHWND: the host window that shows the new drawing.
-            const quintptr window =
-                services.findWindow ? services.findWindow(QStringLiteral("AutoCAD Map - [") + name + u']') : 0;
+            const quintptr window = findHostWindow(QStringLiteral("AutoCAD Map - [") + name + u']');
             programGlobals().hostDrawingWindow = long(window);
-            if (window && services.showMaximized)
-                services.showMaximized(window);
-            if (window && services.setForeground)
-                services.setForeground(window);
+            showHostWindow(window);
             ACADCMD(addon::kDrawingOpened);
             if (created)
                 ACADCMD(addon::kDrawingCreated);
@@ -172,12 +164,9 @@ void TAB_ZEICHN::PB_LOESCHEN()
 
 void TAB_ZEICHN::PBFLAECHE()
 {
-    if (attributeFolder_.isEmpty() || selectedName_.isEmpty())
+    const QString file = balanceTableFile();
+    if (file.isEmpty())
         return;
-    QString table = selectedName_;
-    table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
-                  QStringLiteral(".DBF"));
-    const QString file = platform::folderValue(attributeFolder_) + QStringLiteral("FL_") + table;
     const DrawingWindowFactory &factory = drawingWindowFactory();
     if (!factory.balance) {
         LOGGING(QStringLiteral("Die Flächenbilanz ist in dieser Version nicht enthalten."));

@@ -76,8 +76,7 @@ WDTAOBJVERWDARSTELLUNG::WDTAOBJVERWDARSTELLUNG(Window *owner, int controlId)
         w->setEnabled(false);
     }
     qCDebug(representationLog) << "wdtaObjVerwDarstellung";
-    sw_ = makeDrawings();
-    f_ = makeDrawings();
+    drawings_ = makeDrawings();
     SHOWBMP(QStringLiteral("SW"), codePosition(swCode_));
     SHOWBMP(QStringLiteral("F"), codePosition(fCode_));
 }
@@ -156,7 +155,7 @@ void WDTAOBJVERWDARSTELLUNG::ButtonClick(const platform::gui::ControlEvent &e)
 void WDTAOBJVERWDARSTELLUNG::SHOWBMP(const QString &version, int position)
 {
     QLabel *frame = version == u"SW" ? ui.BMPSW : ui.BMPF;
-    const Drawings *drawings = (version == u"SW" ? sw_ : f_).get();
+    const Drawings *drawings = drawings_.get();
     if (!drawings)
         return;
     if (position < 1 || position > 9)
@@ -185,7 +184,7 @@ void WDTAOBJVERWDARSTELLUNG::Expose(const platform::gui::ExposeEvent &e)
     WDTAOBJVERWDARSTELLUNG_VO::Expose(e);
     // The codes last read or composed; SHOWBMP skips a frame showing its
     // picture already.
-    if (sw_ && f_) {
+    if (drawings_) {
         SHOWBMP(QStringLiteral("SW"), codePosition(swCode_));
         SHOWBMP(QStringLiteral("F"), codePosition(fCode_));
     }
@@ -193,8 +192,7 @@ void WDTAOBJVERWDARSTELLUNG::Expose(const platform::gui::ExposeEvent &e)
 
 void WDTAOBJVERWDARSTELLUNG::Destroy()
 {
-    sw_.reset();
-    f_.reset();
+    drawings_.reset();
     shownSw_ = shownF_ = -1;
     WDTAOBJVERWDARSTELLUNG_VO::Destroy();
 }

@@ -61,7 +61,8 @@ private:
     QString groupCode(const platform::gui::RadioButtonGroup *group) const;
 
     QString mode_, swCode_, fCode_;
-    std::unique_ptr<Drawings> sw_, f_;
+    // The same pictures serve both versions' frames.
+    std::unique_ptr<Drawings> drawings_;
     // The picture position each frame shows, -1 none yet.
     int shownSw_ = -1, shownF_ = -1;
 };

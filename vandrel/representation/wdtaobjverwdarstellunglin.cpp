@@ -2,7 +2,7 @@
 
 #include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/representationlog.h"
-#include "vandrel/representation/wdlgdwgchoice.h"
+#include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 #include "platform/core/xbstring.h"
 #include "platform/gui/dataserver.h"
@@ -64,8 +64,9 @@ WDTAOBJVERWDARSTELLUNGLIN_VO::WDTAOBJVERWDARSTELLUNGLIN_VO(Window *owner, int co
     // The offset's picture "999.99".
     static const QRegularExpression offset(QStringLiteral("-?\\d{0,3}(\\.\\d{0,2})?"));
     ui.RSFP1ABR->setValidator(new QRegularExpressionValidator(offset, ui.RSFP1ABR));
-    ui.PBNEHMEABLOCK->setIcon(BMPARROWDOWN());
-    ui.PBNEHMEABLOCK->setIconSize(BMPARROWDOWN().size());
+    const QPixmap arrow = BMPARROWDOWN();
+    ui.PBNEHMEABLOCK->setIcon(arrow);
+    ui.PBNEHMEABLOCK->setIconSize(arrow.size());
 }
 
 const std::array<const char *, 4> WDTAOBJVERWDARSTELLUNGLIN::kCodes = {"MARKI", "MARKI2", "MARKI3", "MARKI6"};
@@ -306,12 +307,7 @@ void WDTAOBJVERWDARSTELLUNGLIN::PBSWEBLOCK()
 
 void WDTAOBJVERWDARSTELLUNGLIN::chooseBlock(QLineEdit *edit, const char *field)
 {
-    QString name;
-    {
-        WDLGDWGCHOICE chooser(this, SUPPORTPATH());
-        chooser.Show();
-        name = chooser.DWG();
-    }
+    const QString name = DWGSEARCH(this, SUPPORTPATH());
     // Cancelled, or a name of blanks: nothing changes.
     if (platform::AllTrim(name).isEmpty())
         return;

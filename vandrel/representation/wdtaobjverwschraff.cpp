@@ -32,18 +32,10 @@ const QRect kPaneF(557, 135, 123, 52);
 // recognises when a record is shown (older forms for black-and-white only).
 const char *const kSuffixes[] = {",_I", ",_O", ",_N"};
 
-QString lines(const QStringList &parts)
-{
-    return parts.join(QStringLiteral("\r\n"));
-}
-
 // The boxes of the preview and of the generator start, the cause on line 2.
 void hostBox(const QString &caption, const QString &first, const QString &cause, const QString &last, QObject *owner)
 {
-    platform::warningBox(caption,
-                         lines({first, u'(' + cause + u')', QStringLiteral("Bitte überprüfen Sie, ob AutoCAD Map"),
-                                QStringLiteral("noch eine Eingabe erwartet und "), last}),
-                         owner);
+    platform::warningBox(caption, hostFailedText(first, cause, last), owner);
 }
 
 // Fills a list in the order of a sorted list box: by shown text without
@@ -105,7 +97,9 @@ WDTAOBJVERWSCHRAFF::WDTAOBJVERWSCHRAFF(Window *owner, int controlId) : WDTAOBJVE
     ui.PBPREVIEW->hide();
     ui.PBPREVIEW_F->hide();
 
-    FILLFILELIST();
+    // Opening uses the path the window read; only "Liste aktualisieren" asks
+    // the host again. A page on its own has none: the root, as without a host.
+    fillFileList(SUPPORTPATH().isEmpty() ? QStringList{QString()} : SUPPORTPATH());
     ui.RBGMUSTER->SetValue(Value(QStringLiteral("1")));
     // Filling the angle lists is no edit of the record; nor is opening the
     // page: the current record's HPNAME stays as stored.
@@ -138,10 +132,15 @@ void WDTAOBJVERWSCHRAFF::Show(platform::gui::ShowState state)
 
 void WDTAOBJVERWSCHRAFF::FILLFILELIST()
 {
+    fillFileList(hostSupportPath());
+}
+
+void WDTAOBJVERWSCHRAFF::fillFileList(const QStringList &supportPath)
+{
     std::vector<std::pair<QString, Value>> entries;
     folders_.clear();
     // Without a host the path is one empty folder, which stands for the root.
-    for (const QString &folder : hostSupportPath()) {
+    for (const QString &folder : supportPath) {
         const QString full = MAKEFULLPATHNAME(folder);
         folders_ << full;
         for (const QString &file : platform::listFiles(full, QStringLiteral("*.PAT")))

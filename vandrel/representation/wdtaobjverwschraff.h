@@ -57,8 +57,8 @@ public:
     void ListBoxSelect(const platform::gui::ControlEvent &e) override;
     void ListBoxClick(const platform::gui::ControlEvent &e) override;
 
-    // Lists the *.PAT files of the host's support path folders, each entry
-    // valued with its completed folder.
+    // Lists the *.PAT files of the host's support path folders (read anew),
+    // each entry valued with its completed folder.
     void FILLFILELIST();
     void PBLISTE() { FILLFILELIST(); }
     // Lists the pattern headers of one file; nothing for a file that cannot
@@ -89,6 +89,7 @@ private:
     // The style group's suffix of its pressed button, "" for none.
     static QString styleSuffix(const platform::gui::RadioButtonGroup *group);
     void takeStyle(bool colour);
+    void fillFileList(const QStringList &supportPath);
     void repaintPanes();
     void previewFailed(const QString &cause);
 

@@ -9,6 +9,7 @@
 #include "outside/vexastd/startextern.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
+#include "vandrel/cadlink/acadhost.h"
 #include "vandrel/projects/drawingregister.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/shellmenus.h"
@@ -527,10 +528,13 @@ void MYSHELLWINDOW::DATEIPROJEKTOEFFNEN()
 
 Window *MYSHELLWINDOW::createWindowClass(const char *name)
 {
-    Window *w = platform::gui::WindowClasses::Create(Symbol(name), this);
-    if (!w)
+    const Symbol windowClass(name);
+    // A registered class that makes no window has told why itself.
+    if (!platform::gui::WindowClasses::Has(windowClass)) {
         showNotContained(this);
-    return w;
+        return nullptr;
+    }
+    return platform::gui::WindowClasses::Create(windowClass, this);
 }
 
 Window *MYSHELLWINDOW::showWindowClass(const char *name, const QString &caption)
@@ -618,11 +622,7 @@ void MYSHELLWINDOW::EXTRASFLBIL()
 void MYSHELLWINDOW::EXTRASFESTSETZUNGEN()
 {
     RESTOREWORKPATH();
-    // A window whose table did not open has said so itself.
-    static const Symbol masterWindow("WDTAFESTSETZ");
-    Window *w = platform::gui::WindowClasses::Has(masterWindow)
-                    ? platform::gui::WindowClasses::Create(masterWindow, this)
-                    : createWindowClass("WDTAFESTSETZ");
+    Window *w = createWindowClass("WDTAFESTSETZ");
     if (!w)
         return;
     if (auto *data = dynamic_cast<vexaclas::MyDataWindow *>(w))
@@ -635,24 +635,16 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
     RESTOREWORKPATH();
     Window *w = nullptr;
     try {
-        static const Symbol catalogueWindow("WDTAOBJVERW");
-        if (!platform::gui::WindowClasses::Has(catalogueWindow)) {
-            createWindowClass("WDTAOBJVERW");
-            return;
-        }
-        // No window when the catalogue could not be opened: its server has
-        // said why.
-        w = platform::gui::WindowClasses::Create(catalogueWindow, this);
+        w = createWindowClass("WDTAOBJVERW");
         if (!w)
             return;
         w->Show();
     } catch (const std::exception &error) {
         platform::warningBox(QStringLiteral("Objektverwaltung starten"),
-                             QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(") +
-                                 QString::fromUtf8(error.what()) +
-                                 QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
-                                                "erwartet und \r\nversuchen Sie dann den Start der "
-                                                "Objektverwaltung erneut!"),
+                             hostFailedText(
+                                 QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten."),
+                                 QString::fromUtf8(error.what()),
+                                 QStringLiteral("versuchen Sie dann den Start der Objektverwaltung erneut!")),
                              widget());
         if (w)
             delete w->widget();

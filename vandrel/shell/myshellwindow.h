@@ -207,7 +207,8 @@ public:
 private:
     void openRecent(int slot);
     // Creates the window class of that name (owner: the main window); while
-    // no linked subsystem registers it: nullptr and showNotContained.
+    // no linked subsystem registers it: nullptr and showNotContained. A
+    // registered class that makes no window has told why: nullptr alone.
     platform::gui::Window *createWindowClass(const char *name);
     // createWindowClass, then the caption and Show.
     platform::gui::Window *showWindowClass(const char *name, const QString &caption = {});

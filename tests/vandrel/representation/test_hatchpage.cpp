@@ -11,6 +11,7 @@
 #include "tools/cadhost/hostobjects.h"
 #include "tools/cadhost/hoststate.h"
 #include "vandrel/cadlink/acadhost.h"
+#include "vandrel/catalogue/linetypes.h"
 #include "vandrel/representation/hatchpattern.h"
 #include "vandrel/representation/wdtaobjverwschraff.h"
 #include "vandrel/representation/winkelcombo.h"
@@ -69,6 +70,8 @@ protected:
         s.setForeground = [this](quintptr) { state.journal(QStringLiteral("to the front")); };
         vandrel::setAcadServices(std::move(s));
         openCatalogue(hatchFields());
+        // The window reads the host's support path once when it opens.
+        host->supportPath = vandrel::hostSupportPath();
     }
     void TearDown() override
     {

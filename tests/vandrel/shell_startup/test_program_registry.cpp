@@ -237,5 +237,8 @@ TEST_F(ProgramRegistryTest, ARegisteredWindowClassTakesItsItemOver)
     EXPECT_EQ(windowFromHandle(shell->NPROJEKTLADEN()), explorer);
     EXPECT_EQ(ownedBy(shell), before);
     EXPECT_EQ(answerOf(shell->menu(), kIdObjektprofile, shell), "window WDTAOBJEKTPROFIL");
+    // A registered class that makes no window has told why itself: no box follows.
+    WindowClasses::Register(profileClass.name, [](Window *) -> Window * { return nullptr; });
+    EXPECT_EQ(answerOf(shell->menu(), kIdObjektprofile, shell), QString());
     EXPECT_EQ(answerOf(shell->menu(), kIdProjektNeu, shell), "window wdtaProjektNeu_VO");
 }
