@@ -1,12 +1,17 @@
 // The table engine on a balance-table sized file: 100,000 records of ten
 // fields appended, read sequentially, and packed with half of them deleted,
-// each opened exclusively and shared.
+// each opened exclusively and shared; beside them the bare system calls of a
+// shared append.
 #include "platform/xbase/table.h"
 
 #include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace platform;
 using namespace platform::xbase;
@@ -88,6 +93,49 @@ void BM_Append(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_Append)->Arg(0)->Arg(1)->ArgName("shared")->Unit(benchmark::kMillisecond);
+
+// What a shared append costs this machine at the least: the four system calls
+// the classic lock protocol needs per record (lock the header byte, lock the
+// new record, write it with the end marker, give back header and older
+// record locks in one range), without any engine work. BM_Append/shared:1
+// reads against this figure; on a host with slow system calls it dominates.
+void BM_AppendLockProtocolFloor(benchmark::State &state)
+{
+    Folder f;
+    const QByteArray path = QFile::encodeName(f.dir.filePath(QStringLiteral("FLOOR.DBF")));
+    constexpr off_t kBase = 1000000000;
+    constexpr size_t kLength = 128;  // the record and header of the table above
+    constexpr off_t kHeader = 32 + 32 * 10 + 1;
+    char record[kLength + 1];
+    std::memset(record, ' ', kLength);
+    record[kLength] = 0x1A;
+    const auto lock = [](int fd, short type, off_t start, off_t length) {
+        struct flock l {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        return fcntl(fd, F_SETLK, &l) == 0;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        state.ResumeTiming();
+        bool ok = fd >= 0;
+        for (off_t n = 1; ok && n <= kRecords; ++n)
+            ok = lock(fd, F_WRLCK, kBase, 1) && lock(fd, F_WRLCK, kBase + n, 1) &&
+                 pwrite(fd, record, sizeof record, kHeader + (n - 1) * off_t(kLength)) == off_t(sizeof record) &&
+                 lock(fd, F_UNLCK, kBase, n);
+        state.PauseTiming();
+        if (fd >= 0)
+            ::close(fd);
+        state.ResumeTiming();
+        if (!ok)
+            state.SkipWithError("lock or write failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_AppendLockProtocolFloor)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSequential(benchmark::State &state)
 {
