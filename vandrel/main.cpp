@@ -1,6 +1,7 @@
 // Process entry of the program.
 
 #include "platform/gui/application.h"
+#include "platform/gui/qttexts.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     // Lets the desktop match the window to vandrel.desktop (its icon, its name).
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     platform::gui::installMessageBoxes();
+    platform::gui::installGermanQtTexts();
 
     // The program directory: created from the default installation on first start.
     QString error;

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "platform/gui/qttexts.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,7 @@ void ensureApplication()
     static char name[] = "vandrel";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    installGermanQtTexts();
 }
 
 namespace {

@@ -1,18 +1,24 @@
 // The file dialog service: Qt's dialog as the program shows it (start folder,
-// title, a filter that ignores case) and the recorder tests put in its place.
+// title, a filter that ignores case, German texts) and the recorder tests put in
+// its place.
 
 #include "guitest.h"
 
 #include "platform/gui/filedialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <memory>
 
 using namespace platform::gui;
 
@@ -85,6 +91,38 @@ TEST_F(FileDialogsTest, QtDialogStartsInTheFolderAndListsThePatternInAnyCase)
     listed.sort(Qt::CaseInsensitive);
     EXPECT_EQ(listed, QStringList({"a.dwt", "B.DWT", "c.Dwt", "unter"}));
     EXPECT_EQ(chosen, folder + QStringLiteral("/c.Dwt")) << boxes.join(u'|').toStdString();
+}
+
+// Qt's own parts of the program's dialogs and menus speak German.
+TEST_F(FileDialogsTest, QtsOwnDialogPartsAndMenusAreGerman)
+{
+    QFileDialog open;
+    open.setOption(QFileDialog::DontUseNativeDialog, true);
+    open.setAcceptMode(QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.labelText(QFileDialog::LookIn), "Suchen in:");
+    EXPECT_EQ(open.labelText(QFileDialog::FileName), "Datei&name:");
+    EXPECT_EQ(open.labelText(QFileDialog::FileType), "Dateityp:");
+    EXPECT_EQ(open.labelText(QFileDialog::Accept), "Ö&ffnen");
+    EXPECT_EQ(open.labelText(QFileDialog::Reject), "Abbrechen");
+    QFileDialog save;
+    save.setOption(QFileDialog::DontUseNativeDialog, true);
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(save.labelText(QFileDialog::Accept), "&Speichern");
+
+    QLineEdit edit(QStringLiteral("Text"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().section(u'\t', 0, 0);
+    EXPECT_EQ(items, QStringList({"&Rückgängig", "&Wiederherstellen", "&Ausschneiden", "&Kopieren", "Einf&ügen",
+                                  "Löschen", "Alles auswählen"}));
+
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes |
+                             QDialogButtonBox::No);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), "&Ja");
+    EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text(), "&Nein");
 }
 
 TEST_F(FileDialogsTest, TheRecorderTakesThePlaceOfTheDialogWhileItLives)

@@ -1,0 +1,11 @@
+#pragma once
+// German texts for the parts of Qt's own dialogs and menus the program shows:
+// the file dialog, the edit fields' context menu, standard buttons. Without
+// them a German program would offer "Look in:", "Cancel" and "Paste".
+
+namespace platform::gui {
+
+// Installs the texts on the running application; a second call does nothing.
+void installGermanQtTexts();
+
+}  // namespace platform::gui
