@@ -500,11 +500,13 @@ TEST_F(SchemaPageTest, PrintingWritesTheWorkTableInAFolderOfItsOwnAndShowsTheRep
     const auto indent = [&](int line) { return pdf[line].size() - pdf[line].trimmed().size(); };
     const int levels[] = {1, 2, 3, 4, 4, 3, 3, 2};
     for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 8; ++j)
-            if (levels[i] < levels[j])
+        for (int j = 0; j < 8; ++j) {
+            if (levels[i] < levels[j]) {
                 EXPECT_LT(indent(2 + i), indent(2 + j)) << i << " " << j;
-            else if (levels[i] == levels[j])
+            } else if (levels[i] == levels[j]) {
                 EXPECT_EQ(indent(2 + i), indent(2 + j)) << i << " " << j;
+            }
+        }
     EXPECT_EQ(boxes.beeps(), 0);
 }
 
