@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QMessageBox>
@@ -123,6 +125,15 @@ TEST_F(FileDialogsTest, QtsOwnDialogPartsAndMenusAreGerman)
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
     EXPECT_EQ(buttons.button(QDialogButtonBox::Yes)->text(), "&Ja");
     EXPECT_EQ(buttons.button(QDialogButtonBox::No)->text(), "&Nein");
+
+    QMdiArea area;
+    QMdiSubWindow *inner = area.addSubWindow(new QWidget);
+    QStringList system;
+    for (QAction *a : inner->systemMenu()->actions())
+        if (!a->isSeparator())
+            system << a->text();
+    EXPECT_EQ(system, QStringList({"&Wiederherstellen", "&Verschieben", "&Größe ändern", "Mi&nimieren", "Ma&ximieren",
+                                   "Im &Vordergrund halten", "&Schließen"}));
 }
 
 TEST_F(FileDialogsTest, TheRecorderTakesThePlaceOfTheDialogWhileItLives)
