@@ -66,8 +66,14 @@ protected:
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
+        removeOpened();
+    }
+    // The workbooks handed to the desktop, each in a folder of its own.
+    void removeOpened()
+    {
         for (const QString &file : opened)
             QDir(QFileInfo(file).path()).removeRecursively();
+        opened.clear();
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
     QString areaPath() const { return folder() + QStringLiteral("FL_PLAN.DBF"); }
@@ -209,7 +215,7 @@ TEST_F(BalanceOutputTest, PresentTablesDecideTheWrittenSheetsAndTheActiveOne)
         SCOPED_TRACE(c.sheets.join(u',').toStdString());
         QDir(folder()).removeRecursively();
         QDir().mkpath(folder());
-        opened.clear();
+        removeOpened();
         if (c.area)
             makeTable("FL", kAreas);
         if (c.lines)
