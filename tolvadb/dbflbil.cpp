@@ -18,7 +18,7 @@ const QString kCdx = QStringLiteral("DBFCDX");
 
 outside::vexaserv::FieldList dbFlBil::fieldList()
 {
-    return {{QStringLiteral("BIL_NR"), 'N', 3, 0}, {QStringLiteral("NAME"), 'C', 20, 0}};
+    return {{QStringLiteral("BIL_NR"), 'N', 3, 0}, {QStringLiteral("NAME"), 'C', kNameWidth, 0}};
 }
 
 bool dbFlBil::Init()
@@ -40,6 +40,12 @@ std::vector<std::pair<QString, platform::Value>> dbFlBil::choices()
                          FieldGet(platform::Symbol("BIL_NR")));
     GoTo(before);
     return out;
+}
+
+bool dbFlBil::SeekName(const QString &name)
+{
+    SetOrder(QStringLiteral("FlBilN"));
+    return Seek(platform::Value(platform::PadR(nameKey(name), kNameWidth)));
 }
 
 QString dbFlBil::schemaKey(int bilNr)

@@ -29,6 +29,12 @@ public:
     // BIL_NR), for a choice of schemas; the table stays on its record.
     std::vector<std::pair<QString, platform::Value>> choices();
 
+    // Stands on the schema of this name, the whole stored name sought as the
+    // name index holds it; false when there is none.
+    bool SeekName(const QString &name);
+
+    // The width of a schema's NAME.
+    static constexpr int kNameWidth = 20;
     // The PARENTNAME of a schema's top group.
     static inline const QString kRoot = QStringLiteral("ROOT");
     // The schema number as every key of FlBilDef begins with it.

@@ -25,24 +25,12 @@ namespace {
 const QString kCaption = QStringLiteral("Flächenbilanz");
 const QString kDeleteCaption = QStringLiteral("Flächenbilanzschema löschen");
 // Widths of the stored texts: keys are sought whole, padded to them.
-constexpr int kSchemaNameWidth = 20;
 constexpr int kNameWidth = 150;
 constexpr int kCodeWidth = 10;
 
 QString trimmed(const Value &v)
 {
     return platform::RTrim(v.toString());
-}
-
-QString upper(const QString &s)
-{
-    return platform::upperCp1252(s);
-}
-
-// A key part that matches one whole stored text, not every text it begins.
-QString whole(const QString &s, int width)
-{
-    return s.leftJustified(width, u' ', true);
 }
 
 int intField(const outside::vexaserv::MyServer &s, const char *field)
@@ -208,11 +196,10 @@ void WDTAFLBILDEF::FILLSCHEMATA()
 
 bool WDTAFLBILDEF::isNewSchemaName(const QString &typed) const
 {
-    const QString stored = typed.left(kSchemaNameWidth);
+    const QString stored = typed.left(dbFlBil::kNameWidth);
     if (platform::AllTrim(stored).isEmpty() || !oFlBil_->Used())
         return false;
-    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
-    return !oFlBil_->Seek(Value(whole(upper(platform::RTrim(stored)), kSchemaNameWidth)));
+    return !oFlBil_->SeekName(stored);
 }
 
 void WDTAFLBILDEF::EditChange(const platform::gui::ControlEvent &e)
@@ -245,7 +232,7 @@ void WDTAFLBILDEF::PBNEU()
     }
     if (!oFlBil_->Append())
         return;
-    oFlBil_->FieldPut(Symbol("NAME"), Value(name.left(kSchemaNameWidth)));
+    oFlBil_->FieldPut(Symbol("NAME"), Value(name.left(dbFlBil::kNameWidth)));
     oFlBil_->FieldPut(Symbol("BIL_NR"), Value(int(number)));
     oFlBil_->Commit();
     ui.PBNEU->setEnabled(false);
@@ -262,9 +249,8 @@ void WDTAFLBILDEF::ListBoxSelect(const platform::gui::ControlEvent &e)
     }
     if (e.name != Symbol("CMBSCHEMA") || !oFlBil_->Used())
         return;
-    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     const long current = oFlBil_->RecNo();
-    if (!oFlBil_->Seek(Value(whole(upper(ui.CMBSCHEMA->CurrentItem()), kSchemaNameWidth)))) {
+    if (!oFlBil_->SeekName(ui.CMBSCHEMA->CurrentItem())) {
         oFlBil_->GoTo(current);
         return;
     }
@@ -385,7 +371,7 @@ void WDTAFLBILDEF::SHOWFLBILDEF(int bilNr)
         if (!top && art == 1)
             removeArea(code);
         ui.TRVSCHEMA->AddItem(top ? Symbol() : Symbol(parent),
-                              new TreeViewItem(Symbol(upper(name)), name, Value(code), image, image, top));
+                              new TreeViewItem(Symbol(dbFlBil::nameKey(name)), name, Value(code), image, image, top));
     }
 }
 
@@ -414,7 +400,7 @@ void WDTAFLBILDEF::ADDTVITEM(const QString &parentName)
         code = QStringLiteral("GRUP");
     const int image = intField(*oFlBilDef_, "ART") + 1;
     ui.TRVSCHEMA->AddItem(Symbol(parentName),
-                          new TreeViewItem(Symbol(upper(name)), name, Value(code), image, image, false));
+                          new TreeViewItem(Symbol(dbFlBil::nameKey(name)), name, Value(code), image, image, false));
     ui.TRVSCHEMA->Expand(selected_->NameSym());
 }
 
@@ -423,7 +409,7 @@ bool WDTAFLBILDEF::seekElement(const TreeViewItem *item)
     if (!item)
         return false;
     oFlBilDef_->SetOrder(QStringLiteral("NAME"));
-    return oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + whole(upper(item->TextValue()), kNameWidth)));
+    return oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + platform::PadR(dbFlBil::nameKey(item->TextValue()), kNameWidth)));
 }
 
 void WDTAFLBILDEF::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
@@ -451,7 +437,7 @@ bool WDTAFLBILDEF::acceptElementName(const QString &name)
         const long before = oFlBilDef_->RecNo();
         const int order = oFlBilDef_->IndexOrd();
         oFlBilDef_->SetOrder(QStringLiteral("NAME"));
-        taken = oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + whole(key, kNameWidth)));
+        taken = oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + platform::PadR(key, kNameWidth)));
         oFlBilDef_->SetOrder(order);
         oFlBilDef_->GoTo(before);
     }
@@ -539,8 +525,8 @@ void WDTAFLBILDEF::TreeViewMouseButtonDoubleClick(const platform::gui::TreeViewM
         return;
     const TreeViewItem *parent = tree->GetParentItem(item);
     oFlBilDef_->SetOrder(QStringLiteral("CODE"));
-    const QString key = dbFlBil::schemaKey(schemaNumber()) + whole(trimmed(item->GetValue()), kCodeWidth) +
-                        whole(parent ? parent->NameSym().name() : QString(), kNameWidth);
+    const QString key = dbFlBil::schemaKey(schemaNumber()) + platform::PadR(trimmed(item->GetValue()), kCodeWidth) +
+                        platform::PadR(parent ? parent->NameSym().name() : QString(), kNameWidth);
     if (!oFlBilDef_->Seek(Value(key)) || intField(*oFlBilDef_, "ART") != 1)
         return;
     const long row = oFlBilDef_->RecNo();
@@ -570,7 +556,7 @@ void WDTAFLBILDEF::DELETEELEM()
     oFlBilDef_->SetOrder(QStringLiteral("PARENTNAME"));
     while (!pending.isEmpty()) {
         const QString name = pending.takeLast();
-        if (!oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr) + whole(name, kNameWidth))))
+        if (!oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr) + platform::PadR(name, kNameWidth))))
             continue;
         for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr &&
                dbFlBil::nameKey(oFlBilDef_->FieldGet(Symbol("PARENTNAME")).toString()) == name;

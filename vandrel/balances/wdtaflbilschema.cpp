@@ -173,9 +173,7 @@ void WDTAFLBILSCHEMA::ListBoxSelect(const platform::gui::ControlEvent &e)
     if (e.name != Symbol("CMBSCHEMA") || !oFlBil_->Used())
         return;
     // The whole stored name, so that "A" never stands on "AB".
-    const int width = oFlBil_->Fields()[size_t(oFlBil_->FieldPos(Symbol("NAME")) - 1)].length;
-    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
-    oFlBil_->Seek(Value(ui.CMBSCHEMA->CurrentItem().toUpper().leftJustified(width, u' ', true)));
+    oFlBil_->SeekName(ui.CMBSCHEMA->CurrentItem());
     BUILDTREEVIEWITEMS();
 }
 

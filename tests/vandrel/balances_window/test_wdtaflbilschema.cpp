@@ -354,6 +354,22 @@ TEST_F(SchemaPageTest, AnotherSchemaChosenRebuildsFromScratch)
     }
 }
 
+// Schema names are sought in the stored upper case: "ß" stays, as the
+// table's index has it.
+TEST_F(SchemaPageTest, ASchemaNameWithSharpSIsFoundWhenChosen)
+{
+    makeSchemas({{1, "Bebauungsplan"}, {2, "Straße"}});
+    makeAreas();
+    WDTAFLBIL *w = open();
+    WDTAFLBILSCHEMA *p = page(w);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(lines(p->ui.TRVSCHEMA), kSchemaOneTree);
+    choose(p, QStringLiteral("Straße"));
+    EXPECT_EQ(lines(p->ui.TRVSCHEMA), QStringList({"SUMME    (300.35 m²) |1 bold", "  Gewerbe    (200.25 m²) |2",
+                                                   "  Gewerbe    (100.10 m²) |2"}));
+    EXPECT_EQ(p->ui.FT_FEHLER->text(), QStringLiteral("10 Flächen vorhanden, 8 Flächen nicht im Schema enthalten!"));
+}
+
 TEST_F(SchemaPageTest, ClosingTheWindowClosesTheSchemaTables)
 {
     makeSchemas({{1, "Bebauungsplan"}});
@@ -556,8 +572,9 @@ TEST_F(SchemaPageTest, TwoPrintsAtOnceEachPrintTheirOwnTree)
     platform::report::setPreviewService([&](const platform::report::PreviewRequest &) {
         const bool outer = folders.isEmpty();
         folders << workFolders();
-        if (outer)
+        if (outer) {
             EXPECT_TRUE(second->PBDRUCKEN());
+        }
         QStringList mine;
         for (const QString &f : workFolders())
             mine << workRows(tmp.filePath(f)).join(u'|');
