@@ -2,6 +2,7 @@
 
 #include "outside/vexastd/mydir.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/listview.h"
 #include "vandrel/cadlink/dwgctrl.h"
@@ -29,12 +30,6 @@ const Symbol kName("Name");
 const Symbol kPfad("Pfad");
 const Symbol kNummer("Nummer");
 const Symbol kDummy("Dummy");
-
-// The part of a path after its last "/", the whole text without one.
-QString fileNameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 }  // namespace
 
@@ -187,7 +182,7 @@ void WDLGDWGCHOICE::SELECTINLISTVIEW()
     // Neither selected nor focused: a choice that matches no row leaves none.
     ui.LVDWG->reportView()->selectionModel()->clear();
     // File names ignore case: "Baum.DWG" is the row "baum.dwg" too.
-    const QString name = platform::upperCp1252(fileNameOf(selection_));
+    const QString name = platform::upperCp1252(platform::fileNamePart(selection_));
     for (int i = 1; i <= ui.LVDWG->ItemCount(); ++i) {
         ListViewItem *item = ui.LVDWG->GetItem(i);
         if (platform::upperCp1252(item->GetText(kName)) == name) {
@@ -235,7 +230,7 @@ void WDLGDWGCHOICE::ListViewMouseButtonDown(const ListViewMouseEvent &e)
 
 QString WDLGDWGCHOICE::DWG() const
 {
-    QString name = platform::upperCp1252(fileNameOf(selection_));
+    QString name = platform::upperCp1252(platform::fileNamePart(selection_));
     name.remove(QLatin1String(".DWG"));
     return name;
 }
