@@ -283,8 +283,9 @@ TEST_F(ControlsTest, TreeViewItemsNamedFromDataLeaveNoSymbolsBehind)
         EXPECT_EQ(group->childCount(), 1);
         EXPECT_EQ(Symbol::internedCount(), before);
         // The symbol of a name finds the item too.
-        if (round == 1)
+        if (round == 1) {
             EXPECT_EQ(tv.GetItem(Symbol("Gesamt")), top);
+        }
     }
     EXPECT_LE(Symbol::internedCount(), before + 1);
 }

@@ -117,8 +117,9 @@ TEST_F(ClassicLocksTest, EngineIsRefusedWhereThePeerHoldsALock)
                     EXPECT_EQ(t.RLock(1), c.rlock1);
                     EXPECT_EQ(t.Append(), c.append);
                     EXPECT_FALSE(t.isLocked(1));
-                    if (c.rlock1 && !c.append)
+                    if (c.rlock1 && !c.append) {
                         EXPECT_EQ(peerTries(file, [&](int fd) { return peerSetLk(fd, s.record1, 1); }), 0);
+                    }
                     EXPECT_FALSE(t.Pack());  // the peer has the file open
                     t.Close();
                 }

@@ -188,8 +188,9 @@ TEST_F(CatalogueUpdate, TheMarkerStaysUntilTheUpdateIsComplete)
         touch("ZEMT.DBF", d.masterBytes);
         touch("UPDATE.INI");
         Table holder;
-        if (d.holdProfile)
+        if (d.holdProfile) {
             ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+        }
         CHKUPDATEOBJEKTDBS();
         holder.Close();
         EXPECT_TRUE(exists("UPDATE.INI"));

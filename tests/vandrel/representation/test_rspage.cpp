@@ -331,7 +331,8 @@ TEST_F(EdgeSignaturePageTest, BlockChoiceTakesTheChosenDrawingsNameInUpperCase)
         EXPECT_EQ(folders, QStringList(2, blocks.path()));
         EXPECT_EQ(field(s.field), QString::fromLatin1(s.stored));
         EXPECT_EQ(page->GetControl(Symbol(s.field))->property("text").toString(), QString::fromLatin1(s.stored));
-        if (!s.cell || s.cell == 9)
+        if (!s.cell || s.cell == 9) {
             EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
+        }
     }
 }
