@@ -1,0 +1,163 @@
+#pragma once
+// The built program as a user meets it: started under a virtual X server with
+// a session bus, registry, home and stand-in CAD host of its own, driven with
+// real X input events (xdotool) and read back through its accessibility tree
+// (AT-SPI on the accessibility bus), never through pixels.
+//
+// One session per test file (one program start for a group of paths):
+//
+//   static ProgramSession *session;
+//   static void SetUpTestSuite()
+//   {
+//       session = new ProgramSession;
+//       session->prepare();      // X server, buses, registry, home, host
+//       ... files and registry values the group needs before the start ...
+//       session->startProgram();
+//   }
+//   static void TearDownTestSuite() { session->finish(); delete session; }
+//
+// Waits poll a condition up to kDeadlineMs; the sanitizer build on two cores
+// is slow, so the bound is generous and nothing sleeps for a fixed time.
+
+#include "platform/registry/registry.h"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace programtest {
+
+inline constexpr int kDeadlineMs = 90000;
+
+// Runs the event loop until done() holds; false when the bound passed first.
+bool waitFor(const std::function<bool()> &done, int boundMs = kDeadlineMs);
+
+// An object of the program's accessibility tree; empty when none was found.
+struct Accessible {
+    QString path;
+    explicit operator bool() const { return !path.isEmpty(); }
+    bool operator==(const Accessible &) const = default;
+};
+
+// What the accessibility tree says of one object.
+struct AccessibleInfo {
+    QString role;  // AT-SPI role name: "push button", "check box", "frame", ...
+    QString name;
+    bool enabled = false;
+    bool checked = false;
+    bool showing = false;
+    bool selected = false;
+    QRect extents;  // screen coordinates
+};
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+};
+
+class ProgramSession {
+public:
+    ProgramSession();
+    ~ProgramSession();  // ends whatever still runs (by the ids it started)
+    ProgramSession(const ProgramSession &) = delete;
+    ProgramSession &operator=(const ProgramSession &) = delete;
+
+    // The X server, the session and accessibility buses, the registry, a
+    // program home made from the default installation with logging on, and
+    // the stand-in CAD host registered with a complete support path so that
+    // the start asks nothing. Failures are reported with ADD_FAILURE.
+    bool prepare();
+    // Starts bin/vandrel and waits until it has started and its main window
+    // is in the accessibility tree.
+    bool startProgram();
+    bool running() const;
+    // Closes the program as a user does (its main window's Alt+F4) and fails
+    // the test when it had to be killed, crashed, ended with an error or
+    // printed a sanitizer report; then ends the X server and the buses.
+    void finish();
+
+    // Folders: the program home ("…/ZOD/"), the user's home, the temporary
+    // folder the program writes to.
+    QString home() const;
+    QString userHome() const;
+    QString temporaryFolder() const;
+    QString binary(const QString &tool) const;
+    // The program's stderr so far.
+    QString programErrors() const;
+    // Files the program handed to the desktop (its "xdg-open"), in order.
+    QStringList openedFiles() const;
+    // A program that records the file it is given as the desktop opener does.
+    QString recordingOpener() const;
+
+    // The command-line clients (bin/) on the session's bus.
+    Outcome run(const QString &tool, const QStringList &arguments);
+    // A value of the registry store as text (REG_SZ as is, REG_DWORD as its
+    // number); null when the key or value is missing.
+    static QString registryValue(platform::registry::HKEY root, const QString &key, const QString &name);
+
+    // ---- Input: real X events ----
+    void click(const Accessible &object);
+    void doubleClick(const Accessible &object);
+    void clickAt(QPoint screen);
+    // xdotool key names, e.g. "alt+w", "Tab", "ctrl+n".
+    void key(const QString &keys);
+    void type(const QString &text);
+    // What the window manager does for a window that comes up: no window
+    // manager runs here, so the test gives it the keyboard focus itself.
+    void focusWindow(const QString &title);
+
+    // ---- The accessibility tree ----
+    Accessible root() const;
+    QList<Accessible> children(const Accessible &object) const;
+    AccessibleInfo info(const Accessible &object) const;
+    // The text an editable or text object holds.
+    QString text(const Accessible &object) const;
+    // The first object under from (breadth first, from itself) with the role
+    // and name; an empty role or name matches any. Menus are not searched.
+    Accessible find(const Accessible &from, const QString &role, const QString &name) const;
+    QList<Accessible> findAll(const Accessible &from, const QString &role, const QString &name = {}) const;
+    // Waits for find() to succeed; fails the test when it does not.
+    Accessible waitForObject(const Accessible &from, const QString &role, const QString &name);
+    // A window (frame or dialog, also an inner window of the main window) by title.
+    Accessible waitForWindow(const QString &title);
+    // Every name under an object, depth first (a tree's or list's items).
+    QStringList namesUnder(const Accessible &object) const;
+    // The tree under an object as text (roles, names, states), for messages.
+    QString describe(const Accessible &object, int depth = 4) const;
+
+    // The rows of a DBF table as another xBase reader sees them (python3-dbfread).
+    static QList<QVariantMap> readTable(const QString &file);
+
+private:
+    using Match = std::function<bool(const QString &role, const Accessible &object)>;
+    QList<Accessible> search(const Accessible &from, const Match &match, bool first) const;
+    QString roleOf(const Accessible &object) const;
+    QString nameOf(const Accessible &object) const;
+    bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
+                     const QString &what);
+    QProcessEnvironment environment() const;
+    bool xdotool(const QStringList &arguments);
+    QString programService() const;
+    QDBusConnection a11y() const;
+
+    QTemporaryDir dir_;
+    QString display_;
+    QString busAddress_;
+    QString a11yAddress_;
+    QProcess xServer_;
+    QProcess bus_;
+    QProcess program_;
+    QByteArray errors_;
+    mutable QString service_;
+    bool finished_ = false;
+};
+
+}  // namespace programtest
