@@ -114,6 +114,11 @@ bool waitFor(const std::function<bool()> &done, int boundMs)
 ProgramSession::ProgramSession()
 {
     app();
+    // For a look afterwards at the home, the registry and the log.
+    if (qEnvironmentVariableIsSet("PROGRAMTEST_KEEP")) {
+        dir_.setAutoRemove(false);
+        std::cerr << "session folder kept: " << dir_.path().toStdString() << '\n';
+    }
     QObject::connect(&program_, &QProcess::readyReadStandardError,
                      [this] { errors_ += program_.readAllStandardError(); });
 }
@@ -243,6 +248,7 @@ bool ProgramSession::prepare()
     if (number.isEmpty())
         return false;
     display_ = u':' + number;
+    qputenv("DISPLAY", display_.toUtf8());
 
     if (!startHelper(bus_, QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
@@ -560,6 +566,16 @@ QList<Accessible> ProgramSession::children(const Accessible &object) const
     return out;
 }
 
+uint ProgramSession::stateOf(const Accessible &object) const
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(programService(), object.path, kAccessible,
+                                                       QStringLiteral("GetState"));
+    const QDBusMessage reply = a11y().call(call, QDBus::Block, kCallMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return 0;
+    return qdbus_cast<QList<uint>>(reply.arguments().constFirst()).value(0);
+}
+
 QString ProgramSession::roleOf(const Accessible &object) const
 {
     QDBusMessage call = QDBusMessage::createMethodCall(programService(), object.path, kAccessible,
@@ -591,17 +607,12 @@ AccessibleInfo ProgramSession::info(const Accessible &object) const
     QDBusConnection bus = a11y();
     out.role = roleOf(object);
     out.name = nameOf(object);
+    const uint state = stateOf(object);
+    out.enabled = state & (1u << kEnabled);
+    out.checked = state & (1u << kChecked);
+    out.selected = state & (1u << kSelected);
+    out.showing = state & (1u << kShowing);
     QDBusMessage reply;
-    QDBusMessage state = QDBusMessage::createMethodCall(service, object.path, kAccessible, QStringLiteral("GetState"));
-    reply = bus.call(state, QDBus::Block, kCallMs);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        const QList<uint> words = qdbus_cast<QList<uint>>(reply.arguments().constFirst());
-        const uint low = words.value(0);
-        out.enabled = low & (1u << kEnabled);
-        out.checked = low & (1u << kChecked);
-        out.selected = low & (1u << kSelected);
-        out.showing = low & (1u << kShowing);
-    }
     QDBusMessage extents = QDBusMessage::createMethodCall(service, object.path, QStringLiteral("org.a11y.atspi.Component"),
                                                           QStringLiteral("GetExtents"));
     extents << uint(0);  // screen coordinates
@@ -634,16 +645,16 @@ QList<Accessible> ProgramSession::search(const Accessible &from, const Match &ma
     QList<Accessible> queue{from};
     while (!queue.isEmpty()) {
         const Accessible at = queue.takeFirst();
+        // What is not on the screen (other tab pages, closed menus) is not
+        // what a user acts on, nor is anything inside it.
+        if (at != from && !(stateOf(at) & (1u << kShowing)))
+            continue;
         const QString role = roleOf(at);
         if (match(role, at)) {
             found << at;
             if (first)
                 break;
         }
-        // Menus are long and never what a search is for; their items are
-        // reached with the keyboard as a user does.
-        if (role == QLatin1String("menu bar") || role == QLatin1String("menu") || role == QLatin1String("popup menu"))
-            continue;
         queue << children(at);
     }
     return found;
@@ -674,16 +685,31 @@ Accessible ProgramSession::waitForObject(const Accessible &from, const QString &
 
 Accessible ProgramSession::waitForWindow(const QString &title)
 {
-    // Top-level windows and the inner windows of the main window's MDI area.
+    // The inner windows of the main window's MDI area.
     const auto isWindow = [&](const QString &role, const Accessible &a) {
         return (role == QLatin1String("frame") || role == QLatin1String("dialog") || role == QLatin1String("window") ||
                 role == QLatin1String("alert")) &&
                nameOf(a) == title;
     };
+    // A top-level window of any kind (a plain widget shows as a filler).
+    const auto look = [&]() -> Accessible {
+        for (const Accessible &top : children(root()))
+            if ((stateOf(top) & (1u << kShowing)) && nameOf(top) == title)
+                return top;
+        return search(root(), isWindow, true).value(0);
+    };
     Accessible found;
-    if (!waitFor([&] { return bool(found = search(root(), isWindow, true).value(0)) || !running(); }) || !found)
+    if (!waitFor([&] { return bool(found = look()) || !running(); }) || !found) {
+        QStringList windows;
+        for (const Accessible &w : search(root(), [](const QString &role, const Accessible &) {
+                 return role == QLatin1String("frame") || role == QLatin1String("dialog") ||
+                        role == QLatin1String("window") || role == QLatin1String("alert");
+             }, false))
+            windows << u'"' + nameOf(w) + u'"';
         ADD_FAILURE() << "no window \"" << title.toStdString() << "\""
-                      << (running() ? "" : " (the program has ended)");
+                      << (running() ? "; windows: " + windows.join(QStringLiteral(", ")).toStdString()
+                                    : std::string(" (the program has ended)"));
+    }
     return found;
 }
 

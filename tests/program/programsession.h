@@ -121,7 +121,7 @@ public:
     // The text an editable or text object holds.
     QString text(const Accessible &object) const;
     // The first object under from (breadth first, from itself) with the role
-    // and name; an empty role or name matches any. Menus are not searched.
+    // and name that is on the screen; an empty role or name matches any.
     Accessible find(const Accessible &from, const QString &role, const QString &name) const;
     QList<Accessible> findAll(const Accessible &from, const QString &role, const QString &name = {}) const;
     // Waits for find() to succeed; fails the test when it does not.
@@ -140,6 +140,7 @@ private:
     using Match = std::function<bool(const QString &role, const Accessible &object)>;
     QList<Accessible> search(const Accessible &from, const Match &match, bool first) const;
     QString roleOf(const Accessible &object) const;
+    uint stateOf(const Accessible &object) const;
     QString nameOf(const Accessible &object) const;
     bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
                      const QString &what);

@@ -7,24 +7,86 @@
 #include "tests/program/programsession.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/xbase/table.h"
+#include "tests/platform/sheet/xlsxdump.h"
+#include "tolvadb/dbflbil.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace programtest;
 
 namespace {
 
+using platform::Symbol;
+using platform::Value;
+using platform::registry::HKEY_CURRENT_USER;
+using platform::registry::HKEY_LOCAL_MACHINE;
+
 const QString kProject = QStringLiteral("Nordpark");
+const QString kSettings = QStringLiteral("SOFTWARE\\Norvane\\Vandrel2000");
+
+// A second balance schema beside the installation's "Bebauungsplan": its top
+// and one group with one of the drawing's three areas.
+bool addSecondSchema(const QString &home)
+{
+    platform::xbase::setProgramDirectory(home);
+    tolvadb::dbFlBil bil;
+    bool ok = bil.Init() && bil.Append();
+    if (ok) {
+        bil.FieldPut(Symbol("BIL_NR"), Value(2));
+        bil.FieldPut(Symbol("NAME"), QStringLiteral("Zweitbilanz"));
+        ok = bil.SaveRecord();
+    }
+    bil.Close();
+    tolvadb::dbFlBilDef def;
+    ok = ok && def.Init();
+    const struct {
+        int ebene, art;
+        const char *name, *code, *parent;
+    } rows[] = {{1, 0, "Summe Zweitbilanz", "", "ROOT"},
+                {2, 0, "Wohnen", "", "SUMME ZWEITBILANZ"},
+                {2, 1, "01130 Allgemeine Wohngebiete (WA)", "01130", "WOHNEN"}};
+    for (const auto &r : rows) {
+        ok = ok && def.Append();
+        if (!ok)
+            break;
+        def.FieldPut(Symbol("BIL_NR"), Value(2));
+        def.FieldPut(Symbol("EBENE"), Value(r.ebene));
+        def.FieldPut(Symbol("ART"), Value(r.art));
+        def.FieldPut(Symbol("NAME"), QString::fromUtf8(r.name));
+        def.FieldPut(Symbol("CODE_NR"), QString::fromUtf8(r.code));
+        def.FieldPut(Symbol("PARENTNAME"), QString::fromUtf8(r.parent));
+        ok = def.SaveRecord();
+    }
+    def.Close();
+    platform::xbase::setProgramDirectory({});
+    return ok;
+}
+
+bool startsWithAny(const QStringList &names, const QString &prefix)
+{
+    return std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.startsWith(prefix); });
+}
 
 class ProgramProjects : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         session = new ProgramSession;
-        if (session->prepare())
-            session->startProgram();
+        if (!session->prepare())
+            return;
+        EXPECT_TRUE(addSecondSchema(session->home()));
+        // The spreadsheet class, its server a program that records the file
+        // it is given (as scripts/register-spreadsheet registers xdg-open).
+        const Outcome registered = session->run(
+            QStringLiteral("vandrel-automation"),
+            {QStringLiteral("--register"), QStringLiteral("Excel.Application.9"),
+             QStringLiteral("{F22640C7-2EEC-490E-9157-402517300FDA}"), session->recordingOpener()});
+        EXPECT_EQ(registered.exitCode, 0) << registered.out.toStdString();
+        session->startProgram();
     }
     static void TearDownTestSuite()
     {
@@ -33,6 +95,34 @@ protected:
         session = nullptr;
     }
     void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
+
+    // The project window the first test opened.
+    static Accessible projectWindow()
+    {
+        const Accessible window = session->waitForWindow(kProject);
+        if (!window)
+            ADD_FAILURE() << "no window of project " << kProject.toStdString()
+                          << ": the wizard did not make it (WizardMakesAProjectFromATypedName)";
+        return window;
+    }
+    // The balance table of drawing PLAN, written as the CAD add-on does.
+    static void writeBalanceTable()
+    {
+        const Outcome written = session->run(
+            QStringLiteral("vandrel-automation"),
+            {QStringLiteral("--active"), QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
+             QStringLiteral("APPLICATIONWINDOW"), QStringLiteral(":"), QStringLiteral("get"),
+             QStringLiteral("ACTIVEDOCUMENT"), QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("CREATEDB"),
+             QStringLiteral("PLAN"), QStringLiteral("2"), QStringLiteral("FL"), QStringLiteral(":"),
+             QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("01130"),
+             QStringLiteral("Allgemeine Wohngebiete (WA)"), QStringLiteral("num:1234.5"), QStringLiteral("A1"),
+             QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("06010"),
+             QStringLiteral("Strassenverkehrsflaechen"), QStringLiteral("num:200"), QStringLiteral("B1"),
+             QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("09110"),
+             QStringLiteral("Parkanlage"), QStringLiteral("num:300"), QStringLiteral("C1"), QStringLiteral(":"),
+             QStringLiteral("call"), QStringLiteral("CLOSEDB")});
+        EXPECT_EQ(written.exitCode, 0) << written.out.toStdString();
+    }
 
     static ProgramSession *session;
 };
@@ -89,6 +179,132 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
     outside::vexastd::IniFileSpec ini(folder + QStringLiteral("/CAD/PROJEKT.INI"));
     EXPECT_EQ(ini.GetString(QStringLiteral("ALLGEMEIN"), QStringLiteral("Name")), kProject);
     EXPECT_EQ(ini.GetString(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer")), QString::number(number));
+}
+
+TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
+{
+    const Accessible project = projectWindow();
+    ASSERT_TRUE(project);
+    const QString cad = session->userHome() + u'/' + kProject + QStringLiteral("/CAD/");
+    QFile drawing(cad + QStringLiteral("PLAN.DWG"));  // as the host saves it
+    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
+    drawing.close();
+    writeBalanceTable();
+
+    const Accessible tab = session->waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Zeichnungen"));
+    ASSERT_TRUE(tab);
+    session->click(tab);
+    const Accessible balance = session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Bilanz"));
+    ASSERT_TRUE(balance);
+    EXPECT_FALSE(session->info(balance).enabled) << "no drawing chosen yet";
+    const Accessible plan = session->waitForObject(project, QStringLiteral("tree item"), QStringLiteral("PLAN.DWG"));
+    ASSERT_TRUE(plan);
+    session->click(plan);
+    EXPECT_TRUE(waitFor([&] { return session->info(balance).enabled; }))
+        << "a click on a drawing with a balance table enables \"&Bilanz\"";
+
+    const Accessible list = session->waitForObject(project, QStringLiteral("radio button"), QStringLiteral("Liste"));
+    ASSERT_TRUE(list);
+    session->click(list);
+    const QString views = kSettings + QStringLiteral("\\Projektmanager\\Ansicht");
+    EXPECT_TRUE(waitFor([&] {
+        return ProgramSession::registryValue(HKEY_CURRENT_USER, views, QStringLiteral("Zeichnungen")) ==
+               QLatin1String("RB_LISTE");
+    })) << "the view is stored for the user";
+    EXPECT_TRUE(ProgramSession::registryValue(HKEY_LOCAL_MACHINE, views, QStringLiteral("Zeichnungen")).isNull())
+        << "and not for the machine";
+}
+
+TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
+{
+    const Accessible project = projectWindow();
+    ASSERT_TRUE(project);
+    const Accessible balance = session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Bilanz"));
+    ASSERT_TRUE(balance && session->info(balance).enabled) << "needs the drawing chosen in the test before";
+    session->click(balance);
+    const Accessible window = session->waitForWindow(QStringLiteral("Bilanz"));
+    ASSERT_TRUE(window);
+
+    // The schema page: the installation's schema first, with all three areas.
+    const Accessible schemas = session->waitForObject(window, QStringLiteral("combo box"), QString());
+    const Accessible tree = session->waitForObject(window, QStringLiteral("tree"), QString());
+    ASSERT_TRUE(schemas && tree);
+    EXPECT_EQ(session->info(schemas).name, QStringLiteral("Bebauungsplan"));
+    EXPECT_TRUE(startsWithAny(session->namesUnder(tree), QStringLiteral("PLANGEBIET GESAMT    (1734.50 m²)")))
+        << session->namesUnder(tree).join(u'|').toStdString();
+    EXPECT_TRUE(session->find(window, QStringLiteral("label"), QStringLiteral("3 Flächen vorhanden")));
+
+    session->click(schemas);
+    const Accessible second = session->waitForObject(schemas, QStringLiteral("list item"), QStringLiteral("Zweitbilanz"));
+    ASSERT_TRUE(second);
+    session->click(second);
+    EXPECT_TRUE(waitFor([&] {
+        return startsWithAny(session->namesUnder(tree), QStringLiteral("SUMME ZWEITBILANZ    (1234.50 m²)"));
+    })) << "choosing another schema rebuilds the tree: " << session->namesUnder(tree).join(u'|').toStdString();
+    EXPECT_FALSE(startsWithAny(session->namesUnder(tree), QStringLiteral("PLANGEBIET GESAMT")));
+    EXPECT_TRUE(session->find(window, QStringLiteral("label"),
+                              QStringLiteral("3 Flächen vorhanden, 2 Flächen nicht im Schema enthalten!")));
+
+    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(window).showing; })) << "\"&Abbrechen\" closes the window";
+}
+
+// The add-on's balance window (kept on top, with AutoZoom) for drawing PLAN.
+Accessible openBalanceAsTheAddOnDoes(ProgramSession &session)
+{
+    const Outcome shown = session.run(
+        QStringLiteral("vandrel-automation"),
+        {QStringLiteral("--active"), QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
+         QStringLiteral("APPLICATIONWINDOW"), QStringLiteral(":"), QStringLiteral("get"), QStringLiteral("ACTIVEDOCUMENT"),
+         QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("SHOWFLBIL"), QStringLiteral("PLAN")});
+    EXPECT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    return session.waitForWindow(QStringLiteral("Bilanz"));
+}
+
+TEST_F(ProgramProjects, AutoZoomIsStoredForTheUser)
+{
+    ASSERT_TRUE(projectWindow());
+    const Accessible window = openBalanceAsTheAddOnDoes(*session);
+    ASSERT_TRUE(window);
+    const Accessible zoom = session->waitForObject(window, QStringLiteral("check box"), QStringLiteral("AutoZoom"));
+    ASSERT_TRUE(zoom);
+    const QString key = kSettings + QStringLiteral("\\Projekt");
+    const bool was = session->info(zoom).checked;
+    for (const bool on : {!was, was}) {
+        session->click(zoom);
+        EXPECT_TRUE(waitFor([&] {
+            return ProgramSession::registryValue(HKEY_CURRENT_USER, key, QStringLiteral("QuickZoom")) ==
+                   QLatin1String(on ? "1" : "0");
+        })) << "AutoZoom " << (on ? "on" : "off") << " is stored as QuickZoom";
+        EXPECT_EQ(session->info(zoom).checked, on);
+    }
+}
+
+TEST_F(ProgramProjects, SpreadsheetButtonHandsTheWorkbookToTheSpreadsheetProgram)
+{
+    ASSERT_TRUE(projectWindow());
+    const Accessible window = openBalanceAsTheAddOnDoes(*session);
+    ASSERT_TRUE(window);
+    const Accessible excel = session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Excel2000"));
+    ASSERT_TRUE(excel) << "the button shows while the spreadsheet class is registered";
+    session->click(excel);
+    ASSERT_TRUE(waitFor([&] { return !session->openedFiles().isEmpty(); }))
+        << "\"&Excel2000\" hands no workbook to the spreadsheet program";
+    const QString book = session->openedFiles().constFirst();
+    EXPECT_TRUE(book.startsWith(session->temporaryFolder() + u'/')) << book.toStdString();
+    EXPECT_TRUE(book.endsWith(QStringLiteral("/Bilanz PLAN.xlsx"))) << book.toStdString();
+    const xlsxtest::Book read = xlsxtest::readXlsx(book);
+    ASSERT_TRUE(read.ok) << book.toStdString();
+    // One sheet per page: the area table, and the schema after the
+    // workbook's empty sheets.
+    ASSERT_EQ(read.sheets,
+              (QStringList{"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
+    EXPECT_EQ(read.row(0, 7), (QStringList{"\"01130\"", "\"Allgemeine Wohngebiete (WA)\"", "1234.5", "0.12345",
+                                          "\"A1\"", "0", "0", "0"}));
+    EXPECT_EQ(read.row(3, 5), QStringList{"\"PLANGEBIET GESAMT    (1734.50 m²)\""});
+
+    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(window).showing; }));
 }
 
 }  // namespace
