@@ -168,8 +168,10 @@ protected:
         }
         session->doubleClick(entry);
         const Accessible window = session->waitForWindow(kExisting);
-        if (!window)
+        if (!window) {
+            ADD_FAILURE() << "a double click in the explorer's list does not open project " << kExisting.toStdString();
             return {};
+        }
         const Outcome written = session->run(
             QStringLiteral("vandrel-automation"),
             onProject({QStringLiteral("call"), QStringLiteral("CREATEDB"), QStringLiteral("PLAN"),
