@@ -653,7 +653,7 @@ TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
     EXPECT_EQ(numbers.size(), 13u);
 }
 
-TEST_F(FlBilDefTwoProcesses, ARowLockedByAnotherEndsTheDeletionWithTheCount)
+TEST_F(FlBilDefTwoProcesses, RowsLockedByAnotherAreNamedAndGoWithTheNextOpen)
 {
     QProcess other;
     hold(other, {"lock", "1"});
@@ -664,12 +664,64 @@ TEST_F(FlBilDefTwoProcesses, ARowLockedByAnotherEndsTheDeletionWithTheCount)
     messages.answer(MessageAnswer::Yes);
     editor->ui.PBLOESCHEN->click();
     EXPECT_GE(clock.now(), WDTAFLBILDEF::kRowLockWait);
-    EXPECT_EQ(warnings().value(1), QStringLiteral("Flächenbilanzschema löschen|1 Einträge konnten nicht gelöscht "
-                                                  "werden, weil ein anderer Benutzer sie gesperrt hat."));
-    release(other);
-    EXPECT_EQ(rowsOf(1, rows()).size(), 1);  // the locked row stays
-    EXPECT_EQ(rowsOf(2, rows()), fixtureRows(2));
+    const QList<DefRow> left = rowsOf(1, rows());
+    ASSERT_EQ(left.size(), 1);  // the locked row stays while it is locked
+    EXPECT_EQ(warnings().value(1),
+              QStringLiteral("Flächenbilanzschema löschen|Der Eintrag \"") + QString::fromStdString(left[0].name) +
+                  QStringLiteral("\" konnte nicht gelöscht werden, weil ein anderer Benutzer ihn gesperrt hat.\r\n"
+                                 "Er wird beim nächsten Löschen eines Flächenbilanzschemas oder Öffnen der "
+                                 "Flächenbilanzverwaltung entfernt."));
     EXPECT_FALSE(schemas().contains("1\tBestand"));
+    release(other);
+    // The next editor removes the row of the deleted schema, and only that.
+    editor->EndWindow();
+    settle();
+    editor = nullptr;
+    ASSERT_TRUE(open());
+    const QList<DefRow> all = rows();
+    EXPECT_TRUE(rowsOf(1, all).isEmpty());
+    EXPECT_EQ(rowsOf(2, all), fixtureRows(2));
+    EXPECT_EQ(rowsOf(3, all), fixtureRows(3));
+}
+
+TEST_F(FlBilDefTwoProcesses, SeveralLockedRowsAreNamedTogether)
+{
+    QProcess other;
+    hold(other, {"lock", "1", "2"});
+    ASSERT_TRUE(open());
+    choose("Bestand");
+    platform::FakeClock clock;
+    const platform::ScopedClock useClock(clock);
+    messages.answer(MessageAnswer::Yes);
+    editor->ui.PBLOESCHEN->click();
+    const QList<DefRow> left = rowsOf(1, rows());
+    ASSERT_EQ(left.size(), 2);
+    const QString text = warnings().value(1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Flächenbilanzschema löschen|Die Einträge \""))) << text.toStdString();
+    for (const DefRow &r : left)
+        EXPECT_TRUE(text.contains(u'"' + QString::fromStdString(r.name) + u'"')) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" konnten nicht gelöscht werden, weil ein anderer Benutzer sie "
+                                             "gesperrt hat.\r\nSie werden beim nächsten Löschen")));
+    release(other);
+}
+
+TEST_F(FlBilDefTwoProcesses, ASchemaLockedByAnotherKeepsAllItsRows)
+{
+    QProcess other;
+    hold(other, {"lockschema", "1"});
+    ASSERT_TRUE(open());
+    choose("Bestand");
+    platform::FakeClock clock;
+    const platform::ScopedClock useClock(clock);
+    messages.answer(MessageAnswer::Yes);
+    editor->ui.PBLOESCHEN->click();
+    EXPECT_EQ(warnings().value(1),
+              QStringLiteral("Flächenbilanzschema löschen|Das Flächenbilanzschema \"Bestand\" konnte nicht gelöscht "
+                             "werden, weil ein anderer Benutzer es gesperrt hat.\r\nBitte versuchen Sie es später "
+                             "noch einmal."));
+    release(other);
+    EXPECT_TRUE(schemas().contains("1\tBestand"));
+    EXPECT_EQ(rowsOf(1, rows()), fixtureRows(1));
 }
 
 TEST_F(FlBilDefTwoProcesses, NoPackWhileAnotherHasTheTableOpen)
