@@ -634,6 +634,21 @@ protected:
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0);
     }
+    // Deletes "Bestand", answered with Yes, while the helper holds what the
+    // arguments name; the program's clock runs on instead of waiting.
+    void deleteBestandWhileHeld(QProcess &other, const QStringList &args)
+    {
+        hold(other, args);
+        ASSERT_TRUE(open());
+        choose("Bestand");
+        platform::FakeClock clock;
+        const platform::ScopedClock useClock(clock);
+        messages.answer(MessageAnswer::Yes);
+        editor->ui.PBLOESCHEN->click();
+        waited = clock.now();
+    }
+
+    platform::Clock::Duration waited{};
 };
 
 TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
@@ -656,14 +671,8 @@ TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
 TEST_F(FlBilDefTwoProcesses, RowsLockedByAnotherAreNamedAndGoWithTheNextOpen)
 {
     QProcess other;
-    hold(other, {"lock", "1"});
-    ASSERT_TRUE(open());
-    choose("Bestand");
-    platform::FakeClock clock;
-    const platform::ScopedClock useClock(clock);
-    messages.answer(MessageAnswer::Yes);
-    editor->ui.PBLOESCHEN->click();
-    EXPECT_GE(clock.now(), WDTAFLBILDEF::kRowLockWait);
+    deleteBestandWhileHeld(other, {"lock", "1"});
+    EXPECT_GE(waited, WDTAFLBILDEF::kRowLockWait);
     const QList<DefRow> left = rowsOf(1, rows());
     ASSERT_EQ(left.size(), 1);  // the locked row stays while it is locked
     EXPECT_EQ(warnings().value(1),
@@ -687,13 +696,7 @@ TEST_F(FlBilDefTwoProcesses, RowsLockedByAnotherAreNamedAndGoWithTheNextOpen)
 TEST_F(FlBilDefTwoProcesses, SeveralLockedRowsAreNamedTogether)
 {
     QProcess other;
-    hold(other, {"lock", "1", "2"});
-    ASSERT_TRUE(open());
-    choose("Bestand");
-    platform::FakeClock clock;
-    const platform::ScopedClock useClock(clock);
-    messages.answer(MessageAnswer::Yes);
-    editor->ui.PBLOESCHEN->click();
+    deleteBestandWhileHeld(other, {"lock", "1", "2"});
     const QList<DefRow> left = rowsOf(1, rows());
     ASSERT_EQ(left.size(), 2);
     const QString text = warnings().value(1);
@@ -708,13 +711,7 @@ TEST_F(FlBilDefTwoProcesses, SeveralLockedRowsAreNamedTogether)
 TEST_F(FlBilDefTwoProcesses, ASchemaLockedByAnotherKeepsAllItsRows)
 {
     QProcess other;
-    hold(other, {"lockschema", "1"});
-    ASSERT_TRUE(open());
-    choose("Bestand");
-    platform::FakeClock clock;
-    const platform::ScopedClock useClock(clock);
-    messages.answer(MessageAnswer::Yes);
-    editor->ui.PBLOESCHEN->click();
+    deleteBestandWhileHeld(other, {"lockschema", "1"});
     EXPECT_EQ(warnings().value(1),
               QStringLiteral("Flächenbilanzschema löschen|Das Flächenbilanzschema \"Bestand\" konnte nicht gelöscht "
                              "werden, weil ein anderer Benutzer es gesperrt hat.\r\nBitte versuchen Sie es später "
