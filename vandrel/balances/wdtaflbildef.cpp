@@ -224,10 +224,22 @@ void WDTAFLBILDEF::PBNEU()
         return;
     // BIL_NR holds three digits; 0 means the counter gave no number.
     const long number = tolvadb::newCounterNumber(QStringLiteral("BIL_NR"));
-    if (number <= 0 || number > 999) {
+    if (number <= 0) {
         platform::warningBox(kCaption,
-                             QStringLiteral("Für das neue Flächenbilanzschema konnte keine gültige Nummer "
-                                            "vergeben werden!\r\nEs wurde nicht angelegt."),
+                             QStringLiteral("Für das neue Flächenbilanzschema konnte keine Nummer vergeben werden: "
+                                            "die Zählertabelle AUTOINC.DBF ist gesperrt oder nicht lesbar.\r\n"
+                                            "Das Schema wurde nicht angelegt. Bitte versuchen Sie es später noch "
+                                            "einmal."),
+                             widget());
+        return;
+    }
+    if (number > 999) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler "
+                                            "\"BIL_NR\" in AUTOINC.DBF steht über 999, der höchsten Nummer, die ein "
+                                            "Schema tragen kann.\r\nDas Schema wurde nicht angelegt. Bitte lassen Sie "
+                                            "den Zähler von Ihrem Systembetreuer auf eine Nummer zurücksetzen, "
+                                            "die kein Schema trägt."),
                              widget());
         return;
     }

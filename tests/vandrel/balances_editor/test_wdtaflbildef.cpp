@@ -426,11 +426,14 @@ TEST_F(FlBilDefTest, ACounterWithoutAThreeDigitNumberMakesNoSchema)
         counter.FieldPut(Symbol("COUNTER"), Value(999));
         ASSERT_TRUE(counter.Commit());
     }
-    const QString refused = QStringLiteral("Flächenbilanz|Für das neue Flächenbilanzschema konnte keine gültige "
-                                           "Nummer vergeben werden!\r\nEs wurde nicht angelegt.");
     editor->ui.CMBSCHEMA->setEditText("Zu hoch");
     editor->ui.PBNEU->click();
-    EXPECT_EQ(warnings(), QStringList{refused});
+    EXPECT_EQ(warnings(),
+              QStringList{QStringLiteral(
+                  "Flächenbilanz|Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler \"BIL_NR\" in "
+                  "AUTOINC.DBF steht über 999, der höchsten Nummer, die ein Schema tragen kann.\r\nDas Schema wurde "
+                  "nicht angelegt. Bitte lassen Sie den Zähler von Ihrem Systembetreuer auf eine Nummer "
+                  "zurücksetzen, die kein Schema trägt.")});
     {
         // The counter is locked by another user: it gives 0 after its wait.
         platform::FakeClock clock;
@@ -442,7 +445,10 @@ TEST_F(FlBilDefTest, ACounterWithoutAThreeDigitNumberMakesNoSchema)
         messages.clear();
         editor->ui.CMBSCHEMA->setEditText("Gesperrt");
         editor->ui.PBNEU->click();
-        EXPECT_EQ(warnings(), QStringList{refused});
+        EXPECT_EQ(warnings(), QStringList{QStringLiteral(
+                                  "Flächenbilanz|Für das neue Flächenbilanzschema konnte keine Nummer vergeben "
+                                  "werden: die Zählertabelle AUTOINC.DBF ist gesperrt oder nicht lesbar.\r\nDas "
+                                  "Schema wurde nicht angelegt. Bitte versuchen Sie es später noch einmal.")});
     }
     EXPECT_EQ(schemas(), before);
     EXPECT_TRUE(prompts.asked.isEmpty());
