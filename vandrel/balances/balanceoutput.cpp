@@ -215,6 +215,11 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     const BalanceFields f(table);
     BalanceRuns runs;
     runs.decimals = f.decimals;
+    // Values and sums show the field's decimals, converted values the
+    // program's two, as in the copied text.
+    sheet->setDecimals(3, f.decimals);
+    if (k.divisor != 0)
+        sheet->setDecimals(4, 2);
     std::int64_t row = 1;
     sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
     row += 3;

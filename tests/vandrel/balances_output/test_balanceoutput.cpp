@@ -165,6 +165,13 @@ TEST_F(BalanceOutputTest, EachKindWritesItsSheetWithDetailRowsAndExactSums)
     EXPECT_EQ(book.cells[0].at({17, 4}).number, 0.00008);
     EXPECT_EQ(book.cells[1].at({17, 3}).number, 0.8);
     EXPECT_EQ(book.cells[1].at({17, 4}).number, 0.0008);
+    // Values show the field's decimals, converted values two, never as an
+    // exponent: 0.00008 ha shows as "0.00".
+    for (const int r : {7, 17}) {
+        EXPECT_EQ(book.cells[0].at({r, 3}).format, "0.00") << r;
+        EXPECT_EQ(book.cells[0].at({r, 4}).format, "0.00") << r;
+        EXPECT_EQ(book.cells[1].at({r, 4}).format, "0.00") << r;
+    }
     // Columns 2 to 5 fit their widest text.
     EXPECT_EQ(book.widths[0].at(2), 12);  // "Bezeichnung"
     EXPECT_EQ(book.widths[0].count(6), 0u);
