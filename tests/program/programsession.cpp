@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -100,7 +101,7 @@ bool waitFor(const std::function<bool()> &done, int boundMs)
     elapsed.start();
     QEventLoop loop;
     QTimer tick;
-    tick.setInterval(20);
+    tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     tick.start();
     while (!done()) {
@@ -319,6 +320,7 @@ bool ProgramSession::startProgram()
     if (!startHelper(program_, binary(QStringLiteral("vandrel")), {QStringLiteral("--home"), home()},
                      QStringLiteral("The program")))
         return false;
+    programStarted_ = true;
     const auto startLogged = [this] {
         for (const QString &log : platform::listFiles(home(), QStringLiteral("*.LOG"))) {
             QFile f(home() + log);
@@ -363,14 +365,14 @@ void ProgramSession::finish()
         } else if (program_.exitCode() != 0) {
             ADD_FAILURE() << "the program ended with " << program_.exitCode();
         }
-    } else if (program_.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "the program crashed";
-    } else if (program_.processId() == 0 && program_.exitCode() != 0) {
-        ADD_FAILURE() << "the program ended by itself with " << program_.exitCode();
+    } else if (programStarted_) {
+        ADD_FAILURE() << "the program ended before it was closed"
+                      << (program_.exitStatus() == QProcess::NormalExit
+                              ? ", with " + std::to_string(program_.exitCode())
+                              : std::string(": it crashed"));
     }
     errors_ += program_.readAllStandardError();
-    // The host ends with the program; its sanitizer reports come on the same
-    // stream. Whatever still runs ends with the X server and the bus.
+    // Whatever still runs (the stand-in host) ends with the X server and the bus.
     for (QProcess *p : {&bus_, &xServer_}) {
         p->terminate();
         if (!p->waitForFinished(10000)) {
@@ -379,10 +381,11 @@ void ProgramSession::finish()
         }
     }
     const QString errors = programErrors();
-    for (const char *report : kSanitizerReports)
-        if (errors.contains(QLatin1String(report)))
-            ADD_FAILURE() << "sanitizer report from the program:\n" << errors.toStdString();
-    if (!errors.trimmed().isEmpty())
+    const bool report = std::any_of(std::begin(kSanitizerReports), std::end(kSanitizerReports),
+                                    [&](const char *r) { return errors.contains(QLatin1String(r)); });
+    if (report)
+        ADD_FAILURE() << "sanitizer report from the program:\n" << errors.toStdString();
+    else if (!errors.trimmed().isEmpty())
         std::cerr << "---- program stderr ----\n" << errors.toStdString() << "\n---- end ----\n";
 }
 

@@ -161,6 +161,7 @@ private:
     QProcess program_;
     QByteArray errors_;
     mutable QString service_;
+    bool programStarted_ = false;
     bool finished_ = false;
 };
 
