@@ -111,11 +111,9 @@ bool startsWithAny(const QStringList &names, const QString &prefix)
 // A call on the object of project kExisting's window, as the CAD add-on makes it.
 QStringList onProject(const QStringList &call)
 {
-    return QStringList{QStringLiteral("--active"), QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
-                       QStringLiteral("APPLICATIONWINDOW"), QStringLiteral(":"), QStringLiteral("get"),
-                       QStringLiteral("OPENPROJECTS"), QStringLiteral(":"), QStringLiteral("call"),
-                       QStringLiteral("Item"), kExisting, QStringLiteral(":")} +
-           call;
+    const QStringList project{"--active", "Vandrel2000.Application", "get", "APPLICATIONWINDOW", ":", "get",
+                              "OPENPROJECTS", ":", "call", "Item", kExisting, ":"};
+    return project + call;
 }
 
 class ProgramProjects : public ::testing::Test {
@@ -129,10 +127,10 @@ protected:
         EXPECT_TRUE(addExistingProject(session->home(), existingFolder()));
         // The spreadsheet class, its server a program that records the file
         // it is given (as scripts/register-spreadsheet registers xdg-open).
-        const Outcome registered = session->run(
-            QStringLiteral("vandrel-automation"),
-            {QStringLiteral("--register"), QStringLiteral("Excel.Application.9"),
-             QStringLiteral("{F22640C7-2EEC-490E-9157-402517300FDA}"), session->recordingOpener()});
+        const Outcome registered =
+            session->run(QStringLiteral("vandrel-automation"),
+                         {"--register", "Excel.Application.9", "{F22640C7-2EEC-490E-9157-402517300FDA}",
+                          session->recordingOpener()});
         EXPECT_EQ(registered.exitCode, 0) << registered.out.toStdString();
         session->startProgram();
     }
@@ -174,15 +172,11 @@ protected:
         }
         const Outcome written = session->run(
             QStringLiteral("vandrel-automation"),
-            onProject({QStringLiteral("call"), QStringLiteral("CREATEDB"), QStringLiteral("PLAN"),
-                       QStringLiteral("2"), QStringLiteral("FL"), QStringLiteral(":"), QStringLiteral("call"),
-                       QStringLiteral("WRITEDB"), QStringLiteral("01130"),
-                       QStringLiteral("Allgemeine Wohngebiete (WA)"), QStringLiteral("num:1234.5"),
-                       QStringLiteral("A1"), QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"),
-                       QStringLiteral("06010"), QStringLiteral("Strassenverkehrsflaechen"), QStringLiteral("num:200"),
-                       QStringLiteral("B1"), QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"),
-                       QStringLiteral("09110"), QStringLiteral("Parkanlage"), QStringLiteral("num:300"),
-                       QStringLiteral("C1"), QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("CLOSEDB")}));
+            onProject({"call", "CREATEDB", "PLAN", "2", "FL", ":",                                          //
+                       "call", "WRITEDB", "01130", "Allgemeine Wohngebiete (WA)", "num:1234.5", "A1", ":",  //
+                       "call", "WRITEDB", "06010", "Strassenverkehrsflaechen", "num:200", "B1", ":",        //
+                       "call", "WRITEDB", "09110", "Parkanlage", "num:300", "C1", ":",                     //
+                       "call", "CLOSEDB"}));
         EXPECT_EQ(written.exitCode, 0) << written.out.toStdString();
         EXPECT_TRUE(QFileInfo::exists(existingFolder() + QStringLiteral("/SACHDAT/FL_PLAN.DBF")));
         return window;
@@ -193,9 +187,8 @@ protected:
     {
         if (!existingProject())
             return {};
-        const Outcome shown = session->run(QStringLiteral("vandrel-automation"),
-                                           onProject({QStringLiteral("call"), QStringLiteral("SHOWFLBIL"),
-                                                      QStringLiteral("PLAN")}));
+        const Outcome shown =
+            session->run(QStringLiteral("vandrel-automation"), onProject({"call", "SHOWFLBIL", "PLAN"}));
         EXPECT_EQ(shown.exitCode, 0) << shown.out.toStdString();
         return session->waitForWindow(QStringLiteral("Bilanz"));
     }
