@@ -12,8 +12,10 @@
 //   append and header: the one byte at the base (1,000,000,000; 0x7FFFFFFE)
 //
 // Index files are locked while an index changes as those programs do: NTX at
-// byte 1,000,000,000, CDX at 0x7FFFFFFE. The in-use lock (kInUseLockOffset,
-// near 2^63) lies far beyond both schemes, which stay below 2^32.
+// byte 1,000,000,000, CDX at 0x7FFFFFFE. Memo files (DBT and FPT) are locked
+// at byte 0 while a memo's blocks are handed out and the header's next free
+// block is read and written. The in-use lock (kInUseLockOffset, near 2^63)
+// lies far beyond all of them, which stay below 2^32.
 //
 // Open modes: the table file also carries flock(), LOCK_SH for a shared and
 // LOCK_EX for an exclusive open, as the usual peer on Linux takes them.
@@ -38,10 +40,8 @@
 
 namespace platform::xbase {
 
-// The memo header lock (block allocation) has no classic position; it stays
-// at the engine's own offset, below the in-use byte.
-constexpr off_t kMemoHeaderLockOffset = off_t(0x7FFE000000000000LL);
-static_assert(kMemoHeaderLockOffset < kInUseLockOffset);
+// The memo header lock: held while memo blocks are handed out.
+constexpr off_t kMemoHeaderLockOffset = 0;
 
 // The byte positions of one lock scheme.
 struct LockScheme {
