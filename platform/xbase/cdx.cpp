@@ -1195,53 +1195,6 @@ public:
 
     // ---- whole tags ---------------------------------------------------------
 
-    // Sorted positions of the list's entries, equal entries once.
-    static std::vector<std::uint32_t> sortedOrder(const CdxKeyList &list)
-    {
-        const std::size_t n = list.size();
-        const int width = list.keyWidth();
-        const auto keyAt = [&](std::size_t i) { return reinterpret_cast<const std::uint8_t *>(list.key(i).data()); };
-        std::vector<std::uint32_t> order(n);
-        bool sorted = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            order[i] = std::uint32_t(i);
-            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recNo(i - 1), keyAt(i), list.recNo(i), width) > 0)
-                sorted = false;
-        }
-        if (!sorted) {
-            // Sorting on the first eight bytes as one number first saves most byte compares.
-            struct Item {
-                std::uint64_t prefix;
-                std::uint32_t index;
-            };
-            std::vector<Item> items(n);
-            const int head = std::min(width, 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t *k = keyAt(i);
-                std::uint64_t v = 0;
-                for (int b = 0; b < 8; ++b)
-                    v = (v << 8) | (b < head ? k[b] : 0);
-                items[i] = {v, std::uint32_t(i)};
-            }
-            const int restWidth = width - head;
-            std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-                if (a.prefix != b.prefix)
-                    return a.prefix < b.prefix;
-                if (restWidth > 0)
-                    if (const int c = std::memcmp(keyAt(a.index) + head, keyAt(b.index) + head, std::size_t(restWidth)))
-                        return c < 0;
-                return list.recNo(a.index) < list.recNo(b.index);
-            });
-            for (std::size_t i = 0; i < n; ++i)
-                order[i] = items[i].index;
-        }
-        const auto same = [&](std::uint32_t a, std::uint32_t b) {
-            return list.recNo(a) == list.recNo(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
-        };
-        order.erase(std::unique(order.begin(), order.end(), same), order.end());
-        return order;
-    }
-
     // Builds a tree from the bottom: full leaves, then interior levels with
     // the children spread evenly.
     bool build(Tree &t, const CdxKeyList &list, const std::vector<std::uint32_t> &order)
@@ -1356,7 +1309,7 @@ public:
             refuse(QStringLiteral("ungültiger Schlüsselausdruck \"%1\"").arg(keyExpression));
             return CdxStatus::Failed;
         }
-        const std::vector<std::uint32_t> order = sortedOrder(list);
+        const std::vector<std::uint32_t> order = list.sortedOrder();
         return writeOp([&] {
             if (nameBytes->size() > dir.width) {
                 refuse(QStringLiteral("Ordnungsname \"%1\" zu lang für diese Datei").arg(name));
@@ -1575,6 +1528,41 @@ public:
         const Node &n = *it->second;
         const int at = c.index_ + distance;
         return at >= 0 && at < n.count() ? n.recnos[std::size_t(at)] : 0;
+    }
+
+    // One step inside the cursor's leaf where nothing can have changed it
+    // (exclusive use, or under this handle's lock): no lock, no header check,
+    // no search. False leaves everything to step().
+    bool stepInLeaf(CdxCursor &c, bool ahead)
+    {
+        using State = CdxCursor::State;
+        if ((!exclusive && lockDepth == 0) || damaged || c.state_ != State::On || !c.tag_->tree_->exists)
+            return false;
+        const Tree &t = *c.tag_->tree_;
+        if (c.generation_ != t.generation || int(c.key_.size()) != t.width)
+            return false;
+        const auto it = cache.find(c.page_);
+        if (it == cache.end())
+            return false;
+        const Node &n = *it->second;
+        const int to = c.index_ + (ahead ? 1 : -1);
+        if (n.kind != Kind::Leaf || n.width != t.width || n.pad != t.pad || c.index_ >= n.count() || to < 0 ||
+            to >= n.count() || n.recnos[std::size_t(c.index_)] != c.recno_ ||
+            std::memcmp(n.key(c.index_), c.key_.data(), c.key_.size()) != 0)
+            return false;
+        // Out of order: step() reports the damage.
+        if (t.ascending()) {
+            const int order = compareEntry(n.key(to), n.recnos[std::size_t(to)], n.key(c.index_), c.recno_, t.width);
+            if (ahead ? order <= 0 : order >= 0)
+                return false;
+        }
+        if (!error.ok())
+            error = {};
+        std::memcpy(c.key_.data(), n.key(to), c.key_.size());
+        c.recno_ = n.recnos[std::size_t(to)];
+        c.index_ = to;
+        c.hops_ = ahead ? std::max<std::int64_t>(c.hops_, 0) : std::min<std::int64_t>(c.hops_, 0);
+        return true;
     }
 
     CdxStatus step(CdxCursor &c, bool ahead)
@@ -1911,11 +1899,15 @@ std::uint32_t CdxCursor::recnoAhead(int distance) const
 
 CdxStatus CdxCursor::next()
 {
-    return tag_ ? tag_->bag_->step(*this, true) : CdxStatus::Failed;
+    if (!tag_)
+        return CdxStatus::Failed;
+    return tag_->bag_->stepInLeaf(*this, true) ? CdxStatus::Ok : tag_->bag_->step(*this, true);
 }
 CdxStatus CdxCursor::prev()
 {
-    return tag_ ? tag_->bag_->step(*this, false) : CdxStatus::Failed;
+    if (!tag_)
+        return CdxStatus::Failed;
+    return tag_->bag_->stepInLeaf(*this, false) ? CdxStatus::Ok : tag_->bag_->step(*this, false);
 }
 
 // ---- CdxBag -------------------------------------------------------------------
