@@ -68,7 +68,20 @@ namespace {
 
 int commonPrefix(const std::uint8_t *a, const std::uint8_t *b, int width)
 {
+    // Eight bytes at a time: the lowest differing byte of the words (read in
+    // memory order) is the first difference.
     int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (const std::uint64_t d = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + std::countr_zero(d) / 8;
+            else
+                return i + std::countl_zero(d) / 8;
+        }
+    }
     while (i < width && a[i] == b[i])
         ++i;
     return i;
@@ -106,7 +119,9 @@ std::uint64_t lowMask(int bits)
 // Appends an entry whose compression counts are already known.
 void leafPush(Node &n, const std::uint8_t *key, std::uint32_t recno, int dup, int trail)
 {
-    n.keys.insert(n.keys.end(), key, key + n.width);
+    const std::size_t at = n.keys.size();
+    n.keys.resize(at + std::size_t(n.width));
+    std::memcpy(n.keys.data() + at, key, std::size_t(n.width));
     n.recnos.push_back(recno);
     n.dup.push_back(std::uint8_t(dup));
     n.trail.push_back(std::uint8_t(trail));

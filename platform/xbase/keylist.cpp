@@ -1,6 +1,7 @@
 #include "platform/xbase/keylist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace platform::xbase {
@@ -52,16 +53,19 @@ std::vector<std::uint32_t> KeyList::sortedOrder(bool unique) const
             std::uint32_t recNo;
             std::uint32_t index;
         };
-        const auto prefix = [width](const std::uint8_t *k, int from) {
-            std::uint64_t v = 0;
-            for (int b = from; b < from + 8; ++b)
-                v = (v << 8) | (b < width ? k[b] : 0);
+        const auto bigEndian = [](const std::uint8_t *p) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                v = __builtin_bswap64(v);
             return v;
         };
+        const int copied = std::min(width, 16);
         std::vector<Item> items(static_cast<size_t>(n));
         for (qsizetype i = 0; i < n; ++i) {
-            const auto *k = reinterpret_cast<const std::uint8_t *>(e.keyData(i));
-            items[size_t(i)] = {prefix(k, 0), prefix(k, 8), e.recNo(i), std::uint32_t(i)};
+            std::uint8_t head[16] = {};
+            std::memcpy(head, e.keyData(i), size_t(copied));
+            items[size_t(i)] = {bigEndian(head), bigEndian(head + 8), e.recNo(i), std::uint32_t(i)};
         }
         const int head = std::min(width, 16);
         const size_t rest = size_t(width - head);
