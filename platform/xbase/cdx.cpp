@@ -98,6 +98,9 @@ public:
     std::uint64_t fileSize = 0;  // bytes that can be read
     std::uint64_t fileEnd = 0;   // where new pages go
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> cache;
+    // Counts the removals from the cache: a node pointer kept since it last
+    // changed still points at its node.
+    std::uint64_t cacheEpoch = 0;
     std::vector<std::uint32_t> dirtyPages;
     std::vector<std::unique_ptr<CdxTag>> tagObjects;
     int lockDepth = 0;
@@ -189,6 +192,7 @@ public:
     void dropState()
     {
         cache.clear();
+        ++cacheEpoch;
         dirtyPages.clear();
         bagDirty = false;
         dir.headerDirty = false;
@@ -434,6 +438,7 @@ public:
             return false;
         for (auto it = cache.begin(); it != cache.end();)
             it = it->second->dirty ? std::next(it) : cache.erase(it);
+        ++cacheEpoch;
         return true;
     }
 
@@ -652,6 +657,7 @@ public:
             // Headers are written from their tag, never as pages of the cache.
             cache.erase(first);
             cache.erase(second);
+            ++cacheEpoch;
             return true;
         }
         return !failed && grow(kHeaderSize, offset);
@@ -1366,6 +1372,7 @@ public:
         }
         t.pad = pad;
         std::erase_if(cache, [](const auto &entry) { return entry.second->width == kCdxBinaryKeyWidth; });
+        ++cacheEpoch;
         ++t.generation;
         return CdxStatus::Ok;
     }
@@ -1406,8 +1413,10 @@ public:
         return tag->tree_.get();
     }
 
-    static void place(CdxCursor &c, const Tree &t, const Pos &p, std::int64_t hops)
+    void place(CdxCursor &c, const Tree &t, const Pos &p, std::int64_t hops) const
     {
+        c.leaf_ = p.leaf;
+        c.cacheEpoch_ = cacheEpoch;
         c.state_ = CdxCursor::State::On;
         c.key_.assign(reinterpret_cast<const char *>(p.leaf->key(p.index)), std::size_t(t.width));
         c.recno_ = p.leaf->recnos[std::size_t(p.index)];
@@ -1541,12 +1550,17 @@ public:
         const Tree &t = *c.tag_->tree_;
         if (c.generation_ != t.generation || int(c.key_.size()) != t.width)
             return false;
-        const auto it = cache.find(c.page_);
-        if (it == cache.end())
-            return false;
-        const Node &n = *it->second;
+        const Node *leaf = c.leaf_;
+        if (c.cacheEpoch_ != cacheEpoch || !leaf) {
+            const auto it = cache.find(c.page_);
+            if (it == cache.end())
+                return false;
+            leaf = it->second.get();
+        }
+        const Node &n = *leaf;
         const int to = c.index_ + (ahead ? 1 : -1);
-        if (n.kind != Kind::Leaf || n.width != t.width || n.pad != t.pad || c.index_ >= n.count() || to < 0 ||
+        if (n.page != c.page_ || n.kind != Kind::Leaf || n.width != t.width || n.pad != t.pad ||
+            c.index_ >= n.count() || to < 0 ||
             to >= n.count() || n.recnos[std::size_t(c.index_)] != c.recno_ ||
             std::memcmp(n.key(c.index_), c.key_.data(), c.key_.size()) != 0)
             return false;
