@@ -1209,10 +1209,8 @@ public:
         if (!leaf)
             return false;
         std::vector<Node *> level{leaf};
-        for (const std::uint32_t i : order) {
-            const auto *key = reinterpret_cast<const std::uint8_t *>(list.key(i).data());
-            if (leafTryAppend(*leaf, key, list.recNo(i)))
-                continue;
+        for (std::size_t at = leafAppendSorted(*leaf, list, order.data(), order.size()); at < order.size();
+             at += leafAppendSorted(*leaf, list, order.data() + at, order.size() - at)) {
             Node *next = newNode(t, Kind::Leaf);
             if (!next)
                 return false;
@@ -1220,7 +1218,6 @@ public:
             next->left = leaf->page;
             leaf = next;
             level.push_back(leaf);
-            leafTryAppend(*leaf, key, list.recNo(i));
         }
         const int cap = innerCapacity(t.width);
         while (level.size() > 1) {
