@@ -1528,10 +1528,16 @@ public:
     {
         if (c.generation_ != c.tag_->tree_->generation)
             return 0;
-        const auto it = cache.find(c.page_);
-        if (it == cache.end() || it->second->kind != Kind::Leaf)
+        const Node *leaf = c.leaf_;
+        if (!leaf || c.cacheEpoch_ != cacheEpoch) {
+            const auto it = cache.find(c.page_);
+            if (it == cache.end())
+                return 0;
+            leaf = it->second.get();
+        }
+        const Node &n = *leaf;
+        if (n.kind != Kind::Leaf || n.page != c.page_)
             return 0;
-        const Node &n = *it->second;
         const int at = c.index_ + distance;
         return at >= 0 && at < n.count() ? n.recnos[std::size_t(at)] : 0;
     }
@@ -1547,8 +1553,11 @@ public:
         const Tree &t = *c.tag_->tree_;
         if (c.generation_ != t.generation || int(c.key_.size()) != t.width)
             return false;
+        // The leaf kept by the cursor is unchanged while the tree's generation
+        // is; one found in the cache again must still hold the entry.
         const Node *leaf = c.leaf_;
-        if (c.cacheEpoch_ != cacheEpoch || !leaf) {
+        const bool kept = leaf && c.cacheEpoch_ == cacheEpoch;
+        if (!kept) {
             const auto it = cache.find(c.page_);
             if (it == cache.end())
                 return false;
@@ -1557,16 +1566,11 @@ public:
         const Node &n = *leaf;
         const int to = c.index_ + (ahead ? 1 : -1);
         if (n.page != c.page_ || n.kind != Kind::Leaf || n.width != t.width || n.pad != t.pad ||
-            c.index_ >= n.count() || to < 0 ||
-            to >= n.count() || n.recnos[std::size_t(c.index_)] != c.recno_ ||
-            std::memcmp(n.key(c.index_), c.key_.data(), c.key_.size()) != 0)
+            c.index_ >= n.count() || to < 0 || to >= n.count() || n.recnos[std::size_t(c.index_)] != c.recno_ ||
+            (!kept && std::memcmp(n.key(c.index_), c.key_.data(), c.key_.size()) != 0))
             return false;
-        // Out of order: step() reports the damage.
-        if (t.ascending()) {
-            const int order = compareEntry(n.key(to), n.recnos[std::size_t(to)], n.key(c.index_), c.recno_, t.width);
-            if (ahead ? order <= 0 : order >= 0)
-                return false;
-        }
+        // The entries of one leaf were checked in order when it was read
+        // (decodeNode) or are in order by construction.
         if (!error.ok())
             error = {};
         std::memcpy(c.key_.data(), n.key(to), c.key_.size());
