@@ -318,7 +318,8 @@ TEST_F(ClassicLocksTest, MemoBlocksAreHandedOutUnderTheLockOnByteZero)
             SCOPED_TRACE(std::string(driver) + (shared ? " shared" : " exclusive"));
             const QString drv = QLatin1String(driver);
             makePeople("M", {{"a", 1}}, drv);
-            const QString memo = path(drv == QLatin1String("DBFNTX") ? QStringLiteral("M.DBT") : QStringLiteral("M.FPT"));
+            const QString memo =
+                path(drv == QLatin1String("DBFNTX") ? QStringLiteral("M.DBT") : QStringLiteral("M.FPT"));
             Table t;
             {
                 Child peer([&] {
@@ -347,8 +348,8 @@ TEST_F(ClassicLocksTest, MemoBlocksAreHandedOutUnderTheLockOnByteZero)
                 }
                 return 1;
             });
-            const QString text = QStringLiteral("memo text ").repeated(2000);
-            while (!peer.isReady()) {
+            const QString text = QStringLiteral("memo text ").repeated(400);
+            for (int i = 0; i < 20000 && !peer.isReady(); ++i) {
                 ASSERT_TRUE(t.Append());
                 ASSERT_TRUE(t.FieldPut("INFO", text));
                 ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
