@@ -53,7 +53,11 @@ void TreeViewItem::SetBold(bool bold)
 
 void TreeViewItem::applyImages()
 {
-    auto *tree = qobject_cast<TreeView *>(treeWidget());
+    applyImages(qobject_cast<TreeView *>(treeWidget()));
+}
+
+void TreeViewItem::applyImages(TreeView *tree)
+{
     setIcon(0, tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon());
 }
 
@@ -87,14 +91,42 @@ bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
 
 bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
 {
-    if (!parent) {
-        addTopLevelItem(item);
-    } else if (parent->treeWidget() == this) {
-        parent->addChild(item);
-    } else {
+    if (parent && parent->treeWidget() != this) {
         delete item;
         return false;
     }
+    item->applyImages(this);
+    if (!parent)
+        addTopLevelItem(item);
+    else
+        parent->addChild(item);
+    registerName(item);
+    return true;
+}
+
+bool TreeView::AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &items)
+{
+    if (parent && parent->treeWidget() != this) {
+        qDeleteAll(items);
+        return false;
+    }
+    QList<QTreeWidgetItem *> plain;
+    plain.reserve(items.size());
+    for (TreeViewItem *item : items) {
+        item->applyImages(this);
+        plain << item;
+    }
+    if (!parent)
+        addTopLevelItems(plain);
+    else
+        parent->addChildren(plain);
+    for (TreeViewItem *item : items)
+        registerName(item);
+    return true;
+}
+
+void TreeView::registerName(TreeViewItem *item)
+{
     // The first item of a name keeps it while it is in the tree.
     if (TreeViewItem *&registered = byName_[item->name_]; !registered || registered->treeWidget() != this) {
         if (registered)
@@ -102,8 +134,6 @@ bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
         registered = item;
         item->registeredIn_ = this;
     }
-    item->applyImages();
-    return true;
 }
 
 TreeViewItem *TreeView::GetItem(Symbol name) const

@@ -44,6 +44,9 @@ private:
     TreeViewItem(const QString &text, const Value &value, int image, int selectedImage, bool bold,
                  const QString &upperName);
     void applyImages();
+    // The icon of the item's images in tree; set before the item joins the
+    // tree, so that no change is reported for it.
+    void applyImages(TreeView *tree);
     // The tree that finds this item by its name, while it does.
     TreeView *registeredIn_ = nullptr;
     QString name_;
@@ -63,6 +66,10 @@ public:
     bool AddItem(Symbol parent, TreeViewItem *item);
     // Adds under parent (nullptr: at the top level), which must be in this tree.
     bool AddChild(TreeViewItem *parent, TreeViewItem *item);
+    // Adds items as the last children of parent, in their order and as one
+    // insertion: a tree of many items is filled without a view update per
+    // item. An unknown parent refuses (and deletes) the items.
+    bool AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &items);
     TreeViewItem *GetItem(Symbol name) const;
     TreeViewItem *GetItem(const QString &name) const;
     bool DeleteItem(Symbol name);
@@ -97,6 +104,8 @@ private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
     void forgetNames();
+    // Registers the item under its name unless an item in the tree has it.
+    void registerName(TreeViewItem *item);
     TreeViewItem *named(const QString &upperName) const;
     // The icon of an item with these images (numbers in the image list).
     QIcon iconFor(int image, int selectedImage);
