@@ -299,11 +299,12 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     }
     // The areas go in as one insertion per parent, each parent's in the
     // same order as one by one.
-    QHash<qsizetype, QList<platform::gui::TreeViewItem *>> members;
+    QList<QList<platform::gui::TreeViewItem *>> members(top + 1);
     for (qsizetype i = areas - 1; i >= 0; --i)
         members[up[i]] << item(i, aItems_[i].kind + 1, false);
-    for (auto m = members.cbegin(); m != members.cend(); ++m)
-        tree->AddChildren(items[m.key()], m.value());
+    for (qsizetype p = areas; p <= top; ++p)
+        if (!members[p].isEmpty())
+            tree->AddChildren(items[p], members[p]);
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
