@@ -41,7 +41,7 @@ void TreeViewItem::SetImages(int image, int selectedImage)
 {
     image_ = image;
     selectedImage_ = selectedImage;
-    applyImages();
+    emitDataChanged();
 }
 
 void TreeViewItem::SetBold(bool bold)
@@ -51,14 +51,13 @@ void TreeViewItem::SetBold(bool bold)
     setFont(0, f);
 }
 
-void TreeViewItem::applyImages()
+QVariant TreeViewItem::data(int column, int role) const
 {
-    applyImages(qobject_cast<TreeView *>(treeWidget()));
-}
-
-void TreeViewItem::applyImages(TreeView *tree)
-{
-    setIcon(0, tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon());
+    if (column != 0 || role != Qt::DecorationRole)
+        return QTreeWidgetItem::data(column, role);
+    auto *tree = qobject_cast<TreeView *>(treeWidget());
+    const QIcon icon = tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon();
+    return icon.isNull() ? QVariant() : QVariant(icon);
 }
 
 TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
@@ -95,7 +94,6 @@ bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
         delete item;
         return false;
     }
-    item->applyImages(this);
     if (!parent)
         addTopLevelItem(item);
     else
@@ -112,10 +110,8 @@ bool TreeView::AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &it
     }
     QList<QTreeWidgetItem *> plain;
     plain.reserve(items.size());
-    for (TreeViewItem *item : items) {
-        item->applyImages(this);
+    for (TreeViewItem *item : items)
         plain << item;
-    }
     if (!parent)
         addTopLevelItems(plain);
     else
@@ -274,9 +270,8 @@ void TreeView::SetImageList(ImageListRef images)
     icons_.clear();
     if (images_)
         setIconSize(images_->ImageSize());
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if (TreeViewItem *t = itemOf(*it))
-            t->applyImages();
+    // The items take their icons from the list when they are drawn.
+    viewport()->update();
 }
 
 void TreeView::SetContextMenu(Menu *menu)

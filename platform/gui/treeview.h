@@ -43,10 +43,9 @@ private:
     friend class TreeView;
     TreeViewItem(const QString &text, const Value &value, int image, int selectedImage, bool bold,
                  const QString &upperName);
-    void applyImages();
-    // The icon of the item's images in tree; set before the item joins the
-    // tree, so that no change is reported for it.
-    void applyImages(TreeView *tree);
+    // The icon comes from the tree's images when it is shown, not stored
+    // per item: a tree of many items keeps no icon data per item.
+    QVariant data(int column, int role) const override;
     // The tree that finds this item by its name, while it does.
     TreeView *registeredIn_ = nullptr;
     QString name_;
