@@ -40,6 +40,18 @@ struct Schema {
     QHash<QString, SchemaRow> groups;
 };
 
+// A text without the blanks that pad it to its field's width, cut off the
+// string read rather than copied.
+QString rtrimmed(QString s)
+{
+    const QChar *d = s.constData();
+    qsizetype n = s.size();
+    while (n > 0 && d[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
 {
     Schema s;
@@ -219,15 +231,15 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         };
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
-            const QString stored = area_->FieldGet(f.code).toString();
+            const QString stored = rtrimmed(area_->FieldGet(f.code).toString());
             const QString key = platform::AllTrim(stored).toUpper();
             const auto row = schema.areas.constFind(key);
             if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
                 ++missing;
                 continue;
             }
-            aItems_.append({shared(lastName, platform::RTrim(area_->FieldGet(f.text).toString())),
-                            shared(lastCode, platform::RTrim(stored)), 1, row->parent,
+            aItems_.append({shared(lastName, rtrimmed(area_->FieldGet(f.text).toString())),
+                            shared(lastCode, stored), 1, row->parent,
                             balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
                             area_->FieldGet(f.id).toString()});
         }

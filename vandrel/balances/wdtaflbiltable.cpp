@@ -32,6 +32,19 @@ QString text(const FLSERVER &t, int pos)
     return pos > 0 ? t.FieldGet(pos).toString() : QString();
 }
 
+// The field's text without the blanks that pad it to the field's width,
+// cut off the string read rather than copied.
+QString trimmedText(const FLSERVER &t, int pos)
+{
+    QString s = text(t, pos);
+    const QChar *d = s.constData();
+    qsizetype n = s.size();
+    while (n > 0 && d[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 // A number in the program's format with dec decimals, rounded half away
 // from zero; wide enough that no value turns into asterisks.
 QString numberText(double n, int dec)
@@ -161,13 +174,13 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
         auto *item = new ListViewItem;
         // Texts without the blanks that pad them to the field's width: in a
         // narrow column those would push the text out of sight.
-        item->SetValue(code, shared(lastCode, platform::RTrim(text(*table_, f.code))));
-        item->SetValue(name, shared(lastName, platform::RTrim(text(*table_, f.text))));
+        item->SetValue(code, shared(lastCode, trimmedText(*table_, f.code)));
+        item->SetValue(name, shared(lastName, trimmedText(*table_, f.text)));
         const double v = number(*table_, f.value);
         item->SetNumber(value, v, f.decimals);
         if (divisor)
             item->SetNumber(converted, v / divisor, 2);
-        item->SetValue(id, platform::RTrim(text(*table_, f.id)));
+        item->SetValue(id, trimmedText(*table_, f.id));
         for (int i = 0; i < 3; ++i)
             item->SetNumber(extra[i], number(*table_, f.extra[i]), f.extraDecimals[i]);
         lv->AddItem(item);
