@@ -60,7 +60,7 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : int(view_->items_.size());
+        return parent.isValid() ? 0 : view_->committed_;
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -137,11 +137,22 @@ void ListViewItem::SetValue(Symbol column, const Value &value, const QString &te
     QString shown;
     if (!text.isEmpty() && text != displayText(value))
         shown = text;
+    setCell(column, value, shown, -1);
+}
+
+void ListViewItem::SetNumber(Symbol column, double value, int decimals)
+{
+    setCell(column, Value(value), QString(), std::clamp(decimals, 0, 100));
+}
+
+void ListViewItem::setCell(Symbol column, const Value &value, const QString &shown, int decimals)
+{
     if (Cell *c = const_cast<Cell *>(cell(column))) {
         c->value = value;
         c->text = shown;
+        c->decimals = static_cast<signed char>(decimals);
     } else {
-        cells_.push_back({column, value, shown});
+        cells_.push_back({column, value, shown, static_cast<signed char>(decimals)});
     }
     if (view_)
         view_->cellChanged(this, column);
@@ -158,7 +169,10 @@ QString ListViewItem::GetText(Symbol column) const
     const Cell *c = cell(column);
     if (!c)
         return {};
-    return c->text.isNull() ? displayText(c->value) : c->text;
+    if (!c->text.isNull())
+        return c->text;
+    // Wide enough that no number turns into asterisks.
+    return c->decimals >= 0 ? Str(c->value.toNumber(), 40, c->decimals).trimmed() : displayText(c->value);
 }
 
 void ListViewItem::SetImageIndex(int image)
@@ -246,8 +260,8 @@ ListViewColumn *ListView::AddColumn(Symbol name, const QString &caption, int wid
     columns_.push_back(std::move(column));
     if (n > 1)
         model_->endInsertColumns();
-    else if (!items_.empty())
-        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0));
+    else if (committed_ > 0)
+        emit model_->dataChanged(model_->index(0, 0), model_->index(committed_ - 1, 0));
     refreshHeader();
     // A column of no characters stays hidden at width 0.
     report_->setColumnWidth(
@@ -275,8 +289,8 @@ void ListView::DeleteAllColumns()
     }
     columns_.clear();
     refreshHeader();
-    if (!items_.empty())
-        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0));
+    if (committed_ > 0)
+        emit model_->dataChanged(model_->index(0, 0), model_->index(committed_ - 1, 0));
 }
 
 ListViewColumn *ListView::GetColumn(int number) const
@@ -301,6 +315,7 @@ void ListView::AutoSizeColumn(int number)
 {
     if (number < 1 || number > ColumnCount())
         return;
+    commit();
     const int section = number - 1;
     const int fit = std::max(static_cast<QAbstractItemView *>(report_)->sizeHintForColumn(section), report_->header()->sectionSizeHint(section));
     int width = fit;
@@ -320,6 +335,9 @@ void ListView::refreshHeader()
 
 void ListView::cellChanged(ListViewItem *item, Symbol column)
 {
+    // A row the views have not seen yet is read when they do.
+    if (item->row_ >= committed_)
+        return;
     if (const int i = ColumnIndex(column)) {
         const QModelIndex at = model_->index(item->row_, i - 1);
         emit model_->dataChanged(at, at);
@@ -328,6 +346,8 @@ void ListView::cellChanged(ListViewItem *item, Symbol column)
 
 void ListView::imageChanged(ListViewItem *item)
 {
+    if (item->row_ >= committed_)
+        return;
     const QModelIndex at = model_->index(item->row_, 0);
     emit model_->dataChanged(at, at, {Qt::DecorationRole});
 }
@@ -361,23 +381,55 @@ ListViewItem *ListView::AddItem(ListViewItem *item)
         return item;
     // The cells grew one by one; a long list keeps only what they need.
     item->cells_.shrink_to_fit();
+    const bool sorted = (sortStyle_ & (kSortAscending | kSortDescending)) && !columns_.empty();
+    if (batches_ > 0 && !sorted) {
+        item->view_ = this;
+        item->row_ = int(items_.size());
+        items_.push_back(std::unique_ptr<ListViewItem>(item));
+        return item;
+    }
+    commit();
     const int at = insertPosition(item);
     model_->beginInsertRows({}, at, at);
     item->view_ = this;
     items_.insert(items_.begin() + at, std::unique_ptr<ListViewItem>(item));
     renumber(at);
+    committed_ = int(items_.size());
     model_->endInsertRows();
     return item;
+}
+
+void ListView::BeginBatch()
+{
+    ++batches_;
+}
+
+void ListView::EndBatch()
+{
+    if (batches_ > 0 && --batches_ == 0)
+        commit();
+}
+
+void ListView::commit()
+{
+    const int rows = int(items_.size());
+    if (committed_ >= rows)
+        return;
+    model_->beginInsertRows({}, committed_, rows - 1);
+    committed_ = rows;
+    model_->endInsertRows();
 }
 
 void ListView::DeleteItem(ListViewItem *item)
 {
     if (!item || item->view_ != this)
         return;
+    commit();
     const int at = item->row_;
     model_->beginRemoveRows({}, at, at);
     items_.erase(items_.begin() + at);
     renumber(at);
+    committed_ = int(items_.size());
     model_->endRemoveRows();
 }
 
@@ -385,6 +437,7 @@ void ListView::DeleteAll()
 {
     model_->beginResetModel();
     items_.clear();
+    committed_ = 0;
     model_->endResetModel();
 }
 
@@ -412,6 +465,7 @@ void ListView::SelectItem(ListViewItem *item)
         report_->selectionModel()->clearSelection();
         return;
     }
+    commit();
     report_->selectionModel()->setCurrentIndex(model_->index(item->row_, 0),
                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
@@ -427,6 +481,7 @@ void ListView::SortItems()
 {
     if (!sortRoutine_ || items_.size() < 2)
         return;
+    commit();
     emit model_->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = model_->persistentIndexList();
     std::vector<ListViewItem *> owners;
@@ -480,8 +535,8 @@ void ListView::ViewAs(Mode mode)
     icons_->setResizeMode(QListView::Adjust);
     if (list)
         icons_->setIconSize(list->ImageSize());
-    if (!items_.empty())
-        emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0), {Qt::DecorationRole});
+    if (committed_ > 0)
+        emit model_->dataChanged(model_->index(0, 0), model_->index(committed_ - 1, 0), {Qt::DecorationRole});
 }
 
 void ListView::SetLargeImageList(ImageListRef images)

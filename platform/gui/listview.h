@@ -36,6 +36,9 @@ public:
     // The value shown in a column; text is what the cell shows (the value's
     // own text form when empty).
     void SetValue(Symbol column, const Value &value, const QString &text = {});
+    // A number shown with decimals decimals in the program's number format
+    // (rounded half away from zero); the text is made when it is shown.
+    void SetNumber(Symbol column, double value, int decimals);
     Value GetValue(Symbol column) const;
     QString GetText(Symbol column) const;
     int ImageIndex() const { return image_; }
@@ -44,12 +47,15 @@ public:
 private:
     friend class ListView;
     friend class ListViewModel;
-    // text is null when the cell shows its value's own text form.
+    // text is null when the cell shows its value's own text form, or the
+    // number in decimals decimals when those are not negative.
     struct Cell {
         Symbol column;
         Value value;
         QString text;
+        signed char decimals = -1;
     };
+    void setCell(Symbol column, const Value &value, const QString &shown, int decimals);
     const Cell *cell(Symbol column) const;
     std::vector<Cell> cells_;
     ListView *view_ = nullptr;
@@ -101,6 +107,11 @@ public:
 
     // Items. The list takes ownership.
     ListViewItem *AddItem(ListViewItem *item);
+    // Between these two, items added at the end reach the views at
+    // EndBatch, as one insertion: a long list fills without a view update
+    // per item. The list's own calls see every item at once.
+    void BeginBatch();
+    void EndBatch();
     void DeleteItem(ListViewItem *item);
     void DeleteAll();
     int ItemCount() const;
@@ -158,7 +169,11 @@ private:
     int insertPosition(const ListViewItem *item) const;
     QWidget *currentView() const;
 
+    // The views see the first committed_ items; the rest were added in a batch.
+    void commit();
     std::vector<std::unique_ptr<ListViewItem>> items_;
+    int committed_ = 0;
+    int batches_ = 0;
     ListViewModel *model_;
     QTreeView *report_;
     QListView *icons_;

@@ -41,7 +41,7 @@ void TreeViewItem::SetImages(int image, int selectedImage)
 {
     image_ = image;
     selectedImage_ = selectedImage;
-    applyImages();
+    emitDataChanged();
 }
 
 void TreeViewItem::SetBold(bool bold)
@@ -51,10 +51,13 @@ void TreeViewItem::SetBold(bool bold)
     setFont(0, f);
 }
 
-void TreeViewItem::applyImages()
+QVariant TreeViewItem::data(int column, int role) const
 {
+    if (column != 0 || role != Qt::DecorationRole)
+        return QTreeWidgetItem::data(column, role);
     auto *tree = qobject_cast<TreeView *>(treeWidget());
-    setIcon(0, tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon());
+    const QIcon icon = tree ? tree->iconFor(image_, selectedImage_ ? selectedImage_ : image_) : QIcon();
+    return icon.isNull() ? QVariant() : QVariant(icon);
 }
 
 TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
@@ -87,14 +90,39 @@ bool TreeView::AddItem(Symbol parent, TreeViewItem *item)
 
 bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
 {
-    if (!parent) {
-        addTopLevelItem(item);
-    } else if (parent->treeWidget() == this) {
-        parent->addChild(item);
-    } else {
+    if (parent && parent->treeWidget() != this) {
         delete item;
         return false;
     }
+    if (!parent)
+        addTopLevelItem(item);
+    else
+        parent->addChild(item);
+    registerName(item);
+    return true;
+}
+
+bool TreeView::AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &items)
+{
+    if (parent && parent->treeWidget() != this) {
+        qDeleteAll(items);
+        return false;
+    }
+    QList<QTreeWidgetItem *> plain;
+    plain.reserve(items.size());
+    for (TreeViewItem *item : items)
+        plain << item;
+    if (!parent)
+        addTopLevelItems(plain);
+    else
+        parent->addChildren(plain);
+    for (TreeViewItem *item : items)
+        registerName(item);
+    return true;
+}
+
+void TreeView::registerName(TreeViewItem *item)
+{
     // The first item of a name keeps it while it is in the tree.
     if (TreeViewItem *&registered = byName_[item->name_]; !registered || registered->treeWidget() != this) {
         if (registered)
@@ -102,8 +130,6 @@ bool TreeView::AddChild(TreeViewItem *parent, TreeViewItem *item)
         registered = item;
         item->registeredIn_ = this;
     }
-    item->applyImages();
-    return true;
 }
 
 TreeViewItem *TreeView::GetItem(Symbol name) const
@@ -244,9 +270,8 @@ void TreeView::SetImageList(ImageListRef images)
     icons_.clear();
     if (images_)
         setIconSize(images_->ImageSize());
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if (TreeViewItem *t = itemOf(*it))
-            t->applyImages();
+    // The items take their icons from the list when they are drawn.
+    viewport()->update();
 }
 
 void TreeView::SetContextMenu(Menu *menu)

@@ -43,7 +43,9 @@ private:
     friend class TreeView;
     TreeViewItem(const QString &text, const Value &value, int image, int selectedImage, bool bold,
                  const QString &upperName);
-    void applyImages();
+    // The icon comes from the tree's images when it is shown, not stored
+    // per item: a tree of many items keeps no icon data per item.
+    QVariant data(int column, int role) const override;
     // The tree that finds this item by its name, while it does.
     TreeView *registeredIn_ = nullptr;
     QString name_;
@@ -63,6 +65,10 @@ public:
     bool AddItem(Symbol parent, TreeViewItem *item);
     // Adds under parent (nullptr: at the top level), which must be in this tree.
     bool AddChild(TreeViewItem *parent, TreeViewItem *item);
+    // Adds items as the last children of parent, in their order and as one
+    // insertion: a tree of many items is filled without a view update per
+    // item. An unknown parent refuses (and deletes) the items.
+    bool AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &items);
     TreeViewItem *GetItem(Symbol name) const;
     TreeViewItem *GetItem(const QString &name) const;
     bool DeleteItem(Symbol name);
@@ -97,6 +103,8 @@ private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
     void forgetNames();
+    // Registers the item under its name unless an item in the tree has it.
+    void registerName(TreeViewItem *item);
     TreeViewItem *named(const QString &upperName) const;
     // The icon of an item with these images (numbers in the image list).
     QIcon iconFor(int image, int selectedImage);

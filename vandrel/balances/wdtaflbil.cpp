@@ -15,8 +15,12 @@
 #include "vexaclas/registry.h"
 
 #include <QHeaderView>
+#include <QCoreApplication>
 #include <QTreeWidget>
 #include <QUrl>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vandrel {
 
@@ -139,6 +143,13 @@ WDTAFLBIL::~WDTAFLBIL()
     // A window deleted without its close sequence still counts out.
     if (counted_)
         countWindow(-1);
+#ifdef __GLIBC__
+    // The pages held a row object or two per balance row; once they are
+    // gone (after this destructor), the heap they leave behind goes back to
+    // the system instead of staying with the process.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { malloc_trim(0); }, Qt::QueuedConnection);
+#endif
 }
 
 const platform::gui::Handlers &WDTAFLBIL::handlers() const

@@ -40,6 +40,18 @@ struct Schema {
     QHash<QString, SchemaRow> groups;
 };
 
+// A text without the blanks that pad it to its field's width, cut off the
+// string read rather than copied.
+QString rtrimmed(QString s)
+{
+    const QChar *d = s.constData();
+    qsizetype n = s.size();
+    while (n > 0 && d[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
 {
     Schema s;
@@ -209,16 +221,26 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         const platform::gui::SuspendedNotification quiet(*area_);
         const BalanceFields f(*area_);
         aItems_.reserve(area_->RecCount() + 1);
+        // The table runs by code: a text equal to the row before's shares
+        // its string, so the nodes do not hold one copy per row.
+        QString lastCode, lastName;
+        const auto shared = [](QString &last, const QString &now) -> const QString & {
+            if (now != last)
+                last = now;
+            return last;
+        };
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
-            const QString key = platform::AllTrim(area_->FieldGet(f.code).toString()).toUpper();
+            const QString stored = rtrimmed(area_->FieldGet(f.code).toString());
+            const QString key = platform::AllTrim(stored).toUpper();
             const auto row = schema.areas.constFind(key);
             if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
                 ++missing;
                 continue;
             }
-            aItems_.append({platform::RTrim(area_->FieldGet(f.text).toString()), platform::RTrim(area_->FieldGet(f.code).toString()), 1,
-                            row->parent, balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
+            aItems_.append({shared(lastName, rtrimmed(area_->FieldGet(f.text).toString())),
+                            shared(lastCode, stored), 1, row->parent,
+                            balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
                             area_->FieldGet(f.id).toString()});
         }
         area_->GoTop();
@@ -287,8 +309,14 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
             pending << i;
         }
     }
+    // The areas go in as one insertion per parent, each parent's in the
+    // same order as one by one.
+    QList<QList<platform::gui::TreeViewItem *>> members(top + 1);
     for (qsizetype i = areas - 1; i >= 0; --i)
-        tree->AddChild(items[up[i]], item(i, aItems_[i].kind + 1, false));
+        members[up[i]] << item(i, aItems_[i].kind + 1, false);
+    for (qsizetype p = areas; p <= top; ++p)
+        if (!members[p].isEmpty())
+            tree->AddChildren(items[p], members[p]);
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)

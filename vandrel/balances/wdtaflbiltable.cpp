@@ -32,6 +32,19 @@ QString text(const FLSERVER &t, int pos)
     return pos > 0 ? t.FieldGet(pos).toString() : QString();
 }
 
+// The field's text without the blanks that pad it to the field's width,
+// cut off the string read rather than copied.
+QString trimmedText(const FLSERVER &t, int pos)
+{
+    QString s = text(t, pos);
+    const QChar *d = s.constData();
+    qsizetype n = s.size();
+    while (n > 0 && d[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 // A number in the program's format with dec decimals, rounded half away
 // from zero; wide enough that no value turns into asterisks.
 QString numberText(double n, int dec)
@@ -145,27 +158,34 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
     vexaclas::MyListView *lv = ui.LVBILANZ;
     // Reading the rows must not update the windows bound to the table.
     platform::gui::SuspendedNotification quiet(*table_);
-    // Cells carry their value and show the program's number text, which
-    // differs from the list's own float text (decimals, rounding).
+    // The rows reach the list's views in one insertion.
+    lv->BeginBatch();
+    // The table runs by key: a text equal to the row before's shares its
+    // string, so a long list does not hold one copy per row.
+    QString lastCode, lastName;
+    const auto shared = [](QString &last, const QString &now) -> const QString & {
+        if (now != last)
+            last = now;
+        return last;
+    };
+    // Cells carry their value and show the program's number text with the
+    // field's decimals (a quotient with two), made when a cell is shown.
     for (; !table_->EoF(); table_->Skip(1)) {
         auto *item = new ListViewItem;
         // Texts without the blanks that pad them to the field's width: in a
         // narrow column those would push the text out of sight.
-        item->SetValue(code, platform::RTrim(text(*table_, f.code)));
-        item->SetValue(name, platform::RTrim(text(*table_, f.text)));
+        item->SetValue(code, shared(lastCode, trimmedText(*table_, f.code)));
+        item->SetValue(name, shared(lastName, trimmedText(*table_, f.text)));
         const double v = number(*table_, f.value);
-        item->SetValue(value, Value(v), numberText(v, f.decimals));
-        if (divisor) {
-            const double q = v / divisor;
-            item->SetValue(converted, Value(q), numberText(q, 2));
-        }
-        item->SetValue(id, platform::RTrim(text(*table_, f.id)));
-        for (int i = 0; i < 3; ++i) {
-            const double w = number(*table_, f.extra[i]);
-            item->SetValue(extra[i], Value(w), numberText(w, f.extraDecimals[i]));
-        }
+        item->SetNumber(value, v, f.decimals);
+        if (divisor)
+            item->SetNumber(converted, v / divisor, 2);
+        item->SetValue(id, trimmedText(*table_, f.id));
+        for (int i = 0; i < 3; ++i)
+            item->SetNumber(extra[i], number(*table_, f.extra[i]), f.extraDecimals[i]);
         lv->AddItem(item);
     }
+    lv->EndBatch();
 }
 
 void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e)

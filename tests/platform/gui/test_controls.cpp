@@ -193,6 +193,33 @@ TEST_F(ControlsTest, CutNamesShowTheWholeTextAsToolTip)
     }
 }
 
+TEST_F(ControlsTest, ListViewBatchReachesTheViewsAtItsEnd)
+{
+    ListView lv;
+    lv.AddColumn(Symbol("Name"), "Name", 25);
+    lv.AddColumn(Symbol("Groesse"), "Größe", 10, Qt::AlignRight);
+    lv.AddItem(row("a", 1));
+    QSignalSpy inserted(lv.model(), &QAbstractItemModel::rowsInserted);
+    lv.BeginBatch();
+    lv.AddItem(row("b", 2));
+    ListViewItem *c = lv.AddItem(row("c", 3));
+    c->SetNumber(Symbol("Groesse"), 2.345, 2);
+    EXPECT_EQ(lv.ItemCount(), 3);
+    EXPECT_EQ(lv.GetItem(3), c);
+    EXPECT_EQ(lv.model()->rowCount(), 1);
+    lv.EndBatch();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 1);
+    EXPECT_EQ(inserted.front().at(2).toInt(), 2);
+    EXPECT_EQ(lv.model()->rowCount(), 3);
+    EXPECT_EQ(names(lv), QStringList({"a", "b", "c"}));
+    // Rounded half away from zero, in the program's number format.
+    EXPECT_EQ(lv.model()->index(2, 1).data().toString(), "2.35");
+    EXPECT_EQ(c->GetValue(Symbol("Groesse")).toNumber(), 2.345);
+    c->SetNumber(Symbol("Groesse"), -3, 0);
+    EXPECT_EQ(c->GetText(Symbol("Groesse")), "-3");
+}
+
 TEST_F(ControlsTest, TreeViewFindsItemsByName)
 {
     TreeView tv;
@@ -215,6 +242,30 @@ TEST_F(ControlsTest, TreeViewFindsItemsByName)
     EXPECT_EQ(tv.GetItem(Symbol("Zeichnungen17")), nullptr);
     tv.DeleteAll();
     EXPECT_EQ(tv.GetItem(Symbol("PROJEKT")), nullptr);
+}
+
+TEST_F(ControlsTest, TreeViewTakesChildrenInOneInsertion)
+{
+    TreeView tv;
+    auto images = std::make_shared<ImageList>(QSize(16, 16));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    images->Add(QIcon(pixmap));
+    tv.SetImageList(images);
+    auto *top = new TreeViewItem(Symbol("TOP"), "Top");
+    ASSERT_TRUE(tv.AddChild(nullptr, top));
+    QSignalSpy inserted(tv.model(), &QAbstractItemModel::rowsInserted);
+    EXPECT_TRUE(tv.AddChildren(top, {new TreeViewItem(QStringLiteral("a1"), "A", Value("1"), 1, 1),
+                                     new TreeViewItem(QStringLiteral("b2"), "B", Value("2"), 1, 1)}));
+    EXPECT_EQ(inserted.size(), 1);
+    ASSERT_EQ(top->childCount(), 2);
+    EXPECT_EQ(tv.GetItem(QStringLiteral("A1"))->TextValue(), "A");
+    EXPECT_EQ(tv.GetNextSiblingItem(tv.GetItem(QStringLiteral("a1"))), tv.GetItem(QStringLiteral("B2")));
+    EXPECT_FALSE(tv.GetItem(QStringLiteral("b2"))->icon(0).isNull());
+    auto *loose = new TreeViewItem(Symbol("LOOSE"), "Loose");
+    EXPECT_FALSE(tv.AddChildren(loose, {new TreeViewItem(QStringLiteral("c3"), "C")}));
+    EXPECT_EQ(tv.GetItem(QStringLiteral("c3")), nullptr);
+    delete loose;
 }
 
 TEST_F(ControlsTest, TreeViewNamesFollowItemsTakenOutAndDeleted)
