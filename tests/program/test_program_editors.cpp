@@ -6,7 +6,7 @@
 // One program start for the group.
 
 #include "tests/program/programsession.h"
-#include "tests/program/visibleclick.h"
+#include "tests/program/visibleinput.h"
 
 #include "platform/xbase/table.h"
 
@@ -86,10 +86,18 @@ protected:
         session = new ProgramSession;
         if (!session->prepare())
             return;
-        if (storeSecondSchema(session->home()))
-            session->startProgram();
-        else
+        if (!storeSecondSchema(session->home())) {
             ADD_FAILURE() << "the second schema was not stored";
+            return;
+        }
+        if (!session->startProgram())
+            return;
+        // Large enough for the catalogue window.
+        const QSize size(1280, 1000);
+        resizeWindow(kMainWindow, size);
+        const Accessible main = session->waitForWindow(kMainWindow);
+        if (!waitFor([&] { return session->info(main).extents.size() == size; }))
+            ADD_FAILURE() << "the main window keeps its size";
     }
     static void TearDownTestSuite()
     {
@@ -264,7 +272,12 @@ TEST_F(ProgramEditors, CataloguePagesSaveTheirValues)
         const QList<QVariantMap> rows = rowsWhere(table(kCatalogueTable), QStringLiteral("CODE_NR"), code);
         return rows.size() == 1 ? rows.front().value(QLatin1String(field)).toString() : QStringLiteral("(no row)");
     };
-    const Accessible catalogue = openFromMenu({QStringLiteral("alt+o"), QStringLiteral("a")}, kCatalogue);
+    session->focusWindow(kMainWindow);
+    session->key(QStringLiteral("alt+o"));
+    session->key(QStringLiteral("a"));
+    // The inner windows open where they overlap least, which can be partly
+    // outside the main window.
+    const Accessible catalogue = dragIntoView(*session, kMainWindow, kCatalogue);
     ASSERT_TRUE(catalogue);
     const ClosedWith closing{catalogue, QStringLiteral("Beenden")};
 
