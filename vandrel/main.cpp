@@ -38,21 +38,26 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     platform::gui::installMessageBoxes();
     platform::gui::installGermanQtTexts();
+    // A refusal before the start is printed, and shown in a box only where
+    // someone can see it: on a platform without a screen the box would wait
+    // for an answer forever.
+    const QString platformName = QGuiApplication::platformName();
+    const bool visible = platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal");
+    const auto refuse = [visible](const QString &text) {
+        std::fprintf(stderr, "vandrel: %s\n", qPrintable(QString(text).replace(QLatin1String("\r\n"), QLatin1String(" "))));
+        if (visible)
+            platform::errorBox(QStringLiteral("Plandora Vandrel"), text);
+        return 1;
+    };
 
     // The program directory: created from the default installation on first start.
     QString error;
     const QString home = vandrel::programHome(QApplication::arguments(), &error);
-    if (home.isEmpty()) {
-        std::fprintf(stderr, "vandrel: %s\n", qPrintable(error));
-        platform::errorBox(QStringLiteral("Plandora Vandrel"), error);
-        return 1;
-    }
-    if (!vandrel::createDefaultHome(home, &error)) {
-        platform::errorBox(QStringLiteral("Plandora Vandrel"),
-                           QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")
-                               .arg(home, error));
-        return 1;
-    }
+    if (home.isEmpty())
+        return refuse(error);
+    if (!vandrel::createDefaultHome(home, &error))
+        return refuse(QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")
+                          .arg(home, error));
     vandrel::setProgramDirectory(home);
 
     return vandrel::START(vandrel::installProgramServices());

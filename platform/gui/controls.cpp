@@ -191,6 +191,17 @@ ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
     setInsertPolicy(QComboBox::NoInsert);
 }
 
+bool ComboBox::event(QEvent *e)
+{
+    // An editable box keeps what is typed, as the platform's drop-down boxes
+    // do: Qt's inline completion would turn the beginning of an entry into
+    // the whole entry. Layouts make a box editable after construction, so
+    // the completer goes when the box is first polished.
+    if (e->type() == QEvent::Polish && lineEdit())
+        setCompleter(nullptr);
+    return QComboBox::event(e);
+}
+
 void ComboBox::SetSorted(bool on)
 {
     sorted_ = on;

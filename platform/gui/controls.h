@@ -134,6 +134,9 @@ public:
     Value CurrentValue() const;
     void SetValue(const Value &v);
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     bool sorted_ = false;
 };

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -248,8 +249,21 @@ ListViewColumn *ListView::AddColumn(Symbol name, const QString &caption, int wid
     else if (!items_.empty())
         emit model_->dataChanged(model_->index(0, 0), model_->index(int(items_.size()) - 1, 0));
     refreshHeader();
-    report_->setColumnWidth(n - 1, widthChars * QFontMetrics(font()).averageCharWidth());
+    // A column of no characters stays hidden at width 0.
+    report_->setColumnWidth(
+        n - 1, widthChars > 0 ? std::max(charsWidth(widthChars), report_->header()->sectionSizeHint(n - 1)) : 0);
     return columns_.back().get();
+}
+
+// A column of so many characters shows that many of the view's font whole:
+// digits, at least as wide as the average character, and the margins the
+// style keeps around a cell's text.
+int ListView::charsWidth(int chars) const
+{
+    const QFontMetrics fm(report_->font());
+    const int perChar = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+    const int textMargin = report_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, report_) + 1;
+    return chars * perChar + 2 * textMargin;
 }
 
 void ListView::DeleteAllColumns()

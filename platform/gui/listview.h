@@ -86,7 +86,8 @@ public:
     explicit ListView(QWidget *parent = nullptr);
     ~ListView() override;
 
-    // Columns. The width is given in average characters.
+    // Columns. The width is given in characters: the column shows that many
+    // digits of the view's font whole, and its heading.
     ListViewColumn *AddColumn(Symbol name, const QString &caption, int widthChars = 20,
                               Qt::Alignment align = Qt::AlignLeft);
     void DeleteAllColumns();
@@ -146,6 +147,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    int charsWidth(int chars) const;
     friend class ListViewItem;
     friend class ListViewColumn;
     friend class ListViewModel;

@@ -280,7 +280,9 @@ void ReportDocument::paint(QPrinter &printer, const std::function<void(int, int)
         width << std::max(c.width * charWidth, boldMetrics.horizontalAdvance(c.caption));
         x += width.last() + charWidth;
     }
-    const double top = headingHeight + lineHeight * 2.5;
+    // The subject line, if any, stands between the title and the column heads.
+    const double subjectHeight = subject_.isEmpty() ? 0 : lineHeight * 1.5;
+    const double top = headingHeight + subjectHeight + lineHeight * 2.5;
     const double foot = tpl_.pageNumbers ? lineHeight * 2 : 0;
     const int perPage = std::max(1, int((pageHeight - top - foot) / lineHeight));
     const int pages = std::max<int>(1, int((lines_.size() + perPage - 1) / perPage));
@@ -307,8 +309,13 @@ void ReportDocument::paint(QPrinter &printer, const std::function<void(int, int)
             printer.newPage();
         painter.setFont(heading);
         painter.drawText(QRectF(0, 0, pageWidth, headingHeight), Qt::AlignLeft | Qt::AlignVCenter, tpl_.title);
+        if (!subject_.isEmpty()) {
+            painter.setFont(font);
+            painter.drawText(QRectF(0, headingHeight, pageWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             fm.elidedText(subject_, Qt::ElideMiddle, pageWidth));
+        }
         painter.setFont(bold);
-        const double headerY = headingHeight + lineHeight * 0.5;
+        const double headerY = headingHeight + subjectHeight + lineHeight * 0.5;
         for (int c = 0; c < tpl_.columns.size(); ++c)
             cell(c, headerY, tpl_.columns[c].caption);
         painter.drawLine(QPointF(0, headerY + lineHeight * 1.2), QPointF(x - charWidth, headerY + lineHeight * 1.2));

@@ -59,6 +59,8 @@ public:
                                               QString *error = nullptr);
 
     const QList<Line> &lines() const { return lines_; }
+    // The line printed under the title; none when empty.
+    void setSubject(const QString &subject) { subject_ = subject; }
     // Whether a column holds numbers (right-aligned by default).
     bool numericColumn(int column) const { return numeric_.value(column); }
 
@@ -70,6 +72,7 @@ private:
     ReportTemplate tpl_;
     QList<Line> lines_;
     QList<bool> numeric_;
+    QString subject_;
 };
 
 }  // namespace platform::report

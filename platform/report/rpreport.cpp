@@ -131,6 +131,7 @@ bool RpReport::PrintPreview(const QString &title, const QString &printFile, cons
     std::optional<ReportDocument> made = ReportDocument::make(*template_, *table_, &error_);
     if (!made)
         return false;
+    made->setSubject(subject_);
     auto doc = std::make_shared<const ReportDocument>(std::move(*made));
     PreviewRequest request{title, printFile, caption, progress, owner_.data(),
                            [doc](QPrinter &printer, const std::function<void(int, int)> &step) {

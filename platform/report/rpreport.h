@@ -64,12 +64,16 @@ public:
                       const QString &progress);
     // Closes the table; the report is not valid afterwards.
     void Close();
+    // A line under the template's title on every page that says what the
+    // report shows (the drawing, the schema); none by default.
+    void SetSubject(const QString &subject) { subject_ = subject; }
 
 private:
     QPointer<QWidget> owner_;
     std::optional<ReportTemplate> template_;
     std::unique_ptr<platform::xbase::Table> table_;
     QString error_;
+    QString subject_;
 };
 
 }  // namespace platform::report

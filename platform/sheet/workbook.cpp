@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <xlsxwriter.h>
 
 namespace platform::sheet {
@@ -62,7 +63,7 @@ void Worksheet::AutoFit(int column)
         if (const QString *text = std::get_if<QString>(&v))
             widest = std::max(widest, text->size());
         else if (const double *number = std::get_if<double>(&v))
-            widest = std::max(widest, numberText(*number).size());
+            widest = std::max(widest, numberText(*number, decimals(column)).size());
     }
     if (widest == 0)
         return;
@@ -75,6 +76,20 @@ void Worksheet::AutoFit(int column)
 double Worksheet::columnWidth(int column) const
 {
     return column >= 1 && column <= int(widths_.size()) ? widths_[std::size_t(column - 1)] : 0;
+}
+
+void Worksheet::setDecimals(int column, int decimals)
+{
+    if (column < 1 || column > kMaxColumns)
+        return;
+    if (int(decimals_.size()) < column)
+        decimals_.resize(std::size_t(column), -1);
+    decimals_[std::size_t(column - 1)] = decimals < 0 ? -1 : std::min(decimals, 15);
+}
+
+int Worksheet::decimals(int column) const
+{
+    return column >= 1 && column <= int(decimals_.size()) ? decimals_[std::size_t(column - 1)] : -1;
 }
 
 Workbook::Workbook(std::int64_t rowLimit) : rowLimit_(rowLimit)
@@ -115,6 +130,19 @@ bool Workbook::saveAs(const QString &path, QString *error) const
     lxw_workbook *book = workbook_new_opt(file.constData(), &options);
     if (!book)
         return fail(error, QStringLiteral("Die Arbeitsmappe %1 konnte nicht angelegt werden.").arg(path));
+    // One format per number of decimals, made when first needed.
+    std::map<int, lxw_format *> fixed;
+    const auto formatFor = [&](int decimals) -> lxw_format * {
+        if (decimals < 0)
+            return nullptr;
+        lxw_format *&f = fixed[decimals];
+        if (!f) {
+            f = workbook_add_format(book);
+            const QByteArray code = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+            format_set_num_format(f, code.constData());
+        }
+        return f;
+    };
     for (int i = 0; i < Count(); ++i) {
         const Worksheet &sheet = *sheets_[std::size_t(i)];
         const QByteArray name = sheet.name_.toUtf8();
@@ -136,7 +164,8 @@ bool Workbook::saveAs(const QString &path, QString *error) const
                     const QByteArray utf8 = text->toUtf8();
                     worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), nullptr);
                 } else if (const double *number = std::get_if<double>(&v)) {
-                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), *number, nullptr);
+                    worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), *number,
+                                           formatFor(sheet.decimals(int(c) + 1)));
                 }
             }
         }
@@ -161,6 +190,11 @@ Workbook &Application::Add()
 Workbook *Application::Item(int number)
 {
     return number >= 1 && number <= Count() ? books_[std::size_t(number - 1)].get() : nullptr;
+}
+
+QString numberText(double value, int decimals)
+{
+    return decimals < 0 ? numberText(value) : QString::number(value, 'f', decimals);
 }
 
 QString numberText(double value)

@@ -43,6 +43,10 @@ public:
     void AutoFit(int column);
     // The column's width in characters; 0 while it has the default width.
     double columnWidth(int column) const;
+    // Numbers in the column show with a fixed number of decimals (a format
+    // such as "0.00" in the file); -1, the default, shows them as they are.
+    void setDecimals(int column, int decimals);
+    int decimals(int column) const;
 
     // The highest row that holds a cell (0 when empty).
     std::int64_t usedRows() const { return std::int64_t(rows_.size()); }
@@ -62,6 +66,7 @@ private:
     std::int64_t lastLeftOut_ = 0;
     std::vector<std::vector<CellValue>> rows_;
     std::vector<double> widths_;
+    std::vector<int> decimals_;
 };
 
 class Workbook {
@@ -114,5 +119,7 @@ private:
 // The text a number shows as in a cell of the default format: up to 15
 // significant digits, no exponent for ordinary sizes ("2.5", "-1.01", "100").
 QString numberText(double value);
+// The text of a number with a fixed number of decimals; numberText for -1.
+QString numberText(double value, int decimals);
 
 }  // namespace platform::sheet

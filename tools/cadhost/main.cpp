@@ -49,6 +49,13 @@ bool hasOption(int argc, char **argv, const char *name)
     return false;
 }
 
+const char kUsage[] =
+    "usage: vandrel-cadhost [--release 14|15] [--no-window] [/Automation]\n"
+    "       vandrel-cadhost --register [--release 14|15]   registers this program as the CAD host\n"
+    "       vandrel-cadhost --unregister\n"
+    "The stand-in CAD host: it serves \"AutoCAD.Application\" and the DDE service \"autocad.r14.dde\" on the\n"
+    "session bus and records what it is sent; with a display it shows the commands it received.\n";
+
 bool displayAvailable()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -58,6 +65,10 @@ bool displayAvailable()
 
 int main(int argc, char **argv)
 {
+    if (hasOption(argc, argv, "--help") || hasOption(argc, argv, "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const QString release = optionValue(argc, argv, "--release", QStringLiteral("15"));
     const bool registration = hasOption(argc, argv, "--register") || hasOption(argc, argv, "--unregister");
     const bool window = !registration && !hasOption(argc, argv, "--no-window") && displayAvailable();

@@ -168,12 +168,13 @@ void BalanceRuns::add(const QString &key, const QString &text, std::int64_t unit
     runs.back().units += units;
 }
 
-bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind)
+bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind, const QString &dateiname)
 {
     const QString name = balanceName(kind);
     platform::report::RpReport report(owner, balanceReportTemplate(kind), tablePath, {{QStringLiteral("fl_bi"), tablePath}});
     if (!report.IsValid())
         return false;
+    report.SetSubject(balanceSubject(dateiname));
     const bool shown = report.PrintPreview(name, name + QStringLiteral(".prn"), QStringLiteral("Drucken"),
                                            QStringLiteral("Drucke %1...").arg(name));
     report.Close();
@@ -214,6 +215,11 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     const BalanceFields f(table);
     BalanceRuns runs;
     runs.decimals = f.decimals;
+    // Values and sums show the field's decimals, converted values the
+    // program's two, as in the copied text.
+    sheet->setDecimals(3, f.decimals);
+    if (k.divisor != 0)
+        sheet->setDecimals(4, 2);
     std::int64_t row = 1;
     sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
     row += 3;
@@ -282,6 +288,11 @@ QString balanceTitleName(const QString &areaPath)
     if (out.mid(start, 3).compare(QLatin1String("FL_"), Qt::CaseInsensitive) == 0)
         out.remove(start, 3);
     return out;
+}
+
+QString balanceSubject(const QString &areaPath)
+{
+    return QStringLiteral("Zeichnung: ") + balanceTitleName(areaPath);
 }
 
 QString balanceDrawingName(const QString &areaPath)

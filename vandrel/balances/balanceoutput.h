@@ -87,7 +87,8 @@ void zoomHostTo(const QString &objectId);
 
 // Prints the table through the kind's report (alias "fl_bi"); nothing when
 // the report is not valid. False when nothing was shown.
-bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind);
+// dateiname: the balance window's DATEINAME, which the printout names.
+bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind, const QString &dateiname);
 
 // The spreadsheet application the balance window keeps in EXCEL for all its
 // pages, created there when it holds none.
@@ -111,6 +112,9 @@ void warnRowsLeftOut(const platform::sheet::Worksheet &sheet, const QString &cap
 // The area table path as sheet titles show it: without the "FL_" that
 // begins the file name and without the ".DBF" ending.
 QString balanceTitleName(const QString &areaPath);
+// The line under a printout's title that names the drawing:
+// "Zeichnung: " and the title name.
+QString balanceSubject(const QString &areaPath);
 // The drawing's name: the area table's file name without "FL_" and ".DBF".
 QString balanceDrawingName(const QString &areaPath);
 

@@ -102,6 +102,7 @@ WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
     ui.PBDELETE->hide();
     if (oFestsetz_->Used())
         oFestsetz_->SetFilter(QStringLiteral("FLAECHE=1"));
+    removeOrphanRows();
     fillAreaList();
     auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
     images->Add(ICOFLBILGRUPPE());
@@ -223,10 +224,22 @@ void WDTAFLBILDEF::PBNEU()
         return;
     // BIL_NR holds three digits; 0 means the counter gave no number.
     const long number = tolvadb::newCounterNumber(QStringLiteral("BIL_NR"));
-    if (number <= 0 || number > 999) {
+    if (number <= 0) {
         platform::warningBox(kCaption,
-                             QStringLiteral("Für das neue Flächenbilanzschema konnte keine gültige Nummer "
-                                            "vergeben werden!\r\nEs wurde nicht angelegt."),
+                             QStringLiteral("Für das neue Flächenbilanzschema konnte keine Nummer vergeben werden: "
+                                            "die Zählertabelle AUTOINC.DBF ist gesperrt oder nicht lesbar.\r\n"
+                                            "Das Schema wurde nicht angelegt. Bitte versuchen Sie es später noch "
+                                            "einmal."),
+                             widget());
+        return;
+    }
+    if (number > 999) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler "
+                                            "\"BIL_NR\" in AUTOINC.DBF steht über 999, der höchsten Nummer, die ein "
+                                            "Schema tragen kann.\r\nDas Schema wurde nicht angelegt. Bitte lassen Sie "
+                                            "den Zähler von Ihrem Systembetreuer auf eine Nummer zurücksetzen, "
+                                            "die kein Schema trägt."),
                              widget());
         return;
     }
@@ -276,42 +289,111 @@ void WDTAFLBILDEF::PBLOESCHEN()
         platform::MessageKind::WarningYesNo, kDeleteCaption,
         QStringLiteral("Wollen Sie das Flächenbilanzschema \r\n") + name + QStringLiteral("\r\nwirklich löschen?"),
         widget(), platform::MessageAnswer::No);
-    if (answer == platform::MessageAnswer::Yes) {
-        const int bilNr = schemaNumber();
-        int left = 0;
-        const long schemaRow = oFlBil_->RecNo();
-        if (lockRow(*oFlBil_, schemaRow, kRowLockWait)) {
-            oFlBil_->GoTo(schemaRow);
-            if (!oFlBil_->Delete() || !oFlBil_->Commit())
-                ++left;
-            oFlBil_->Unlock(schemaRow);
-        } else {
-            ++left;
-        }
-        // Every row first, then each deleted: a row left locked would be
-        // found again by every new seek.
-        QList<long> rows;
-        oFlBilDef_->SetOrder(QStringLiteral("CODE"));
-        if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr))))
-            for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1))
-                if (!oFlBilDef_->Deleted())
-                    rows << oFlBilDef_->RecNo();
-        for (const long row : rows)
-            if (!deleteRow(*oFlBilDef_, row, kRowLockWait))
-                ++left;
-        if (left > 0)
-            platform::warningBox(kDeleteCaption,
-                                 QString::number(left) +
-                                     QStringLiteral(" Einträge konnten nicht gelöscht werden, weil ein anderer "
-                                                    "Benutzer sie gesperrt hat."),
-                                 widget());
-    }
+    if (answer == platform::MessageAnswer::Yes)
+        deleteSchema(name);
     oFlBilDef_->SetDeleted(hidden);
     oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     oFlBil_->GoTop();
     clearTree();
     fillAreaList();
     FILLSCHEMATA();
+}
+
+// Deletes the current schema: its row first, then every definition row of
+// it. A schema row that another user holds locked stays with all its rows:
+// rows deleted without their schema would leave it empty.
+void WDTAFLBILDEF::deleteSchema(const QString &name)
+{
+    const int bilNr = schemaNumber();
+    const long schemaRow = oFlBil_->RecNo();
+    bool gone = false;
+    if (lockRow(*oFlBil_, schemaRow, kRowLockWait)) {
+        oFlBil_->GoTo(schemaRow);
+        gone = oFlBil_->Delete() && oFlBil_->Commit();
+        oFlBil_->Unlock(schemaRow);
+    }
+    if (!gone) {
+        platform::warningBox(kDeleteCaption,
+                             QStringLiteral("Das Flächenbilanzschema \"") + name +
+                                 QStringLiteral("\" konnte nicht gelöscht werden, weil ein anderer Benutzer es "
+                                                "gesperrt hat.\r\nBitte versuchen Sie es später noch einmal."),
+                             widget());
+        return;
+    }
+    // Every row first, then each deleted: a row left locked would be found
+    // again by every new seek.
+    QList<std::pair<long, QString>> rows;
+    oFlBilDef_->SetOrder(QStringLiteral("CODE"));
+    if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr))))
+        for (; !oFlBilDef_->EoF() && intField(*oFlBilDef_, "BIL_NR") == bilNr; oFlBilDef_->Skip(1))
+            if (!oFlBilDef_->Deleted())
+                rows.append({oFlBilDef_->RecNo(), trimmed(oFlBilDef_->FieldGet(Symbol("NAME")))});
+    QStringList kept;
+    for (const auto &[row, rowName] : rows)
+        if (!deleteRow(*oFlBilDef_, row, kRowLockWait))
+            kept << rowName;
+    if (!kept.isEmpty())
+        platform::warningBox(kDeleteCaption, lockedRowsMessage(kept), widget());
+    removeOrphanRows();
+}
+
+// The message for definition rows that another user held locked while their
+// schema was deleted; they go with the next clean-up.
+QString WDTAFLBILDEF::lockedRowsMessage(const QStringList &names)
+{
+    constexpr int kNamed = 10;
+    QStringList quoted;
+    for (const QString &n : names.mid(0, kNamed))
+        quoted << u'"' + n + u'"';
+    QString list = quoted.join(QStringLiteral(", "));
+    if (names.size() > kNamed)
+        list += QStringLiteral(" und %1 weitere").arg(names.size() - kNamed);
+    const QString later = QStringLiteral("beim nächsten Löschen eines Flächenbilanzschemas oder Öffnen der "
+                                         "Flächenbilanzverwaltung entfernt.");
+    if (names.size() == 1)
+        return QStringLiteral("Der Eintrag ") + list +
+               QStringLiteral(" konnte nicht gelöscht werden, weil ein anderer Benutzer ihn gesperrt hat.\r\nEr wird ") +
+               later;
+    return QStringLiteral("Die Einträge ") + list +
+           QStringLiteral(" konnten nicht gelöscht werden, weil ein anderer Benutzer sie gesperrt hat.\r\nSie werden ") +
+           later;
+}
+
+// The schema numbers that FlBil.DBF holds; the table keeps its position.
+QSet<int> WDTAFLBILDEF::schemaNumbers()
+{
+    QSet<int> numbers;
+    const long current = oFlBil_->RecNo();
+    for (oFlBil_->GoTop(); !oFlBil_->EoF(); oFlBil_->Skip(1))
+        if (!oFlBil_->Deleted())
+            numbers.insert(intField(*oFlBil_, "BIL_NR"));
+    oFlBil_->GoTo(current);
+    return numbers;
+}
+
+// Deletes definition rows whose schema is gone (left locked when it was
+// deleted), without waiting for rows that are still locked. A schema row is
+// always written before its first definition row; the numbers are read again
+// before deleting, so a schema that another user has just made keeps its rows.
+void WDTAFLBILDEF::removeOrphanRows()
+{
+    if (!oFlBil_->Used() || !oFlBilDef_->Used())
+        return;
+    QSet<int> numbers = schemaNumbers();
+    const int order = oFlBilDef_->IndexOrd();
+    const long current = oFlBilDef_->RecNo();
+    QList<std::pair<long, int>> orphans;
+    for (oFlBilDef_->GoTop(); !oFlBilDef_->EoF(); oFlBilDef_->Skip(1))
+        if (!oFlBilDef_->Deleted() && !numbers.contains(intField(*oFlBilDef_, "BIL_NR")))
+            orphans.append({oFlBilDef_->RecNo(), intField(*oFlBilDef_, "BIL_NR")});
+    if (!orphans.isEmpty()) {
+        numbers = schemaNumbers();
+        for (const auto &[row, bilNr] : orphans)
+            if (!numbers.contains(bilNr))
+                deleteRow(*oFlBilDef_, row);
+    }
+    oFlBilDef_->SetOrder(order);
+    oFlBilDef_->GoTo(current);
 }
 
 // ---- The tree -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "vexaclas/mydatawindow.h"
 
 #include <QPointer>
+#include <QSet>
 #include <memory>
 
 #include "ui_wdtaflbildef_vo.h"
@@ -99,6 +100,10 @@ private:
     // false when there is none.
     bool removeItem(platform::gui::TreeViewItem *item);
     void clearTree();
+    void deleteSchema(const QString &name);
+    static QString lockedRowsMessage(const QStringList &names);
+    QSet<int> schemaNumbers();
+    void removeOrphanRows();
 
     std::unique_ptr<tolvadb::dbFlBil> oFlBil_;
     std::unique_ptr<tolvadb::dbFlBilDef> oFlBilDef_;

@@ -357,6 +357,12 @@ bool WDTAFLBILSCHEMA::PBDRUCKEN()
         return false;
     }
     platform::report::RpReport report(widget(), QStringLiteral("FlBilSch.rpt"), path);
+    const QString schema = oFlBil_->Used() && !oFlBil_->EoF()
+                               ? platform::AllTrim(oFlBil_->FieldGet(Symbol("NAME")).toString())
+                               : QString();
+    const WDTAFLBIL *w = owner();
+    report.SetSubject(QStringLiteral("Schema: ") + schema +
+                      (w ? QStringLiteral("    ") + balanceSubject(w->DATEINAME()) : QString()));
     const bool shown = report.IsValid() && report.PrintPreview(QStringLiteral("Flächenbilanz"),
                                                                QStringLiteral("Flächenbilanz.prn"),
                                                                QStringLiteral("Drucken"),

@@ -98,7 +98,7 @@ WDTAFLBIL *WDTAFLBILTABLE::owner() const
 void WDTAFLBILTABLE::printTable(BalanceKind kind)
 {
     if (table_ && table_->Used())
-        printBalance(widget(), table_->FileSpec(), kind);
+        printBalance(widget(), table_->FileSpec(), kind, owner() ? owner()->DATEINAME() : table_->FileSpec());
 }
 
 void WDTAFLBILTABLE::exportTable(BalanceKind kind)

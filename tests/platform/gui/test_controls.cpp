@@ -5,6 +5,7 @@
 #include "platform/gui/treeview.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -351,6 +352,15 @@ TEST_F(ControlsTest, ListAndComboBoxes)
     combo.SetValue("Neustadt  ");
     EXPECT_EQ(combo.currentText(), "Neustadt");
     EXPECT_EQ(combo.CurrentValue(), Value("Neustadt"));
+    // Typing the beginning of an entry completes nothing (Qt completes only
+    // in a focused box).
+    combo.show();
+    combo.activateWindow();
+    combo.lineEdit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&combo));
+    combo.lineEdit()->clear();
+    QTest::keyClicks(combo.lineEdit(), "Mi");
+    EXPECT_EQ(combo.currentText(), "Mi");
 }
 
 TEST_F(ControlsTest, RadioButtonGroupAllowsNonePressed)

@@ -95,6 +95,8 @@ TEST(Workbook, SavedFileShowsSheetsInOrderActiveSheetCellsAndWidths)
     s.setCell(2, 1, 0.1 + 0.2);
     s.setCell(2, 3, -7.0);
     s.setCell(70000, 1, QStringLiteral("weit unten"));
+    s.setCell(3, 1, 0.000015);
+    s.setDecimals(1, 3);
     s.AutoFit(1);
     s.Activate();
     const QString path = dir.filePath(QStringLiteral("Bilanz PLAN.xlsx"));
@@ -109,6 +111,11 @@ TEST(Workbook, SavedFileShowsSheetsInOrderActiveSheetCellsAndWidths)
     EXPECT_EQ(read.row(1, 1), (QStringList{"\"Länge m\"", "\"00017\""}));
     EXPECT_EQ(read.row(1, 2), (QStringList{"0.3", "", "-7"}));
     EXPECT_EQ(read.row(1, 70000), (QStringList{"\"weit unten\""}));
+    // Numbers of a column with decimals carry a fixed format; others none.
+    EXPECT_EQ(read.cells[1].at({2, 1}).format, "0.000");
+    EXPECT_EQ(read.cells[1].at({3, 1}).format, "0.000");
+    EXPECT_EQ(read.cells[1].at({3, 1}).number, 0.000015);
+    EXPECT_EQ(read.cells[1].at({2, 3}).format, "General");
     EXPECT_EQ(read.widths[1].at(1), 11);
 }
 

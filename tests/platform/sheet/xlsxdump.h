@@ -18,6 +18,7 @@ struct Cell {
     bool text = false;
     QString string;
     double number = 0;
+    QString format;  // a number's format code ("General", "0.00")
 };
 
 struct Book {
@@ -79,8 +80,10 @@ inline Book readXlsx(const QString &path)
             c.text = a[2].toString() == QLatin1String("s");
             if (c.text)
                 c.string = a[3].toString();
-            else
+            else {
                 c.number = a[3].toDouble();
+                c.format = a[4].toString();
+            }
             map[{a[0].toInt(), a[1].toInt()}] = c;
         }
     }

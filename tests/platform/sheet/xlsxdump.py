@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints an .xlsx workbook as JSON, read with the standard library only:
 {"sheets": [names in order], "active": index of the active sheet,
- "cells": [[[row, column, "s" or "n", value], ...] per sheet],
+ "cells": [[[row, column, "s" or "n", value, number format], ...] per sheet],
  "widths": [{column: width} per sheet]}. Rows and columns count from 1."""
 import json
 import re
@@ -35,6 +35,16 @@ def main(path):
         if "xl/sharedStrings.xml" in z.namelist():
             sst = ET.fromstring(z.read("xl/sharedStrings.xml"))
             shared = [text_of(si) for si in sst.findall("m:si", NS)]
+        # The number format of each cell style: a custom format's code, else
+        # "General" for the built-in 0 and the built-in id as text.
+        formats = []
+        if "xl/styles.xml" in z.namelist():
+            styles = ET.fromstring(z.read("xl/styles.xml"))
+            custom = {f.get("numFmtId"): f.get("formatCode") for f in styles.iter("{%s}numFmt" % NS["m"])}
+            xfs = styles.find("m:cellXfs", NS)
+            for xf in (xfs.findall("m:xf", NS) if xfs is not None else []):
+                fid = xf.get("numFmtId", "0")
+                formats.append(custom.get(fid, "General" if fid == "0" else fid))
         view = book.find("m:bookViews/m:workbookView", NS)
         out = {"sheets": [], "active": int(view.get("activeTab", "0")) if view is not None else 0,
                "cells": [], "widths": []}
@@ -54,7 +64,9 @@ def main(path):
                 elif kind == "str":
                     cells.append([row, column, "s", v.text or ""])
                 elif v is not None:
-                    cells.append([row, column, "n", float(v.text)])
+                    style = int(c.get("s", "0"))
+                    cells.append([row, column, "n", float(v.text),
+                                  formats[style] if style < len(formats) else "General"])
             out["cells"].append(cells)
             widths = {}
             for col in ws.iter("{%s}col" % NS["m"]):

@@ -1,8 +1,9 @@
 // The other user of the balance schema tables, in a process of its own:
 //   balance_editor_helper HOME new NAME COUNT  creates COUNT schemas NAME1..NAMEn
 //                                              with the editor
-//   balance_editor_helper HOME lock BILNR      locks the first definition row of the
+//   balance_editor_helper HOME lock BILNR [N]  locks the first (N) definition row(s) of the
 //                                              schema, says "ready", holds until stdin ends
+//   balance_editor_helper HOME lockschema BILNR  locks the schema's row, likewise
 //   balance_editor_helper HOME open            opens the definition table, says
 //                                              "ready", holds it until stdin ends
 
@@ -60,14 +61,30 @@ int main(int argc, char **argv)
         editor->EndWindow();
         return 0;
     }
-    if (what == "lock" && argc == 4) {
+    if (what == "lock" && (argc == 4 || argc == 5)) {
         tolvadb::dbFlBilDef def;
         if (!def.Init() || !def.SetOrder(QStringLiteral("CODE")))
             return 2;
-        if (!def.Seek(platform::Value(QString::fromLocal8Bit(argv[3]).rightJustified(3, u' '))) || !def.RLock())
+        if (!def.Seek(platform::Value(QString::fromLocal8Bit(argv[3]).rightJustified(3, u' '))))
             return 3;
+        for (int n = argc == 5 ? std::atoi(argv[4]) : 1; n > 0; --n, def.Skip(1))
+            if (def.EoF() || !def.RLock(def.RecNo()))
+                return 3;
         holdUntilStdinEnds();
         def.Unlock();
+        return 0;
+    }
+    if (what == "lockschema" && argc == 4) {
+        tolvadb::dbFlBil bil;
+        if (!bil.Init())
+            return 2;
+        const int number = std::atoi(argv[3]);
+        for (bil.GoTop(); !bil.EoF() && int(bil.FieldGet(platform::Symbol("BIL_NR")).toNumber()) != number;)
+            bil.Skip(1);
+        if (bil.EoF() || !bil.RLock(bil.RecNo()))
+            return 3;
+        holdUntilStdinEnds();
+        bil.Unlock();
         return 0;
     }
     if (what == "open") {

@@ -426,11 +426,14 @@ TEST_F(FlBilDefTest, ACounterWithoutAThreeDigitNumberMakesNoSchema)
         counter.FieldPut(Symbol("COUNTER"), Value(999));
         ASSERT_TRUE(counter.Commit());
     }
-    const QString refused = QStringLiteral("Flächenbilanz|Für das neue Flächenbilanzschema konnte keine gültige "
-                                           "Nummer vergeben werden!\r\nEs wurde nicht angelegt.");
     editor->ui.CMBSCHEMA->setEditText("Zu hoch");
     editor->ui.PBNEU->click();
-    EXPECT_EQ(warnings(), QStringList{refused});
+    EXPECT_EQ(warnings(),
+              QStringList{QStringLiteral(
+                  "Flächenbilanz|Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler \"BIL_NR\" in "
+                  "AUTOINC.DBF steht über 999, der höchsten Nummer, die ein Schema tragen kann.\r\nDas Schema wurde "
+                  "nicht angelegt. Bitte lassen Sie den Zähler von Ihrem Systembetreuer auf eine Nummer "
+                  "zurücksetzen, die kein Schema trägt.")});
     {
         // The counter is locked by another user: it gives 0 after its wait.
         platform::FakeClock clock;
@@ -442,7 +445,10 @@ TEST_F(FlBilDefTest, ACounterWithoutAThreeDigitNumberMakesNoSchema)
         messages.clear();
         editor->ui.CMBSCHEMA->setEditText("Gesperrt");
         editor->ui.PBNEU->click();
-        EXPECT_EQ(warnings(), QStringList{refused});
+        EXPECT_EQ(warnings(), QStringList{QStringLiteral(
+                                  "Flächenbilanz|Für das neue Flächenbilanzschema konnte keine Nummer vergeben "
+                                  "werden: die Zählertabelle AUTOINC.DBF ist gesperrt oder nicht lesbar.\r\nDas "
+                                  "Schema wurde nicht angelegt. Bitte versuchen Sie es später noch einmal.")});
     }
     EXPECT_EQ(schemas(), before);
     EXPECT_TRUE(prompts.asked.isEmpty());
@@ -634,6 +640,21 @@ protected:
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0);
     }
+    // Deletes "Bestand", answered with Yes, while the helper holds what the
+    // arguments name; the program's clock runs on instead of waiting.
+    void deleteBestandWhileHeld(QProcess &other, const QStringList &args)
+    {
+        hold(other, args);
+        ASSERT_TRUE(open());
+        choose("Bestand");
+        platform::FakeClock clock;
+        const platform::ScopedClock useClock(clock);
+        messages.answer(MessageAnswer::Yes);
+        editor->ui.PBLOESCHEN->click();
+        waited = clock.now();
+    }
+
+    platform::Clock::Duration waited{};
 };
 
 TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
@@ -653,23 +674,57 @@ TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
     EXPECT_EQ(numbers.size(), 13u);
 }
 
-TEST_F(FlBilDefTwoProcesses, ARowLockedByAnotherEndsTheDeletionWithTheCount)
+TEST_F(FlBilDefTwoProcesses, RowsLockedByAnotherAreNamedAndGoWithTheNextOpen)
 {
     QProcess other;
-    hold(other, {"lock", "1"});
-    ASSERT_TRUE(open());
-    choose("Bestand");
-    platform::FakeClock clock;
-    const platform::ScopedClock useClock(clock);
-    messages.answer(MessageAnswer::Yes);
-    editor->ui.PBLOESCHEN->click();
-    EXPECT_GE(clock.now(), WDTAFLBILDEF::kRowLockWait);
-    EXPECT_EQ(warnings().value(1), QStringLiteral("Flächenbilanzschema löschen|1 Einträge konnten nicht gelöscht "
-                                                  "werden, weil ein anderer Benutzer sie gesperrt hat."));
-    release(other);
-    EXPECT_EQ(rowsOf(1, rows()).size(), 1);  // the locked row stays
-    EXPECT_EQ(rowsOf(2, rows()), fixtureRows(2));
+    deleteBestandWhileHeld(other, {"lock", "1"});
+    EXPECT_GE(waited, WDTAFLBILDEF::kRowLockWait);
+    const QList<DefRow> left = rowsOf(1, rows());
+    ASSERT_EQ(left.size(), 1);  // the locked row stays while it is locked
+    EXPECT_EQ(warnings().value(1),
+              QStringLiteral("Flächenbilanzschema löschen|Der Eintrag \"") + QString::fromStdString(left[0].name) +
+                  QStringLiteral("\" konnte nicht gelöscht werden, weil ein anderer Benutzer ihn gesperrt hat.\r\n"
+                                 "Er wird beim nächsten Löschen eines Flächenbilanzschemas oder Öffnen der "
+                                 "Flächenbilanzverwaltung entfernt."));
     EXPECT_FALSE(schemas().contains("1\tBestand"));
+    release(other);
+    // The next editor removes the row of the deleted schema, and only that.
+    editor->EndWindow();
+    settle();
+    editor = nullptr;
+    ASSERT_TRUE(open());
+    const QList<DefRow> all = rows();
+    EXPECT_TRUE(rowsOf(1, all).isEmpty());
+    EXPECT_EQ(rowsOf(2, all), fixtureRows(2));
+    EXPECT_EQ(rowsOf(3, all), fixtureRows(3));
+}
+
+TEST_F(FlBilDefTwoProcesses, SeveralLockedRowsAreNamedTogether)
+{
+    QProcess other;
+    deleteBestandWhileHeld(other, {"lock", "1", "2"});
+    const QList<DefRow> left = rowsOf(1, rows());
+    ASSERT_EQ(left.size(), 2);
+    const QString text = warnings().value(1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Flächenbilanzschema löschen|Die Einträge \""))) << text.toStdString();
+    for (const DefRow &r : left)
+        EXPECT_TRUE(text.contains(u'"' + QString::fromStdString(r.name) + u'"')) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" konnten nicht gelöscht werden, weil ein anderer Benutzer sie "
+                                             "gesperrt hat.\r\nSie werden beim nächsten Löschen")));
+    release(other);
+}
+
+TEST_F(FlBilDefTwoProcesses, ASchemaLockedByAnotherKeepsAllItsRows)
+{
+    QProcess other;
+    deleteBestandWhileHeld(other, {"lockschema", "1"});
+    EXPECT_EQ(warnings().value(1),
+              QStringLiteral("Flächenbilanzschema löschen|Das Flächenbilanzschema \"Bestand\" konnte nicht gelöscht "
+                             "werden, weil ein anderer Benutzer es gesperrt hat.\r\nBitte versuchen Sie es später "
+                             "noch einmal."));
+    release(other);
+    EXPECT_TRUE(schemas().contains("1\tBestand"));
+    EXPECT_EQ(rowsOf(1, rows()), fixtureRows(1));
 }
 
 TEST_F(FlBilDefTwoProcesses, NoPackWhileAnotherHasTheTableOpen)

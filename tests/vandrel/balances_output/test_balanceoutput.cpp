@@ -165,6 +165,13 @@ TEST_F(BalanceOutputTest, EachKindWritesItsSheetWithDetailRowsAndExactSums)
     EXPECT_EQ(book.cells[0].at({17, 4}).number, 0.00008);
     EXPECT_EQ(book.cells[1].at({17, 3}).number, 0.8);
     EXPECT_EQ(book.cells[1].at({17, 4}).number, 0.0008);
+    // Values show the field's decimals, converted values two, never as an
+    // exponent: 0.00008 ha shows as "0.00".
+    for (const int r : {7, 17}) {
+        EXPECT_EQ(book.cells[0].at({r, 3}).format, "0.00") << r;
+        EXPECT_EQ(book.cells[0].at({r, 4}).format, "0.00") << r;
+        EXPECT_EQ(book.cells[1].at({r, 4}).format, "0.00") << r;
+    }
     // Columns 2 to 5 fit their widest text.
     EXPECT_EQ(book.widths[0].at(2), 12);  // "Bezeichnung"
     EXPECT_EQ(book.widths[0].count(6), 0u);
@@ -323,21 +330,21 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
         {BalanceKind::Areas,
          "FL",
          "Flächenbilanz.pdf",
-         {"Flächenbilanz", "Schlüssel Bezeichnung Größe m² Größe ha ID Wert 1 Wert 2 Wert 3",
+         {"Flächenbilanz", "Zeichnung: PLAN", "Schlüssel Bezeichnung Größe m² Größe ha ID Wert 1 Wert 2 Wert 3",
           "99100 Wohnen 0.70 0.0001 1E3 0 0 -1", "99100 Wohnen 0.10 0.0000 100 0 0 0", "Summe 99100 0.80 0.0001",
           "99200 Wald 2500.00 0.2500 00017 1 -2 3", "Summe 99200 2500.00 0.2500", "99300 Grün 1.01 0.0001 A-7 0 0 0",
           "Summe 99300 1.01 0.0001", "Seite 1 von 1"}},
         {BalanceKind::Lines,
          "LI",
          "Längenbilanz.pdf",
-         {"Längenbilanz", "Schlüssel Bezeichnung Länge m Länge km ID Wert 1 Wert 2 Wert 3",
+         {"Längenbilanz", "Zeichnung: PLAN", "Schlüssel Bezeichnung Länge m Länge km ID Wert 1 Wert 2 Wert 3",
           "99100 Wohnen 0.70 0.001 1E3 0 0 -1", "99100 Wohnen 0.10 0.000 100 0 0 0", "Summe 99100 0.80 0.001",
           "99200 Wald 2500.00 2.500 00017 1 -2 3", "Summe 99200 2500.00 2.500", "99300 Grün 1.01 0.001 A-7 0 0 0",
           "Summe 99300 1.01 0.001", "Seite 1 von 1"}},
         {BalanceKind::Quantities,
          "ME",
          "Mengenbilanz.pdf",
-         {"Mengenbilanz", "Schlüssel Bezeichnung Anzahl ID Wert 1 Wert 2 Wert 3", "99100 Baum 2 1E3 -5 0 0",
+         {"Mengenbilanz", "Zeichnung: PLAN", "Schlüssel Bezeichnung Anzahl ID Wert 1 Wert 2 Wert 3", "99100 Baum 2 1E3 -5 0 0",
           "99100 Baum 3 100 0 0 0", "99100 Baum 5 7 0 0 0", "Summe 99100 10", "99500 Mast 1 00017 0 0 0",
           "Summe 99500 1", "Seite 1 von 1"}},
     };
@@ -356,11 +363,15 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
         for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
             if (!line.simplified().isEmpty())
                 lines << line.simplified();
+        // The drawing's line holds the area table's path without "FL_" and ".DBF".
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[1], QStringLiteral("Zeichnung: ") + folder() + QStringLiteral("PLAN"));
+        lines[1] = QStringLiteral("Zeichnung: PLAN");
         EXPECT_EQ(lines, c.lines);
     }
     // Without its template a report shows nothing.
     QFile::remove(home.filePath(QStringLiteral("Mengbil.rpt")));
-    EXPECT_FALSE(printBalance(nullptr, areaPath(), BalanceKind::Quantities));
+    EXPECT_FALSE(printBalance(nullptr, areaPath(), BalanceKind::Quantities, areaPath()));
     platform::report::setPreviewService({});
 }
 

@@ -508,7 +508,10 @@ TEST_F(SchemaPageTest, PrintingWritesTheWorkTableInAFolderOfItsOwnAndShowsTheRep
     QStringList texts;
     for (const QString &line : pdf)
         texts << line.simplified();
-    const QStringList expected = {"Flächenbilanz nach Schema", "Schema, Gruppen und Flächen",
+    // Under the title, what the printout shows: the schema and the drawing.
+    const QStringList expected = {"Flächenbilanz nach Schema",
+                                  "Schema: Bebauungsplan Zeichnung: " + folder() + "PLAN",
+                                  "Schema, Gruppen und Flächen",
                                   "GESAMTFLÄCHE (351.91 m²)", "BAUFLÄCHEN (351.90 m²)", "WOHNBAUFLÄCHEN (51.55 m²)",
                                   "BAUFLÄCHEN (1.50 m²)", "Wohngebiet (50.05 m²)", "Gewerbe (200.25 m²)",
                                   "Gewerbe (100.10 m²)", "Wald (0.01 m²)", "Seite 1 von 1"};
@@ -518,9 +521,9 @@ TEST_F(SchemaPageTest, PrintingWritesTheWorkTableInAFolderOfItsOwnAndShowsTheRep
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) {
             if (levels[i] < levels[j]) {
-                EXPECT_LT(indent(2 + i), indent(2 + j)) << i << " " << j;
+                EXPECT_LT(indent(3 + i), indent(3 + j)) << i << " " << j;
             } else if (levels[i] == levels[j]) {
-                EXPECT_EQ(indent(2 + i), indent(2 + j)) << i << " " << j;
+                EXPECT_EQ(indent(3 + i), indent(3 + j)) << i << " " << j;
             }
         }
     EXPECT_EQ(boxes.beeps(), 0);
@@ -642,11 +645,12 @@ TEST_F(SchemaPageTest, TwoProcessesPrintingAtOnceEachPrintTheirOwnTree)
         return texts;
     };
     const QString head[] = {QStringLiteral("Flächenbilanz nach Schema"), QStringLiteral("Schema, Gruppen und Flächen")};
-    EXPECT_EQ(printed(0), (QStringList{head[0], head[1], "GESAMTFLÄCHE (351.91 m²)", "BAUFLÄCHEN (351.90 m²)",
+    const QString drawing = QStringLiteral(" Zeichnung: ") + folder() + QStringLiteral("PLAN");
+    EXPECT_EQ(printed(0), (QStringList{head[0], "Schema: Bebauungsplan" + drawing, head[1], "GESAMTFLÄCHE (351.91 m²)", "BAUFLÄCHEN (351.90 m²)",
                                        "WOHNBAUFLÄCHEN (51.55 m²)", "BAUFLÄCHEN (1.50 m²)", "Wohngebiet (50.05 m²)",
                                        "Gewerbe (200.25 m²)", "Gewerbe (100.10 m²)", "Wald (0.01 m²)",
                                        "Seite 1 von 1"}));
-    EXPECT_EQ(printed(1), (QStringList{head[0], head[1], "SUMME (300.35 m²)", "Gewerbe (200.25 m²)",
+    EXPECT_EQ(printed(1), (QStringList{head[0], "Schema: Zweites" + drawing, head[1], "SUMME (300.35 m²)", "Gewerbe (200.25 m²)",
                                        "Gewerbe (100.10 m²)", "Seite 1 von 1"}));
     EXPECT_TRUE(workFolders().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("FLPR*")}, QDir::Files).isEmpty());

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStyle>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -215,9 +216,18 @@ TEST_F(BalanceTablePageTest, ListsShowTheColumnsAndTextsOfTheirKind)
         EXPECT_TRUE(p->ui.PBEXCEL->isHidden());
         EXPECT_FALSE(p->ui.PBZEIGEN->isEnabled());
         EXPECT_TRUE(p->COBJID().isEmpty());
+        // As opened, a column of n characters shows n digits and its heading whole.
+        QTreeView *view = p->list()->reportView();
+        const int textMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QList<int> chars = {5, 30, 10, 10, 10, 5, 5, 5};
+        for (int i = 0; i < lv->ColumnCount() - 1; ++i) {
+            const int n = chars.value(QString::fromUtf8(c.page) == QLatin1String("MENGE") && i >= 3 ? i + 1 : i);
+            EXPECT_GE(view->columnWidth(i),
+                      view->fontMetrics().horizontalAdvance(QString(n, u'0')) + 2 * textMargin) << i;
+            EXPECT_GE(view->columnWidth(i), view->header()->sectionSizeHint(i)) << i;
+        }
         // AUTOSIZE fits every column to its header and its widest cell.
         p->AUTOSIZE();
-        QTreeView *view = p->list()->reportView();
         for (int i = 0; i < lv->ColumnCount(); ++i) {
             EXPECT_GE(view->columnWidth(i), view->header()->sectionSizeHint(i)) << i;
             EXPECT_GE(view->columnWidth(i), static_cast<QAbstractItemView *>(view)->sizeHintForColumn(i)) << i;

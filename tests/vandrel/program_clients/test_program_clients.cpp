@@ -133,4 +133,21 @@ TEST(Program, WithoutADisplaySaysWhyAndFails)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/ZOD")) << "nothing is set up";
 }
 
+TEST(Program, ARefusedHomeOnAPlatformWithoutAScreenEndsWithItsReason)
+{
+    // The test runs on the offscreen platform: a box there would wait forever.
+    QTemporaryDir dir;
+    const Outcome refused = run("vandrel", {"--home", dir.path() + "/Plaene"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.contains("endet nicht auf ZOD")) << refused.out.toStdString();
+}
+
+TEST(Program, StandInHostPrintsItsUsage)
+{
+    const Outcome help = run("vandrel-cadhost", {"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: vandrel-cadhost [--release 14|15] [--no-window] [/Automation]"))
+        << help.out.toStdString();
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ TEST_F(InputDialog, BuildsWithTheDefaultTextAndNoDefaultButton)
 
 TEST_F(InputDialog, OkGivesTheTextCancelAndEscGiveNothing)
 {
-    enum class End { Ok, Cancel, Esc };
+    enum class End { Ok, Cancel, Esc, ReturnTwice };
     struct Case {
         const char *typed;
         End end;
@@ -44,6 +44,8 @@ TEST_F(InputDialog, OkGivesTheTextCancelAndEscGiveNothing)
         {"   ", End::Ok, "   "},  // trimming is the caller's business
         {"Summe Bauland", End::Cancel, ""},
         {"Summe Bauland", End::Esc, ""},
+        // Return moves from the edit to "&Ok", which takes the next Return.
+        {"Summe Bauland", End::ReturnTwice, "Summe Bauland"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -54,8 +56,20 @@ TEST_F(InputDialog, OkGivesTheTextCancelAndEscGiveNothing)
                 QTest::mouseClick(dlg.ui.PBOK, Qt::LeftButton);
             else if (c.end == End::Cancel)
                 QTest::mouseClick(dlg.ui.PBABBRUCH, Qt::LeftButton);
-            else
+            else if (c.end == End::Esc)
                 QTest::keyClick(dlg.ui.SLEEINGABE, Qt::Key_Escape);
+            else {
+                QTest::keyClick(dlg.ui.SLEEINGABE, Qt::Key_Return);
+                QTimer::singleShot(0, &dlg, [&dlg] {
+                    EXPECT_EQ(dlg.focusWidget(), dlg.ui.PBOK);
+                    QTest::keyClick(dlg.focusWidget(), Qt::Key_Return);
+                });
+                // A dialog that ignores the key would never end.
+                QTimer::singleShot(30000, &dlg, [&dlg] {
+                    ADD_FAILURE() << "Return did not end the dialog";
+                    dlg.PBAbbruch();
+                });
+            }
         });
         dlg.Show();
         EXPECT_FALSE(dlg.isVisible());
