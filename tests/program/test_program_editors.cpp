@@ -92,7 +92,8 @@ protected:
         }
         if (!session->startProgram())
             return;
-        // Large enough for the catalogue window.
+        // As large as a user makes it: an inner window it shows only in part
+        // is off the screen for the accessibility tree.
         const QSize size(1280, 1000);
         resizeWindow(kMainWindow, size);
         const Accessible main = session->waitForWindow(kMainWindow);
