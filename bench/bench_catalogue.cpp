@@ -36,7 +36,10 @@ void BM_KeyTree5000(benchmark::State &state)
     gui();
     QTemporaryDir dir;
     const QString file = dir.path() + "/KEYS.DBF";
-    platform::xbase::Table::Create(file, {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 100, 0}}, "DBFCDX");
+    if (!platform::xbase::Table::Create(file, {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 100, 0}}, "DBFCDX")) {
+        state.SkipWithError("table not created");
+        return;
+    }
     {
         outside::vexaserv::MyServer s;
         s.Init(file, false, false, "DBFCDX");

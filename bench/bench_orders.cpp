@@ -3,6 +3,8 @@
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -112,15 +114,22 @@ BENCHMARK(BM_SkipThroughOrder)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({
 
 static void BM_AppendWithTwoCdxTags(benchmark::State &state)
 {
-    fixture();
+    const QDir dir(fixture().dir.path());
     for (auto _ : state) {
         state.PauseTiming();
-        Table::Create(QStringLiteral("APPEND"), {{"KEY", 'C', 10, 0}, {"NR", 'N', 8, 0}, {"NAME", 'C', 30, 0}},
-                      QStringLiteral("DBFCDX"));
+        // Every iteration starts from a new table: Create keeps an existing one.
+        QFile::remove(dir.filePath(QStringLiteral("APPEND.DBF")));
+        QFile::remove(dir.filePath(QStringLiteral("APPEND.CDX")));
+        QString error;
         Table t;
-        t.Open(QStringLiteral("APPEND"), false, false, QStringLiteral("DBFCDX"));
-        CreateOrder(t, QStringLiteral("KEY"), {}, QStringLiteral("KEY"));
-        CreateOrder(t, QStringLiteral("NR"), {}, QStringLiteral("STR(NR,8,0)"));
+        if (!Table::Create(QStringLiteral("APPEND"), {{"KEY", 'C', 10, 0}, {"NR", 'N', 8, 0}, {"NAME", 'C', 30, 0}},
+                           QStringLiteral("DBFCDX"), &error) ||
+            !t.Open(QStringLiteral("APPEND"), false, false, QStringLiteral("DBFCDX")) ||
+            !CreateOrder(t, QStringLiteral("KEY"), {}, QStringLiteral("KEY"), &error) ||
+            !CreateOrder(t, QStringLiteral("NR"), {}, QStringLiteral("STR(NR,8,0)"), &error)) {
+            state.SkipWithError(("no new table: " + (error.isEmpty() ? t.lastError() : error)).toStdString().c_str());
+            break;
+        }
         state.ResumeTiming();
         for (int i = 0; i < kRecords; ++i) {
             t.Append();

@@ -83,9 +83,14 @@ void BM_Append(benchmark::State &state)
     data();
     for (auto _ : state) {
         state.PauseTiming();
-        Table::Create("BILANZ", fields());
+        // Every iteration starts from a new table: Create keeps an existing one.
+        QFile::remove(f.dir.filePath(QStringLiteral("BILANZ.DBF")));
+        QString error;
         Table t;
-        t.Open("BILANZ", shared);
+        if (!Table::Create("BILANZ", fields(), {}, &error) || !t.Open("BILANZ", shared)) {
+            state.SkipWithError(("no new table: " + (error.isEmpty() ? t.lastError() : error)).toStdString().c_str());
+            break;
+        }
         state.ResumeTiming();
         if (!fill(t, kRecords) || !t.Close())
             state.SkipWithError(t.lastError().toStdString().c_str());
@@ -142,10 +147,12 @@ void BM_ReadSequential(benchmark::State &state)
     const bool shared = state.range(0) != 0;
     Folder f;
     {
-        Table::Create("BILANZ", fields());
+        QString error;
         Table t;
-        t.Open("BILANZ", false);
-        fill(t, kRecords);
+        if (!Table::Create("BILANZ", fields(), {}, &error) || !t.Open("BILANZ", false) || !fill(t, kRecords)) {
+            state.SkipWithError(("no new table: " + (error.isEmpty() ? t.lastError() : error)).toStdString().c_str());
+            return;
+        }
     }
     Table t;
     t.Open("BILANZ", shared);
@@ -175,10 +182,12 @@ void BM_PackHalfDeleted(benchmark::State &state)
     const bool shared = state.range(0) != 0;
     Folder f;
     {
-        Table::Create("TEMPLATE", fields());
+        QString error;
         Table t;
-        t.Open("TEMPLATE", false);
-        fill(t, kRecords);
+        if (!Table::Create("TEMPLATE", fields(), {}, &error) || !t.Open("TEMPLATE", false) || !fill(t, kRecords)) {
+            state.SkipWithError(("no new table: " + (error.isEmpty() ? t.lastError() : error)).toStdString().c_str());
+            return;
+        }
         for (t.GoTop(); !t.EoF(); t.Skip(2))
             t.Delete();
     }

@@ -41,6 +41,12 @@ public:
     void PBOK();
     void PBABBRUCH() { EndDialog(0); }
 
+protected:
+    // Esc and the close box cancel, as "Abbrechen" does: nothing is saved.
+    void reject() override { PBABBRUCH(); }
+
+public:
+
     QTabWidget *pages() const { return tabs_; }
 
 private:

@@ -16,22 +16,38 @@ QString FileUpdateLock::lockPathFor(const QString &path)
     return joinPath(fi.path(), QLatin1Char('.') + fi.fileName() + QStringLiteral(".lock"));
 }
 
-FileUpdateLock::FileUpdateLock(const QString &path)
+FileUpdateLock::FileUpdateLock(const QString &path) : lockFile_(nativePath(lockPathFor(path)))
 {
-    const int fd = ::open(nativePath(lockPathFor(path)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    if (!lockRange(fd, 0, 1, true, true)) {
+    // Each round that loses the file to its holder finds a new one; the bound
+    // only guards against a folder that cannot keep a file.
+    for (int round = 0; round < 10000; ++round) {
+        const int fd = ::open(lockFile_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        if (!lockRange(fd, 0, 1, true, true)) {
+            ::close(fd);
+            return;
+        }
+        // The lock counts only while it is the lock file's: the holder before
+        // us may have removed the file we waited on.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(lockFile_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
         ::close(fd);
-        return;
     }
-    fd_ = fd;
 }
 
 FileUpdateLock::~FileUpdateLock()
 {
-    if (fd_ >= 0)
-        ::close(fd_);  // closing the description drops its lock
+    if (fd_ < 0)
+        return;
+    // Removed while still locked, so nobody holds a lock on a file that a
+    // newcomer no longer finds.
+    ::unlink(lockFile_.constData());
+    ::close(fd_);  // closing the description drops its lock
 }
 
 namespace {

@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// The lock file lives beside the file only while the lock is held: the
+// holder removes it on release, and a waiter that gets the lock of a removed
+// file opens the new one.
 class FileUpdateLock {
 public:
     // Waits for the exclusive lock; locked() tells whether it was granted
@@ -26,6 +29,7 @@ public:
 
 private:
     int fd_ = -1;
+    QByteArray lockFile_;
 };
 
 // Replaces the file's contents in one step (temporary file, fsync, rename).

@@ -98,6 +98,9 @@ public:
     std::uint64_t fileSize = 0;  // bytes that can be read
     std::uint64_t fileEnd = 0;   // where new pages go
     std::unordered_map<std::uint32_t, std::unique_ptr<Node>> cache;
+    // Counts the removals from the cache: a node pointer kept since it last
+    // changed still points at its node.
+    std::uint64_t cacheEpoch = 0;
     std::vector<std::uint32_t> dirtyPages;
     std::vector<std::unique_ptr<CdxTag>> tagObjects;
     int lockDepth = 0;
@@ -189,6 +192,7 @@ public:
     void dropState()
     {
         cache.clear();
+        ++cacheEpoch;
         dirtyPages.clear();
         bagDirty = false;
         dir.headerDirty = false;
@@ -434,6 +438,7 @@ public:
             return false;
         for (auto it = cache.begin(); it != cache.end();)
             it = it->second->dirty ? std::next(it) : cache.erase(it);
+        ++cacheEpoch;
         return true;
     }
 
@@ -652,6 +657,7 @@ public:
             // Headers are written from their tag, never as pages of the cache.
             cache.erase(first);
             cache.erase(second);
+            ++cacheEpoch;
             return true;
         }
         return !failed && grow(kHeaderSize, offset);
@@ -1195,53 +1201,6 @@ public:
 
     // ---- whole tags ---------------------------------------------------------
 
-    // Sorted positions of the list's entries, equal entries once.
-    static std::vector<std::uint32_t> sortedOrder(const CdxKeyList &list)
-    {
-        const std::size_t n = list.size();
-        const int width = list.keyWidth();
-        const auto keyAt = [&](std::size_t i) { return reinterpret_cast<const std::uint8_t *>(list.key(i).data()); };
-        std::vector<std::uint32_t> order(n);
-        bool sorted = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            order[i] = std::uint32_t(i);
-            if (sorted && i > 0 && compareEntry(keyAt(i - 1), list.recNo(i - 1), keyAt(i), list.recNo(i), width) > 0)
-                sorted = false;
-        }
-        if (!sorted) {
-            // Sorting on the first eight bytes as one number first saves most byte compares.
-            struct Item {
-                std::uint64_t prefix;
-                std::uint32_t index;
-            };
-            std::vector<Item> items(n);
-            const int head = std::min(width, 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t *k = keyAt(i);
-                std::uint64_t v = 0;
-                for (int b = 0; b < 8; ++b)
-                    v = (v << 8) | (b < head ? k[b] : 0);
-                items[i] = {v, std::uint32_t(i)};
-            }
-            const int restWidth = width - head;
-            std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-                if (a.prefix != b.prefix)
-                    return a.prefix < b.prefix;
-                if (restWidth > 0)
-                    if (const int c = std::memcmp(keyAt(a.index) + head, keyAt(b.index) + head, std::size_t(restWidth)))
-                        return c < 0;
-                return list.recNo(a.index) < list.recNo(b.index);
-            });
-            for (std::size_t i = 0; i < n; ++i)
-                order[i] = items[i].index;
-        }
-        const auto same = [&](std::uint32_t a, std::uint32_t b) {
-            return list.recNo(a) == list.recNo(b) && std::memcmp(keyAt(a), keyAt(b), std::size_t(width)) == 0;
-        };
-        order.erase(std::unique(order.begin(), order.end(), same), order.end());
-        return order;
-    }
-
     // Builds a tree from the bottom: full leaves, then interior levels with
     // the children spread evenly.
     bool build(Tree &t, const CdxKeyList &list, const std::vector<std::uint32_t> &order)
@@ -1250,10 +1209,8 @@ public:
         if (!leaf)
             return false;
         std::vector<Node *> level{leaf};
-        for (const std::uint32_t i : order) {
-            const auto *key = reinterpret_cast<const std::uint8_t *>(list.key(i).data());
-            if (leafTryAppend(*leaf, key, list.recNo(i)))
-                continue;
+        for (std::size_t at = leafAppendSorted(*leaf, list, order.data(), order.size()); at < order.size();
+             at += leafAppendSorted(*leaf, list, order.data() + at, order.size() - at)) {
             Node *next = newNode(t, Kind::Leaf);
             if (!next)
                 return false;
@@ -1261,7 +1218,6 @@ public:
             next->left = leaf->page;
             leaf = next;
             level.push_back(leaf);
-            leafTryAppend(*leaf, key, list.recNo(i));
         }
         const int cap = innerCapacity(t.width);
         while (level.size() > 1) {
@@ -1356,7 +1312,7 @@ public:
             refuse(QStringLiteral("ungültiger Schlüsselausdruck \"%1\"").arg(keyExpression));
             return CdxStatus::Failed;
         }
-        const std::vector<std::uint32_t> order = sortedOrder(list);
+        const std::vector<std::uint32_t> order = list.sortedOrder();
         return writeOp([&] {
             if (nameBytes->size() > dir.width) {
                 refuse(QStringLiteral("Ordnungsname \"%1\" zu lang für diese Datei").arg(name));
@@ -1413,6 +1369,7 @@ public:
         }
         t.pad = pad;
         std::erase_if(cache, [](const auto &entry) { return entry.second->width == kCdxBinaryKeyWidth; });
+        ++cacheEpoch;
         ++t.generation;
         return CdxStatus::Ok;
     }
@@ -1453,8 +1410,10 @@ public:
         return tag->tree_.get();
     }
 
-    static void place(CdxCursor &c, const Tree &t, const Pos &p, std::int64_t hops)
+    void place(CdxCursor &c, const Tree &t, const Pos &p, std::int64_t hops) const
     {
+        c.leaf_ = p.leaf;
+        c.cacheEpoch_ = cacheEpoch;
         c.state_ = CdxCursor::State::On;
         c.key_.assign(reinterpret_cast<const char *>(p.leaf->key(p.index)), std::size_t(t.width));
         c.recno_ = p.leaf->recnos[std::size_t(p.index)];
@@ -1569,12 +1528,56 @@ public:
     {
         if (c.generation_ != c.tag_->tree_->generation)
             return 0;
-        const auto it = cache.find(c.page_);
-        if (it == cache.end() || it->second->kind != Kind::Leaf)
+        const Node *leaf = c.leaf_;
+        if (!leaf || c.cacheEpoch_ != cacheEpoch) {
+            const auto it = cache.find(c.page_);
+            if (it == cache.end())
+                return 0;
+            leaf = it->second.get();
+        }
+        const Node &n = *leaf;
+        if (n.kind != Kind::Leaf || n.page != c.page_)
             return 0;
-        const Node &n = *it->second;
         const int at = c.index_ + distance;
         return at >= 0 && at < n.count() ? n.recnos[std::size_t(at)] : 0;
+    }
+
+    // One step inside the cursor's leaf where nothing can have changed it
+    // (exclusive use, or under this handle's lock): no lock, no header check,
+    // no search. False leaves everything to step().
+    bool stepInLeaf(CdxCursor &c, bool ahead)
+    {
+        using State = CdxCursor::State;
+        if ((!exclusive && lockDepth == 0) || damaged || c.state_ != State::On || !c.tag_->tree_->exists)
+            return false;
+        const Tree &t = *c.tag_->tree_;
+        if (c.generation_ != t.generation || int(c.key_.size()) != t.width)
+            return false;
+        // The leaf kept by the cursor is unchanged while the tree's generation
+        // is; one found in the cache again must still hold the entry.
+        const Node *leaf = c.leaf_;
+        const bool kept = leaf && c.cacheEpoch_ == cacheEpoch;
+        if (!kept) {
+            const auto it = cache.find(c.page_);
+            if (it == cache.end())
+                return false;
+            leaf = it->second.get();
+        }
+        const Node &n = *leaf;
+        const int to = c.index_ + (ahead ? 1 : -1);
+        if (n.page != c.page_ || n.kind != Kind::Leaf || n.width != t.width || n.pad != t.pad ||
+            c.index_ >= n.count() || to < 0 || to >= n.count() || n.recnos[std::size_t(c.index_)] != c.recno_ ||
+            (!kept && std::memcmp(n.key(c.index_), c.key_.data(), c.key_.size()) != 0))
+            return false;
+        // The entries of one leaf were checked in order when it was read
+        // (decodeNode) or are in order by construction.
+        if (!error.ok())
+            error = {};
+        std::memcpy(c.key_.data(), n.key(to), c.key_.size());
+        c.recno_ = n.recnos[std::size_t(to)];
+        c.index_ = to;
+        c.hops_ = ahead ? std::max<std::int64_t>(c.hops_, 0) : std::min<std::int64_t>(c.hops_, 0);
+        return true;
     }
 
     CdxStatus step(CdxCursor &c, bool ahead)
@@ -1911,11 +1914,15 @@ std::uint32_t CdxCursor::recnoAhead(int distance) const
 
 CdxStatus CdxCursor::next()
 {
-    return tag_ ? tag_->bag_->step(*this, true) : CdxStatus::Failed;
+    if (!tag_)
+        return CdxStatus::Failed;
+    return tag_->bag_->stepInLeaf(*this, true) ? CdxStatus::Ok : tag_->bag_->step(*this, true);
 }
 CdxStatus CdxCursor::prev()
 {
-    return tag_ ? tag_->bag_->step(*this, false) : CdxStatus::Failed;
+    if (!tag_)
+        return CdxStatus::Failed;
+    return tag_->bag_->stepInLeaf(*this, false) ? CdxStatus::Ok : tag_->bag_->step(*this, false);
 }
 
 // ---- CdxBag -------------------------------------------------------------------

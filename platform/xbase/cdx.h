@@ -217,6 +217,9 @@ private:
     int index_ = 0;
     std::uint64_t generation_ = 0;
     std::int64_t hops_ = 0;  // leaves crossed in one direction since the last positioning
+    // The leaf itself, while the bag's cache has dropped no node since.
+    const cdx_detail::Node *leaf_ = nullptr;
+    std::uint64_t cacheEpoch_ = 0;
 };
 
 class CdxBag {

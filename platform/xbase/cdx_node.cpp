@@ -66,15 +66,28 @@ int compareEntry(const std::uint8_t *a, std::uint32_t ra, const std::uint8_t *b,
 
 namespace {
 
-int commonPrefix(const std::uint8_t *a, const std::uint8_t *b, int width)
+[[gnu::always_inline]] inline int commonPrefix(const std::uint8_t *a, const std::uint8_t *b, int width)
 {
+    // Eight bytes at a time: the lowest differing byte of the words (read in
+    // memory order) is the first difference.
     int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (const std::uint64_t d = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return i + std::countr_zero(d) / 8;
+            else
+                return i + std::countl_zero(d) / 8;
+        }
+    }
     while (i < width && a[i] == b[i])
         ++i;
     return i;
 }
 
-int trailingPad(const std::uint8_t *key, int width, std::uint8_t pad)
+[[gnu::always_inline]] inline int trailingPad(const std::uint8_t *key, int width, std::uint8_t pad)
 {
     int t = 0;
     while (t < width && key[width - 1 - t] == pad)
@@ -83,7 +96,7 @@ int trailingPad(const std::uint8_t *key, int width, std::uint8_t pad)
 }
 
 // Bytes shared with the previous key, as much as the trailing pad leaves.
-int dupWith(const std::uint8_t *prev, const std::uint8_t *key, int trail, int width)
+[[gnu::always_inline]] inline int dupWith(const std::uint8_t *prev, const std::uint8_t *key, int trail, int width)
 {
     return std::min(commonPrefix(prev, key, width), width - trail);
 }
@@ -106,7 +119,9 @@ std::uint64_t lowMask(int bits)
 // Appends an entry whose compression counts are already known.
 void leafPush(Node &n, const std::uint8_t *key, std::uint32_t recno, int dup, int trail)
 {
-    n.keys.insert(n.keys.end(), key, key + n.width);
+    const std::size_t at = n.keys.size();
+    n.keys.resize(at + std::size_t(n.width));
+    std::memcpy(n.keys.data() + at, key, std::size_t(n.width));
     n.recnos.push_back(recno);
     n.dup.push_back(std::uint8_t(dup));
     n.trail.push_back(std::uint8_t(trail));
@@ -156,17 +171,39 @@ int leafMergedSize(const Node &a, const Node &b)
     return (a.count() + b.count()) * leafEntryBytes(std::max(a.maxRecno, b.maxRecno), a.width) + data;
 }
 
-bool leafTryAppend(Node &n, const std::uint8_t *key, std::uint32_t recno)
+std::size_t leafAppendSorted(Node &n, const KeyList &list, const std::uint32_t *order, std::size_t count)
 {
-    const int width = n.width;
-    const int trail = trailingPad(key, width, n.pad);
-    const int dup = n.recnos.empty() ? 0 : dupWith(n.key(n.count() - 1), key, trail, width);
-    const std::uint32_t maxRecno = std::max(n.maxRecno, recno);
-    const int size = (n.count() + 1) * leafEntryBytes(maxRecno, width) + int(n.data) + width - dup - trail;
-    if (size > kLeafSpace)
-        return false;
-    leafPush(n, key, recno, dup, trail);
-    return true;
+    const std::size_t width = std::size_t(n.width);
+    // No entry takes fewer bytes than the record numbers seen so far make
+    // it: room for as many as could fit, so that the vectors grow once; the
+    // keys' room is cut back to the entries taken.
+    const std::uint32_t leastMax = count > 0 ? std::max(n.maxRecno, list.recNo(order[0])) : n.maxRecno;
+    const std::size_t room =
+        std::min<std::size_t>(count, std::size_t(kLeafSpace / leafEntryBytes(leastMax, n.width)) + 1);
+    std::size_t have = std::size_t(n.count());
+    n.keys.resize((have + room) * width);
+    n.recnos.reserve(have + room);
+    n.dup.reserve(have + room);
+    n.trail.reserve(have + room);
+    std::size_t taken = 0;
+    for (; taken < room; ++taken, ++have) {
+        const auto *key = reinterpret_cast<const std::uint8_t *>(list.keyData(order[taken]));
+        const std::uint32_t recno = list.recNo(order[taken]);
+        const int trail = trailingPad(key, n.width, n.pad);
+        const int dup = have > 0 ? dupWith(n.keys.data() + (have - 1) * width, key, trail, n.width) : 0;
+        const std::uint32_t maxRecno = std::max(n.maxRecno, recno);
+        const int size = int(have + 1) * leafEntryBytes(maxRecno, n.width) + int(n.data) + n.width - dup - trail;
+        if (size > kLeafSpace && have > 0)
+            break;
+        std::memcpy(n.keys.data() + have * width, key, width);
+        n.recnos.push_back(recno);
+        n.dup.push_back(std::uint8_t(dup));
+        n.trail.push_back(std::uint8_t(trail));
+        n.data += std::uint32_t(n.width - dup - trail);
+        n.maxRecno = maxRecno;
+    }
+    n.keys.resize(have * width);
+    return taken;
 }
 
 void leafInsert(Node &n, int i, const std::uint8_t *key, std::uint32_t recno)

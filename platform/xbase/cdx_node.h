@@ -3,6 +3,8 @@
 // their encoding to and from the 512-byte page layout described in cdx.h, and
 // the header fields. Internal to the table engine.
 
+#include "platform/xbase/keylist.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -81,8 +83,9 @@ inline bool leafFits(const Node &n) { return leafSize(n) <= kLeafSpace; }
 int leafRangeSize(const Node &n, int from, int to);
 // Bytes of the leaf that a and then b would make together.
 int leafMergedSize(const Node &a, const Node &b);
-// Whether (key, recno) appended to the leaf still fits; appends it if so.
-bool leafTryAppend(Node &n, const std::uint8_t *key, std::uint32_t recno);
+// Appends the entries of list at order[0..count) that fit, in that (sorted)
+// order, and answers how many it took; an empty leaf takes at least one.
+std::size_t leafAppendSorted(Node &n, const KeyList &list, const std::uint32_t *order, std::size_t count);
 void leafInsert(Node &n, int i, const std::uint8_t *key, std::uint32_t recno);
 // The leaf may grow: the next key can share less with its new predecessor.
 void leafErase(Node &n, int i);

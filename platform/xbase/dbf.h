@@ -26,6 +26,8 @@ constexpr unsigned char kVersionPlain = 0x03;  // no memo
 constexpr unsigned char kVersionDbt = 0x83;    // with DBT memo (dBASE III)
 constexpr unsigned char kVersionFpt = 0xF5;    // with FPT memo
 constexpr unsigned char kLanguageCp1252 = 0x57;
+// Header byte 28: the table has a structural CDX bag.
+constexpr unsigned char kDbfStructuralBag = 0x01;
 constexpr char kEofMarker = 0x1A;
 constexpr char kFieldTerminator = 0x0D;
 constexpr int kDbfPrefixSize = 32;

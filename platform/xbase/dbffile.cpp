@@ -1,5 +1,6 @@
 #include "dbffile.h"
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/locks.h"
 
 #include <QDate>
@@ -62,12 +63,11 @@ bool DbfFile::setOpenMode(bool exclusive)
     return false;
 }
 
-DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error,
-                                  const LockScheme &scheme)
+DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error, Locks locks)
 {
     close(nullptr);
     path_ = path;
-    scheme_ = scheme;
+    scheme_ = kClipperLocks;
     QString os;
     FileHandle::OpenResult opened = file_.open(path, exclusive, !readOnly, &os);
     if (opened == FileHandle::OpenResult::Ok) {
@@ -94,6 +94,14 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     case FileHandle::OpenResult::Failed:
         *error = QStringLiteral("Die Datei %1 kann nicht geöffnet werden: %2").arg(path, os);
         return OpenResult::Failed;
+    }
+    // The scheme follows from bytes no append changes, so they are read
+    // before the header lock, which is the scheme's.
+    if (locks == Locks::FoxPro) {
+        char prefix[kDbfPrefixSize];
+        const bool bag = file_.readSome(0, prefix, sizeof prefix) < ssize_t(sizeof prefix) ||
+            (static_cast<unsigned char>(prefix[28]) & kDbfStructuralBag) != 0;
+        scheme_ = bag ? kFoxProLocks : foxProLocksWithoutBag(bytes::le16(prefix + 8), bytes::le16(prefix + 10));
     }
     // Under the header lock: an append elsewhere must not fall between
     // reading the size and reading the count.
@@ -420,9 +428,10 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
             return;
         const bool keepNew = n >= 0 && locked_.erase(n + 1) > 0;
         // The header byte and the record locks up to record n lie in one
-        // range in either scheme: one unlock gives them all back.
+        // range in every scheme: one unlock gives them all back.
         if (lock.held() && !locked_.empty() && *locked_.rbegin() <= n && (!scheme_.descending || n < scheme_.base)) {
-            lock.releaseWith(scheme_.descending ? scheme_.base - n : scheme_.base, n + 1);
+            const auto [offset, length] = scheme_.throughRecord(n);
+            lock.releaseWith(offset, length);
             locked_.clear();
         } else {
             unlockAll();

@@ -45,10 +45,14 @@ public:
     DbfFile(const DbfFile &) = delete;
     DbfFile &operator=(const DbfFile &) = delete;
 
-    // Opens an existing file, locking at the positions of scheme (the
-    // table's driver). error names the file (German).
+    // The lock schemes a driver takes (locks.h): Clipper, or FoxPro with the
+    // variant the table's header asks for.
+    enum class Locks { Clipper, FoxPro };
+
+    // Opens an existing file, locking at the positions of the scheme of
+    // locks and the file's header. error names the file (German).
     OpenResult open(const QString &path, bool exclusive, bool readOnly, QString *error,
-                    const LockScheme &scheme = kClipperLocks);
+                    Locks locks = Locks::Clipper);
     // Writes what is pending and closes; false when the pending writes failed.
     bool close(QString *error);
 

@@ -25,6 +25,18 @@ QString upperBaseName(const QString &path)
     return upperCp1252(file);
 }
 
+// The structural bag's file name: the table's base name as its file has it
+// (other programs look for exactly that), the extension in the case of the
+// table's own, as for memo files.
+QString structuralBagName(const QString &tablePath)
+{
+    const QString file = fileNamePart(tablePath);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    const QString ext = dot > 0 ? file.mid(dot + 1) : QString();
+    return (dot > 0 ? file.left(dot) : file) +
+           (!ext.isEmpty() && ext == ext.toLower() ? QStringLiteral(".cdx") : QStringLiteral(".CDX"));
+}
+
 bool isBagPath(const QString &path)
 {
     return path.endsWith(QLatin1String(".CDX"), Qt::CaseInsensitive);
@@ -714,7 +726,7 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
 {
     if (!table.Used())
         return setError(error, QStringLiteral("Die Tabelle ist nicht geöffnet."));
-    const QString path = indexPath(table, bag.trimmed().isEmpty() ? upperBaseName(table.FileSpec()) : bag,
+    const QString path = indexPath(table, bag.trimmed().isEmpty() ? structuralBagName(table.FileSpec()) : bag,
                                    QStringLiteral(".CDX"));
     const QString name = upperCp1252(tag.trimmed());
     if (name.isEmpty() || name.size() > kCdxMaxTagName)
@@ -792,7 +804,7 @@ bool OpenStructuralBag(Table &table, QString *error)
 {
     if (!table.Used() || indexExtension(table) != QLatin1String(".CDX"))
         return true;
-    const QString path = indexPath(table, upperBaseName(table.FileSpec()), QStringLiteral(".CDX"));
+    const QString path = indexPath(table, structuralBagName(table.FileSpec()), QStringLiteral(".CDX"));
     if (!fileExists(path))
         return true;
     // A bag whose check fails is not dropped or rebuilt: its tags' names and

@@ -23,6 +23,9 @@ public:
     const char *keyData(qsizetype i) const { return keys_.data() + i * width_; }
     QByteArrayView key(qsizetype i) const { return QByteArrayView(keyData(i), width_); }
     std::uint32_t recNo(qsizetype i) const { return recNos_[size_t(i)]; }
+    // Entry indexes in (key bytes, record number) order, without repeated
+    // entries and, when unique, with the first record of each key only.
+    std::vector<std::uint32_t> sortedOrder(bool unique = false) const;
 
 private:
     int width_;

@@ -5,15 +5,28 @@
 // description locks (platform/core/filenames.h) exclude each other, and OFD
 // locks hold between two handles of one process as well.
 //
-//   Clipper scheme (DBFNTX tables)       FoxPro scheme (DBFCDX tables)
-//   record n   1,000,000,000 + n         0x7FFFFFFE - n
-//   file       1,000,000,001, length     0x7FFFFFFE - 0x07FFFFFF, length
-//              1,000,000,000             0x07FFFFFF
-//   append and header: the one byte at the base (1,000,000,000; 0x7FFFFFFE)
+// Which scheme a table takes is decided when it is opened, as classic
+// programs decide it: DBFNTX tables take the Clipper scheme; DBFCDX tables
+// take the FoxPro scheme when their header (byte 28) flags a structural CDX
+// bag, else the FoxPro scheme of tables without one. A bag made or removed
+// later changes the scheme at the next open only.
+//
+//                 Clipper             FoxPro, with bag     FoxPro, without bag
+//   record n      1,000,000,000 + n   0x7FFFFFFE - n       0x40000000 + header
+//                                                          length + (n - 1) x
+//                                                          record length
+//   file          1,000,000,001,      0x7FFFFFFE -         0x40000001,
+//                 length 1,000,000,000  0x07FFFFFF,        length 0x3FFFFFFD
+//                                     length 0x07FFFFFF
+//   append and header: the one byte at the base (1,000,000,000; 0x7FFFFFFE;
+//   0x40000000)
 //
 // Index files are locked while an index changes as those programs do: NTX at
-// byte 1,000,000,000, CDX at 0x7FFFFFFE. The in-use lock (kInUseLockOffset,
-// near 2^63) lies far beyond both schemes, which stay below 2^32.
+// byte 1,000,000,000, CDX at 0x7FFFFFFE. Memo files (DBT and FPT) are locked
+// at byte 0 while a memo's blocks are handed out and the header's next free
+// block is read and written. The in-use lock (kInUseLockOffset, near 2^63)
+// lies far beyond all of them, which stay below 2^32 (records of a table
+// without bag beyond 1 GB lie higher, still far below it).
 //
 // Open modes: the table file also carries flock(), LOCK_SH for a shared and
 // LOCK_EX for an exclusive open, as the usual peer on Linux takes them.
@@ -34,14 +47,13 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <sys/types.h>
 
 namespace platform::xbase {
 
-// The memo header lock (block allocation) has no classic position; it stays
-// at the engine's own offset, below the in-use byte.
-constexpr off_t kMemoHeaderLockOffset = off_t(0x7FFE000000000000LL);
-static_assert(kMemoHeaderLockOffset < kInUseLockOffset);
+// The memo header lock: held while memo blocks are handed out.
+constexpr off_t kMemoHeaderLockOffset = 0;
 
 // The byte positions of one lock scheme.
 struct LockScheme {
@@ -49,24 +61,45 @@ struct LockScheme {
     bool descending;   // record n at base - n instead of base + n
     off_t fileOffset;  // the file lock
     off_t fileLength;
+    // Where set, record n sits at base + the record's offset in the table
+    // file: base + headerLength + (n - 1) x recordLength.
+    off_t headerLength = 0;
+    off_t recordLength = 0;
 
     // 0 where record n has no position in the scheme.
-    off_t record(std::int64_t n) const
+    constexpr off_t record(std::int64_t n) const
     {
         if (n < 1)
             return 0;
+        if (recordLength > 0)
+            return base + headerLength + off_t(n - 1) * recordLength;
         if (descending)
             return n < base ? base - n : 0;
         return base + n;
     }
-    bool inFileRange(off_t at) const { return at >= fileOffset && at < fileOffset + fileLength; }
+    constexpr bool inFileRange(off_t at) const { return at >= fileOffset && at < fileOffset + fileLength; }
+    // The smallest range [offset, offset + length) holding the base byte and
+    // the locks of records 1..n.
+    constexpr std::pair<off_t, off_t> throughRecord(std::int64_t n) const
+    {
+        if (n < 1)
+            return {base, 1};
+        if (descending)
+            return {base - n, n + 1};
+        return {base, record(n) - base + 1};
+    }
 };
 
 constexpr LockScheme kClipperLocks{1000000000, false, 1000000001, 1000000000};
 constexpr LockScheme kFoxProLocks{0x7FFFFFFE, true, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF};
+constexpr LockScheme foxProLocksWithoutBag(int headerLength, int recordLength)
+{
+    return {0x40000000, false, 0x40000001, 0x3FFFFFFD, headerLength, recordLength};
+}
 constexpr off_t kNtxLockOffset = kClipperLocks.base;
 constexpr off_t kCdxLockOffset = kFoxProLocks.base;
 static_assert(kClipperLocks.fileOffset + kClipperLocks.fileLength < kInUseLockOffset);
+static_assert(foxProLocksWithoutBag(65535, 65535).record(0xFFFFFFFFll) < kInUseLockOffset);
 
 // How long a header or CDX lock is waited for (milliseconds); tests shorten
 // it. Nobody should hold one longer than one append or one index change, but

@@ -176,36 +176,49 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
     const std::uint32_t blocks = blocksFor(bytes.size());
     bytes.append(QByteArray(qsizetype(blocks) * blockSize_ - bytes.size(), '\0'));
 
+    // Blocks are handed out under the lock classic programs take around
+    // every memo write, byte 0 of the memo file (also between handles of this
+    // process: OFD locks). No other lock is held or waited for meanwhile.
     if (exclusive_) {
         std::uint32_t at = next_;
         if (kind_ == MemoKind::Fpt && oldBlock != 0 && fptBlocksInUse(oldBlock) >= blocks)
             at = oldBlock;
-        if (at == next_ && qint64(next_) + blocks > 0xFFFFFFFFll)
+        if (at != next_) {
+            if (!file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
+                return failWrite(-1, reason);
+            *block = at;
+            return true;
+        }
+        if (qint64(next_) + blocks > 0xFFFFFFFFll)
             return fail(reason, QStringLiteral("Die Memodatei ist voll."));
-        const off_t size = at == next_ ? file_.size() : -1;
-        if ((at == next_ && !sealTail(size)) ||
-            !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
+        HeaderLock lock(file_.fd(), kMemoHeaderLockOffset, true);
+        if (!lock.held())
+            return fail(reason, QStringLiteral("Die Memodatei kann nicht gesperrt werden."));
+        const off_t size = file_.size();
+        if (!sealTail(size) || !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
             return failWrite(size, reason);
         // The header follows at once: after a crash other tools must not
         // hand out these blocks again.
-        if (at == next_) {
-            next_ += blocks;
-            headerDirty_ = !writeHeaderNext(next_);
-        }
+        next_ += blocks;
+        headerDirty_ = !writeHeaderNext(next_);
         *block = at;
         return true;
     }
 
-    // Shared use: allocate at the true end of the file under the header lock,
-    // write the memo, then publish the new end in the header. A process that
-    // reads the header afterwards never hands out these blocks again.
+    // Shared use: allocate at the header's next free block, or at the true
+    // end of the file where that lies further (a writer that extends the file
+    // before it updates the header), write the memo, then publish the new
+    // end in the header. A process that reads the header afterwards never
+    // hands out these blocks again.
     HeaderLock lock(file_.fd(), kMemoHeaderLockOffset, true);
     if (!lock.held())
         return fail(reason, QStringLiteral("Die Memodatei kann nicht gesperrt werden."));
     const off_t size = file_.size();
-    if (size < 0)
-        return fail(reason, QStringLiteral("Die Größe der Memodatei ist nicht lesbar."));
-    const std::uint32_t at = std::max(blocksFor(size), firstDataBlock());
+    char h[4];
+    if (size < 0 || !file_.readAt(0, h, sizeof h))
+        return fail(reason, QStringLiteral("Der Kopf der Memodatei ist nicht lesbar."));
+    const std::uint32_t headerNext = kind_ == MemoKind::Fpt ? be32(h) : le32(h);
+    const std::uint32_t at = std::max({headerNext, blocksFor(size), firstDataBlock()});
     if (qint64(at) + blocks > 0xFFFFFFFFll)
         return fail(reason, QStringLiteral("Die Memodatei ist voll."));
     if (!sealTail(size) || !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())) ||

@@ -8,91 +8,12 @@
 
 namespace platform::xbase::ntx {
 
-namespace {
-
-int compareAt(const NtxKeys &e, qsizetype a, qsizetype b)
-{
-    const int c = std::memcmp(e.keyData(a), e.keyData(b), size_t(e.keyWidth()));
-    if (c != 0)
-        return c;
-    return e.recNo(a) < e.recNo(b) ? -1 : (e.recNo(a) > e.recNo(b) ? 1 : 0);
-}
-
-// Entry indexes in (key, record number) order, without repeated entries and,
-// for a unique index, with the first record of each key only.
-std::vector<std::uint32_t> sortedOrder(const NtxKeys &e, bool unique)
-{
-    const qsizetype n = e.size();
-    const int width = e.keyWidth();
-    std::vector<std::uint32_t> order;
-    order.reserve(size_t(n));
-    bool sorted = true;
-    for (qsizetype i = 1; i < n && sorted; ++i)
-        sorted = compareAt(e, i - 1, i) < 0;
-    if (sorted) {
-        for (qsizetype i = 0; i < n; ++i)
-            order.push_back(std::uint32_t(i));
-    } else {
-        // The first sixteen key bytes as two big-endian numbers settle most
-        // comparisons (all of them for keys up to 16 bytes) without touching
-        // the keys.
-        struct Item {
-            std::uint64_t high;
-            std::uint64_t low;
-            std::uint32_t recNo;
-            std::uint32_t index;
-        };
-        const auto prefix = [width](const std::uint8_t *k, int from) {
-            std::uint64_t v = 0;
-            for (int b = from; b < from + 8; ++b)
-                v = (v << 8) | (b < width ? k[b] : 0);
-            return v;
-        };
-        std::vector<Item> items(static_cast<size_t>(n));
-        for (qsizetype i = 0; i < n; ++i) {
-            const auto *k = reinterpret_cast<const std::uint8_t *>(e.keyData(i));
-            items[size_t(i)] = {prefix(k, 0), prefix(k, 8), e.recNo(i), std::uint32_t(i)};
-        }
-        const int head = std::min(width, 16);
-        const size_t rest = size_t(width - head);
-        std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-            if (a.high != b.high)
-                return a.high < b.high;
-            if (a.low != b.low)
-                return a.low < b.low;
-            if (rest > 0) {
-                const int c = std::memcmp(e.keyData(a.index) + head, e.keyData(b.index) + head, rest);
-                if (c != 0)
-                    return c < 0;
-            }
-            return a.recNo < b.recNo;
-        });
-        for (const Item &it : items)
-            order.push_back(it.index);
-    }
-    // Drop repeats (and, when unique, later records of a key) in place.
-    size_t kept = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (kept > 0) {
-            const std::uint32_t before = order[kept - 1];
-            const bool sameKey = std::memcmp(e.keyData(before), e.keyData(order[i]), size_t(width)) == 0;
-            if (sameKey && (unique || e.recNo(before) == e.recNo(order[i])))
-                continue;
-        }
-        order[kept++] = order[i];
-    }
-    order.resize(kept);
-    return order;
-}
-
-}  // namespace
-
 BuildResult buildImage(const NtxKeys &entries, const QByteArray &expression, bool unique, int decimals)
 {
     const PageLayout layout = PageLayout::forKeyWidth(entries.keyWidth());
     const size_t width = size_t(layout.keyWidth);
     BuildResult result;
-    std::vector<std::uint32_t> items = sortedOrder(entries, unique);
+    std::vector<std::uint32_t> items = entries.sortedOrder(unique);
     result.count = qint64(items.size());
 
     std::vector<std::uint8_t> &img = result.image;

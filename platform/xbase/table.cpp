@@ -239,7 +239,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         return fail(QStringLiteral("Für die Tabelle %1 ist kein Programmverzeichnis gesetzt.").arg(file));
     auto f = std::make_unique<DbfFile>();
     QString err;
-    const LockScheme &locks = drv == QLatin1String("DBFCDX") ? kFoxProLocks : kClipperLocks;
+    const auto locks = drv == QLatin1String("DBFCDX") ? DbfFile::Locks::FoxPro : DbfFile::Locks::Clipper;
     if (f->open(path, !shared.value_or(sharedDefault()), readOnly, &err, locks) != DbfFile::OpenResult::Ok)
         return fail(err);
     const DbfHeader &h = f->header();

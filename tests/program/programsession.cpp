@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -37,7 +38,7 @@ const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 constexpr int kCallMs = 20000;
 
 // AT-SPI state bits (low word of GetState).
-enum StateBit { kChecked = 4, kEnabled = 8, kSelected = 23, kShowing = 25 };
+enum StateBit { kChecked = 4, kEnabled = 8, kSelected = 23, kShowing = 25, kVisible = 30 };
 
 QCoreApplication &app()
 {
@@ -100,7 +101,7 @@ bool waitFor(const std::function<bool()> &done, int boundMs)
     elapsed.start();
     QEventLoop loop;
     QTimer tick;
-    tick.setInterval(20);
+    tick.setInterval(50);
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     tick.start();
     while (!done()) {
@@ -319,6 +320,7 @@ bool ProgramSession::startProgram()
     if (!startHelper(program_, binary(QStringLiteral("vandrel")), {QStringLiteral("--home"), home()},
                      QStringLiteral("The program")))
         return false;
+    programStarted_ = true;
     const auto startLogged = [this] {
         for (const QString &log : platform::listFiles(home(), QStringLiteral("*.LOG"))) {
             QFile f(home() + log);
@@ -363,14 +365,14 @@ void ProgramSession::finish()
         } else if (program_.exitCode() != 0) {
             ADD_FAILURE() << "the program ended with " << program_.exitCode();
         }
-    } else if (program_.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "the program crashed";
-    } else if (program_.processId() == 0 && program_.exitCode() != 0) {
-        ADD_FAILURE() << "the program ended by itself with " << program_.exitCode();
+    } else if (programStarted_) {
+        ADD_FAILURE() << "the program ended before it was closed"
+                      << (program_.exitStatus() == QProcess::NormalExit
+                              ? ", with " + std::to_string(program_.exitCode())
+                              : std::string(": it crashed"));
     }
     errors_ += program_.readAllStandardError();
-    // The host ends with the program; its sanitizer reports come on the same
-    // stream. Whatever still runs ends with the X server and the bus.
+    // Whatever still runs (the stand-in host) ends with the X server and the bus.
     for (QProcess *p : {&bus_, &xServer_}) {
         p->terminate();
         if (!p->waitForFinished(10000)) {
@@ -379,10 +381,11 @@ void ProgramSession::finish()
         }
     }
     const QString errors = programErrors();
-    for (const char *report : kSanitizerReports)
-        if (errors.contains(QLatin1String(report)))
-            ADD_FAILURE() << "sanitizer report from the program:\n" << errors.toStdString();
-    if (!errors.trimmed().isEmpty())
+    const bool report = std::any_of(std::begin(kSanitizerReports), std::end(kSanitizerReports),
+                                    [&](const char *r) { return errors.contains(QLatin1String(r)); });
+    if (report)
+        ADD_FAILURE() << "sanitizer report from the program:\n" << errors.toStdString();
+    else if (!errors.trimmed().isEmpty())
         std::cerr << "---- program stderr ----\n" << errors.toStdString() << "\n---- end ----\n";
 }
 
@@ -612,6 +615,7 @@ AccessibleInfo ProgramSession::info(const Accessible &object) const
     out.checked = state & (1u << kChecked);
     out.selected = state & (1u << kSelected);
     out.showing = state & (1u << kShowing);
+    out.visible = state & (1u << kVisible);
     QDBusMessage reply;
     QDBusMessage extents = QDBusMessage::createMethodCall(service, object.path, QStringLiteral("org.a11y.atspi.Component"),
                                                           QStringLiteral("GetExtents"));
@@ -645,9 +649,10 @@ QList<Accessible> ProgramSession::search(const Accessible &from, const Match &ma
     QList<Accessible> queue{from};
     while (!queue.isEmpty()) {
         const Accessible at = queue.takeFirst();
-        // What is not on the screen (other tab pages, closed menus) is not
-        // what a user acts on, nor is anything inside it.
-        if (at != from && !(stateOf(at) & (1u << kShowing)))
+        // What is hidden (other tab pages, closed menus) is not what a user
+        // acts on, nor is anything inside it. (Not "showing" is weaker: an
+        // inner window reaching past the main window's edge is not showing.)
+        if (at != from && !(stateOf(at) & (1u << kVisible)))
             continue;
         const QString role = roleOf(at);
         if (match(role, at)) {
@@ -683,29 +688,31 @@ Accessible ProgramSession::waitForObject(const Accessible &from, const QString &
     return found;
 }
 
+Accessible ProgramSession::findWindow(const QString &title) const
+{
+    // A top-level window of any kind (a plain widget shows as a filler).
+    for (const Accessible &top : children(root()))
+        if ((stateOf(top) & (1u << kVisible)) && nameOf(top) == title)
+            return top;
+    // The inner windows of the main window's MDI area.
+    return search(root(), [&](const QString &role, const Accessible &a) {
+        return role == QLatin1String("frame") && nameOf(a) == title;
+    }, true).value(0);
+}
+
 Accessible ProgramSession::waitForWindow(const QString &title)
 {
-    // The inner windows of the main window's MDI area.
-    const auto isWindow = [&](const QString &role, const Accessible &a) {
-        return (role == QLatin1String("frame") || role == QLatin1String("dialog") || role == QLatin1String("window") ||
-                role == QLatin1String("alert")) &&
-               nameOf(a) == title;
-    };
-    // A top-level window of any kind (a plain widget shows as a filler).
-    const auto look = [&]() -> Accessible {
-        for (const Accessible &top : children(root()))
-            if ((stateOf(top) & (1u << kShowing)) && nameOf(top) == title)
-                return top;
-        return search(root(), isWindow, true).value(0);
-    };
     Accessible found;
-    if (!waitFor([&] { return bool(found = look()) || !running(); }) || !found) {
+    if (!waitFor([&] { return bool(found = findWindow(title)) || !running(); }) || !found) {
         QStringList windows;
+        for (const Accessible &top : children(root()))
+            if (stateOf(top) & (1u << kVisible))
+                windows << u'"' + nameOf(top) + u'"';
         for (const Accessible &w : search(root(), [](const QString &role, const Accessible &) {
-                 return role == QLatin1String("frame") || role == QLatin1String("dialog") ||
-                        role == QLatin1String("window") || role == QLatin1String("alert");
+                 return role == QLatin1String("frame");
              }, false))
             windows << u'"' + nameOf(w) + u'"';
+        windows.removeDuplicates();
         ADD_FAILURE() << "no window \"" << title.toStdString() << "\""
                       << (running() ? "; windows: " + windows.join(QStringLiteral(", ")).toStdString()
                                     : std::string(" (the program has ended)"));
@@ -737,7 +744,8 @@ QString ProgramSession::describe(const Accessible &object, int depth) const
         out += QString(level * 2, u' ') + i.role + QStringLiteral(" \"") + i.name + u'"' +
                (i.enabled ? QString() : QStringLiteral(" disabled")) + (i.checked ? QStringLiteral(" checked") : QString()) +
                (i.selected ? QStringLiteral(" selected") : QString()) +
-               (i.showing ? QString() : QStringLiteral(" hidden")) + u'\n';
+               (i.visible ? QString() : QStringLiteral(" hidden")) +
+               (i.visible && !i.showing ? QStringLiteral(" offscreen") : QString()) + u'\n';
         if (level < depth && i.role != QLatin1String("menu bar"))
             for (const Accessible &child : children(at))
                 walk(child, level + 1);

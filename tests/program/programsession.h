@@ -53,7 +53,8 @@ struct AccessibleInfo {
     QString name;
     bool enabled = false;
     bool checked = false;
-    bool showing = false;
+    bool showing = false;  // on the screen, whole (an inner window partly outside is not)
+    bool visible = false;  // not hidden
     bool selected = false;
     QRect extents;  // screen coordinates
 };
@@ -121,12 +122,14 @@ public:
     // The text an editable or text object holds.
     QString text(const Accessible &object) const;
     // The first object under from (breadth first, from itself) with the role
-    // and name that is on the screen; an empty role or name matches any.
+    // and name that is not hidden; an empty role or name matches any.
     Accessible find(const Accessible &from, const QString &role, const QString &name) const;
     QList<Accessible> findAll(const Accessible &from, const QString &role, const QString &name = {}) const;
     // Waits for find() to succeed; fails the test when it does not.
     Accessible waitForObject(const Accessible &from, const QString &role, const QString &name);
-    // A window (frame or dialog, also an inner window of the main window) by title.
+    // A window on the screen by title: a top-level one or an inner window of
+    // the main window. findWindow does not wait.
+    Accessible findWindow(const QString &title) const;
     Accessible waitForWindow(const QString &title);
     // Every name under an object, depth first (a tree's or list's items).
     QStringList namesUnder(const Accessible &object) const;
@@ -158,6 +161,7 @@ private:
     QProcess program_;
     QByteArray errors_;
     mutable QString service_;
+    bool programStarted_ = false;
     bool finished_ = false;
 };
 

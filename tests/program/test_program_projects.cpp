@@ -1,18 +1,24 @@
 // Projects, drawings and the balance window in the running program, driven as
-// a user does: the new-project wizard, the drawings tab of the project window,
-// and the balance window with its schema page, AutoZoom and spreadsheet export.
-// One program start for the group; the tests run in order on the project the
-// first one makes.
+// a user does: the new-project wizard, the drawings tab of a project window,
+// and the balance window with its schema page, AutoZoom and spreadsheet
+// export. One program start for the group. The wizard makes a project of its
+// own; the other tests work on a project that was there before the start,
+// opened from the explorer, whose drawing's balance table the CAD add-on
+// writes over automation.
 
 #include "tests/program/programsession.h"
 
+#include "outside/vexaserv/servers.h"
 #include "outside/vexastd/inifilespec.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "tolvadb/dbflbil.h"
 
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -25,7 +31,8 @@ using platform::Value;
 using platform::registry::HKEY_CURRENT_USER;
 using platform::registry::HKEY_LOCAL_MACHINE;
 
-const QString kProject = QStringLiteral("Nordpark");
+const QString kProject = QStringLiteral("Nordpark");  // made by the wizard
+const QString kExisting = QStringLiteral("Feldmark");  // there before the start
 const QString kSettings = QStringLiteral("SOFTWARE\\Norvane\\Vandrel2000");
 
 // A second balance schema beside the installation's "Bebauungsplan": its top
@@ -66,9 +73,47 @@ bool addSecondSchema(const QString &home)
     return ok;
 }
 
+// Project kExisting in the register with its folders, and its drawing PLAN
+// as the host saved it.
+bool addExistingProject(const QString &home, const QString &folder)
+{
+    platform::xbase::setProgramDirectory(home);
+    outside::vexaserv::MyServer projects;
+    // The program makes the register's index files at its start.
+    bool ok = projects.Init(QStringLiteral("PROJEKTE")) && projects.Append();
+    if (ok) {
+        projects.FieldPut(Symbol("NAME"), kExisting);
+        projects.FieldPut(Symbol("P_NR"), Value(qint64(900)));
+        const struct {
+            const char *field, *sub;
+        } folders[] = {{"Z_PFAD", "CAD"},   {"R_PFAD", "CAD"},      {"S_PFAD", "SACHDAT"},
+                       {"T_PFAD", "TEXTE"}, {"K_PFAD", "TABELLEN"}, {"M_PFAD", "MULTIMEDIA"}};
+        for (const auto &f : folders) {
+            const QString path = folder + u'/' + QLatin1String(f.sub) + u'/';
+            ok = ok && QDir().mkpath(path);
+            projects.FieldPut(Symbol(f.field), path);
+        }
+        projects.FieldPut(Symbol("FIRSTWRITE"), QDate(2026, 3, 2));
+        projects.FieldPut(Symbol("FIRSTTIME"), QStringLiteral("09:15:00"));
+        ok = projects.Commit() && ok;
+    }
+    projects.Close();
+    platform::xbase::setProgramDirectory({});
+    QFile drawing(folder + QStringLiteral("/CAD/PLAN.DWG"));
+    return ok && drawing.open(QIODevice::WriteOnly);
+}
+
 bool startsWithAny(const QStringList &names, const QString &prefix)
 {
     return std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.startsWith(prefix); });
+}
+
+// A call on the object of project kExisting's window, as the CAD add-on makes it.
+QStringList onProject(const QStringList &call)
+{
+    const QStringList project{"--active", "Vandrel2000.Application", "get", "APPLICATIONWINDOW", ":", "get",
+                              "OPENPROJECTS", ":", "call", "Item", kExisting, ":"};
+    return project + call;
 }
 
 class ProgramProjects : public ::testing::Test {
@@ -79,12 +124,13 @@ protected:
         if (!session->prepare())
             return;
         EXPECT_TRUE(addSecondSchema(session->home()));
+        EXPECT_TRUE(addExistingProject(session->home(), existingFolder()));
         // The spreadsheet class, its server a program that records the file
         // it is given (as scripts/register-spreadsheet registers xdg-open).
-        const Outcome registered = session->run(
-            QStringLiteral("vandrel-automation"),
-            {QStringLiteral("--register"), QStringLiteral("Excel.Application.9"),
-             QStringLiteral("{F22640C7-2EEC-490E-9157-402517300FDA}"), session->recordingOpener()});
+        const Outcome registered =
+            session->run(QStringLiteral("vandrel-automation"),
+                         {"--register", "Excel.Application.9", "{F22640C7-2EEC-490E-9157-402517300FDA}",
+                          session->recordingOpener()});
         EXPECT_EQ(registered.exitCode, 0) << registered.out.toStdString();
         session->startProgram();
     }
@@ -96,32 +142,60 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
-    // The project window the first test opened.
-    static Accessible projectWindow()
+    static QString existingFolder() { return session->userHome() + u'/' + kExisting; }
+
+    // The window of project kExisting, opened from the explorer the first
+    // time, with the balance table of its drawing PLAN written by the add-on.
+    static Accessible existingProject()
     {
-        const Accessible window = session->waitForWindow(kProject);
-        if (!window)
-            ADD_FAILURE() << "no window of project " << kProject.toStdString()
-                          << ": the wizard did not make it (WizardMakesAProjectFromATypedName)";
-        return window;
-    }
-    // The balance table of drawing PLAN, written as the CAD add-on does.
-    static void writeBalanceTable()
-    {
+        if (const Accessible open = session->findWindow(kExisting))
+            return open;
+        // Datei > Projektexplorer brings the explorer to the front; its list
+        // pane (the tree without the register's top entry) lists the projects.
+        session->focusWindow(QStringLiteral("Plandora Vandrel Manager"));
+        session->key(QStringLiteral("ctrl+o"));
+        const Accessible explorer = session->waitForWindow(QStringLiteral("Projekt-Explorer"));
+        Accessible entry;
+        for (const Accessible &pane : session->findAll(explorer, QStringLiteral("tree")))
+            if (!session->find(pane, QString(), QStringLiteral("Plandora Vandrel-Projekte")))
+                entry = session->find(pane, QStringLiteral("tree item"), kExisting);
+        if (!entry) {
+            ADD_FAILURE() << "the explorer lists no " << kExisting.toStdString() << '\n'
+                          << session->describe(explorer, 12).toStdString();
+            return {};
+        }
+        session->doubleClick(entry);
+        const Accessible window = session->waitForWindow(kExisting);
+        if (!window) {
+            ADD_FAILURE() << "a double click in the explorer's list does not open project " << kExisting.toStdString();
+            return {};
+        }
         const Outcome written = session->run(
             QStringLiteral("vandrel-automation"),
-            {QStringLiteral("--active"), QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
-             QStringLiteral("APPLICATIONWINDOW"), QStringLiteral(":"), QStringLiteral("get"),
-             QStringLiteral("ACTIVEDOCUMENT"), QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("CREATEDB"),
-             QStringLiteral("PLAN"), QStringLiteral("2"), QStringLiteral("FL"), QStringLiteral(":"),
-             QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("01130"),
-             QStringLiteral("Allgemeine Wohngebiete (WA)"), QStringLiteral("num:1234.5"), QStringLiteral("A1"),
-             QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("06010"),
-             QStringLiteral("Strassenverkehrsflaechen"), QStringLiteral("num:200"), QStringLiteral("B1"),
-             QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("WRITEDB"), QStringLiteral("09110"),
-             QStringLiteral("Parkanlage"), QStringLiteral("num:300"), QStringLiteral("C1"), QStringLiteral(":"),
-             QStringLiteral("call"), QStringLiteral("CLOSEDB")});
+            onProject({"call", "CREATEDB", "PLAN", "2", "FL", ":",                                          //
+                       "call", "WRITEDB", "01130", "Allgemeine Wohngebiete (WA)", "num:1234.5", "A1", ":",  //
+                       "call", "WRITEDB", "06010", "Strassenverkehrsflaechen", "num:200", "B1", ":",        //
+                       "call", "WRITEDB", "09110", "Parkanlage", "num:300", "C1", ":",                     //
+                       "call", "CLOSEDB"}));
         EXPECT_EQ(written.exitCode, 0) << written.out.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(existingFolder() + QStringLiteral("/SACHDAT/FL_PLAN.DBF")));
+        return window;
+    }
+
+    // The add-on's balance window (kept on top, with AutoZoom) for drawing PLAN.
+    static Accessible balanceWindowOfTheAddOn()
+    {
+        if (!existingProject())
+            return {};
+        const Outcome shown =
+            session->run(QStringLiteral("vandrel-automation"), onProject({"call", "SHOWFLBIL", "PLAN"}));
+        EXPECT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+        return session->waitForWindow(QStringLiteral("Bilanz"));
+    }
+    static void closeBalanceWindow(const Accessible &window)
+    {
+        session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+        EXPECT_TRUE(waitFor([&] { return !session->info(window).visible; })) << "\"&Abbrechen\" closes the window";
     }
 
     static ProgramSession *session;
@@ -134,6 +208,12 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
     session->key(QStringLiteral("ctrl+n"));  // Datei > Projekt neu
     const Accessible wizard = session->waitForWindow(QStringLiteral("Plandora Vandrel Projekt-Assistent"));
     ASSERT_TRUE(wizard);
+    // A failed step leaves the modal wizard open; cancelled, it keeps out of
+    // the other tests' way.
+    const auto cancel = qScopeGuard([&] {
+        if (session->info(wizard).visible)
+            session->click(session->find(wizard, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+    });
     const Accessible next = session->waitForObject(wizard, QStringLiteral("push button"), QStringLiteral("Weiter >"));
     const Accessible name = session->waitForObject(wizard, QStringLiteral("text"), QString());
     ASSERT_TRUE(next && name);
@@ -154,16 +234,25 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
             << session->describe(wizard).toStdString();
     }
     const Accessible finish = session->waitForObject(wizard, QStringLiteral("push button"), QStringLiteral("Fertig"));
-    ASSERT_TRUE(finish && waitFor([&] { return session->info(finish).showing; }));
+    ASSERT_TRUE(finish && waitFor([&] { return session->info(finish).visible; }));
     session->type(QStringLiteral("Neubaugebiet am Nordrand"));
     session->key(QStringLiteral("alt+f"));
-    ASSERT_TRUE(session->waitForWindow(kProject)) << "the new project's window opens";
+    const Accessible project = session->waitForWindow(kProject);
+    ASSERT_TRUE(project) << "the new project's window opens";
+    // Closed again (Datei > Projekt schließen), it leaves the room to the others.
+    const auto close = qScopeGuard([&] {
+        session->focusWindow(QStringLiteral("Plandora Vandrel Manager"));
+        session->key(QStringLiteral("ctrl+F4"));
+        EXPECT_TRUE(waitFor([&] { return !session->info(project).visible; }));
+    });
 
     const QString folder = session->userHome() + u'/' + kProject;
-    QList<QVariantMap> rows = ProgramSession::readTable(session->home() + QStringLiteral("PROJEKTE.DBF"));
-    ASSERT_EQ(rows.size(), 1);
-    const QVariantMap &row = rows.front();
-    EXPECT_EQ(row.value("NAME").toString().trimmed(), kProject);
+    const QList<QVariantMap> rows = ProgramSession::readTable(session->home() + QStringLiteral("PROJEKTE.DBF"));
+    const auto made = std::find_if(rows.begin(), rows.end(),
+                                   [](const QVariantMap &r) { return r.value("NAME").toString().trimmed() == kProject; });
+    ASSERT_NE(made, rows.end()) << "no row in PROJEKTE.DBF";
+    EXPECT_EQ(rows.size(), 2);
+    const QVariantMap &row = *made;
     const int number = row.value("P_NR").toInt();
     EXPECT_GT(number, 0);
     EXPECT_EQ(row.value("INFO").toString(), QStringLiteral("Neubaugebiet am Nordrand"));
@@ -183,22 +272,15 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
 
 TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
 {
-    const Accessible project = projectWindow();
+    const Accessible project = existingProject();
     ASSERT_TRUE(project);
-    const QString cad = session->userHome() + u'/' + kProject + QStringLiteral("/CAD/");
-    QFile drawing(cad + QStringLiteral("PLAN.DWG"));  // as the host saves it
-    ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
-    drawing.close();
-    writeBalanceTable();
-
     const Accessible tab = session->waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Zeichnungen"));
     ASSERT_TRUE(tab);
     session->click(tab);
     const Accessible balance = session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Bilanz"));
-    ASSERT_TRUE(balance);
-    EXPECT_FALSE(session->info(balance).enabled) << "no drawing chosen yet";
     const Accessible plan = session->waitForObject(project, QStringLiteral("tree item"), QStringLiteral("PLAN.DWG"));
-    ASSERT_TRUE(plan);
+    ASSERT_TRUE(balance && plan);
+    EXPECT_FALSE(session->info(balance).enabled) << "no drawing chosen yet";
     session->click(plan);
     EXPECT_TRUE(waitFor([&] { return session->info(balance).enabled; }))
         << "a click on a drawing with a balance table enables \"&Bilanz\"";
@@ -213,19 +295,20 @@ TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
     })) << "the view is stored for the user";
     EXPECT_TRUE(ProgramSession::registryValue(HKEY_LOCAL_MACHINE, views, QStringLiteral("Zeichnungen")).isNull())
         << "and not for the machine";
+
+    ASSERT_TRUE(session->info(balance).enabled);
+    session->click(balance);
+    const Accessible window = session->waitForWindow(QStringLiteral("Bilanz"));
+    ASSERT_TRUE(window) << "\"&Bilanz\" opens the balance window";
+    EXPECT_TRUE(session->find(window, QStringLiteral("page tab"), QStringLiteral("Tabelle Flächen")));
+    closeBalanceWindow(window);
 }
 
 TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
 {
-    const Accessible project = projectWindow();
-    ASSERT_TRUE(project);
-    const Accessible balance = session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Bilanz"));
-    ASSERT_TRUE(balance && session->info(balance).enabled) << "needs the drawing chosen in the test before";
-    session->click(balance);
-    const Accessible window = session->waitForWindow(QStringLiteral("Bilanz"));
+    const Accessible window = balanceWindowOfTheAddOn();
     ASSERT_TRUE(window);
-
-    // The schema page: the installation's schema first, with all three areas.
+    // The installation's schema first, with all three areas.
     const Accessible schemas = session->waitForObject(window, QStringLiteral("combo box"), QString());
     const Accessible tree = session->waitForObject(window, QStringLiteral("tree"), QString());
     ASSERT_TRUE(schemas && tree);
@@ -244,27 +327,12 @@ TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
     EXPECT_FALSE(startsWithAny(session->namesUnder(tree), QStringLiteral("PLANGEBIET GESAMT")));
     EXPECT_TRUE(session->find(window, QStringLiteral("label"),
                               QStringLiteral("3 Flächen vorhanden, 2 Flächen nicht im Schema enthalten!")));
-
-    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
-    EXPECT_TRUE(waitFor([&] { return !session->info(window).showing; })) << "\"&Abbrechen\" closes the window";
-}
-
-// The add-on's balance window (kept on top, with AutoZoom) for drawing PLAN.
-Accessible openBalanceAsTheAddOnDoes(ProgramSession &session)
-{
-    const Outcome shown = session.run(
-        QStringLiteral("vandrel-automation"),
-        {QStringLiteral("--active"), QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
-         QStringLiteral("APPLICATIONWINDOW"), QStringLiteral(":"), QStringLiteral("get"), QStringLiteral("ACTIVEDOCUMENT"),
-         QStringLiteral(":"), QStringLiteral("call"), QStringLiteral("SHOWFLBIL"), QStringLiteral("PLAN")});
-    EXPECT_EQ(shown.exitCode, 0) << shown.out.toStdString();
-    return session.waitForWindow(QStringLiteral("Bilanz"));
+    closeBalanceWindow(window);
 }
 
 TEST_F(ProgramProjects, AutoZoomIsStoredForTheUser)
 {
-    ASSERT_TRUE(projectWindow());
-    const Accessible window = openBalanceAsTheAddOnDoes(*session);
+    const Accessible window = balanceWindowOfTheAddOn();
     ASSERT_TRUE(window);
     const Accessible zoom = session->waitForObject(window, QStringLiteral("check box"), QStringLiteral("AutoZoom"));
     ASSERT_TRUE(zoom);
@@ -278,12 +346,12 @@ TEST_F(ProgramProjects, AutoZoomIsStoredForTheUser)
         })) << "AutoZoom " << (on ? "on" : "off") << " is stored as QuickZoom";
         EXPECT_EQ(session->info(zoom).checked, on);
     }
+    closeBalanceWindow(window);
 }
 
 TEST_F(ProgramProjects, SpreadsheetButtonHandsTheWorkbookToTheSpreadsheetProgram)
 {
-    ASSERT_TRUE(projectWindow());
-    const Accessible window = openBalanceAsTheAddOnDoes(*session);
+    const Accessible window = balanceWindowOfTheAddOn();
     ASSERT_TRUE(window);
     const Accessible excel = session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Excel2000"));
     ASSERT_TRUE(excel) << "the button shows while the spreadsheet class is registered";
@@ -297,14 +365,11 @@ TEST_F(ProgramProjects, SpreadsheetButtonHandsTheWorkbookToTheSpreadsheetProgram
     ASSERT_TRUE(read.ok) << book.toStdString();
     // One sheet per page: the area table, and the schema after the
     // workbook's empty sheets.
-    ASSERT_EQ(read.sheets,
-              (QStringList{"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
+    ASSERT_EQ(read.sheets, (QStringList{"Flächenbilanz", "Tabelle2", "Tabelle3", "Flächenbilanzschema"}));
     EXPECT_EQ(read.row(0, 7), (QStringList{"\"01130\"", "\"Allgemeine Wohngebiete (WA)\"", "1234.5", "0.12345",
                                           "\"A1\"", "0", "0", "0"}));
     EXPECT_EQ(read.row(3, 5), QStringList{"\"PLANGEBIET GESAMT    (1734.50 m²)\""});
-
-    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
-    EXPECT_TRUE(waitFor([&] { return !session->info(window).showing; }));
+    closeBalanceWindow(window);
 }
 
 }  // namespace

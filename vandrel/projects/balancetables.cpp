@@ -8,6 +8,7 @@
 #include "platform/gui/statusbar.h"
 #include "platform/xbase/dbf.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -111,9 +112,11 @@ void creationFailed(const QString &file)
             QStringLiteral("Die Daten sind inkonsistent!"));
 }
 
+// A value as the user gave it: a number whole, in plain digits (the xBase
+// text of a number too wide for its width would be asterisks).
 QString valueText(const Value &v)
 {
-    return v.isNumeric() ? platform::AllTrim(platform::Str(v.toNumber())) : v.toString();
+    return v.isNumeric() ? QString::number(v.toNumber(), 'f', QLocale::FloatingPointShortest) : v.toString();
 }
 
 }  // namespace

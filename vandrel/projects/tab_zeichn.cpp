@@ -338,6 +338,10 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         reg->GoTop();
         REFRESHLVDATUM();
     }
+    // The rows were read with the bound note edit told nothing; it shows the
+    // row the register stands on now (none after the date list was read).
+    if (reg && reg->Used())
+        reg->Notify(platform::gui::kNotifyRecordChange);
     // A rescan while the user writes a note leaves him there.
     if (window()->focusWidget() != ZINFO)
         LV_DATEIEN->setFocus();
@@ -466,6 +470,10 @@ void TAB_ZEICHN::filterNoDrawing()
 {
     setRegisterFilter([](const QString &name, long) { return name == kNoDrawing; },
                       QStringLiteral("Z_NAME='") + kNoDrawing + u'\'');
+    // The register leaves the row it stood on (another drawing's, another
+    // project's), so the note edit shows nothing.
+    if (tolvadb::dbZeichn *reg = registerServer(); reg && reg->Used())
+        reg->GoTop();
 }
 
 QString TAB_ZEICHN::balanceTableFile() const

@@ -66,6 +66,12 @@ public:
     const platform::gui::Handlers &handlers() const override;
     void PBOK() { EndDialog(1); }
     QString versionText() const;
+
+protected:
+    // Esc and the close box end the window as its one button does.
+    void reject() override { PBOK(); }
+
+public:
     QString addOnText() const;
 
 private:

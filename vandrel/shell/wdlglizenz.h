@@ -20,6 +20,12 @@ public:
     void PB_OK() { EndDialog(1); }
     QString text() const;
 
+protected:
+    // Esc and the close box end the viewer as its one button does.
+    void reject() override { PB_OK(); }
+
+public:
+
 private:
     std::unique_ptr<Ui::WDLGLIZENZ_VO> ui_;
 };

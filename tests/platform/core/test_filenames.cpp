@@ -1,9 +1,14 @@
+#include "platform/core/atomicfile.h"
 #include "platform/core/filenames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -194,4 +199,33 @@ TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)
     EXPECT_TRUE(lockRange(b, 1000, 1, true));
     ::close(a);
     ::close(b);
+}
+
+TEST_F(Files, UpdateLocksExcludeEachOtherAndLeaveNoLockFileBehind)
+{
+    // Threads of one process hold their own open file descriptions, so they
+    // contend for the lock as processes do; each adds one to a counter file
+    // under the lock, and a lost update would show in the sum.
+    const QString counter = dir() + "/PROJEKT.INI";
+    ASSERT_TRUE(writeFileAtomically(counter, "0").ok());
+    constexpr int kThreads = 4, kRounds = 200;
+    std::vector<std::thread> threads;
+    std::atomic<int> unlocked{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                const FileUpdateLock lock(counter);
+                if (!lock.locked()) {
+                    ++unlocked;
+                    continue;
+                }
+                const int n = readAll(counter).toInt();
+                writeFileAtomically(counter, QByteArray::number(n + 1));
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(unlocked, 0);
+    EXPECT_EQ(readAll(counter).toInt(), kThreads * kRounds);
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"PROJEKT.INI"});
 }

@@ -3,6 +3,8 @@
 // the result and holds on (with its files and locks) until released.
 
 #include <functional>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,20 @@ public:
             ::_exit(rc);
         }
     }
+    // A child not released (a test that stopped at a failed assertion) is
+    // killed, so that it does not outlive the test.
+    ~Child()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+                ::close(fd);
+        }
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
     // The child's result of fn, once it is done with it.
     int waitReady()
     {
@@ -33,12 +49,19 @@ public:
             return 98;
         return c;
     }
+    // Whether the child is done with fn (waitReady() then answers at once).
+    bool isReady() const
+    {
+        pollfd p{ready_[0], POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
     int release()
     {
         char c = 0;
         (void)!::write(release_[1], &c, 1);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
         for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
             ::close(fd);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 97;

@@ -1,6 +1,8 @@
 // Locks shared with a classic xBase peer: a child process takes POSIX record
 // locks (F_SETLK, process-owned, as the peer does) at the classic positions
 // and flock() open modes; the engine and the peer must refuse each other.
+// The peer also appends records and memos by hand, as the classic drivers do,
+// while the engine appends to the same table.
 #include "child_process.h"
 #include "xbase_test.h"
 
@@ -9,22 +11,46 @@
 #include "platform/xbase/locks.h"
 #include "platform/xbase/ntx.h"
 
+#include <chrono>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace xbase_test;
 
 namespace {
 
 struct Scheme {
+    const char *what;
     const char *driver;
+    bool bag;  // header byte 28 flags a structural CDX bag
     off_t record1, record2, record4, record5, fileOffset, fileLength, append;
 };
+// A FoxPro table without bag locks record n at 0x40000000 + its offset in the
+// file; makePeople's records are 26 bytes long behind a header of 129.
+constexpr off_t withoutBag(int n)
+{
+    return 0x40000000 + 129 + off_t(n - 1) * 26;
+}
 // The classic positions written out, not taken from the engine's constants.
 const Scheme kSchemes[] = {
-    {"DBFNTX", 1000000001, 1000000002, 1000000004, 1000000005, 1000000001, 1000000000, 1000000000},
-    {"DBFCDX", 0x7FFFFFFD, 0x7FFFFFFC, 0x7FFFFFFA, 0x7FFFFFF9, 0x7FFFFFFE - 0x07FFFFFF, 0x07FFFFFF, 0x7FFFFFFE},
+    {"Clipper", "DBFNTX", false, 1000000001, 1000000002, 1000000004, 1000000005, 1000000001, 1000000000, 1000000000},
+    {"FoxPro with bag", "DBFCDX", true, 0x7FFFFFFD, 0x7FFFFFFC, 0x7FFFFFFA, 0x7FFFFFF9, 0x7FFFFFFE - 0x07FFFFFF,
+     0x07FFFFFF, 0x7FFFFFFE},
+    {"FoxPro without bag", "DBFCDX", false, withoutBag(1), withoutBag(2), withoutBag(4), withoutBag(5), 0x40000001,
+     0x3FFFFFFD, 0x40000000},
 };
+
+// Sets or clears the structural-bag flag in a table's header, as the program
+// that makes or removes the bag does.
+void markStructuralBag(const QString &file, bool bag)
+{
+    QByteArray bytes = readFile(file);
+    ASSERT_GT(bytes.size(), 32);
+    bytes[28] = bag ? 0x01 : 0x00;
+    writeFile(file, bytes);
+}
 
 // The peer's ways of locking; each returns whether it was granted.
 int peerOpen(const QString &path)
@@ -39,6 +65,24 @@ bool peerSetLk(int fd, off_t offset, off_t length)
     fl.l_start = offset;
     fl.l_len = length;
     return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+bool peerUnlock(int fd, off_t offset, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+bool peerWaitLk(int fd, off_t offset, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    return ::fcntl(fd, F_SETLKW, &fl) == 0;
 }
 bool peerFlock(int fd, bool exclusive)
 {
@@ -73,11 +117,12 @@ protected:
 TEST_F(ClassicLocksTest, EngineIsRefusedWhereThePeerHoldsALock)
 {
     for (const Scheme &s : kSchemes) {
-        SCOPED_TRACE(s.driver);
+        SCOPED_TRACE(s.what);
         const QString drv = QLatin1String(s.driver);
         const QString name = QStringLiteral("P_") + drv;
         makePeople(name, {{"a", 1}, {"b", 2}, {"c", 3}}, drv);
         const QString file = path(name + QStringLiteral(".DBF"));
+        markStructuralBag(file, s.bag);
         struct Case {
             const char *what;
             std::function<bool(int)> peer;
@@ -134,11 +179,12 @@ TEST_F(ClassicLocksTest, EngineIsRefusedWhereThePeerHoldsALock)
 TEST_F(ClassicLocksTest, PeerIsRefusedWhereTheEngineHoldsALock)
 {
     for (const Scheme &s : kSchemes) {
-        SCOPED_TRACE(s.driver);
+        SCOPED_TRACE(s.what);
         const QString drv = QLatin1String(s.driver);
         const QString name = QStringLiteral("E_") + drv;
         makePeople(name, {{"a", 1}, {"b", 2}, {"c", 3}}, drv);
         const QString file = path(name + QStringLiteral(".DBF"));
+        markStructuralBag(file, s.bag);
         auto record = [&](off_t at) { return [=](int fd) { return peerSetLk(fd, at, 1); }; };
         auto fileLock = [&](int fd) { return peerSetLk(fd, s.fileOffset, s.fileLength); };
         auto appendLock = [&](int fd) { return peerSetLk(fd, s.append, 1); };
@@ -237,4 +283,229 @@ TEST_F(ClassicLocksTest, IndexLocksSitWhereThePeerLocksIndexes)
     EXPECT_EQ(peerTries(cdxPath, [](int fd) { return peerSetLk(fd, 0x7FFFFFFE, 1); }), 1);
     ASSERT_EQ(bag->unlock(), CdxStatus::Ok);
     EXPECT_EQ(peerTries(cdxPath, [](int fd) { return peerSetLk(fd, 0x7FFFFFFE, 1); }), 0);
+}
+
+// The scheme of a FoxPro table follows its header when it is opened; a bag
+// flagged or unflagged meanwhile counts from the next open.
+TEST_F(ClassicLocksTest, TheBagFlagChoosesTheSchemeAtOpen)
+{
+    makePeople("F", {{"a", 1}}, "DBFCDX");
+    const QString file = path(QStringLiteral("F.DBF"));
+    const off_t withBag1 = 0x7FFFFFFD;
+    auto record = [&](off_t at) { return [=](int fd) { return peerSetLk(fd, at, 1); }; };
+    for (const bool bag : {false, true}) {
+        SCOPED_TRACE(bag);
+        markStructuralBag(file, bag);
+        Table t;
+        ASSERT_TRUE(t.Open("F", true, false, "DBFCDX"));
+        ASSERT_TRUE(t.RLock(1));
+        markStructuralBag(file, !bag);
+        EXPECT_EQ(peerTries(file, record(bag ? withBag1 : withoutBag(1))), 1);
+        EXPECT_EQ(peerTries(file, record(bag ? withoutBag(1) : withBag1)), 0);
+        t.Close();
+        ASSERT_TRUE(t.Open("F", true, false, "DBFCDX"));
+        ASSERT_TRUE(t.RLock(1));
+        EXPECT_EQ(peerTries(file, record(bag ? withoutBag(1) : withBag1)), 1);
+    }
+}
+
+// Memo blocks are handed out under a write lock on byte 0 of the DBT or FPT
+// file, in shared and in exclusive use.
+TEST_F(ClassicLocksTest, MemoBlocksAreHandedOutUnderTheLockOnByteZero)
+{
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        for (const bool shared : {true, false}) {
+            SCOPED_TRACE(std::string(driver) + (shared ? " shared" : " exclusive"));
+            const QString drv = QLatin1String(driver);
+            makePeople("M", {{"a", 1}}, drv);
+            const QString memo =
+                path(drv == QLatin1String("DBFNTX") ? QStringLiteral("M.DBT") : QStringLiteral("M.FPT"));
+            Table t;
+            {
+                Child peer([&] {
+                    const int fd = peerOpen(memo);
+                    return fd >= 0 && peerSetLk(fd, 0, 1) ? 0 : 1;
+                });
+                ASSERT_EQ(peer.waitReady(), 0);
+                ASSERT_TRUE(t.Open("M", shared, false, drv));
+                ASSERT_TRUE(t.GoTo(1));
+                ASSERT_TRUE(t.FieldPut("INFO", QStringLiteral("refused")));
+                EXPECT_FALSE(t.SaveRecord());
+                EXPECT_EQ(peer.release(), 0);
+            }
+            ASSERT_TRUE(t.FieldPut("INFO", QStringLiteral("written")));
+            ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+            EXPECT_EQ(t.FieldGet("INFO"), Value(QStringLiteral("written")));
+            // The peer tries the lock until it is refused once, while the
+            // engine writes new memos.
+            Child peer([&] {
+                const int fd = peerOpen(memo);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+                    if (!peerSetLk(fd, 0, 1))
+                        return 0;
+                    peerUnlock(fd, 0, 1);
+                }
+                return 1;
+            });
+            const QString text = QStringLiteral("memo text ").repeated(400);
+            for (int i = 0; i < 20000 && !peer.isReady(); ++i) {
+                ASSERT_TRUE(t.Append());
+                ASSERT_TRUE(t.FieldPut("INFO", text));
+                ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+            }
+            EXPECT_EQ(peer.waitReady(), 0);
+            peer.release();
+        }
+    }
+}
+
+namespace {
+
+// The records and memos of the concurrent appends: a name per writer and
+// number, and a memo of 20 to 320 bytes made from it.
+QString writerName(char writer, int i)
+{
+    return QStringLiteral("%1%2").arg(QLatin1Char(writer)).arg(i, 5, 10, QLatin1Char('0'));
+}
+QByteArray memoText(char writer, int i)
+{
+    const QByteArray unit = writerName(writer, i).toLatin1() + '-';
+    return unit.repeated(50).left(20 + (i * 97) % 301);
+}
+
+// The peer appends records (a NAME of 10 bytes, then with a memo file an
+// INFO memo field of 10) the classic way: each memo under the lock on byte 0
+// of the memo file at the header's next free block, each record under the
+// append lock behind the count.
+int peerAppends(const QString &table, const QString &memo, bool fpt, off_t appendLock, char writer, int n)
+{
+    const int fd = peerOpen(table);
+    const int mfd = memo.isEmpty() ? -1 : peerOpen(memo);
+    if (fd < 0 || (!memo.isEmpty() && mfd < 0))
+        return 1;
+    auto be32 = [](const unsigned char *p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
+    auto le32 = [](const unsigned char *p) { return std::uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]; };
+    for (int i = 0; i < n; ++i) {
+        QByteArray record = ' ' + writerName(writer, i).toLatin1().leftJustified(10, ' ');
+        if (mfd >= 0) {
+            const QByteArray text = memoText(writer, i);
+            if (!peerWaitLk(mfd, 0, 1))
+                return 2;
+            unsigned char h[8];
+            if (::pread(mfd, h, sizeof h, 0) != ssize_t(sizeof h))
+                return 3;
+            const std::uint32_t blockSize = fpt ? (h[6] << 8 | h[7]) : 512;
+            const std::uint32_t next = fpt ? be32(h) : le32(h);
+            QByteArray bytes;
+            if (fpt) {
+                const char head[8] = {0, 0, 0, 1, 0, 0, char(text.size() >> 8), char(text.size() & 0xFF)};
+                bytes = QByteArray(head, 8) + text;
+            } else {
+                bytes = text + "\x1A\x1A";
+            }
+            bytes.append(QByteArray((blockSize - bytes.size() % blockSize) % blockSize, '\0'));
+            const std::uint32_t after = next + std::uint32_t(bytes.size()) / blockSize;
+            const unsigned char p[4] = {(unsigned char)(after >> 24), (unsigned char)(after >> 16),
+                                        (unsigned char)(after >> 8), (unsigned char)after};
+            const unsigned char q[4] = {p[3], p[2], p[1], p[0]};
+            if (::pwrite(mfd, bytes.constData(), size_t(bytes.size()), off_t(next) * blockSize) != bytes.size() ||
+                ::pwrite(mfd, fpt ? p : q, 4, 0) != 4 || !peerUnlock(mfd, 0, 1))
+                return 4;
+            record += QByteArray::number(next).rightJustified(10, ' ');
+        }
+        if (!peerWaitLk(fd, appendLock, 1))
+            return 5;
+        unsigned char prefix[32];
+        if (::pread(fd, prefix, sizeof prefix, 0) != ssize_t(sizeof prefix))
+            return 6;
+        const std::uint32_t count = le32(prefix + 4);
+        const int headerLength = prefix[8] | prefix[9] << 8;
+        const int recordLength = prefix[10] | prefix[11] << 8;
+        if (record.size() != recordLength)
+            return 7;
+        record += '\x1A';
+        const unsigned char after[4] = {(unsigned char)(count + 1), (unsigned char)((count + 1) >> 8),
+                                        (unsigned char)((count + 1) >> 16), (unsigned char)((count + 1) >> 24)};
+        if (::pwrite(fd, record.constData(), size_t(record.size()), headerLength + off_t(count) * recordLength) !=
+                record.size() ||
+            ::pwrite(fd, after, 4, 4) != 4 || !peerUnlock(fd, appendLock, 1))
+            return 8;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The engine and the peer append at once; every record and memo of both is
+// there afterwards. With memos: DBT and FPT (a table with bag, whose record
+// locks the engine shares already); without: a FoxPro table without bag.
+TEST_F(ClassicLocksTest, AppendsOfTheEngineAndThePeerAtOnceLoseNothing)
+{
+    lockWaitMs = 10000;
+    constexpr int kEach = 3000;
+    struct Case {
+        const char *what;
+        const char *driver;
+        bool bag;
+        const char *memo;  // the memo file's extension, or none
+        off_t appendLock;
+    };
+    const Case cases[] = {
+        {"DBT memos", "DBFNTX", false, ".DBT", 1000000000},
+        {"FPT memos", "DBFCDX", true, ".FPT", 0x7FFFFFFE},
+        {"FoxPro without bag", "DBFCDX", false, nullptr, 0x40000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString drv = QLatin1String(c.driver);
+        const QString name = QStringLiteral("C%1").arg(&c - cases);
+        FieldList fields{{"NAME", 'C', 10, 0}};
+        if (c.memo)
+            fields.push_back({"INFO", 'M', 10, 0});
+        ASSERT_TRUE(Table::Create(name, fields, drv));
+        const QString file = path(name + QStringLiteral(".DBF"));
+        markStructuralBag(file, c.bag);
+        const QString memo = c.memo ? path(name + QLatin1String(c.memo)) : QString();
+
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        Child peer([&] {
+            char x;
+            if (::read(go[0], &x, 1) != 1)
+                return 9;
+            return peerAppends(file, memo, c.memo && c.memo[1] == 'F', c.appendLock, 'P', kEach);
+        });
+        Table t;
+        ASSERT_TRUE(t.Open(name, true, false, drv));
+        ASSERT_EQ(::write(go[1], "x", 1), 1);
+        int refused = 0;
+        QString firstError;
+        for (int i = 0; i < kEach; ++i) {
+            if (!t.Append() || !t.FieldPut("NAME", writerName('E', i)) ||
+                (c.memo && !t.FieldPut("INFO", QString::fromLatin1(memoText('E', i))))) {
+                if (!refused++)
+                    firstError = t.lastError();
+            }
+        }
+        EXPECT_EQ(refused, 0) << firstError.toStdString();
+        EXPECT_TRUE(t.Close());
+        EXPECT_EQ(peer.waitReady(), 0);
+        peer.release();
+        ::close(go[0]);
+        ::close(go[1]);
+
+        ASSERT_TRUE(t.Open(name, true, true, drv));
+        EXPECT_EQ(t.RecCount(), 2 * kEach);
+        std::set<QString> seen;
+        int wrongMemos = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip()) {
+            const QString n = t.FieldGetTrim("NAME").toString();
+            seen.insert(n);
+            if (c.memo && t.FieldGet("INFO").toString().toLatin1() != memoText(n[0].toLatin1(), n.mid(1).toInt()))
+                ++wrongMemos;
+        }
+        EXPECT_EQ(seen.size(), size_t(2 * kEach));
+        EXPECT_EQ(wrongMemos, 0);
+    }
 }

@@ -6,6 +6,7 @@
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -287,6 +288,35 @@ TEST_F(IndexTest, StructuralBagOpensWithTheTableAndTagNamesIgnoreCase)
         << t.lastError().toStdString();
     EXPECT_FALSE(t.Used());
     EXPECT_EQ(readFile(resolvePath(path("FlBilDef.cdx"))), damaged);
+}
+
+TEST_F(IndexTest, TheStructuralBagTakesTheTableFilesBaseNameAsItStands)
+{
+    // Other programs look for the bag under the table's own base name; the
+    // extension follows the case of the table's.
+    const struct {
+        const char *table, *bag;
+    } cases[] = {{"FL_Plan3.DBF", "FL_Plan3.CDX"}, {"plan.dbf", "plan.cdx"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        makeTable(QString::fromLatin1(c.table), kPeople, "DBFCDX");
+        QString err;
+        {
+            Table t;
+            ASSERT_TRUE(t.Open(QString::fromLatin1(c.table), std::nullopt, false, "DBFCDX"));
+            ASSERT_TRUE(CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)) << err.toStdString();
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).contains(QString::fromLatin1(c.bag)))
+            << QDir(dir.path()).entryList(QDir::Files).join(u' ').toStdString();
+        Table t;
+        ASSERT_TRUE(t.Open(QString::fromLatin1(c.table), std::nullopt, false, "DBFCDX"));
+        EXPECT_EQ(t.orderCount(), 1);
+    }
+    // A bag an earlier version wrote in capitals still opens with its table.
+    ASSERT_TRUE(QFile::rename(path("FL_Plan3.CDX"), path("FL_PLAN3.CDX")));
+    Table t;
+    ASSERT_TRUE(t.Open("FL_Plan3.DBF", std::nullopt, false, "DBFCDX"));
+    EXPECT_EQ(t.orderCount(), 1);
 }
 
 TEST_F(IndexTest, LongKeysOfTheSystem)

@@ -369,6 +369,15 @@ TEST_F(MembersTest, ValuesTheFieldsCannotTakeLeaveNoRow)
     for (const auto &args : bad)
         EXPECT_THROW(call("WRITEDB", args), platform::bus::AutomationException);
     EXPECT_EQ(rows(data() + "FL_Plan"), before);
+    // The refusal names the value as given.
+    try {
+        call("WRITEDB", {"02", "Text", 1234567890123.5, "ID2"});
+        ADD_FAILURE() << "no refusal";
+    } catch (const platform::bus::AutomationException &e) {
+        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Der Wert \"1234567890123.5\" passt nicht in das Feld "
+                                                              "FLAECHE: ")))
+            << e.description().toStdString();
+    }
     EXPECT_EQ(call("NUMDB").toInteger(), 1);
 }
 

@@ -284,6 +284,18 @@ TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)
     EXPECT_FALSE(page->ZINFO->isReadOnly());
     page->rescan();
     EXPECT_TRUE(page->ZINFO->isReadOnly());
+    EXPECT_TRUE(page->ZINFO->toPlainText().isEmpty());
+
+    // Another project's page shows no note before a drawing or date is chosen:
+    // not the note of plan.dwg that its register would stand on.
+    for (const char *project : {"Beta", "Alpha"}) {
+        SCOPED_TRACE(project);
+        TAB_ZEICHN *next = drawings(open(QString::fromLatin1(project)));
+        ASSERT_NE(next, nullptr);
+        next->show();
+        EXPECT_EQ(next->ZINFO->toPlainText(), QString());
+        EXPECT_TRUE(next->ZINFO->isReadOnly());
+    }
 }
 
 TEST_F(DrawingsPageTest, PreviewFollowsTheSwitchAndTheSelection)

@@ -5,6 +5,8 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/shell/vdr2000.h"
+#include "outside/tolvaextr/wdlgextras.h"
+#include "vandrel/shell/splash.h"
 #include "vandrel/shell/wdlglizenz.h"
 #include "vexaclas/mydatawindow.h"
 
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 
 using namespace vandrel;
 using platform::Value;
@@ -210,6 +215,31 @@ TEST_F(ShellTest, LicenceViewer)
     WDLGLIZENZ text(shell(), home + "lizenz.txt");
     EXPECT_EQ(text.text(), "Nutzung für Planungsämter");
     EXPECT_EQ(text.windowTitle(), "Plandora Vandrel Lizenzbestimmungen");
+}
+
+TEST_F(ShellTest, EscapeClosesTheAboutLicenceAndSettingsDialogs)
+{
+    writeFile(home + "lizenz.txt", "Lizenz");
+    WDLGLIZENZ licence(shell(), home + "lizenz.txt");
+    WDTAINFO about(shell());
+    outside::tolvaextr::wdlgExtras settings(shell(), QStringLiteral("Software\\Test\\Esc"), true);
+    for (platform::gui::DialogWindow *d : std::initializer_list<platform::gui::DialogWindow *>{&licence, &about, &settings}) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        bool ended = false;
+        QTimer::singleShot(0, d, [d] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(d, &esc);
+        });
+        // A dialog that ignores Esc would run on.
+        QTimer::singleShot(30000, d, [d, &ended] {
+            if (!ended)
+                d->EndDialog(-1);
+        });
+        d->Show();
+        ended = true;
+        EXPECT_NE(d->Result(), -1) << "Esc did not end the dialog";
+    }
+    EXPECT_EQ(settings.Result(), 0);  // cancelled
 }
 
 TEST_F(ShellTest, SicadEntryStartsWithAnArgumentList)
