@@ -17,21 +17,6 @@ bool isGroupKey(const QString &key)
     return keyLevel(key) == 2;
 }
 
-const std::vector<NewEntryValue> &newEntryValues()
-{
-    static const std::vector<NewEntryValue> values = {
-        {"L_N_NAM", "bn-"},      {"L_S_NAM", "bs-"},      {"L_F_NAM", "bf-"},      {"L_G_NAM", "bg-"},
-        {"L_N_LTP", "continuous"}, {"L_S_LTP", "continuous"}, {"L_F_LTP", "continuous"},
-        {"L_G_LTP", "continuous"}, {"LTSCALE", "1"},      {"LTSCALE_S", "1"},      {"LTSCALE_F", "1"},
-        {"LTSCALE_N", "1"},      {"L_N_FAR", "  7"},      {"L_S_FAR", "  7"},      {"L_F_FAR", "  7"},
-        {"L_G_FAR", "  7"},      {"S_X_FACT", "1"},       {"S_Y_FACT", "1"},       {"S_WIN", "0"},
-        {"RS_EINH", "2"},        {"RS_MIN", "1"},         {"RS_VSZ", "1"},         {"RS_EINH_F", "2"},
-        {"RS_MIN_F", "1"},       {"RS_VSZ_F", "1"},       {"HPANG", "0"},          {"HPANG_F", "0"},
-        {"HPSCALE", "1.0"},      {"HPSCALE_F", "1.0"},    {"MODE", "MARKI"},
-    };
-    return values;
-}
-
 namespace {
 
 QString text(const platform::gui::DataServer &server, const char *field)

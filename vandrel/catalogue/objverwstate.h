@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <utility>
-#include <vector>
 
 namespace platform::gui {
 class DataServer;
@@ -19,13 +18,6 @@ namespace vandrel {
 
 // Kinds of a trimmed key number (see keyLevel in keytree.h).
 bool isGroupKey(const QString &key);
-
-// The values a new entry that is not a copy receives, field by field.
-struct NewEntryValue {
-    const char *field;
-    const char *value;
-};
-const std::vector<NewEntryValue> &newEntryValues();
 
 class ObjVerwState {
 public:
