@@ -1,5 +1,7 @@
 #include "vandrel/base/mainwindow.h"
 
+#include "platform/gui/shellwindow.h"
+#include "platform/gui/statusbar.h"
 #include "platform/gui/window.h"
 
 #include <QApplication>
@@ -19,6 +21,17 @@ MainWindow *mainWindowOf(Window *window)
         if (auto *main = dynamic_cast<MainWindow *>(w))
             return main;
     return nullptr;
+}
+
+void showStatusMessage(Window *window, const QString &text)
+{
+    for (Window *w = window; w; w = w->Owner()) {
+        if (auto *shell = dynamic_cast<platform::gui::ShellWindow *>(w)) {
+            if (const auto bar = shell->GetStatusBar())
+                bar->SetMessage(text);
+            return;
+        }
+    }
 }
 
 long windowHandle(Window *window)

@@ -57,6 +57,9 @@ public:
 
 // The main window among window and its owners; nullptr when there is none.
 MainWindow *mainWindowOf(platform::gui::Window *window);
+// Shows text in the status bar of the shell window that owns window (none
+// without one).
+void showStatusMessage(platform::gui::Window *window, const QString &text);
 
 // Window handles as NPROJEKTLADEN stores them (0 = none): a number that stays
 // with the window for its life.

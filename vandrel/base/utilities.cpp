@@ -1,5 +1,6 @@
 #include "vandrel/base/utilities.h"
 
+#include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "vandrel/base/programglobals.h"
@@ -11,6 +12,11 @@
 namespace vandrel {
 
 using platform::Value;
+
+QString projectKey(const QString &name)
+{
+    return platform::upperCp1252(STRNOUMLAUT(name).replace(u' ', u'_'));
+}
 
 QString STRNOUMLAUT(const QString &text)
 {

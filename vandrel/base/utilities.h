@@ -16,6 +16,9 @@ namespace vandrel {
 
 // Umlauts and ß spelled out: ä ae, ö oe, ü ue, Ä Ae, Ö Oe, Ü Ue, ß ss.
 QString STRNOUMLAUT(const QString &text);
+// A project's name as a key (OPENPROJECTS, the active project over DDE):
+// umlauts spelled out, blanks as "_", upper case.
+QString projectKey(const QString &name);
 // The command id of the first item named name; 0 when none.
 int MENUGETID(const platform::gui::Menu &menu, const QString &name);
 

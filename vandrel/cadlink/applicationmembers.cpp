@@ -102,7 +102,7 @@ QString ApplicationMembers::GETSYSTEMINFO(const QString &key)
         if (const auto window = server_.APPLICATIONWINDOW().objectAs<platform::bus::Dispatchable>())
             name = window->invoke(platform::bus::InvokeKind::Get, QStringLiteral("AKTIVESPROJEKT"), {}).toString();
         // Transliterated first, so that the answer is upper case throughout.
-        answer = platform::upperCp1252(STRNOUMLAUT(name)).replace(QLatin1Char(' '), QLatin1Char('_'));
+        answer = projectKey(name);
     }
     logRequest(QStringLiteral("GetSystemInfo ") + k);
     return answer;

@@ -14,14 +14,6 @@
 
 namespace vandrel {
 
-void showStatusText(platform::gui::Window *window, const QString &text)
-{
-    MainWindow *main = mainWindowOf(window);
-    auto *shell = dynamic_cast<platform::gui::ShellWindow *>(main ? main->asWindow() : window);
-    if (shell && shell->GetStatusBar())
-        shell->GetStatusBar()->SetMessage(text);
-}
-
 void registerCatalogueWindows(StartServices &start)
 {
     start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };

@@ -27,9 +27,6 @@ void registerOpenedWindow(const char *name)
     });
 }
 
-// Shows text in the message area of the main window's status bar that owns
-// window (directly or through its owners); nothing without one.
-void showStatusText(platform::gui::Window *window, const QString &text);
 
 // Registers the catalogue's windows and hooks; the composition root calls it once.
 void registerCatalogueWindows(StartServices &start);

@@ -396,7 +396,7 @@ void WDTAOBJEKTPROFIL::PBNEU()
                 .ok();
         },
         &created);
-    showStatusText(this, created ? file + QStringLiteral(".DBF wurde aus ") + source + QStringLiteral(".DBF erzeugt!")
+    showStatusMessage(this, created ? file + QStringLiteral(".DBF wurde aus ") + source + QStringLiteral(".DBF erzeugt!")
                                  : file + QStringLiteral(".DBF nicht erzeugt!"));
     REFRESHVIEW();
 }
@@ -514,7 +514,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT()
                 .ok();
         },
         &created);
-    showStatusText(this, created ? file + QStringLiteral(" wurde erzeugt!") : file + QStringLiteral(" nicht erzeugt!"));
+    showStatusMessage(this, created ? file + QStringLiteral(" wurde erzeugt!") : file + QStringLiteral(" nicht erzeugt!"));
     REFRESHVIEW();
 }
 

@@ -287,7 +287,7 @@ QProgressBar *WDTAOBJVERW::progressBar() const
 
 void WDTAOBJVERW::setStatusText(const QString &text)
 {
-    showStatusText(Owner(), text);
+    showStatusMessage(Owner(), text);
 }
 
 void WDTAOBJVERW::INITTREEVIEW()

@@ -1,5 +1,7 @@
 #include "vandrel/projects/balancetables.h"
 
+#include "vandrel/base/mainwindow.h"
+
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -19,17 +21,6 @@ using platform::Symbol;
 using platform::Value;
 using platform::xbase::FieldDef;
 using platform::xbase::FieldList;
-
-void showStatusMessage(platform::gui::Window *window, const QString &text)
-{
-    for (platform::gui::Window *w = window; w; w = w->Owner()) {
-        if (auto *shell = dynamic_cast<platform::gui::ShellWindow *>(w)) {
-            if (const auto bar = shell->GetStatusBar())
-                bar->SetMessage(text);
-            return;
-        }
-    }
-}
 
 int balanceDecimals(const QString &decimals)
 {

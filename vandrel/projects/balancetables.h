@@ -23,9 +23,6 @@ namespace vandrel {
 inline constexpr int kBalanceMaxDecimals = 10;
 inline constexpr int kBalanceObjIdWidth = 10;
 
-// Puts text into the message area of the status bar of window's shell (the
-// window itself or its owner); nothing without one.
-void showStatusMessage(platform::gui::Window *window, const QString &text);
 
 // The whole-number value of a decimals text ("" gives 0).
 int balanceDecimals(const QString &decimals);

@@ -54,11 +54,6 @@ void showNotContained(Window *owner)
                       owner ? owner->widget() : nullptr);
 }
 
-QString projectKey(const QString &caption)
-{
-    return platform::upperCp1252(STRNOUMLAUT(caption).replace(u' ', u'_'));
-}
-
 MYWARNING::MYWARNING(Window *owner, QString title, QString text)
     : owner_(owner), title_(std::move(title)), text_(std::move(text))
 {

@@ -94,9 +94,6 @@ private:
     QList<QPointer<STDDATAWINDOW>> records_;
 };
 
-// The key of a project window in OPENPROJECTS: umlauts spelled out, blanks as
-// "_", upper case.
-QString projectKey(const QString &caption);
 
 // A question box with Yes and No and the exclamation icon; Show answers 6
 // for Yes and 7 for No.

@@ -6,6 +6,7 @@
 #include "platform/xbase/table.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/base/programglobals.h"
+#include "vandrel/base/utilities.h"
 #include "vandrel/shell/resources.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
