@@ -290,6 +290,16 @@ QString balanceTitleName(const QString &areaPath)
     return out;
 }
 
+QString rtrimmed(QString s)
+{
+    const QChar *d = s.constData();
+    qsizetype n = s.size();
+    while (n > 0 && d[n - 1] == u' ')
+        --n;
+    s.truncate(n);
+    return s;
+}
+
 QString balanceSubject(const QString &areaPath)
 {
     return QStringLiteral("Zeichnung: ") + balanceTitleName(areaPath);

@@ -112,6 +112,9 @@ void warnRowsLeftOut(const platform::sheet::Worksheet &sheet, const QString &cap
 // The area table path as sheet titles show it: without the "FL_" that
 // begins the file name and without the ".DBF" ending.
 QString balanceTitleName(const QString &areaPath);
+// A field's text without the blanks that pad it to the field's width, cut
+// off the string read rather than copied.
+QString rtrimmed(QString s);
 // The line under a printout's title that names the drawing:
 // "Zeichnung: " and the title name.
 QString balanceSubject(const QString &areaPath);

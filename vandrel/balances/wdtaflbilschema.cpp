@@ -40,18 +40,6 @@ struct Schema {
     QHash<QString, SchemaRow> groups;
 };
 
-// A text without the blanks that pad it to its field's width, cut off the
-// string read rather than copied.
-QString rtrimmed(QString s)
-{
-    const QChar *d = s.constData();
-    qsizetype n = s.size();
-    while (n > 0 && d[n - 1] == u' ')
-        --n;
-    s.truncate(n);
-    return s;
-}
-
 Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
 {
     Schema s;

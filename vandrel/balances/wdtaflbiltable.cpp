@@ -36,13 +36,7 @@ QString text(const FLSERVER &t, int pos)
 // cut off the string read rather than copied.
 QString trimmedText(const FLSERVER &t, int pos)
 {
-    QString s = text(t, pos);
-    const QChar *d = s.constData();
-    qsizetype n = s.size();
-    while (n > 0 && d[n - 1] == u' ')
-        --n;
-    s.truncate(n);
-    return s;
+    return rtrimmed(text(t, pos));
 }
 
 // A number in the program's format with dec decimals, rounded half away
