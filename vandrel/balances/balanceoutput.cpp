@@ -8,6 +8,7 @@
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
+#include "vandrel/projects/balancetables.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,6 +204,11 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
                    BalanceKind kind, const QString &dateiname, QObject *owner)
 {
     const BalanceDescription &k = balanceDescription(kind);
+    // Not a row of a damaged table reaches the sheet: its sums would be wrong.
+    if (const auto fault = balanceLayoutFault(table)) {
+        reportBalanceFault(*fault, QString::fromUtf8(k.name), owner);
+        return false;
+    }
     Worksheet *sheet = balanceWorkbook(application).Item(k.sheet);
     if (!sheet)
         return false;

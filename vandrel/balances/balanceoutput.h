@@ -101,7 +101,8 @@ platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &applica
 // when it has none): detail rows, then one row per run. Rows past the
 // sheet's limit are left out and a warning box owned by owner says how many.
 // dateiname: the balance window's area table path, for the title. False
-// when the workbook lacks the kind's sheet.
+// when the workbook lacks the kind's sheet, or, after a box naming the
+// fault, when the table cannot be read as a balance.
 bool exportBalance(platform::sheet::Application &application, outside::vexaserv::dbGeneralDBServer &table,
                    BalanceKind kind, const QString &dateiname, QObject *owner = nullptr);
 

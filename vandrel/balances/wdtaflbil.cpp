@@ -130,7 +130,9 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
     counted_ = true;
     countWindow(+1);
 
-    if (pageNames_.isEmpty()) {
+    if (pageNames_.isEmpty() && faultShown_) {
+        PBABBRUCH();
+    } else if (pageNames_.isEmpty()) {
         platform::warningBox(QStringLiteral("Plandora - Bilanzierung"),
                              QStringLiteral("Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen."),
                              widget());
@@ -161,7 +163,7 @@ const platform::gui::Handlers &WDTAFLBIL::handlers() const
     return table;
 }
 
-std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRows) const
+std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRows)
 {
     hasRows = false;
     if (!platform::fileExists(path))
@@ -170,8 +172,12 @@ std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRow
     if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
         base.chop(4);
     auto table = std::make_unique<FLSERVER>(base);
-    if (!table->Used())
+    if (!table->Used()) {
+        // Named once; the window then goes on with the other tables.
+        reportBalanceFault(table->fault(), QStringLiteral("Plandora - Bilanzierung"), widget());
+        faultShown_ = true;
         return nullptr;
+    }
     hasRows = table->RecCount() > 0;
     return table;
 }

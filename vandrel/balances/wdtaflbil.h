@@ -69,7 +69,9 @@ public:
 
 private:
     // Opens the table when its file exists; answers it when it holds a row.
-    std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows) const;
+    // A table that cannot be read as a balance is named in a box and left
+    // out.
+    std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows);
     void addPage(platform::Symbol name, const QString &caption, Window *page);
 
     std::unique_ptr<FLSERVER> area_;
@@ -81,6 +83,8 @@ private:
     QList<Window *> pages_;
     bool lOnTop_ = false;
     bool counted_ = false;
+    // A damaged table was named: no second box says that nothing is shown.
+    bool faultShown_ = false;
 };
 
 // Creates the balance window: on top as a window of its own, else as an MDI

@@ -1,6 +1,7 @@
 #include "vandrel/projects/balancetables.h"
 
 #include "vandrel/base/mainwindow.h"
+#include "vandrel/base/programglobals.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
@@ -133,16 +134,108 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
     return ok;
 }
 
+void reportBalanceFault(const QString &fault, const QString &caption, QObject *owner)
+{
+    LOGGING(fault);
+    platform::warningBox(caption, fault, owner);
+}
+
+QString missingFieldText(const QString &file, const QString &field)
+{
+    return QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(file, field);
+}
+
+std::optional<QString> balanceLayoutFault(const outside::vexaserv::dbGeneralDBServer &table)
+{
+    if (!table.Used())
+        return QStringLiteral("Die Bilanztabelle ist nicht geöffnet.");
+    const QString file = table.FileSpec();
+    // Opened read-only with records past its header count, which a walk
+    // over the table never reaches.
+    if (!table.table().openWarning().isEmpty())
+        return QStringLiteral("Die Bilanztabelle %1 ist beschädigt: hinter den Datensätzen, die ihr Kopf zählt, "
+                              "stehen weitere.")
+            .arg(file);
+    struct Wanted {
+        const char *name;
+        bool numeric;
+        bool required;
+    };
+    static const Wanted wanted[] = {
+        {"CODE_NR", false, true}, {"BEZEICHN", false, true}, {"FLAECHE", true, true}, {"OBJ_ID", false, true},
+        {"WERT1", true, false},   {"WERT2", true, false},    {"WERT3", true, false},  {"LFD_NUM", true, false},
+    };
+    for (const Wanted &w : wanted) {
+        const QString name = QLatin1String(w.name);
+        const int pos = table.FieldPos(Symbol(name));
+        if (pos == 0) {
+            if (w.required)
+                return missingFieldText(file, name);
+            continue;
+        }
+        const FieldDef &f = table.Fields()[size_t(pos - 1)];
+        const bool numeric = f.type == 'N' || f.type == 'F';
+        if (numeric != w.numeric)
+            return QStringLiteral("Das Feld %1 der Tabelle %2 hat den Typ %3; eine Bilanz braucht dort %4.")
+                .arg(name, file, QString(QChar::fromLatin1(f.type)),
+                     w.numeric ? QStringLiteral("ein numerisches Feld") : QStringLiteral("ein Textfeld"));
+        // The sums count in units of the last decimal: more decimals or
+        // places than the creator gives would overflow them.
+        if (name == u"FLAECHE" && (f.decimals > kBalanceMaxDecimals || f.length - f.decimals > 10))
+            return QStringLiteral("Das Feld FLAECHE der Tabelle %1 hat die Breite %2,%3; eine Bilanz erlaubt "
+                                  "höchstens %4 Nachkommastellen und 9 Stellen davor.")
+                .arg(file)
+                .arg(f.length)
+                .arg(f.decimals)
+                .arg(kBalanceMaxDecimals);
+    }
+    return std::nullopt;
+}
+
+bool FLSERVER::openRebuildingBag(const QString &file)
+{
+    const QString driver = QStringLiteral("DBFCDX");
+    if (Init(file, std::nullopt, false, driver))
+        return true;
+    // The table is sound when it opens without its bag: then only the bag
+    // is at fault, and its orders are built afresh at every open anyway.
+    const QString bag = platform::findExisting(file + QStringLiteral(".CDX"));
+    if (bag.isEmpty())
+        return false;
+    {
+        platform::xbase::Table plain;
+        if (!plain.Open(file, true, true, QStringLiteral("DBFNTX")) || !plain.openWarning().isEmpty())
+            return false;
+    }
+    const QString error = lastError();
+    if (!platform::eraseFile(bag).ok() || !Init(file, std::nullopt, false, driver)) {
+        fault_ = error;
+        return false;
+    }
+    return true;
+}
+
 FLSERVER::FLSERVER(const QString &file)
 {
-    if (!Init(file, std::nullopt, false, QStringLiteral("DBFCDX")))
+    if (!openRebuildingBag(file)) {
+        if (fault_.isEmpty())
+            fault_ = lastError();
+        if (fault_.isEmpty())
+            fault_ = QStringLiteral("Die Bilanztabelle %1 kann nicht geöffnet werden.").arg(file);
         return;
+    }
+    if (const auto layout = balanceLayoutFault(*this)) {
+        fault_ = *layout;
+        Close();
+        return;
+    }
     // Built from the rows at every open. Another holder of the table keeps
     // its own view of the bag and follows the rebuilt tags.
     const QString bag;  // the table's own index file
     if (!CreateOrder(QStringLiteral("CODE_NR"), bag, QStringLiteral("UPPER(CODE_NR)")) ||
         !CreateOrder(QStringLiteral("OBJ_ID"), bag, QStringLiteral("UPPER(OBJ_ID)")) ||
         !SetOrder(QStringLiteral("CODE_NR"))) {
+        fault_ = lastError();
         Close();
         return;
     }
@@ -191,7 +284,7 @@ std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const
     for (Put &p : puts) {
         const int pos = table.FieldPos(Symbol(p.field));
         if (pos == 0)
-            return QStringLiteral("Die Tabelle %1 hat kein Feld %2.").arg(table.FileSpec(), QLatin1String(p.field));
+            return missingFieldText(table.FileSpec(), QLatin1String(p.field));
         const FieldDef &f = table.Fields()[size_t(pos - 1)];
         std::vector<char> bytes(size_t(f.length));
         QString reason;

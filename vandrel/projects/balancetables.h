@@ -47,13 +47,37 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
 // The table that CREATEOBJEKTDB makes of these arguments (without ".DBF").
 QString balanceTableBase(const QString &name, const QString &kind, const QString &folder);
 
+// Why an open table cannot be read as a balance table, naming its file and
+// the field at fault; nullopt when it can. Wanted: CODE_NR, BEZEICHN and
+// OBJ_ID as text, FLAECHE numeric with at most kBalanceMaxDecimals decimals
+// and no wider than the creator makes it (wider values overflow the sums),
+// WERT1 to WERT3 and LFD_NUM numeric where present, and every record the
+// file holds counted in its header (uncounted ones would be left out of the
+// sums). Every reader checks this before it reads a row.
+std::optional<QString> balanceLayoutFault(const outside::vexaserv::dbGeneralDBServer &table);
+
+// Logs a balance table's fault and shows it in a warning box (modal).
+void reportBalanceFault(const QString &fault, const QString &caption = QStringLiteral("Achtung"),
+                        QObject *owner = nullptr);
+
+// The text of a field the table lacks.
+QString missingFieldText(const QString &file, const QString &field);
+
 class FLSERVER : public outside::vexaserv::MyServer {
 public:
     // file: path and name without extension. Opens shared with "DBFCDX",
     // builds both orders from the rows and stands on the first row in
-    // CODE_NR order. Used() tells whether it worked.
+    // CODE_NR order. Used() tells whether it worked; when it did not,
+    // fault() says why, naming the file (and field). An index bag that
+    // keeps a sound table from opening is erased and built afresh; a table
+    // with a damaged layout is closed again (balanceLayoutFault).
     explicit FLSERVER(const QString &file);
     platform::Symbol className() const override { return platform::Symbol("FLSERVER"); }
+    const QString &fault() const { return fault_; }
+
+private:
+    bool openRebuildingBag(const QString &file);
+    QString fault_;
 };
 
 // Seeks upperKey (trimmed) in the controlling order and stands on the first

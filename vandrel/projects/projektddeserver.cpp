@@ -41,7 +41,7 @@ protected:
     std::optional<QString> dataRequest(const platform::bus::DdeEvent &event) override
     {
         Running running(*this);
-        return core_ ? core_->DATAREQUEST(event.topic, event.item) : QString();
+        return core_ ? core_->DATAREQUEST(event.topic, event.item) : std::optional<QString>(QString());
     }
     bool dataUpdate(const platform::bus::DdeEvent &event) override
     {
@@ -157,23 +157,35 @@ bool PROJEKTDDESERVER::afterBox(const std::shared_ptr<bool> &alive)
     return *alive;
 }
 
-void PROJEKTDDESERVER::openTable(const QString &base)
+std::optional<QString> PROJEKTDDESERVER::openTable(const QString &base)
 {
     if (table_)
         table_->Close();
     table_.reset();
     auto table = std::make_unique<FLSERVER>(base);
-    if (table->Used())
-        table_ = std::move(table);
+    if (!table->Used())
+        return table->fault();
+    table_ = std::move(table);
+    return std::nullopt;
 }
 
-void PROJEKTDDESERVER::reopen()
+bool PROJEKTDDESERVER::damaged(const QString &fault)
+{
+    // Nothing is touched after the box: the server may have gone meanwhile.
+    reportBalanceFault(fault);
+    return false;
+}
+
+bool PROJEKTDDESERVER::reopen()
 {
     if (tableName_.isEmpty() || folder().isEmpty())
-        return;
+        return true;
     const QString base = platform::folderValue(folder()) + tableName_;
-    if (platform::fileExists(base + QStringLiteral(".DBF")))
-        openTable(base);
+    if (!platform::fileExists(base + QStringLiteral(".DBF")))
+        return true;
+    if (const auto fault = openTable(base))
+        return damaged(*fault);
+    return true;
 }
 
 bool PROJEKTDDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command)
@@ -206,7 +218,10 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
             return false;
         const QString base = balanceTableBase(f[0], f[2], dir);
         tableName_ = platform::fileNamePart(base);
-        openTable(base);
+        // A creation that failed has shown its box; the table of that name
+        // that stayed may be damaged.
+        if (const auto fault = openTable(base); fault && platform::fileExists(base + QStringLiteral(".DBF")))
+            return damaged(*fault);
     } else if (verb == u"OPEN") {
         const QString dir = folder();
         for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[1]), balanceFolderFault(dir)})
@@ -215,7 +230,8 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
         tableName_ = f[1] + QLatin1Char('_') + f[0];
         const QString base = platform::folderValue(dir) + tableName_;
         if (platform::fileExists(base + QStringLiteral(".DBF"))) {
-            openTable(base);
+            if (const auto fault = openTable(base))
+                return damaged(*fault);
         } else {
             platform::warningBox(QStringLiteral("Achtung"),
                                  QStringLiteral("Datei ") + tableName_ + QStringLiteral(" nicht gefunden!"));
@@ -233,10 +249,10 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
         if (table_)
             table_->GoTop();
         else
-            reopen();
+            return reopen();
     } else if (verb == u"SKIP") {
         if (!table_)
-            reopen();
+            return reopen();
         else if (!table_->EoF())
             table_->Skip(1);
     } else if (verb == u"NEXT_CODE") {
@@ -250,24 +266,33 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
     return true;
 }
 
-QString PROJEKTDDESERVER::DATAREQUEST(const QString &topic, const QString &item)
+std::optional<QString> PROJEKTDDESERVER::DATAREQUEST(const QString &topic, const QString &item)
 {
     const QString t = upper(topic), i = upper(item);
     if (t == u"SYSTEM") {
         for (const char *field : kFolderItems)
             if (i == QLatin1String(field))
                 return folders_ ? folders_(field).trimmed() : QString();
-        return {};
+        return QString();
     }
-    if (t == u"FLAECHEN")
-        return requestFlaechen(i).trimmed();
-    return {};
+    if (t == u"FLAECHEN") {
+        auto reply = requestFlaechen(i);
+        if (reply)
+            return reply->trimmed();
+        return reply;
+    }
+    return QString();
 }
 
-QString PROJEKTDDESERVER::requestFlaechen(const QString &item) const
+std::optional<QString> PROJEKTDDESERVER::requestFlaechen(const QString &item) const
 {
     if (!table_ || !table_->Used())
-        return {};
+        return QString();
+    // Refused as a write is: the peer learns it, the log says why.
+    if (const auto fault = balanceLayoutFault(*table_)) {
+        LOGGING(*fault);
+        return std::nullopt;
+    }
     auto trimmed = [this](const char *field) { return platform::RTrim(table_->FieldGet(Symbol(field)).toString()); };
     const int pos = table_->FieldPos(Symbol("FLAECHE"));
     const auto &def = table_->Fields()[size_t(pos - 1)];
@@ -283,7 +308,7 @@ QString PROJEKTDDESERVER::requestFlaechen(const QString &item) const
     if (item == u"SATZ")
         return trimmed("CODE_NR") + QLatin1Char('|') + trimmed("BEZEICHN") + QLatin1Char('|') + area +
                QLatin1Char('|') + trimmed("OBJ_ID");
-    return {};
+    return QString();
 }
 
 LINKSERVER::LINKSERVER(const QString &file)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vandrel {
@@ -48,9 +49,11 @@ public:
     void DESTROY();
 
     // The callbacks. An execute answers false when it refused its input
-    // (a name that cannot be a file name, a value its field cannot take).
+    // (a name that cannot be a file name, a value its field cannot take) or
+    // found the table damaged (after a box naming file and field). A request
+    // answers nullopt, refused, on a table that cannot be read as a balance.
     bool EXECUTEREQUEST(const QString &topic, const QString &command);
-    QString DATAREQUEST(const QString &topic, const QString &item);
+    std::optional<QString> DATAREQUEST(const QString &topic, const QString &item);
     bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
 
     const QString &serviceName() const { return service_; }
@@ -69,9 +72,13 @@ private:
     // A modal box ran an event loop in which the project window, and this
     // server with it, may have gone: false then, and nothing may be touched.
     static bool afterBox(const std::shared_ptr<bool> &alive);
-    void openTable(const QString &base);
-    void reopen();
-    QString requestFlaechen(const QString &item) const;
+    // Why the table could not be opened (nothing is held then), or nullopt.
+    std::optional<QString> openTable(const QString &base);
+    // Shows the box naming the damage and answers false.
+    bool damaged(const QString &fault);
+    // False after the box when the remembered table is damaged.
+    bool reopen();
+    std::optional<QString> requestFlaechen(const QString &item) const;
 
     QString service_;
     Folders folders_;

@@ -159,8 +159,13 @@ Value WDTAPM::OPENDB(const Value &name, const Value &kind)
     }
     closeSlot();
     auto server = std::make_unique<FLSERVER>(base);
-    if (!server->Used())
+    if (!server->Used()) {
+        // Named as a missing table is: the client only sees the "0".
+        QPointer<WDTAPM> self(this);
+        reportBalanceFault(server->fault());
+        checkAlive(self);
         return kZero;
+    }
     slot_ = std::move(server);
     slot_->GoTop();
     return kOne;
