@@ -51,6 +51,10 @@ Schema readSchema(tolvadb::dbFlBilDef &def, int bilNr)
     const int namePos = def.FieldPos(Symbol("NAME"));
     const int codePos = def.FieldPos(Symbol("CODE_NR"));
     const int parentPos = def.FieldPos(Symbol("PARENTNAME"));
+    // A table without one of them reads as no schema: a missing BIL_NR would
+    // read 0 and so match every row of schema 0.
+    if (!nrPos || !artPos || !namePos || !codePos || !parentPos)
+        return s;
     // The order runs by code, then parent name: the first row of a code wins.
     for (; !def.EoF() && int(def.FieldGet(nrPos).toNumber()) == bilNr; def.Skip(1)) {
         const SchemaRow row{dbFlBil::nameKey(def.FieldGet(parentPos).toString())};
