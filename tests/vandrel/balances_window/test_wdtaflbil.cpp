@@ -2,6 +2,9 @@
 
 #include "vandrel/balances/wdtaflbil.h"
 
+#include "tests/vandrel/support/damagedbalances.h"
+#include "vandrel/balances/balanceoutput.h"
+
 #include "platform/bus/classes.h"
 #include "platform/core/messages.h"
 #include "tests/platform/bus/bustest.h"
@@ -162,6 +165,52 @@ TEST_F(BalanceWindowTest, WithoutDataTheBoxShowsOnceAndTheWindowCloses)
         EXPECT_EQ(balanceWindowCount(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(windows.last().isNull());
+    }
+}
+
+// Every damaged layout: the window names the table in one box and, with
+// nothing else to show, closes without the no-data box; the export of a
+// table that opens at all refuses it with one box. A bag whose tags name a
+// field the table lacks is built afresh and the table shows.
+TEST_F(BalanceWindowTest, DamagedTablesAreNamedOnceAndNeitherShownNorExported)
+{
+    for (const damagedbalances::Case &c : damagedbalances::kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = damagedbalances::write(folder(), "KAPUTT", c);
+        const QString file = QLatin1String(c.kind) + QStringLiteral("_KAPUTT");
+        boxes.clear();
+        WDTAFLBIL *w = open(areaPath(QStringLiteral("KAPUTT")));
+        if (!c.field) {
+            ASSERT_FALSE(w->isDestroyed());
+            EXPECT_EQ(w->pageNames(), QList<Symbol>({Symbol("FORM")}));
+            EXPECT_EQ(firstColumn(w->pages()[0]->widget()), QStringList({"01100", "01100", "02200"}));
+            EXPECT_TRUE(boxes.entries().isEmpty());
+            w->PBABBRUCH();
+        } else {
+            EXPECT_TRUE(w->isDestroyed());
+            EXPECT_EQ(balanceWindowCount(), 0);
+            ASSERT_EQ(boxes.entries().size(), 1);
+            EXPECT_EQ(boxes.entries()[0].caption, "Plandora - Bilanzierung");
+            damagedbalances::expectNames(boxes.entries()[0].text, file, c);
+        }
+
+        // The export, handed the table as any server opens it.
+        boxes.clear();
+        outside::vexaserv::dbGeneralDBServer raw;
+        if (!raw.Init(path, true, true, QStringLiteral("DBFNTX"))) {
+            EXPECT_TRUE(c.field);
+            damagedbalances::expectNames(raw.lastError(), file, c);
+            continue;
+        }
+        const BalanceKind kind = c.kind == std::string("LI") ? BalanceKind::Lines : BalanceKind::Areas;
+        platform::sheet::Application app;
+        EXPECT_EQ(exportBalance(app, raw, kind, areaPath(QStringLiteral("KAPUTT"))), !c.field);
+        if (c.field) {
+            ASSERT_EQ(boxes.entries().size(), 1);
+            damagedbalances::expectNames(boxes.entries()[0].text, file, c);
+        } else {
+            EXPECT_TRUE(boxes.entries().isEmpty());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // drawing, called by name on its automation object as clients do.
 
 #include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/support/damagedbalances.h"
 
 #include "outside/vexastd/logfile.h"
 #include "platform/bus/automation.h"
@@ -522,6 +523,54 @@ TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
     EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "INIT|Plan|2|FL", "request", "CODE_NR"}).lines, QStringList({""}));
     EXPECT_EQ(rows(data() + "FL_Plan").size(), 0);
     EXPECT_EQ(messages.entries().size(), 1);
+}
+
+// Every damaged layout, read by the add-on through the DDE service and
+// through the automation members: one box naming file and field, the open
+// refused, nothing read past the table's field list. A bag whose tags name
+// a field the table lacks is built afresh and the table reads.
+TEST_F(MembersTest, DamagedBalanceTablesAreNamedByTheDdeServiceAndTheMembers)
+{
+    for (const damagedbalances::Case &c : damagedbalances::kCases) {
+        SCOPED_TRACE(c.name);
+        damagedbalances::write(data(), "Kaputt", c);
+        const QString file = QLatin1String(c.kind) + QStringLiteral("_Kaputt");
+        messages.clear();
+        const Conversation dde = addOn("ALPHA", {"FLAECHEN", "execute", QStringLiteral("OPEN|Kaputt|") + c.kind,
+                                                 "request", "FLAECHE", "request", "SATZ", "execute", "CLOSE"});
+        if (!c.field) {
+            EXPECT_EQ(dde.exitCode, 0);
+            EXPECT_EQ(dde.lines, QStringList({"12.50", "01100|Wohnen|12.50|A1"}));
+            EXPECT_TRUE(messages.entries().isEmpty());
+        } else {
+            EXPECT_EQ(dde.exitCode, 5);
+            EXPECT_TRUE(dde.lines.isEmpty());
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "Achtung");
+            damagedbalances::expectNames(messages.entries()[0].text, file, c);
+            EXPECT_FALSE(w->ddeServer()->table());
+            // Moving on reopens the table remembered: named again, refused.
+            EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "GOTOP", "request", "CODE_NR"}).exitCode, 5);
+            EXPECT_EQ(messages.entries().size(), 2);
+            addOn("ALPHA", {"FLAECHEN", "execute", "CLOSE"});
+        }
+        messages.clear();
+        const QString opened = str("OPENDB", {"Kaputt", QString::fromLatin1(c.kind)});
+        if (!c.field) {
+            EXPECT_EQ(opened, "1");
+            EXPECT_EQ(call("FIELDGETDB", {"FLAECHE"}).toNumber(), 12.5);
+            EXPECT_EQ(str("GETHANDLE"), "A1");
+            EXPECT_TRUE(messages.entries().isEmpty());
+        } else {
+            EXPECT_EQ(opened, "0");
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "Achtung");
+            damagedbalances::expectNames(messages.entries()[0].text, file, c);
+            EXPECT_EQ(str("GOTOPDB"), "0");
+            EXPECT_TRUE(call("FIELDGETDB", {"FLAECHE"}).isNil());
+        }
+        str("CLOSEDB");
+    }
 }
 
 TEST_F(MembersTest, ProjectsMappingToATakenServiceAreNotServed)
