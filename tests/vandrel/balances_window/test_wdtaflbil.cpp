@@ -214,6 +214,19 @@ TEST_F(BalanceWindowTest, DamagedTablesAreNamedOnceAndNeitherShownNorExported)
     }
 }
 
+TEST_F(BalanceWindowTest, ADamagedAreaTableIsNamedAndTheLineTableStillShown)
+{
+    damagedbalances::write(folder(), "KAPUTT", damagedbalances::kCases[0]);
+    makeTable("LI", Table::Rows, QStringLiteral("KAPUTT"));
+    WDTAFLBIL *w = open(areaPath(QStringLiteral("KAPUTT")));
+    ASSERT_FALSE(w->isDestroyed());
+    EXPECT_EQ(w->pageNames(), QList<Symbol>({Symbol("LINIE")}));
+    EXPECT_FALSE(w->areaTable());
+    ASSERT_EQ(boxes.entries().size(), 1);
+    damagedbalances::expectNames(boxes.entries()[0].text, QStringLiteral("FL_KAPUTT"), damagedbalances::kCases[0]);
+    w->PBABBRUCH();
+}
+
 TEST_F(BalanceWindowTest, OpenWindowsAreCountedUntilTheLastCloses)
 {
     makeTable("FL", Table::Rows);
