@@ -12,12 +12,14 @@
 #include "outside/vexastd/inifilespec.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/sheet/xlsxdump.h"
+#include "tests/vandrel/support/damagedbalances.h"
 #include "tolvadb/dbflbil.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -302,6 +304,30 @@ TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
     ASSERT_TRUE(window) << "\"&Bilanz\" opens the balance window";
     EXPECT_TRUE(session->find(window, QStringLiteral("page tab"), QStringLiteral("Tabelle Flächen")));
     closeBalanceWindow(window);
+}
+
+// The add-on opens a drawing's balance table whose FLAECHE field lost its
+// name: the user reads a box naming file and field, and once it is confirmed
+// the add-on's open is refused and nothing is read.
+TEST_F(ProgramProjects, DamagedBalanceTableIsNamedWhenTheAddOnOpensIt)
+{
+    ASSERT_TRUE(existingProject());
+    const damagedbalances::Case &damaged = damagedbalances::kCases[0];
+    damagedbalances::write(existingFolder() + QStringLiteral("/SACHDAT/"), QStringLiteral("KAPUTT"), damaged);
+    QProcess addOn;
+    addOn.start(session->binary(QStringLiteral("vandrel-dde")),
+                {"--timeout", "60", kExisting.toUpper(), "FLAECHEN", "execute", "OPEN|KAPUTT|FL", "request", "FLAECHE"});
+    const Accessible box = session->waitForWindow(QStringLiteral("Achtung"));
+    ASSERT_TRUE(box) << "no box for the damaged table";
+    const QStringList names = session->namesUnder(box);
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const QString &n) {
+        return n.contains(QLatin1String("FL_KAPUTT")) && n.contains(QLatin1String("FLAECHE"));
+    })) << names.join(u'|').toStdString();
+    session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([&] { return addOn.state() == QProcess::NotRunning || addOn.waitForFinished(100); }))
+        << "the add-on did not finish";
+    EXPECT_EQ(addOn.exitCode(), 5) << "the open is refused";
+    EXPECT_TRUE(addOn.readAllStandardOutput().isEmpty());
 }
 
 TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
