@@ -132,7 +132,10 @@ QString schemaAreaTable(const QString &home, int rows)
     codes << QStringLiteral("99001") << QStringLiteral("99002") << QStringLiteral("99003");
     const QString folder = home + "SACHDATEN/";
     QDir().mkpath(folder);
-    return bench::makeAreaTable(folder, rows, codes);
+    const QString path = bench::makeAreaTable(folder, rows, codes);
+    // With its index as the table's writer leaves it.
+    FLSERVER(path.chopped(4)).Close();
+    return path;
 }
 
 // In the child: opens and closes the window opens times, one line per open.

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStackedWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,9 @@ class ListViewModel;
 class ListViewItem {
 public:
     ListViewItem() = default;
+    // With room for cells cells: an item of a long list that gets as many
+    // takes them in one allocation rather than growing into them.
+    explicit ListViewItem(int cells) { cells_.reserve(size_t(std::max(cells, 0))); }
     virtual ~ListViewItem() = default;
     ListViewItem(const ListViewItem &) = delete;
     ListViewItem &operator=(const ListViewItem &) = delete;

@@ -68,6 +68,8 @@ TreeView::TreeView(QWidget *parent) : QTreeWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     viewport()->installEventFilter(this);
+    // Children still to be made are made before the view lays them out.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) { makeChildren(itemFromIndex(index)); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *before) {
         emit selectionChangedItems(itemOf(now), itemOf(before));
     });
@@ -121,6 +123,49 @@ bool TreeView::AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &it
     return true;
 }
 
+bool TreeView::AddChildrenLater(TreeViewItem *parent, TreeViewItemMaker make)
+{
+    if (!parent || parent->treeWidget() != this || !make)
+        return false;
+    if (parent->later_) {
+        // After the children promised before.
+        make = [before = std::move(*parent->later_), after = std::move(make)] { return before() + after(); };
+    } else {
+        ++unmade_;
+    }
+    parent->later_ = std::make_unique<TreeViewItemMaker>(std::move(make));
+    parent->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    if (parent->isExpanded())
+        makeChildren(parent);
+    return true;
+}
+
+void TreeView::makeChildren(QTreeWidgetItem *item)
+{
+    TreeViewItem *parent = itemOf(item);
+    if (!parent || !parent->later_)
+        return;
+    const std::unique_ptr<TreeViewItemMaker> make = std::move(parent->later_);
+    if (unmade_ > 0)
+        --unmade_;
+    parent->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    AddChildren(parent, (*make)());
+}
+
+void TreeView::MakeAllChildren()
+{
+    while (unmade_ > 0) {
+        QList<QTreeWidgetItem *> waiting;
+        for (QTreeWidgetItemIterator it(this); *it; ++it)
+            if (auto *item = itemOf(*it); item && item->later_)
+                waiting << item;
+        if (waiting.isEmpty())
+            unmade_ = 0;  // the rest were deleted unmade
+        for (QTreeWidgetItem *item : std::as_const(waiting))
+            makeChildren(item);
+    }
+}
+
 void TreeView::registerName(TreeViewItem *item)
 {
     // The first item of a name keeps it while it is in the tree.
@@ -145,8 +190,17 @@ TreeViewItem *TreeView::GetItem(const QString &name) const
 TreeViewItem *TreeView::named(const QString &upperName) const
 {
     // An item taken out of the tree is not found until it is deleted.
-    TreeViewItem *item = byName_.value(upperName);
-    return item && item->treeWidget() == this ? item : nullptr;
+    const auto find = [&] {
+        TreeViewItem *item = byName_.value(upperName);
+        return item && item->treeWidget() == this ? item : nullptr;
+    };
+    TreeViewItem *item = find();
+    if (!item && unmade_ > 0) {
+        // Making children changes what the tree holds, not what it shows.
+        const_cast<TreeView *>(this)->MakeAllChildren();
+        item = find();
+    }
+    return item;
 }
 
 bool TreeView::DeleteItem(Symbol name)
@@ -168,6 +222,7 @@ void TreeView::DeleteAll()
 {
     forgetNames();
     clear();
+    unmade_ = 0;
 }
 
 void TreeView::forgetNames()
@@ -215,6 +270,7 @@ TreeViewItem *TreeView::GetFirstChildItem(TreeViewItem *item) const
 {
     if (!item)
         return itemOf(topLevelItem(0));
+    const_cast<TreeView *>(this)->makeChildren(item);
     return itemOf(item->child(0));
 }
 
@@ -225,6 +281,8 @@ TreeViewItem *TreeView::GetNextSiblingItem(TreeViewItem *item) const
     QTreeWidgetItem *parent = item->parent();
     if (!parent)
         return itemOf(topLevelItem(indexOfTopLevelItem(item) + 1));
+    // The children still to be made follow those made.
+    const_cast<TreeView *>(this)->makeChildren(parent);
     return itemOf(parent->child(parent->indexOfChild(item) + 1));
 }
 

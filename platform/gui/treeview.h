@@ -11,10 +11,16 @@
 #include <QHash>
 #include <QPointer>
 #include <QTreeWidget>
+#include <functional>
+#include <memory>
 
 namespace platform::gui {
 
 class TreeView;
+class TreeViewItem;
+
+// Makes the children of an item, in their order.
+using TreeViewItemMaker = std::function<QList<TreeViewItem *>()>;
 
 class TreeViewItem : public QTreeWidgetItem {
 public:
@@ -48,6 +54,8 @@ private:
     QVariant data(int column, int role) const override;
     // The tree that finds this item by its name, while it does.
     TreeView *registeredIn_ = nullptr;
+    // Children still to be made (TreeView::AddChildrenLater).
+    std::unique_ptr<TreeViewItemMaker> later_;
     QString name_;
     Value value_;
     int image_ = 0;
@@ -69,6 +77,14 @@ public:
     // insertion: a tree of many items is filled without a view update per
     // item. An unknown parent refuses (and deletes) the items.
     bool AddChildren(TreeViewItem *parent, const QList<TreeViewItem *> &items);
+    // Children made when first needed: parent shows that it has children,
+    // and make runs (its items added as by AddChildren) when parent is
+    // expanded, or when the tree is walked below parent or searched by a
+    // name it does not find. A large tree thus opens with its collapsed
+    // parents alone. parent must be in this tree (else false, make unused).
+    bool AddChildrenLater(TreeViewItem *parent, TreeViewItemMaker make);
+    // Makes every child still to be made.
+    void MakeAllChildren();
     TreeViewItem *GetItem(Symbol name) const;
     TreeViewItem *GetItem(const QString &name) const;
     bool DeleteItem(Symbol name);
@@ -103,6 +119,8 @@ private:
     friend class TreeViewItem;
     TreeViewItem *itemOf(QTreeWidgetItem *item) const { return dynamic_cast<TreeViewItem *>(item); }
     void forgetNames();
+    // Makes item's children still to be made, if any.
+    void makeChildren(QTreeWidgetItem *item);
     // Registers the item under its name unless an item in the tree has it.
     void registerName(TreeViewItem *item);
     TreeViewItem *named(const QString &upperName) const;
@@ -116,6 +134,8 @@ private:
     ImageListRef images_;
     QHash<std::pair<int, int>, QIcon> icons_;
     QPointer<Menu> menu_;
+    // Items with children still to be made; may count deleted ones.
+    qsizetype unmade_ = 0;
 };
 
 }  // namespace platform::gui

@@ -5,7 +5,10 @@
 #include "platform/core/xbstring.h"
 
 #include <QDate>
+#include <QFile>
 #include <algorithm>
+#include <optional>
+#include <sys/stat.h>
 
 namespace platform::xbase {
 
@@ -786,6 +789,36 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
         return setError(error, order->lastError());
     table.SetOrder(pos);
     return true;
+}
+
+namespace {
+
+// The file's time of last change in nanoseconds; nullopt when unknown.
+std::optional<std::int64_t> changedAt(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool OrderFitsTable(Table &table, const QString &tag, const QString &keyExpression)
+{
+    const int pos = table.orderPos(tag.trimmed());
+    auto order = pos > 0 ? std::dynamic_pointer_cast<IndexOrder>(table.order(pos)) : nullptr;
+    if (!order)
+        return false;
+    const ExpressionRef key = compileKey(table, keyExpression, order->filePath(), nullptr);
+    if (!key || order->keyExpression() != key->text() || order->hasBinaryKeys() != isBinaryKeyType(*key))
+        return false;
+    // Writers that keep the index write a key after its record, mostly in
+    // the same tick of the file clock; a program that changes the table and
+    // leaves the index alone leaves the table the newer file.
+    const auto indexAt = changedAt(order->filePath());
+    const auto tableAt = changedAt(table.FileSpec());
+    return indexAt && tableAt && *indexAt >= *tableAt;
 }
 
 bool ClearIndex(Table &table)

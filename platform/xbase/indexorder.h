@@ -148,6 +148,11 @@ bool CreateIndex(Table &table, const QString &file, const QString &keyExpression
 // written in binary form.
 bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QString &keyExpression,
                  QString *error = nullptr);
+// Whether the table's order tag is open with the key keyExpression (an open
+// rebuilds a tag whose key count differs from the record count) and its
+// index file was written no earlier than the table file: an index its
+// writers keep up to date need not be built again.
+bool OrderFitsTable(Table &table, const QString &tag, const QString &keyExpression);
 // Closes every order and lifts a refusal of changes; the table goes back to
 // record order.
 bool ClearIndex(Table &table);

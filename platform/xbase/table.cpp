@@ -673,6 +673,14 @@ Value Table::FieldGet(int pos) const
     return decodeField(f.def, buf_.data() + f.offset);
 }
 
+QByteArrayView Table::FieldBytes(int pos) const
+{
+    if (!checkField(pos))
+        return {};
+    const Field &f = fields_[size_t(pos - 1)];
+    return f.def.type == 'M' ? QByteArrayView() : QByteArrayView(buf_.data() + f.offset, f.def.length);
+}
+
 Value Table::FieldGetTrim(int pos) const
 {
     Value v = FieldGet(pos);

@@ -180,6 +180,9 @@ public:
     // C padded text, N integer (0 decimals) or float, D Date, L logic, M text;
     // nil for an unknown field.
     Value FieldGet(int pos) const;
+    // The current record's bytes of field pos as stored; empty for a memo
+    // field or a position without field.
+    QByteArrayView FieldBytes(int pos) const;
     Value FieldGet(const QString &name) const { return FieldGet(FieldPos(name)); }
     Value FieldGet(Symbol name) const { return FieldGet(FieldPos(name)); }
     // As FieldGet, text without trailing blanks.

@@ -306,6 +306,23 @@ QString rtrimmed(QString s)
     return s;
 }
 
+const QString &RepeatedText::read(const outside::vexaserv::dbGeneralDBServer &t)
+{
+    const QByteArrayView now = pos_ > 0 ? t.table().FieldBytes(pos_) : QByteArrayView();
+    changed_ = !read_ || now.isEmpty() || now != QByteArrayView(bytes_);
+    if (changed_) {
+        bytes_ = now.toByteArray();
+        const QString text = pos_ > 0 ? rtrimmed(t.FieldGet(pos_).toString()) : QString();
+        // An equal text decoded again (a memo field) still shares the string.
+        if (!read_ || text != text_)
+            text_ = text;
+        else
+            changed_ = false;
+        read_ = true;
+    }
+    return text_;
+}
+
 QString balanceSubject(const QString &areaPath)
 {
     return QStringLiteral("Zeichnung: ") + balanceTitleName(areaPath);

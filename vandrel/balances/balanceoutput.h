@@ -116,6 +116,24 @@ QString balanceTitleName(const QString &areaPath);
 // A field's text without the blanks that pad it to the field's width, cut
 // off the string read rather than copied.
 QString rtrimmed(QString s);
+// A text field read row after row: a row whose stored bytes equal the row
+// before's gets that row's string, neither decoded again nor held twice (a
+// table read in key order repeats its keys and designations). The text is
+// without the blanks that pad it to the field's width.
+class RepeatedText {
+public:
+    explicit RepeatedText(int pos) : pos_(pos) {}
+    const QString &read(const outside::vexaserv::dbGeneralDBServer &t);
+    // Whether the last read gave another text than the one before.
+    bool changed() const { return changed_; }
+
+private:
+    int pos_;
+    bool read_ = false;
+    bool changed_ = false;
+    QByteArray bytes_;
+    QString text_;
+};
 // The line under a printout's title that names the drawing:
 // "Zeichnung: " and the title name.
 QString balanceSubject(const QString &areaPath);

@@ -214,24 +214,25 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
         const BalanceFields f(*area_);
         aItems_.reserve(area_->RecCount() + 1);
         // The table runs by code: a text equal to the row before's shares
-        // its string, so the nodes do not hold one copy per row.
-        QString lastCode, lastName;
-        const auto shared = [](QString &last, const QString &now) -> const QString & {
-            if (now != last)
-                last = now;
-            return last;
-        };
+        // its string, so the nodes do not hold one copy per row, and the
+        // code is looked up once per run of equal codes.
+        RepeatedText codes(f.code), names(f.text);
+        const SchemaRow *row = nullptr;
         for (area_->GoTop(); !area_->EoF(); area_->Skip(1)) {
             ++counted;
-            const QString stored = rtrimmed(area_->FieldGet(f.code).toString());
-            const QString key = platform::AllTrim(stored).toUpper();
-            const auto row = schema.areas.constFind(key);
-            if (key.isEmpty() || row == schema.areas.cend() || !reachesTop(schema, row->parent, reaches)) {
+            const QString &stored = codes.read(*area_);
+            if (codes.changed()) {
+                const QString key = platform::AllTrim(stored).toUpper();
+                const auto found = schema.areas.constFind(key);
+                row = key.isEmpty() || found == schema.areas.cend() || !reachesTop(schema, found->parent, reaches)
+                          ? nullptr
+                          : &*found;
+            }
+            if (!row) {
                 ++missing;
                 continue;
             }
-            aItems_.append({shared(lastName, rtrimmed(area_->FieldGet(f.text).toString())),
-                            shared(lastCode, stored), 1, row->parent,
+            aItems_.append({names.read(*area_), stored, 1, row->parent,
                             balanceUnits(area_->FieldGet(f.value).toNumber(), decimals_),
                             area_->FieldGet(f.id).toString()});
         }
@@ -301,14 +302,24 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
             pending << i;
         }
     }
-    // The areas go in as one insertion per parent, each parent's in the
-    // same order as one by one.
-    QList<QList<platform::gui::TreeViewItem *>> members(top + 1);
-    for (qsizetype i = areas - 1; i >= 0; --i)
-        members[up[i]] << item(i, aItems_[i].kind + 1, false);
-    for (qsizetype p = areas; p <= top; ++p)
-        if (!members[p].isEmpty())
-            tree->AddChildren(items[p], members[p]);
+    // A parent's areas are made when it is first expanded (or the tree is
+    // walked below it): a large balance opens with its top and groups alone
+    // and keeps no item for an area nobody looked at. They come in the same
+    // order as one by one.
+    QList<bool> hasAreas(top + 1, false);
+    for (qsizetype i = 0; i < areas; ++i)
+        hasAreas[up[i]] = true;
+    for (qsizetype p = areas; p <= top; ++p) {
+        if (!hasAreas[p])
+            continue;
+        tree->AddChildrenLater(items[p], [this, item, p, areas] {
+            QList<platform::gui::TreeViewItem *> members;
+            for (qsizetype i = areas - 1; i >= 0; --i)
+                if (parentOf_[i] == p)
+                    members << item(i, aItems_[i].kind + 1, false);
+            return members;
+        });
+    }
 }
 
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)

@@ -156,20 +156,16 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
     lv->BeginBatch();
     // The table runs by key: a text equal to the row before's shares its
     // string, so a long list does not hold one copy per row.
-    QString lastCode, lastName;
-    const auto shared = [](QString &last, const QString &now) -> const QString & {
-        if (now != last)
-            last = now;
-        return last;
-    };
+    RepeatedText codes(f.code), names(f.text);
+    const int cells = divisor ? 8 : 7;  // the cells set below
     // Cells carry their value and show the program's number text with the
     // field's decimals (a quotient with two), made when a cell is shown.
     for (; !table_->EoF(); table_->Skip(1)) {
-        auto *item = new ListViewItem;
+        auto *item = new ListViewItem(cells);
         // Texts without the blanks that pad them to the field's width: in a
         // narrow column those would push the text out of sight.
-        item->SetValue(code, shared(lastCode, trimmedText(*table_, f.code)));
-        item->SetValue(name, shared(lastName, trimmedText(*table_, f.text)));
+        item->SetValue(code, codes.read(*table_));
+        item->SetValue(name, names.read(*table_));
         const double v = number(*table_, f.value);
         item->SetNumber(value, v, f.decimals);
         if (divisor)

@@ -10,6 +10,7 @@
 #include "platform/gui/shellwindow.h"
 #include "platform/gui/statusbar.h"
 #include "platform/xbase/dbf.h"
+#include "platform/xbase/indexorder.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -198,7 +199,7 @@ bool FLSERVER::openRebuildingBag(const QString &file)
     if (Init(file, std::nullopt, false, driver))
         return true;
     // The table is sound when it opens without its bag: then only the bag
-    // is at fault, and its orders are built afresh at every open anyway.
+    // is at fault, and its orders are built afresh from the rows.
     const QString bag = platform::findExisting(file + QStringLiteral(".CDX"));
     if (bag.isEmpty())
         return false;
@@ -229,12 +230,14 @@ FLSERVER::FLSERVER(const QString &file)
         Close();
         return;
     }
-    // Built from the rows at every open. Another holder of the table keeps
-    // its own view of the bag and follows the rebuilt tags.
-    const QString bag;  // the table's own index file
-    if (!CreateOrder(QStringLiteral("CODE_NR"), bag, QStringLiteral("UPPER(CODE_NR)")) ||
-        !CreateOrder(QStringLiteral("OBJ_ID"), bag, QStringLiteral("UPPER(OBJ_ID)")) ||
-        !SetOrder(QStringLiteral("CODE_NR"))) {
+    // A tag that holds exactly what the rows give is kept; any other is
+    // built from the rows. Another holder of the table keeps its own view of
+    // the bag and follows rebuilt tags.
+    const auto order = [this](const QString &tag, const QString &key) {
+        return platform::xbase::OrderFitsTable(table(), tag, key) || CreateOrder(tag, QString(), key);
+    };
+    if (!order(QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)")) ||
+        !order(QStringLiteral("OBJ_ID"), QStringLiteral("UPPER(OBJ_ID)")) || !SetOrder(QStringLiteral("CODE_NR"))) {
         fault_ = lastError();
         Close();
         return;

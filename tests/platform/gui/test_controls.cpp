@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 
 using namespace platform;
 using namespace platform::gui;
@@ -266,6 +267,68 @@ TEST_F(ControlsTest, TreeViewTakesChildrenInOneInsertion)
     EXPECT_FALSE(tv.AddChildren(loose, {new TreeViewItem(QStringLiteral("c3"), "C")}));
     EXPECT_EQ(tv.GetItem(QStringLiteral("c3")), nullptr);
     delete loose;
+}
+
+// Children promised to an item are made once, when first needed, after the
+// children it has; until then the item shows that it has children.
+TEST_F(ControlsTest, TreeViewMakesChildrenPromisedWhenFirstNeeded)
+{
+    const struct {
+        const char *how;
+        std::function<void(TreeView &, TreeViewItem *top, TreeViewItem *sub)> need;
+    } cases[] = {
+        {"expanded", [](TreeView &tv, TreeViewItem *top, TreeViewItem *) { tv.expandItem(top); }},
+        {"first child", [](TreeView &tv, TreeViewItem *top, TreeViewItem *) { tv.GetFirstChildItem(top); }},
+        {"next sibling", [](TreeView &tv, TreeViewItem *, TreeViewItem *sub) { tv.GetNextSiblingItem(sub); }},
+        {"found by name", [](TreeView &tv, TreeViewItem *, TreeViewItem *) { tv.GetItem(QStringLiteral("a3")); }},
+        {"all made", [](TreeView &tv, TreeViewItem *, TreeViewItem *) { tv.MakeAllChildren(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        TreeView tv;
+        int made = 0;
+        const auto later = [&made](const QString &a, const QString &b) {
+            return [&made, a, b] {
+                ++made;
+                return QList<TreeViewItem *>{new TreeViewItem(a, a), new TreeViewItem(b, b)};
+            };
+        };
+        auto *top = new TreeViewItem(Symbol("TOP"), "Top");
+        ASSERT_TRUE(tv.AddChild(nullptr, top));
+        auto *sub = new TreeViewItem(Symbol("SUB"), "Sub");
+        ASSERT_TRUE(tv.AddChild(top, sub));
+        ASSERT_TRUE(tv.AddChildrenLater(top, later("a1", "a2")));
+        ASSERT_TRUE(tv.AddChildrenLater(top, later("a3", "a4")));
+        EXPECT_EQ(tv.GetItem(Symbol("SUB")), sub);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(top->childCount(), 1);
+        EXPECT_EQ(top->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+        c.need(tv, top, sub);
+        EXPECT_EQ(made, 2);
+        QStringList children;
+        for (TreeViewItem *i = tv.GetFirstChildItem(top); i; i = tv.GetNextSiblingItem(i))
+            children << i->TextValue();
+        EXPECT_EQ(children, QStringList({"Sub", "a1", "a2", "a3", "a4"}));
+        EXPECT_EQ(tv.GetItem(QStringLiteral("A4"))->parent(), top);
+        tv.expandItem(top);
+        EXPECT_EQ(made, 2);
+    }
+
+    // Promises nobody needed go with their items; a loose item takes none.
+    TreeView tv;
+    auto *top = new TreeViewItem(Symbol("TOP"), "Top");
+    ASSERT_TRUE(tv.AddChild(nullptr, top));
+    bool made = false;
+    ASSERT_TRUE(tv.AddChildrenLater(top, [&made] {
+        made = true;
+        return QList<TreeViewItem *>();
+    }));
+    tv.DeleteAll();
+    EXPECT_EQ(tv.GetItem(QStringLiteral("x")), nullptr);
+    EXPECT_FALSE(made);
+    TreeViewItem loose(Symbol("LOOSE"), "Loose");
+    EXPECT_FALSE(tv.AddChildrenLater(&loose, [] { return QList<TreeViewItem *>(); }));
 }
 
 TEST_F(ControlsTest, TreeViewNamesFollowItemsTakenOutAndDeleted)

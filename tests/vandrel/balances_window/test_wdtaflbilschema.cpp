@@ -190,12 +190,20 @@ protected:
         box->setCurrentIndex(at);
         emit box->activated(at);
     }
+    // Walked as lines() walks, so that items still to be made are made.
     static platform::gui::TreeViewItem *itemWithText(platform::gui::TreeView *tree, const QString &prefix)
     {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if ((*it)->text(0).startsWith(prefix))
-                return dynamic_cast<platform::gui::TreeViewItem *>(*it);
-        return nullptr;
+        std::function<platform::gui::TreeViewItem *(platform::gui::TreeViewItem *)> find =
+            [&](platform::gui::TreeViewItem *item) -> platform::gui::TreeViewItem * {
+            for (; item; item = tree->GetNextSiblingItem(item)) {
+                if (item->TextValue().startsWith(prefix))
+                    return item;
+                if (platform::gui::TreeViewItem *below = find(tree->GetFirstChildItem(item)))
+                    return below;
+            }
+            return nullptr;
+        };
+        return find(tree->GetFirstChildItem(nullptr));
     }
 
     void installReport()
@@ -286,6 +294,12 @@ TEST_F(SchemaPageTest, TheTreeSumsTheAreaRowsAlongTheSchema)
     ASSERT_TRUE(p);
     EXPECT_EQ(w->ui.TABFLBIL->currentIndex(), 0);
     EXPECT_EQ(p->ui.CMBSCHEMA->CurrentItem(), "Bebauungsplan");
+    // The areas' items are made when first needed: the top and the two
+    // groups exist before anything looks below them.
+    int made = 0;
+    for (QTreeWidgetItemIterator it(p->ui.TRVSCHEMA); *it; ++it)
+        ++made;
+    EXPECT_EQ(made, 3);
     EXPECT_EQ(lines(p->ui.TRVSCHEMA), kSchemaOneTree);
     EXPECT_EQ(p->ui.FT_FEHLER->text(), kSchemaOneInfo);
     // Nothing is expanded by the page.

@@ -6,10 +6,15 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/xbase/indexorder.h"
+#include "platform/xbase/table.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +131,87 @@ TEST_F(BalanceTableTest, OrdersRebuiltAtOpenStayRightForAnotherHolder)
     EXPECT_EQ(ids(second), QStringList({"C3", "A1", "B2", "D4"}));
     ASSERT_TRUE(first.SetOrder("OBJ_ID"));
     EXPECT_TRUE(first.Seek(Value("D4")));
+}
+
+// An open keeps an index that fits the rows and builds any other again: a
+// key changed or a row added by a program that leaves the index alone (the
+// table then is the newer file), or a tag of another key. Either way the
+// rows come in key order and each object is found.
+TEST_F(BalanceTableTest, AnOpenKeepsAFittingIndexAndBuildsAnyOther)
+{
+    using platform::xbase::Table;
+    const QString dbf = folder() + "FL_PLAN.DBF", cdx = folder() + "FL_PLAN.CDX";
+    const QDateTime written(QDate(2026, 3, 2), QTime(9, 0));
+    const auto setTime = [](const QString &path, const QDateTime &at) {
+        QFile f(path);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(at, QFileDevice::FileModificationTime);
+    };
+    const auto timeOf = [](const QString &path) { return QFileInfo(path).lastModified(); };
+    // A program that changes the table without its index.
+    const auto withoutIndex = [&](const std::function<void(Table &)> &change) {
+        Table t;
+        ASSERT_TRUE(t.Open(dbf, false, false, QStringLiteral("DBFNTX")));
+        change(t);
+        ASSERT_TRUE(t.Close());
+    };
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        bool kept;
+        QStringList ids;
+    } cases[] = {
+        {"nothing", [] {}, true, {"A", "B"}},
+        {"a key changed without the index",
+         [&] {
+             withoutIndex([](Table &t) {
+                 ASSERT_TRUE(t.GoTo(2));
+                 ASSERT_TRUE(t.FieldPut(QStringLiteral("CODE_NR"), Value("Z900")));
+             });
+             ASSERT_TRUE(setTime(dbf, written.addSecs(20)));
+         },
+         false, {"B", "A"}},
+        {"a row added without the index",
+         [&] {
+             withoutIndex([](Table &t) {
+                 ASSERT_TRUE(t.Append());
+                 ASSERT_TRUE(t.FieldPut(QStringLiteral("CODE_NR"), Value("0000")));
+                 ASSERT_TRUE(t.FieldPut(QStringLiteral("OBJ_ID"), Value("C")));
+             });
+             ASSERT_TRUE(setTime(dbf, written.addSecs(20)));
+         },
+         false, {"C", "A", "B"}},
+        {"a tag of another key",
+         [&] {
+             Table t;
+             ASSERT_TRUE(t.Open(dbf, false, false, QStringLiteral("DBFCDX")));
+             ASSERT_TRUE(platform::xbase::CreateOrder(t, QStringLiteral("CODE_NR"), QString(), QStringLiteral("CODE_NR")));
+             ASSERT_TRUE(t.Close());
+             ASSERT_TRUE(setTime(dbf, written));
+             ASSERT_TRUE(setTime(cdx, written.addSecs(10)));
+         },
+         false, {"A", "B"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
+        {
+            FLSERVER t(folder() + "FL_PLAN");
+            append(t, "B200", "B");
+            append(t, "a100", "A");
+        }
+        // The index written after the table, as its writer leaves them.
+        ASSERT_TRUE(setTime(dbf, written));
+        ASSERT_TRUE(setTime(cdx, written.addSecs(10)));
+        c.change();
+        const QDateTime indexTime = timeOf(cdx);
+        FLSERVER t(folder() + "FL_PLAN");
+        ASSERT_TRUE(t.Used());
+        EXPECT_EQ(ids(t), c.ids);
+        EXPECT_EQ(timeOf(cdx) == indexTime, c.kept);
+        ASSERT_TRUE(t.SetOrder("OBJ_ID"));
+        for (const QString &id : c.ids)
+            EXPECT_TRUE(t.Seek(Value(id))) << id.toStdString();
+    }
 }
 
 TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
