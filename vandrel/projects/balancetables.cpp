@@ -1,6 +1,7 @@
 #include "vandrel/projects/balancetables.h"
 
 #include "vandrel/base/mainwindow.h"
+#include "vandrel/base/programglobals.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
@@ -36,9 +37,11 @@ std::optional<QString> balanceNameFault(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Der Zeichnungsname \"%1\" ist leer.").arg(name);
-    for (const QChar c : trimmed)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return QStringLiteral("Der Zeichnungsname \"%1\" taugt nicht als Dateiname.").arg(name);
+    const bool badChar = std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c.category() == QChar::Other_Control;
+    });
+    if (badChar || !platform::hasNativeForm(trimmed))
+        return QStringLiteral("Der Zeichnungsname \"%1\" taugt nicht als Dateiname.").arg(name);
     return std::nullopt;
 }
 
@@ -127,7 +130,7 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
     if (const QString cdx = platform::findExisting(file + QStringLiteral(".CDX")); ok && !cdx.isEmpty())
         ok = platform::eraseFile(cdx).ok();
     if (ok)
-        ok = platform::xbase::Table::Create(file, fields, QStringLiteral("DBFCDX"));
+        ok = platform::xbase::Table::Create(file + QStringLiteral(".DBF"), fields, QStringLiteral("DBFCDX"));
     if (!ok)
         creationFailed(file);
     return ok;
@@ -135,7 +138,18 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
 
 FLSERVER::FLSERVER(const QString &file)
 {
-    if (!Init(file, std::nullopt, false, QStringLiteral("DBFCDX")))
+    // The extension always goes on: a drawing name with a dot of its own
+    // ("Plan.v2", "Plan.DBF") would otherwise pass for the file's extension.
+    const QString dbf = platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
+    // The table and its index are written here (the index at every open): a
+    // link placed in the folder must not lead the writes out of the project.
+    const QString cdx = dbf.left(dbf.size() - 4) + QStringLiteral(".CDX");
+    if (!dbf.isEmpty() && (!platform::staysInFolder(dbf) || !platform::staysInFolder(cdx))) {
+        LOGGING(QStringLiteral("Die Bilanztabelle ") + dbf +
+                QStringLiteral(" wird nicht geöffnet: sie oder ihr Index verweist aus dem Ordner hinaus."));
+        return;
+    }
+    if (!Init(dbf.isEmpty() ? file + QStringLiteral(".DBF") : dbf, std::nullopt, false, QStringLiteral("DBFCDX")))
         return;
     // Built from the rows at every open. Another holder of the table keeps
     // its own view of the bag and follows the rebuilt tags.
