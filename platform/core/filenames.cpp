@@ -18,6 +18,11 @@ QByteArray nativePath(const QString &path)
     return path.toUtf8();
 }
 
+bool hasNativeForm(const QString &path)
+{
+    return QString::fromUtf8(nativePath(path)) == path;
+}
+
 namespace {
 bool existsExactly(const QString &path)
 {
@@ -158,6 +163,17 @@ QString realPath(const QString &path)
         return {};
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? QString() : joinPath(folder, info.fileName());
+}
+
+bool staysInFolder(const QString &path)
+{
+    const QString p = resolvePath(path);
+    const QFileInfo info(p);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    const QString real = realPath(p);
+    const QString folder = realPath(info.absolutePath());
+    return !real.isEmpty() && !folder.isEmpty() && folderPart(real) == folderValue(folder);
 }
 
 QString folderValue(const QString &folder)

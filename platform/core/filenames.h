@@ -50,6 +50,11 @@ QString findExisting(const QString &path);
 // confinement by folder can rely on the result.
 QString realPath(const QString &path);
 
+// Whether a file really lies in the folder its path names, so that writing it
+// stays there: true when nothing is there or a link leads to a file of that
+// folder; false for a link that leads out of the folder or nowhere.
+bool staysInFolder(const QString &path);
+
 // A folder value: "/" appended when missing (an empty folder stays empty).
 QString folderValue(const QString &folder);
 // folder + name with exactly one "/" between them.
@@ -91,5 +96,8 @@ bool rangeLockedByOthers(int fd, off_t offset, off_t length, bool exclusive);
 
 // A path as the operating system wants it (UTF-8 bytes).
 QByteArray nativePath(const QString &path);
+// Whether nativePath() names exactly this path: a lone UTF-16 surrogate has
+// no UTF-8 form, and the file operations would reach different names for it.
+bool hasNativeForm(const QString &path);
 
 }  // namespace platform

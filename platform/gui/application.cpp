@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 namespace platform::gui {
@@ -32,12 +33,29 @@ QWidget *ownerWidget(QObject *owner)
 }
 }  // namespace
 
+QString boxText(const QString &text, qsizetype maxChars, int maxLines)
+{
+    qsizetype cut = std::min(text.size(), maxChars);
+    int lines = 1;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (text[i] == u'\n' && ++lines > maxLines) {
+            cut = i + 1;
+            break;
+        }
+    }
+    if (cut == text.size())
+        return text;
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,
                                MessageAnswer defaultButton)
 {
     QMessageBox box(ownerWidget(owner));
-    box.setWindowTitle(caption);
-    box.setText(text);
+    box.setWindowTitle(boxText(caption, 200, 1));
+    box.setText(boxText(text));
     struct Choice {
         MessageAnswer answer;
         QMessageBox::ButtonRole role;

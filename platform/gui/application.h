@@ -12,7 +12,15 @@ namespace platform::gui {
 // a display the offscreen platform is used.
 void ensureApplication();
 
+// What a box shows of a text: at most kBoxTextChars characters and
+// kBoxTextLines lines, a cut text ending in "…". Texts from peers can be of
+// any size, and laying out megabytes of text holds the event loop for minutes.
+inline constexpr qsizetype kBoxTextChars = 4000;
+inline constexpr int kBoxTextLines = 60;
+QString boxText(const QString &text, qsizetype maxChars = kBoxTextChars, int maxLines = kBoxTextLines);
+
 // Message boxes shown with Qt: the real MessageService of the program.
+// Caption and text are cut as boxText() says.
 class QtMessages final : public MessageService {
 public:
     MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,

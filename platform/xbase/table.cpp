@@ -88,6 +88,10 @@ bool writeTableFile(const QString &target, const QByteArray &bytes, Table::IfExi
             *error = QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(target, reason);
         return false;
     };
+    // Such a name would be written under one spelling and renamed, linked or
+    // removed under another, leaving the temporary file behind.
+    if (!hasNativeForm(target))
+        return failWith(QStringLiteral("Der Name enthält Zeichen, die kein Dateiname aufnehmen kann."));
     const QString tmp = target + QStringLiteral(".~new");
     QFile::remove(tmp);  // a leftover (or a planted link) is never written through
     QFile f(tmp);

@@ -38,9 +38,11 @@ std::optional<QString> balanceNameFault(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("Der Zeichnungsname \"%1\" ist leer.").arg(name);
-    for (const QChar c : trimmed)
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
-            return QStringLiteral("Der Zeichnungsname \"%1\" taugt nicht als Dateiname.").arg(name);
+    const bool badChar = std::any_of(trimmed.begin(), trimmed.end(), [](QChar c) {
+        return c == u'/' || c == u'\\' || c.category() == QChar::Other_Control;
+    });
+    if (badChar || !platform::hasNativeForm(trimmed))
+        return QStringLiteral("Der Zeichnungsname \"%1\" taugt nicht als Dateiname.").arg(name);
     return std::nullopt;
 }
 
@@ -129,7 +131,7 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
     if (const QString cdx = platform::findExisting(file + QStringLiteral(".CDX")); ok && !cdx.isEmpty())
         ok = platform::eraseFile(cdx).ok();
     if (ok)
-        ok = platform::xbase::Table::Create(file, fields, QStringLiteral("DBFCDX"));
+        ok = platform::xbase::Table::Create(file + QStringLiteral(".DBF"), fields, QStringLiteral("DBFCDX"));
     if (!ok)
         creationFailed(file);
     return ok;
@@ -193,23 +195,23 @@ std::optional<QString> balanceLayoutFault(const outside::vexaserv::dbGeneralDBSe
     return std::nullopt;
 }
 
-bool FLSERVER::openRebuildingBag(const QString &file)
+bool FLSERVER::openRebuildingBag(const QString &dbf)
 {
     const QString driver = QStringLiteral("DBFCDX");
-    if (Init(file, std::nullopt, false, driver))
+    if (Init(dbf, std::nullopt, false, driver))
         return true;
     // The table is sound when it opens without its bag: then only the bag
     // is at fault, and its orders are built afresh from the rows.
-    const QString bag = platform::findExisting(file + QStringLiteral(".CDX"));
+    const QString bag = platform::findExisting(dbf.left(dbf.size() - 4) + QStringLiteral(".CDX"));
     if (bag.isEmpty())
         return false;
     {
         platform::xbase::Table plain;
-        if (!plain.Open(file, true, true, QStringLiteral("DBFNTX")) || !plain.openWarning().isEmpty())
+        if (!plain.Open(dbf, true, true, QStringLiteral("DBFNTX")) || !plain.openWarning().isEmpty())
             return false;
     }
     const QString error = lastError();
-    if (!platform::eraseFile(bag).ok() || !Init(file, std::nullopt, false, driver)) {
+    if (!platform::eraseFile(bag).ok() || !Init(dbf, std::nullopt, false, driver)) {
         fault_ = error;
         return false;
     }
@@ -218,11 +220,24 @@ bool FLSERVER::openRebuildingBag(const QString &file)
 
 FLSERVER::FLSERVER(const QString &file)
 {
-    if (!openRebuildingBag(file)) {
+    // The extension always goes on: a drawing name with a dot of its own
+    // ("Plan.v2", "Plan.DBF") would otherwise pass for the file's extension.
+    const QString resolved = platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
+    const QString dbf = resolved.isEmpty() ? file + QStringLiteral(".DBF") : resolved;
+    // The table and its index are written here (the index at most opens): a
+    // link placed in the folder must not lead the writes out of the project.
+    const QString cdx = dbf.left(dbf.size() - 4) + QStringLiteral(".CDX");
+    if (!resolved.isEmpty() && (!platform::staysInFolder(dbf) || !platform::staysInFolder(cdx))) {
+        fault_ = QStringLiteral("Die Bilanztabelle ") + dbf +
+                 QStringLiteral(" wird nicht geöffnet: sie oder ihr Index verweist aus dem Ordner hinaus.");
+        LOGGING(fault_);
+        return;
+    }
+    if (!openRebuildingBag(dbf)) {
         if (fault_.isEmpty())
             fault_ = lastError();
         if (fault_.isEmpty())
-            fault_ = QStringLiteral("Die Bilanztabelle %1 kann nicht geöffnet werden.").arg(file);
+            fault_ = QStringLiteral("Die Bilanztabelle %1 kann nicht geöffnet werden.").arg(dbf);
         return;
     }
     if (const auto layout = balanceLayoutFault(*this)) {

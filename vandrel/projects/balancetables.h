@@ -28,8 +28,8 @@ inline constexpr int kBalanceObjIdWidth = 10;
 int balanceDecimals(const QString &decimals);
 
 // Why a client's value cannot name a balance table file; nullopt when it can.
-// Refused: a drawing name empty after trimming or holding "/", "\" or a
-// control character; a kind other than FL, LI or ME (any case); decimals
+// Refused: a drawing name empty after trimming, holding "/", "\" or a
+// control character, or one no file name can take (a lone surrogate); a kind other than FL, LI or ME (any case); decimals
 // below 0 or above kBalanceMaxDecimals; an empty folder.
 std::optional<QString> balanceNameFault(const QString &name);
 std::optional<QString> balanceKindFault(const QString &kind);
@@ -37,7 +37,7 @@ std::optional<QString> balanceDecimalsFault(const QString &decimals);
 std::optional<QString> balanceFolderFault(const QString &folder);
 
 // Creates the table folder + upper-cased kind + "_" + name (both trimmed)
-// with FLAECHE as N 10+d.d, erasing an existing one. The old index file goes
+// + ".DBF" (the name kept whole, dots and all) with FLAECHE as N 10+d.d, erasing an existing one. The old index file goes
 // with it: its orders describe rows that no longer exist. A failure shows
 // the box "Fehler beim Erzeugen der Sachdatenbank!" and answers false.
 // statusWindow: whose shell's status bar shows the progress text.
@@ -65,10 +65,11 @@ QString missingFieldText(const QString &file, const QString &field);
 
 class FLSERVER : public outside::vexaserv::MyServer {
 public:
-    // file: path and name without extension. Opens shared with "DBFCDX",
-    // builds both orders from the rows and stands on the first row in
-    // CODE_NR order. Used() tells whether it worked; when it did not,
-    // fault() says why, naming the file (and field). An index bag that
+    // file: path and name without extension; ".DBF" is always added. Opens
+    // shared with "DBFCDX", keeps or builds both orders and stands on the
+    // first row in CODE_NR order. Used() tells whether it worked; when it did
+    // not, fault() says why, naming the file (and field). A table or index
+    // file that is a link out of its folder is not opened. An index bag that
     // keeps a sound table from opening is erased and built afresh; a table
     // with a damaged layout is closed again (balanceLayoutFault).
     explicit FLSERVER(const QString &file);
@@ -76,7 +77,7 @@ public:
     const QString &fault() const { return fault_; }
 
 private:
-    bool openRebuildingBag(const QString &file);
+    bool openRebuildingBag(const QString &dbf);
     QString fault_;
 };
 

@@ -47,7 +47,22 @@ long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upper
         if (name == upperName && server.RecNo() != except)
             return server.RecNo();
     }
-    return 0;
+    if (server.IndexOrd() == 0)
+        return 0;
+    // An index that another program left behind the names (a name changed
+    // without it) misses the record: read the names themselves.
+    const int order = server.IndexOrd();
+    server.SetOrder(0);
+    long record = 0;
+    for (server.GoTop(); !server.EoF(); server.Skip(1)) {
+        const QString name = platform::upperCp1252(platform::RTrim(server.FieldGet(Symbol("NAME")).toString()));
+        if (name == upperName && server.RecNo() != except) {
+            record = server.RecNo();
+            break;
+        }
+    }
+    server.SetOrder(order);
+    return record;
 }
 
 bool CHKPROJEKTDB()

@@ -18,8 +18,10 @@ using platform::Value;
 bool CHKPROJEKTDB();
 // The record whose NAME, without trailing blanks and upper-cased, equals
 // upperName, sought in the server's current order (the name order); records
-// whose names only begin with it do not count, nor the record except. 0 when
-// there is none; the record pointer is left where the search ended.
+// whose names only begin with it do not count, nor the record except. When
+// the order does not find it (an index left stale by another program), the
+// records are read in file order. 0 when there is none; the record pointer
+// is left where the search ended.
 long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except = 0);
 // The register's 29 fields in file order.
 FieldList projectFieldList();

@@ -521,10 +521,16 @@ void PROJEKTEXPLORER::ListViewMouseButtonDoubleClick(const platform::gui::ListVi
     TreeViewItem *selected = tree()->GetSelectedItem();
     const QString category = selected ? selected->TextValue() : QString();
     const QString file = e.item ? e.item->GetText(Symbol("Name")) : QString();
-    if (isCategory(category))
+    if (isCategory(category)) {
         PROJEKTOEFFNEN(category, file);
-    else
+    } else if (e.item && selected && selected->GetValue().toString() == kRootText) {
+        // The list of all projects still shows one that the press did not
+        // find in the register: the shell opens it or says why it cannot.
+        current_ = file.trimmed();
         PROJEKTOEFFNEN();
+    } else {
+        PROJEKTOEFFNEN();
+    }
 }
 
 void PROJEKTEXPLORER::ListViewColumnClick(const platform::gui::ListViewColumnClickEvent &e)

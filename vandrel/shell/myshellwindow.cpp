@@ -411,10 +411,22 @@ MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const 
         upper.chop(1);
     upper = platform::upperCp1252(upper);
     QWidget *open = nullptr;
-    for (const OpenProject &p : openProjects_)
+    QString sameKey;
+    for (const OpenProject &p : openProjects_) {
         if (platform::upperCp1252(p.name) == upper && p.window)
             open = p.window;
-    if (open) {
+        else if (projectKey(p.name) == projectKey(upper) && p.window)
+            sameKey = p.name;
+    }
+    if (!open && !sameKey.isEmpty()) {
+        // Both would be served under one DDE service and one OPENPROJECTS
+        // key: the add-on and the close command would reach the other one.
+        platform::warningBox(QStringLiteral("Projekt laden"),
+                             QStringLiteral("Das Projekt ") + upper +
+                                 QStringLiteral(" kann nicht geöffnet werden, solange das Projekt ") + sameKey +
+                                 QStringLiteral(" geöffnet ist: beide tragen den DDE-Namen ") + projectKey(upper) +
+                                 QStringLiteral("."));
+    } else if (open) {
         Window *w = Window::of(open);
         if (w && w->mdiFrame() && MdiArea())
             MdiArea()->setActiveSubWindow(w->mdiFrame());

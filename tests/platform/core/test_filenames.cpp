@@ -88,6 +88,40 @@ TEST_F(Files, RealPathResolvesCaseAndLinksAlsoForFilesNotYetMade)
         EXPECT_EQ(realPath(dir() + QLatin1String(c.path)), c.expected) << c.path;
 }
 
+TEST_F(Files, OnlyFilesThatReallyLieInTheirFolderStayThere)
+{
+    QDir(dir()).mkpath(QStringLiteral("Daten"));
+    QDir(dir()).mkpath(QStringLiteral("Fremd"));
+    touch(dir() + QStringLiteral("/Daten/eigen.dbf"));
+    touch(dir() + QStringLiteral("/Fremd/tab.dbf"));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Daten/eigen.dbf"), dir() + QStringLiteral("/Daten/nah.dbf")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd/tab.dbf"), dir() + QStringLiteral("/Daten/fern.dbf")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd/neu.dbf"), dir() + QStringLiteral("/Daten/tot.dbf")));
+    ASSERT_TRUE(QFile::link(dir() + QStringLiteral("/Fremd"), dir() + QStringLiteral("/Ordner")));
+    const struct {
+        const char *path;
+        bool stays;
+    } cases[] = {
+        {"/Daten/eigen.dbf", true},
+        {"/daten/EIGEN.DBF", true},   // found without regard to case
+        {"/Daten/neu.dbf", true},     // nothing there yet
+        {"/Daten/nah.dbf", true},     // a link to a file of the same folder
+        {"/Daten/fern.dbf", false},   // a link out of the folder
+        {"/Daten/tot.dbf", false},    // a link that leads nowhere (yet)
+        {"/Ordner/tab.dbf", true},    // a linked folder: the file lies in the folder named
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(staysInFolder(dir() + QLatin1String(c.path)), c.stays) << c.path;
+}
+
+TEST(FileNames, OnlyNamesWithAUtf8FormHaveANativeForm)
+{
+    EXPECT_TRUE(hasNativeForm(QStringLiteral("/p/Grünzug Süd/FL_Plan.v2.DBF")));
+    EXPECT_TRUE(hasNativeForm(QStringLiteral("/p/") + QString::fromUcs4(U"\U0001F600")));  // a whole pair
+    EXPECT_FALSE(hasNativeForm(QStringLiteral("/p/A") + QChar(0xD800) + QStringLiteral("B")));
+    EXPECT_FALSE(hasNativeForm(QStringLiteral("/p/A") + QChar(0xDC00)));
+}
+
 TEST(FileNames, FolderValuesAndParts)
 {
     EXPECT_EQ(folderValue(QStringLiteral("/data/ZOD")), QStringLiteral("/data/ZOD/"));

@@ -103,3 +103,48 @@ TEST_F(MessagesTest, QtBoxesShowGermanButtonsAndTheDefault)
     EXPECT_EQ(stopQuestion.icon, QMessageBox::Critical);
     EXPECT_EQ(stopQuestion.defaultButton, "&Nein");
 }
+
+TEST(BoxText, CutToItsBoundsWithAMarker)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct {
+        QString text;
+        qsizetype chars;
+        int lines;
+        QString shown;
+    } cases[] = {
+        {"kurz", 10, 3, "kurz"},
+        {"0123456789", 10, 3, "0123456789"},
+        {"0123456789A", 10, 3, "0123456789…"},
+        {"a\nb\nc", 10, 3, "a\nb\nc"},
+        {"a\nb\nc\nd", 10, 3, "a\nb\nc\n…"},
+        {"012345678" + pair, 10, 3, "012345678…"},  // a pair is not split
+        {"", 10, 3, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(boxText(c.text, c.chars, c.lines), c.shown) << c.text.toStdString();
+}
+
+TEST_F(MessagesTest, QtBoxesShowAHugeTextCut)
+{
+    // Ten megabytes from a peer, in lines: the box shows the beginning.
+    const QString line = QStringLiteral("Zeile mit Text aus einem anderen Programm\n");
+    const QString huge = line.repeated(10 * 1024 * 1024 / line.size());
+    QtMessages boxes;
+    Seen seen;
+    answerNextBox("OK", seen);
+    EXPECT_EQ(boxes.show(MessageKind::Warning, QString(300, u'T'), huge, nullptr, MessageAnswer::Ok),
+              MessageAnswer::Ok);
+    EXPECT_LE(seen.text.size(), kBoxTextChars + 1);
+    EXPECT_LE(seen.text.count(u'\n'), kBoxTextLines);
+    EXPECT_TRUE(huge.startsWith(seen.text.chopped(1)));
+    EXPECT_TRUE(seen.text.endsWith(QChar(0x2026)));
+    EXPECT_LE(seen.caption.size(), 201);
+    EXPECT_TRUE(seen.caption.startsWith(QString(200, u'T')));
+
+    Seen small;
+    answerNextBox("OK", small);
+    boxes.show(MessageKind::Warning, "Achtung", "Datei FL_PLAN nicht gefunden!", nullptr, MessageAnswer::Ok);
+    EXPECT_EQ(small.caption, "Achtung");
+    EXPECT_EQ(small.text, "Datei FL_PLAN nicht gefunden!");
+}

@@ -172,3 +172,20 @@ TEST_F(BadInput, ADbtMemoWithoutEndMarkerEndsAtTheEndOfTheFile)
     ASSERT_TRUE(t.Skip());
     EXPECT_EQ(t.FieldGet(1), Value(QStringLiteral("neu")));
 }
+
+TEST_F(BadInput, ANameNoFileCanTakeCreatesNothingAndLeavesNoTemporaryFile)
+{
+    // A lone surrogate has no UTF-8 form: the temporary file would be made
+    // under one spelling and renamed or removed under another.
+    const QString lone = QStringLiteral("FL_A") + QChar(0xD800) + QStringLiteral("B");
+    const QStringList before = QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const auto existing : {Table::IfExists::Keep, Table::IfExists::Replace}) {
+        for (const char *driver : {"DBFCDX", "DBFNTX"}) {
+            SCOPED_TRACE(driver);
+            QString error;
+            EXPECT_FALSE(Table::Create(lone, {{"NAME", 'C', 10, 0}, {"INFO", 'M', 10, 0}}, driver, &error, existing));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+        }
+    }
+}

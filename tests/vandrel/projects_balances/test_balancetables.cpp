@@ -80,6 +80,80 @@ TEST_F(BalanceTableTest, FileNameTakesKindUpperCasedAndNameTrimmed)
     EXPECT_EQ(balanceTableBase("  Plan Nord  ", " li ", folder()), folder() + "LI_Plan Nord");
 }
 
+TEST_F(BalanceTableTest, DrawingNamesWithDotsKeepTheirWholeNameAndTheirOwnTable)
+{
+    // Each drawing gets kind + "_" + its whole name + ".DBF", the file that
+    // the drawings tab and the balance window look for.
+    const struct {
+        const char *drawing, *file, *index;
+    } cases[] = {
+        {"Plan", "FL_Plan.DBF", "FL_Plan.CDX"},
+        {"Plan.v2", "FL_Plan.v2.DBF", "FL_Plan.v2.CDX"},
+        {"Plan.DBF", "FL_Plan.DBF.DBF", "FL_Plan.DBF.CDX"},
+        {"Plan.", "FL_Plan..DBF", "FL_Plan..CDX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawing);
+        ASSERT_TRUE(CREATEOBJEKTDB(c.drawing, "2", "FL", folder()));
+        FLSERVER t(balanceTableBase(c.drawing, "FL", folder()));
+        ASSERT_TRUE(t.Used());
+        append(t, "01100", c.drawing);
+        EXPECT_EQ(t.FileSpec(), folder() + c.file);
+        EXPECT_TRUE(QFile::exists(folder() + c.index));
+    }
+    // No drawing's table was another's: each holds its own row.
+    for (const auto &c : cases) {
+        FLSERVER t(folder() + "FL_" + c.drawing);
+        EXPECT_EQ(ids(t), QStringList({QString::fromUtf8(c.drawing).left(kBalanceObjIdWidth)})) << c.drawing;
+    }
+    QStringList files = QDir(folder()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, QStringList({"FL_Plan..CDX", "FL_Plan..DBF", "FL_Plan.CDX", "FL_Plan.DBF", "FL_Plan.DBF.CDX",
+                                  "FL_Plan.DBF.DBF", "FL_Plan.v2.CDX", "FL_Plan.v2.DBF"}));
+}
+
+TEST_F(BalanceTableTest, TablesAndIndexesLinkedOutOfTheFolderAreNotOpened)
+{
+    // Another project's table and a file of the user's that a link in this
+    // folder points at: neither may be written through the link.
+    const QString outside = dir.path() + QStringLiteral("/FREMD/");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(CREATEOBJEKTDB("FREMD", "2", "FL", outside));
+    {
+        FLSERVER t(outside + "FL_FREMD");
+        append(t, "09900", "X1");
+    }
+    QFile victim(outside + "notiz.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("bleibt");
+    victim.close();
+    const QByteArray table = [&] {
+        QFile f(outside + "FL_FREMD.DBF");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    ASSERT_TRUE(QFile::link(outside + "FL_FREMD.DBF", folder() + "FL_PLAN.DBF"));
+    ASSERT_TRUE(QFile::link(outside + "FL_FREMD.CDX", folder() + "FL_PLAN.CDX"));
+    ASSERT_TRUE(CREATEOBJEKTDB("NOTIZ", "2", "FL", folder()));
+    ASSERT_TRUE(QFile::link(outside + "notiz.txt", folder() + "FL_NOTIZ.CDX"));
+    ASSERT_TRUE(QFile::link(outside + "fehlt.DBF", folder() + "FL_TOT.DBF"));
+    for (const char *base : {"FL_PLAN", "fl_plan", "FL_NOTIZ", "FL_TOT"}) {
+        FLSERVER t(folder() + base);
+        EXPECT_FALSE(t.Used()) << base;
+    }
+    QFile f(outside + "FL_FREMD.DBF");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), table);
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), "bleibt");
+
+    // A link that stays in the folder is the folder's own table.
+    ASSERT_TRUE(QFile::link(folder() + "FL_NOTIZ.DBF", folder() + "FL_NOTIZ2.DBF"));
+    ASSERT_TRUE(QFile::remove(folder() + "FL_NOTIZ.CDX"));
+    FLSERVER near(folder() + "FL_NOTIZ2");
+    EXPECT_TRUE(near.Used());
+}
+
 TEST_F(BalanceTableTest, RecreationEmptiesTheTableEvenBesideAnOldIndex)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));

@@ -578,21 +578,28 @@ TEST_F(MembersTest, ProjectsMappingToATakenServiceAreNotServed)
     platform::bus::DdeServer zemt("ZEMT");
     ASSERT_TRUE(zemt.isRunning());
     vandrel::WDTAPM *first = open("Am Bach");
-    vandrel::WDTAPM *second = open("Am_Bach");
     vandrel::WDTAPM *third = open("Zemt");
-    ASSERT_TRUE(first && second && third);
+    ASSERT_TRUE(first && third);
     EXPECT_TRUE(first->ddeServer()->isServed());
-    EXPECT_FALSE(second->ddeServer()->isServed());
     EXPECT_FALSE(third->ddeServer()->isServed());
-    const QStringList log = newLog();
-    EXPECT_TRUE(log.contains("DDE-Server AM_BACH konnte nicht gestartet werden"));
-    EXPECT_TRUE(log.contains("DDE-Server ZEMT konnte nicht gestartet werden"));
-    // The window works otherwise, and the first keeps its service.
-    EXPECT_EQ(second->automationObject()->call("CREATEDB", {"Plan", "2", "FL"}).toString(), "1");
+    EXPECT_TRUE(newLog().contains("DDE-Server ZEMT konnte nicht gestartet werden"));
+    // The window works otherwise.
+    EXPECT_EQ(third->automationObject()->call("CREATEDB", {"Plan", "2", "FL"}).toString(), "1");
+    // A second project of the same service name is not opened while the
+    // first is: the add-on and OPENPROJECTS would reach the first.
+    messages.clear();
+    EXPECT_EQ(open("Am_Bach"), nullptr);
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Projekt laden");
     EXPECT_EQ(addOn("AM_BACH", {"SYSTEM", "request", "S_PFAD"}).lines, QStringList({tmp.path() + "/bach1/SACHDATEN/"}));
     first->EndWindow();
     settle();
     EXPECT_EQ(addOn("AM_BACH", {"SYSTEM", "request", "S_PFAD"}).exitCode, 2);
+    // Once the first is closed, the second opens and is served.
+    vandrel::WDTAPM *second = open("Am_Bach");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->ddeServer()->isServed());
+    EXPECT_EQ(addOn("AM_BACH", {"SYSTEM", "request", "S_PFAD"}).lines, QStringList({tmp.path() + "/bach2/SACHDATEN/"}));
 }
 
 TEST(LinkServer, OpensWithBothIndexFiles)

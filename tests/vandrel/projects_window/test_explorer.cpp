@@ -439,6 +439,46 @@ TEST_F(ExplorerTest, ListClickSelectsTheProjectAndDoubleClickOpensIt)
     EXPECT_TRUE(shell()->ISOPENPROJEKT("ALPHA"));
 }
 
+TEST_F(ExplorerTest, NamesChangedBehindTheIndexStillOpenAndAGoneOneIsReported)
+{
+    add({"Alpha", "alpha"});
+    add({"Beta", "beta"});
+    add({"Gamma", "gamma"});
+    // Another program renames projects in the table without its index files.
+    const auto rename = [](const QString &from, const QString &to) {
+        outside::vexaserv::MyServer s;
+        ASSERT_TRUE(s.Init("PROJEKTE"));
+        ASSERT_EQ(s.IndexOrd(), 0);
+        for (s.GoTop(); !s.EoF(); s.Skip(1))
+            if (platform::RTrim(s.FieldGet(Symbol("NAME")).toString()) == from)
+                s.FieldPut(Symbol("NAME"), to);
+        ASSERT_TRUE(s.Commit());
+    };
+    rename("Beta", "Zeta");
+    ASSERT_TRUE(explorer());
+    ASSERT_EQ(listNames(), (QStringList{"Alpha", "Zeta", "Gamma"}));
+    platform::gui::ListViewMouseEvent e;
+    e.item = explorer()->list()->GetItem(2);
+    explorer()->ListViewMouseButtonDown(e);
+    EXPECT_EQ(explorer()->currentProject(), QStringLiteral("Zeta"));
+    e.item = nullptr;
+    explorer()->ListViewMouseButtonDoubleClick(e);
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("ZETA"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+
+    // A project renamed after the list was built: the double click says so.
+    explorer()->tree()->SelectItem(Symbol("PROJEKT"));
+    ASSERT_EQ(listNames(), (QStringList{"Alpha", "Zeta", "Gamma"}));
+    rename("Gamma", "Delta");
+    e.item = explorer()->list()->GetItem(3);
+    explorer()->ListViewMouseButtonDown(e);
+    explorer()->ListViewMouseButtonDoubleClick(e);
+    EXPECT_FALSE(shell()->ISOPENPROJEKT("GAMMA"));
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, QStringLiteral("Projekt laden"));
+    EXPECT_EQ(messages.entries()[0].text, QStringLiteral("GAMMA nicht gefunden!"));
+}
+
 // ---- The open and delete dialogs. ----
 
 class ProjectDialogTest : public ExplorerTest {

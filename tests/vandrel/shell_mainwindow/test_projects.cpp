@@ -165,6 +165,41 @@ TEST_F(ProjectTest, KeyRuleWithUmlautsAndBlanks)
     EXPECT_FALSE(shell()->ISOPENPROJEKT("Bebauungsplan Süd"));
 }
 
+TEST_F(ProjectTest, ASecondProjectUnderAnOpenProjectsKeyIsRefusedAndCloseTakesTheActiveOne)
+{
+    projects << "Am Bach" << "AM_BACH" << "Grünzug Süd" << "Gruenzug Sued";
+    shell()->DATEIPROJEKTBEARBEITEN("Am Bach");
+    shell()->DATEIPROJEKTBEARBEITEN("Grünzug Süd");
+    ASSERT_EQ(created, 2);
+    const struct {
+        const char *name, *open, *key;
+    } refused[] = {{"am_bach", "Am Bach", "AM_BACH"}, {"Gruenzug Sued", "Grünzug Süd", "GRUENZUG_SUED"}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.name);
+        messages.clear();
+        shell()->DATEIPROJEKTBEARBEITEN(r.name);
+        EXPECT_EQ(created, 2);
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "Projekt laden");
+        EXPECT_EQ(messages.entries()[0].text,
+                  QStringLiteral("Das Projekt ") + platform::upperCp1252(r.name) +
+                      " kann nicht geöffnet werden, solange das Projekt " + r.open +
+                      " geöffnet ist: beide tragen den DDE-Namen " + r.key + ".");
+        ASSERT_TRUE(shell()->OPENPROJECTS().value(r.key));
+        EXPECT_EQ(Window::of(shell()->OPENPROJECTS().value(r.key).data())->Caption(), r.open);
+    }
+    EXPECT_EQ(shell()->openProjectList().size(), 2u);
+    // The close command ends the active project, the one opened last.
+    EXPECT_EQ(shell()->ACTIVEDOCUMENT()->Caption(), "Grünzug Süd");
+    shell()->CLOSEPROJEKT();
+    EXPECT_FALSE(shell()->ISOPENPROJEKT("Grünzug Süd"));
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("Am Bach"));
+    // With the first closed, the other name opens.
+    shell()->DATEIPROJEKTBEARBEITEN("Gruenzug Sued");
+    EXPECT_EQ(created, 3);
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("Gruenzug Sued"));
+}
+
 TEST_F(ProjectTest, RemoveProjektComparesExactlyAndCountsTheRest)
 {
     shell()->ADDPROJEKT("Alpha", nullptr);
