@@ -163,6 +163,15 @@ bool sharedDefault()
     return g_shared;
 }
 
+namespace {
+std::atomic<AppendHook> g_appendHook{nullptr};
+}
+
+void setAppendHook(AppendHook hook)
+{
+    g_appendHook = hook;
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -288,7 +297,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
     hasMemoFields_ = h.hasMemoFields();
-    changed_ = flagDirty_ = false;
+    changed_ = flagDirty_ = pending_ = false;
     found_ = false;
     current_ = 0;
     // The structural bag opens with the table, so that its orders are kept
@@ -335,7 +344,7 @@ bool Table::Close()
     disk_.clear();
     recNo_ = 0;
     bof_ = eof_ = true;
-    found_ = changed_ = false;
+    found_ = changed_ = pending_ = false;
     return ok;
 }
 
@@ -466,7 +475,7 @@ void Table::toEof()
 
 bool Table::flushBuffer()
 {
-    if (!changed_)
+    if (!changed_ && !pending_)
         return true;
     if (writeBuffer())
         return true;
@@ -479,6 +488,7 @@ bool Table::flushBuffer()
 // was not written.
 void Table::dropChanges()
 {
+    pending_ = false;  // an append that could not be written is not made
     buf_ = disk_;
     clearChanges();
     forgetMemos();
@@ -489,8 +499,41 @@ bool Table::writeBuffer()
     return writeBufferWith([this](const char *record, QString *error) { return file_->write(recNo_, record, error); });
 }
 
+bool Table::writeMemoField(size_t i, std::uint32_t old, char *record)
+{
+    const Field &f = fields_[i];
+    std::uint32_t block = 0;
+    QString reason;
+    if (!memo_->write(*memoCache_[i], old, &block, &reason))
+        return fail(QStringLiteral("Das Memo %1 kann nicht in %2 geschrieben werden: %3")
+                        .arg(f.def.name, memo_->path(), reason));
+    putMemoBlock(record + f.offset, f.def.length, block);
+    return true;
+}
+
+bool Table::writePending()
+{
+    // The record with its fields (and memos) goes into the file in one
+    // append, body before count: there never is a blank record to be seen.
+    std::vector<char> &record = merged_;
+    record = buf_;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (memoPending_[i] && !writeMemoField(i, 0, record.data()))
+            return false;
+    std::int64_t recNo = 0;
+    const bool appended = appendRecord(record.data(), &recNo, true);
+    if (recNo == 0)
+        return false;  // nothing was added; the buffer keeps the record
+    pending_ = false;
+    disk_ = record;
+    standOn(recNo);
+    return appended;
+}
+
 bool Table::writeBufferWith(const std::function<bool(const char *record, QString *error)> &put)
 {
+    if (pending_)
+        return writePending();
     if (!changed_)
         return true;
     if (eof_ || file_->readOnly()) {
@@ -533,12 +576,8 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
         if (memoPending_[i]) {
             bool ok;
             const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-            std::uint32_t block = 0;
-            QString reason;
-            if (!memo_->write(*memoCache_[i], ok ? old : 0, &block, &reason))
-                return fail(QStringLiteral("Das Memo %1 kann nicht in %2 geschrieben werden: %3")
-                                .arg(f.def.name, memo_->path(), reason));
-            putMemoBlock(merged.data() + f.offset, f.def.length, block);
+            if (!writeMemoField(i, ok ? old : 0, merged.data()))
+                return false;
         } else {
             std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
         }
@@ -1137,40 +1176,52 @@ bool Table::Append()
     blank.resize(buf_.size());
     blankRecord(file_->header(), blank.data());
     std::int64_t recNo = 0;
-    bool appended = false;
-    bool joined = false;
-    // A change of the record this handle appended last and holds since goes
-    // into the file with the new record, in one write. Not with orders: their
-    // keys must change while the record is still locked, and the append gives
-    // its lock back.
+    bool appended = true;
     bool ok;
-    if (changed_ && !eof_ && !file_->exclusive() && !file_->fileLocked() && orders_.empty() && heldSinceLoad_ &&
-        file_->isLocked(recNo_) && recNo_ == file_->count()) {
-        ok = writeBufferWith([&](const char *record, QString *error) {
-            joined = true;
-            RecordChange before;
-            before.recno = recNo_;
-            before.record = record;
-            appended = appendRecord(blank.data(), &recNo, true, &before);
-            *error = before.error;
-            return before.written;
-        });
-        if (!ok)
-            dropChanges();
-    } else {
+    if (deferAppend_) {
         ok = flushBuffer();
+        QString err;
+        if (!file_->exclusive() && !file_->refreshCount(&err))
+            fail(err);
+        recNo = file_->count() + 1;
+    } else {
+        bool joined = false;
+        // A change of the record this handle appended last and holds since
+        // goes into the file with the new record, in one write. Not with
+        // orders: their keys must change while the record is still locked,
+        // and the append gives its lock back.
+        if (changed_ && !eof_ && !file_->exclusive() && !file_->fileLocked() && orders_.empty() && heldSinceLoad_ &&
+            file_->isLocked(recNo_) && recNo_ == file_->count()) {
+            ok = writeBufferWith([&](const char *record, QString *error) {
+                joined = true;
+                RecordChange before;
+                before.recno = recNo_;
+                before.record = record;
+                appended = appendRecord(blank.data(), &recNo, true, &before);
+                *error = before.error;
+                return before.written;
+            });
+            if (!ok)
+                dropChanges();
+        } else {
+            ok = flushBuffer();
+        }
+        // The record locks held (not the file lock) are given back.
+        if (!joined)
+            appended = appendRecord(blank.data(), &recNo, true);
+        if (recNo == 0)
+            return false;
     }
-    // The record locks held (not the file lock) are given back.
-    if (!joined)
-        appended = appendRecord(blank.data(), &recNo, true);
-    if (recNo == 0)
-        return false;
-    // The new record is what was written; there is nothing to read back.
+    // The new record is what was written (or will be); there is nothing to
+    // read back.
     disk_ = blank;
     standOn(recNo);
+    pending_ = deferAppend_;
     bof_ = false;
     found_ = false;
     moved();
+    if (AppendHook hook = g_appendHook; hook && ok && appended)
+        hook(*this);
     return ok && appended;
 }
 
@@ -1256,7 +1307,8 @@ bool Table::Refresh()
     if (!Used())
         return false;
     bool ok;
-    if (eof_) {
+    if (eof_ || pending_) {
+        pending_ = false;
         QString err;
         ok = file_->refreshCount(&err) || fail(err);
         toEof();
@@ -1458,6 +1510,9 @@ bool Table::RLock(std::int64_t recNo)
         if (eof_)
             return fail(
                 QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
+        // A deferred append is made now: there is no record to lock before.
+        if (pending_ && !writeBuffer())
+            return false;
         target = recNo_;
         if (!file_->fileLocked())
             for (std::int64_t r : file_->lockedRecords())

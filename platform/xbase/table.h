@@ -58,6 +58,12 @@ bool deletedHiddenDefault();
 void setSharedDefault(bool shared);
 bool sharedDefault();
 
+// For tests of writers that are cut short: called at the end of every
+// Append that succeeded, with the table standing on the new record (a test
+// ends its process there). nullptr: none.
+using AppendHook = void (*)(const class Table &table);
+void setAppendHook(AppendHook hook);
+
 // The codes a table sends to its bound clients. Callers may send codes of
 // their own through Table::Notify.
 enum NotifyCode : int {
@@ -201,7 +207,17 @@ public:
     // A blank record at the end; becomes current (and locked in shared use).
     // When the file or an index cannot take it (a full disk), the record is
     // taken back where nobody appended behind it, and Append answers FALSE.
+    // With deferred appends the new record stays in the buffer (numbered
+    // RecCount() + 1, not counted, not locked) and reaches the file with its
+    // fields in one append at its first write (SaveRecord, Commit, RLock,
+    // Unlock, a move, Close), which then answers the failure; Refresh drops
+    // it. A writer that dies between Append and that write leaves no blank
+    // record behind.
     bool Append();
+    void setDeferredAppend(bool deferred) { deferAppend_ = deferred; }
+    bool deferredAppend() const { return deferAppend_; }
+    // Whether the current record is an append that is not in the file yet.
+    bool appendPending() const { return pending_; }
     bool Delete();         // marks the current record deleted and writes it
     bool Recall();         // removes the mark and writes it
     bool EmptyRecord();    // blanks every field of the buffer
@@ -309,6 +325,10 @@ private:
     bool writeBuffer();
     // writeBuffer with the record's write left to put (the merged record).
     bool writeBufferWith(const std::function<bool(const char *record, QString *error)> &put);
+    bool writePending();
+    // Writes the pending memo of field i into the memo file and its block
+    // number into record; old is the block the field had (0: none).
+    bool writeMemoField(size_t i, std::uint32_t old, char *record);
     bool setDeletionFlag(char flag);
     bool visible() const;
     bool goTopQuiet();
@@ -343,6 +363,8 @@ private:
     std::vector<char> fresh_, merged_, blank_;  // scratch of a write, kept to spare allocations
     bool flagDirty_ = false;
     bool changed_ = false;
+    bool deferAppend_ = false;
+    bool pending_ = false;  // the current record is a deferred append
     // The record was locked by this handle when it was read and ever since:
     // nobody else can have written it.
     bool heldSinceLoad_ = false;

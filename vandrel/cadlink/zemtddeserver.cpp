@@ -279,7 +279,7 @@ void ZEMT_DDESERVER::writeLog(const QString &line)
 
 // ---- Executes ----
 
-void ZEMT_DDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command)
+bool ZEMT_DDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command)
 {
     const QString name = upper(topic);
     ZemtCommand c = splitZemtCommand(command);
@@ -295,11 +295,12 @@ void ZEMT_DDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command
     else if (name == u"MESSAGES")
         executeMessages(c);
     else if (name == u"SACHDATEN")
-        executeSachdaten(c);
+        return executeSachdaten(c);
     else if (name == u"ZUORDNUNG")
         executeZuordnung(c);
     else if (name == u"LAYERGRUPPEN")
         executeLayergruppen(c);
+    return true;
 }
 
 void ZEMT_DDESERVER::executeSystem(const ZemtCommand &c)
@@ -498,6 +499,7 @@ void ZEMT_DDESERVER::closeSachDaten()
     if (sachDaten_)
         sachDaten_->Close();
     sachDaten_.reset();
+    sachRecordLost_ = false;
 }
 
 void ZEMT_DDESERVER::openSachDaten(const QString &file)
@@ -507,14 +509,55 @@ void ZEMT_DDESERVER::openSachDaten(const QString &file)
     sachDaten_->Init(file);
 }
 
-void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
+bool ZEMT_DDESERVER::sachWriteFailed(const QString &what)
+{
+    platform::errorBox(kErrorCaption, what + kCrLf + sachDaten_->lastError());
+    return false;
+}
+
+// APPEND and field assignments: each is in the file when the add-on hears
+// that it was done.
+bool ZEMT_DDESERVER::writeSachDaten(const ZemtCommand &c)
+{
+    MyServer &table = *sachDaten_;
+    const QString file = table.FileSpec();
+    QString what;
+    if (c.verb == u"APPEND") {
+        what = QStringLiteral("In die Tabelle ") + file + QStringLiteral(" kann kein Satz angehängt werden!");
+        sachRecordLost_ = true;
+        if (!table.Append())
+            return sachWriteFailed(what);
+    } else {
+        const int pos = table.FieldPos(Symbol(c.verb));
+        if (pos <= 0)
+            return true;
+        // The add-on heard that its APPEND failed.
+        if (sachRecordLost_)
+            return false;
+        what = QStringLiteral("Das Feld ") + c.verb + QStringLiteral(" der Tabelle ") + file +
+               QStringLiteral(" kann nicht geschrieben werden!");
+        if (!table.FieldPut(pos, typedFieldValue(table.Fields().at(pos - 1), c.argument)))
+            return sachWriteFailed(what);
+    }
+    const bool written = table.RLock() && table.Commit();
+    table.Unlock();
+    if (!written) {
+        table.Refresh();  // what was not written is not kept for a later write either
+        return sachWriteFailed(what);
+    }
+    if (c.verb == u"APPEND")
+        sachRecordLost_ = false;
+    return true;
+}
+
+bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
 {
     if (c.verb == u"NEWFILE") {
         sachFelder_.clear();
         sachDatei_.clear();
         if (sachFile(c.argument).isEmpty()) {
             refuseSachName(c.argument);
-            return;
+            return true;
         }
         sachDatei_ = c.argument;
     } else if (c.verb == u"NEWFIELD") {
@@ -528,12 +571,12 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         if (!sachFieldAllowed(field)) {
             platform::errorBox(kErrorCaption, QStringLiteral("Das Feld ") + c.argument +
                                                   QStringLiteral(" ist nicht zulässig!"));
-            return;
+            return true;
         }
         sachFelder_.push_back(field);
     } else if (c.verb == u"CREATE") {
         if (sachDatei_.isEmpty())
-            return;
+            return true;
         // Taken before the box: what a peer names while it is open does not
         // change this table.
         const QString name = sachDatei_;
@@ -542,21 +585,21 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         const QString file = sachFile(name);
         if (file.isEmpty()) {
             refuseSachName(name);
-            return;
+            return true;
         }
         if (!mayWriteSachDaten(file))
-            return;
+            return true;
         // The previous target ends here; it may be the very table built again.
         closeSachDaten();
         if (platform::fileExists(file) && !platform::xbase::backupTable(file)) {
             platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
                                                   QStringLiteral(" kann nicht gesichert werden und bleibt erhalten!"));
-            return;
+            return false;
         }
         QString error;
         if (!platform::xbase::Table::Create(file, fields, {}, &error, platform::xbase::Table::IfExists::Replace)) {
             platform::errorBox(kErrorCaption, error);
-            return;
+            return false;
         }
         // A list named meanwhile is the next table's.
         if (sachDatei_ == name && sachFelder_ == fields)
@@ -567,25 +610,16 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         const QString file = sachFile(c.argument);
         if (file.isEmpty()) {
             refuseSachName(c.argument);
-            return;
+            return true;
         }
         if (!mayWriteSachDaten(file))
-            return;
+            return true;
         openSachDaten(file);
         platform::infoBox(QStringLiteral("open"), sachDaten_->FileSpec());
     } else if (sachDaten_ && sachDaten_->Used()) {
-        if (c.verb == u"APPEND") {
-            sachDaten_->Append();
-        } else {
-            const int pos = sachDaten_->FieldPos(Symbol(c.verb));
-            if (pos <= 0)
-                return;
-            sachDaten_->FieldPut(pos, typedFieldValue(sachDaten_->Fields().at(pos - 1), c.argument));
-        }
-        sachDaten_->RLock();
-        sachDaten_->Commit();
-        sachDaten_->Unlock();
+        return writeSachDaten(c);
     }
+    return true;
 }
 
 void ZEMT_DDESERVER::executeZuordnung(const ZemtCommand &c)

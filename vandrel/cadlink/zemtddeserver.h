@@ -111,8 +111,10 @@ public:
     // service. Also run by the destructor.
     void DESTROY();
 
-    // The callbacks. An execute never reports back; a request always answers.
-    void EXECUTEREQUEST(const QString &topic, const QString &command);
+    // The callbacks. An execute answers false only when a write into the
+    // attribute table failed (after a box that says why): the add-on must
+    // not take it as done. A request always answers.
+    bool EXECUTEREQUEST(const QString &topic, const QString &command);
     QString DATAREQUEST(const QString &topic, const QString &item);
     bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
 
@@ -141,7 +143,7 @@ private:
     void executeGesetze(const ZemtCommand &c);
     void executePlandoraIni(const ZemtCommand &c);
     void executeMessages(const ZemtCommand &c);
-    void executeSachdaten(const ZemtCommand &c);
+    bool executeSachdaten(const ZemtCommand &c);
     void executeZuordnung(const ZemtCommand &c);
     void executeLayergruppen(const ZemtCommand &c);
     void searchCode(const QString &order, const QString &key);
@@ -158,6 +160,8 @@ private:
     void refuseSachName(const QString &name) const;
     void openSachDaten(const QString &file);
     void closeSachDaten();
+    bool writeSachDaten(const ZemtCommand &c);
+    bool sachWriteFailed(const QString &what);
 
     QString service_;
     ZemtOwner owner_;
@@ -172,6 +176,9 @@ private:
     bool popupVisible_ = false;
     QString sachDatei_;
     platform::xbase::FieldList sachFelder_;
+    // The latest APPEND failed: the table stands on an earlier record, which
+    // field assignments must not overwrite.
+    bool sachRecordLost_ = false;
     QFile log_;
     QString logPath_;
     std::vector<Topic> topics_;

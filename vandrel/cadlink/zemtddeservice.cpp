@@ -11,8 +11,7 @@ ZemtDdeService::ZemtDdeService(ZEMT_DDESERVER &core, const QString &service, QDB
 
 bool ZemtDdeService::executeRequest(const platform::bus::DdeEvent &event)
 {
-    core_.EXECUTEREQUEST(event.topic, event.data);
-    return true;
+    return core_.EXECUTEREQUEST(event.topic, event.data);
 }
 
 std::optional<QString> ZemtDdeService::dataRequest(const platform::bus::DdeEvent &event)

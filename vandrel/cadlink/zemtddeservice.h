@@ -13,7 +13,7 @@ public:
     ZemtDdeService(ZEMT_DDESERVER &core, const QString &service, QDBusConnection connection);
 
 protected:
-    // The client hears of no failure: every execute counts as processed.
+    // An execute whose write failed reaches the client as not processed.
     bool executeRequest(const platform::bus::DdeEvent &event) override;
     std::optional<QString> dataRequest(const platform::bus::DdeEvent &event) override;
     bool dataUpdate(const platform::bus::DdeEvent &event) override;

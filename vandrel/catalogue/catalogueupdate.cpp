@@ -88,6 +88,9 @@ bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
     if (!platform::fileExists(path))
         return true;
     MyServer profile;
+    // New entries reach the file whole: an update cut short leaves no blank
+    // entry behind.
+    profile.table().setDeferredAppend(true);
     if (!profile.Init(path, {}, false, kDriver))
         return false;
     profile.SuspendNotification();

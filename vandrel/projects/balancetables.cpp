@@ -317,8 +317,14 @@ std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const
     table.SetOrder(QStringLiteral("OBJ_ID"));
     const bool found = seekWholeKey(table, Symbol("OBJ_ID"), storedId);
     std::optional<QString> fault;
+    // A new row reaches the file whole, in one append with its values: a
+    // writer cut short leaves no blank row (it would sort first).
+    platform::xbase::Table &engine = table.table();
+    const bool deferred = engine.deferredAppend();
+    engine.setDeferredAppend(true);
     if (!found && !table.Append())
         fault = table.lastError();
+    engine.setDeferredAppend(deferred);
     for (size_t i = 0; !fault && i < puts.size(); ++i)
         if (!table.FieldPut(Symbol(puts[i].field), puts[i].value))
             fault = table.lastError();

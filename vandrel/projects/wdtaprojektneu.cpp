@@ -135,6 +135,9 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(Window *owner) : WDTAPROJEKTNEU_VO(owner)
     BUTTONSHOW();
     ui.PB_WEITER->setEnabled(false);
     server_ = std::make_unique<outside::vexaserv::MyServer>();
+    // The new project's record reaches the register whole, in one append
+    // with its fields: a wizard cut short leaves no blank record.
+    server_->table().setDeferredAppend(true);
     if (!server_->Init(QStringLiteral("PROJEKTE")) || !server_->SetIndex(QStringLiteral("PROJEKTE")) ||
         !server_->SetIndex(QStringLiteral("PROJ_NR")))
         server_.reset();
@@ -376,11 +379,14 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     const QStringList f = completedFolders();
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     const QDate today = QDate::currentDate();
-    if (!server_->Append()) {
+    auto registerFull = [this] {
         platform::warningBox(QStringLiteral("Neues Projekt"),
                              QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\nDas Projekt wurde "
                                             "nicht angelegt."),
                              this);
+    };
+    if (!server_->Append()) {
+        registerFull();
         return;
     }
     server_->FieldPut(Symbol("NAME"), name_);
@@ -397,6 +403,11 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     server_->FieldPut(Symbol("FIRSTWRITE"), today);
     server_->FieldPut(Symbol("LASTTIME"), time);
     server_->FieldPut(Symbol("LASTWRITE"), today);
+    if (!server_->SaveRecord()) {
+        server_->Refresh();  // the record that could not be appended is dropped
+        registerFull();
+        return;
+    }
     server_->Commit();
     closeServer();
     MainWindow *main = mainWindow();

@@ -27,6 +27,7 @@ struct Limited {
     bool memo;           // every record gets a memo
     rlim_t limit;        // bytes any one file may grow to
     bool wideTag = false;  // a second tag of wide keys: the bag grows fastest
+    bool deferred = false;  // appends reach the file with their fields
 };
 
 class FullDisk : public TableTest {
@@ -47,6 +48,7 @@ protected:
             const rlimit lim{c.limit, c.limit};
             ::setrlimit(RLIMIT_FSIZE, &lim);
             Table t;
+            t.setDeferredAppend(c.deferred);
             if (!t.Open("T", c.shared, false, c.driver) ||
                 (c.driver == QLatin1String("DBFNTX") && !SetIndex(t, "TNAME")))
                 ::_exit(2);
@@ -63,6 +65,8 @@ protected:
                 ok = ok && t.SaveRecord();
                 if (!ok && !t.lastError().contains(tmp.path()))
                     out += '?';
+                else if (c.deferred)
+                    out += char(ok ? kWhole : kFailed);  // a deferred append that failed adds nothing
                 else
                     out += char(ok ? kWhole : kBlank);
                 if (!ok)
@@ -105,6 +109,9 @@ TEST_F(FullDisk, EveryAppendLandsWholeOrFailsAndTheTableReopensClean)
         {"CDX shared, bag", "DBFCDX", true, false, 8 * 1024, true},
         {"CDX exclusive, bag", "DBFCDX", false, false, 12 * 1024, true},
         {"CDX exclusive, bag early", "DBFCDX", false, false, 8 * 1024, true},
+        {"NTX shared, memo, deferred", "DBFNTX", true, true, 40 * 1024, false, true},
+        {"CDX shared, bag, deferred", "DBFCDX", true, false, 8 * 1024, true, true},
+        {"CDX exclusive, memo, deferred", "DBFCDX", false, true, 12 * 1024, false, true},
     };
     for (const Limited &c : cases) {
         const std::string what = c.what;

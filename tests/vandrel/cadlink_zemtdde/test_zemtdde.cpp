@@ -1,6 +1,7 @@
 // The application DDE server's core: executes and requests without a bus.
 #include "zemtfixture.h"
 
+#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
 #include "tolvadb/tolvadb.h"
 
 #include <QDate>
@@ -645,4 +646,59 @@ TEST_F(ZemtTest, DestroyClosesTablesLogAndToolWindow)
     // Nothing holds the files any more: each can be replaced.
     for (const char *name : {"sach3.DBF", "NutzZuOr.DBF", "LayGp.DBF", "LayGPI.DBF", "LINTYP.DBF", "ZEMTSTD.DBF"})
         EXPECT_TRUE(platform::eraseFile(file(name)).ok()) << name;
+}
+
+TEST_F(ZemtTest, SachdatenOnAFullDiskAnswersEveryFailedWriteAndLosesNothingItAcknowledged)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach6");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|20");
+    execute("SACHDATEN", "NEWFIELD|NOTIZ|M|10");
+    execute("SACHDATEN", "CREATE");
+    ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
+    messages.clear();
+
+    // The memo file reaches the limit first, the table later.
+    constexpr int kRows = 300;
+    std::vector<QString> names, notes;  // what each acknowledged APPEND's record must hold
+    int failures = 0;
+    {
+        const dictionary_fixture::FileSizeLimit full(4096);
+        for (int i = 1; i <= kRows; ++i) {
+            if (!server->EXECUTEREQUEST("SACHDATEN", "APPEND")) {
+                ++failures;
+                // The assignments of a record that was not appended do not
+                // land in the record before it.
+                EXPECT_FALSE(server->EXECUTEREQUEST("SACHDATEN", QStringLiteral("NAME|r%1").arg(i)));
+                continue;
+            }
+            names.emplace_back();
+            notes.emplace_back();
+            if (server->EXECUTEREQUEST("SACHDATEN", QStringLiteral("NAME|r%1").arg(i)))
+                names.back() = QStringLiteral("r%1").arg(i);
+            else
+                ++failures;
+            if (server->EXECUTEREQUEST("SACHDATEN", QStringLiteral("NOTIZ|Notiz %1").arg(i)))
+                notes.back() = QStringLiteral("Notiz %1").arg(i);
+            else
+                ++failures;
+        }
+    }
+    ASSERT_GT(int(names.size()), 0);
+    ASSERT_LT(int(names.size()), kRows) << "the limit was not met";
+    // Every failure said so, naming the table.
+    ASSERT_EQ(messages.entries().size(), failures);
+    for (const auto &m : messages.entries()) {
+        EXPECT_EQ(m.caption, "Plandora Vandrel Fehler");
+        EXPECT_TRUE(m.text.contains("sach6.DBF")) << m.text.toStdString();
+    }
+
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(zod + "/sach6", true, true)) << t.lastError().toStdString();
+    ASSERT_EQ(t.RecCount(), std::int64_t(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(t.GoTo(std::int64_t(i + 1)));
+        EXPECT_EQ(t.FieldGetTrim("NAME").toString(), names[i]) << i;
+        EXPECT_EQ(t.FieldGet("NOTIZ").toString(), notes[i]) << i;
+    }
 }

@@ -3,6 +3,8 @@
 // command.
 #include "zemtfixture.h"
 
+#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+
 #include "platform/bus/automationclient.h"
 #include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadhost.h"
@@ -11,6 +13,7 @@
 #include "vandrel/shell/zemtddestart.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <QProcess>
@@ -130,6 +133,36 @@ TEST_F(ZemtBus, AHostileAddOnCannotEmptyTheProgramsTablesNorWriteThroughALink)
     ASSERT_TRUE(fremd.open(QIODevice::ReadOnly));
     EXPECT_EQ(fremd.readAll(), fremdBefore);
     EXPECT_EQ(server->OSACHDATEN(), nullptr);
+}
+
+TEST_F(ZemtBus, AnAttributeWriteThatFailsReachesTheAddOnAsNotProcessed)
+{
+    const Outcome made = addOn({"SACHDATEN", "execute", "NEWFILE|sach7", "execute", "NEWFIELD|NAME|C|20", "execute",
+                                "CREATE", "execute", "APPEND", "execute", "NAME|erste"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    messages.clear();
+    {
+        // A full disk: the table cannot grow by a record.
+        const dictionary_fixture::FileSizeLimit full(rlim_t(QFileInfo(zod + "/sach7.DBF").size()));
+        const Outcome o = addOn({"SACHDATEN", "execute", "APPEND", "execute", "NAME|zweite"});
+        EXPECT_EQ(o.exitCode, 5);
+        EXPECT_TRUE(o.err.contains("not processed")) << o.err.toStdString();
+    }
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].caption, "Plandora Vandrel Fehler");
+    EXPECT_TRUE(messages.entries()[0].text.startsWith("In die Tabelle "));
+    EXPECT_TRUE(messages.entries()[0].text.contains("/sach7.DBF kann kein Satz angehängt werden!\r\n"))
+        << messages.entries()[0].text.toStdString();
+    // The record before keeps its value; the add-on's next run appends.
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "NAME|erste", "execute", "APPEND", "execute", "NAME|dritte"}).exitCode,
+              5);
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "APPEND", "execute", "NAME|dritte"}).exitCode, 0);
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(zod + "/sach7", true, true));
+    QStringList names;
+    for (t.GoTop(); !t.EoF(); t.Skip(1))
+        names << t.FieldGetTrim("NAME").toString();
+    EXPECT_EQ(names, QStringList({"erste", "dritte"}));
 }
 
 TEST_F(ZemtBus, UpdateServerRegistersTheNewCataloguesFields)

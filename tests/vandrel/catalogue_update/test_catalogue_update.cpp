@@ -1,6 +1,7 @@
 // The catalogue update at start-up and the code map.
 #include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 
 #include "platform/core/filenames.h"
 #include "tolvadb/dbobjprof.h"
@@ -232,4 +233,27 @@ TEST_F(CatalogueUpdate, AFullDiskKeepsTheMarkerAndTheOldProfile)
     ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
     EXPECT_EQ(t.FCount(), 2);
     EXPECT_GE(t.RecCount(), 2000);
+}
+
+// An update killed right after it appended an entry to a profile leaves no
+// blank entry in it.
+TEST_F(CatalogueUpdate, AnUpdateKilledRightAfterAnAppendLeavesNoBlankEntry)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}, {"02000", "Gewerbe", false, "", "n2"}});
+    makeTable("ZEMTSTD", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+    addProfile("Standard", "ZEMTSTD");
+    touch("UPDATE.INI");
+    {
+        const appendsnapshot::AppendSnapshot killed("ZEMTSTD", file("killed"));
+        CHKUPDATEOBJEKTDBS();
+        ASSERT_FALSE(killed.copy().isEmpty()) << "the update did not append";
+        Table t;
+        ASSERT_TRUE(t.Open(killed.copy(), true, false, "DBFCDX")) << t.lastError().toStdString();
+        EXPECT_EQ(t.RecCount(), 1);
+        ASSERT_TRUE(t.GoTo(1));
+        EXPECT_EQ(t.FieldGetTrim("CODE_NR").toString(), "01100");
+    }
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    EXPECT_EQ(entries("ZEMTSTD"), (std::map<QString, Entry>{{"01100", {"Wohnen", "", "n1", false}},
+                                                           {"02000", {"Gewerbe", "", "n2", false}}}));
 }

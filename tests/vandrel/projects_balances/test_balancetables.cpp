@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,44 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
     EXPECT_EQ(ids(t), QStringList({"A1"}));
     for (int fd : {ready[0], ready[1], done[0], done[1]})
         close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// A writer killed right after it appended a balance row, before the row's
+// values were written: no blank row is left to sort first, and the next
+// writer stores the row.
+TEST_F(BalanceTableTest, AWriterKilledRightAfterItsAppendLeavesNoBlankRow)
+{
+    ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
+    {
+        FLSERVER t(folder() + "FL_PLAN");
+        ASSERT_FALSE(writeBalanceRow(t, {"01100", "Wohnen", Value(10.5), "A1", std::nullopt}));
+    }
+    const BalanceRow row{"02000", "Gewerbe", Value(3.25), "B2", std::nullopt};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::xbase::setAppendHook([](const platform::xbase::Table &) { ::raise(SIGKILL); });
+        FLSERVER t(folder() + "FL_PLAN");
+        writeBalanceRow(t, row);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not append";
+    {
+        FLSERVER t(folder() + "FL_PLAN");
+        EXPECT_EQ(t.RecCount(), 1);
+        EXPECT_EQ(ids(t), QStringList({"A1"}));
+        ASSERT_FALSE(writeBalanceRow(t, row));
+    }
+    FLSERVER t(folder() + "FL_PLAN");
+    EXPECT_EQ(ids(t), QStringList({"A1", "B2"}));
+    t.GoTop();
+    EXPECT_EQ(t.FieldGetTrim(Symbol("CODE_NR")).toString(), "01100");
 }
 
 }  // namespace

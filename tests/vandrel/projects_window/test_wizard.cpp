@@ -2,6 +2,7 @@
 // what "&Fertig" and "&Abbrechen" leave on disk and in the register.
 
 #include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/xbstring.h"
@@ -278,6 +279,23 @@ TEST_F(WizardTest, CancelAndEscapeTouchNothing)
         EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd"}));
         EXPECT_FALSE(shell()->PROJEKTCHANGED());
     }
+}
+
+// The wizard killed right after it appended the project's record leaves no
+// blank record in the register.
+TEST_F(WizardTest, AWizardKilledRightAfterTheRegisterAppendLeavesNoBlankRecord)
+{
+    walk("Ost", tmp.path() + "/Ost/CAD");
+    {
+        const appendsnapshot::AppendSnapshot killed("PROJEKTE", tmp.path() + "/killed");
+        wizard()->PB_FERTIG();
+        ASSERT_FALSE(killed.copy().isEmpty()) << "the wizard did not append";
+        platform::xbase::Table t;
+        ASSERT_TRUE(t.Open(killed.copy(), true, true)) << t.lastError().toStdString();
+        EXPECT_EQ(t.RecCount(), 2);
+    }
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd", "Ost"}));
 }
 
 }  // namespace
