@@ -38,10 +38,17 @@ ExplorerWindow::ExplorerWindow(Window *owner, bool labels, TreeFactory tree, Lis
     splitter_->addWidget(paneWith(tree_, labels_[0], labels, splitter_));
     splitter_->addWidget(paneWith(list_, labels_[1], labels, splitter_));
     splitter_->setStretchFactor(1, 1);
-    // 640 x 400 pixels at the design base units.
-    resize(convertSize(QSize(640, 400), font()));
+    resize(sizeHint());
     place(placement);
     ControlsCreated();
+}
+
+QSize ExplorerWindow::sizeHint() const
+{
+    QSize size = convertSize(QSize(640, 400), font());
+    if (const Window *owner = Owner(); owner && !owner->CanvasSize().isEmpty())
+        size = size.boundedTo(owner->CanvasSize());
+    return size;
 }
 
 QSize ExplorerWindow::GetPaneSize(int pane) const
