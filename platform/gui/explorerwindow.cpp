@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace platform::gui {
@@ -46,8 +47,12 @@ ExplorerWindow::ExplorerWindow(Window *owner, bool labels, TreeFactory tree, Lis
 QSize ExplorerWindow::sizeHint() const
 {
     QSize size = convertSize(QSize(640, 400), font());
-    if (const Window *owner = Owner(); owner && !owner->CanvasSize().isEmpty())
-        size = size.boundedTo(owner->CanvasSize());
+    if (const Window *owner = Owner(); owner && !owner->CanvasSize().isEmpty()) {
+        // Room for the frame of a window inside its owner as well.
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+        size = size.boundedTo(owner->CanvasSize() - QSize(2 * border, title + 2 * border));
+    }
     return size;
 }
 
