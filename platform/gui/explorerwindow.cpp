@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSplitter>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace platform::gui {
@@ -39,21 +38,10 @@ ExplorerWindow::ExplorerWindow(Window *owner, bool labels, TreeFactory tree, Lis
     splitter_->addWidget(paneWith(tree_, labels_[0], labels, splitter_));
     splitter_->addWidget(paneWith(list_, labels_[1], labels, splitter_));
     splitter_->setStretchFactor(1, 1);
-    resize(sizeHint());
+    // 640 x 400 pixels at the design base units.
+    resize(convertSize(QSize(640, 400), font()));
     place(placement);
     ControlsCreated();
-}
-
-QSize ExplorerWindow::sizeHint() const
-{
-    QSize size = convertSize(QSize(640, 400), font());
-    if (const Window *owner = Owner(); owner && !owner->CanvasSize().isEmpty()) {
-        // Room for the frame of a window inside its owner as well.
-        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-        const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-        size = size.boundedTo(owner->CanvasSize() - QSize(2 * border, title + 2 * border));
-    }
-    return size;
 }
 
 QSize ExplorerWindow::GetPaneSize(int pane) const

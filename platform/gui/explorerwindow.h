@@ -27,9 +27,6 @@ public:
                    Placement placement = Placement::Auto);
 
     QWidget *widget() override { return this; }
-    // The first size: 640 x 400 pixels at the design base units of its font,
-    // within the owner's canvas.
-    QSize sizeHint() const override;
 
     platform::gui::TreeView *TreeView() const { return tree_; }
     platform::gui::ListView *ListView() const { return list_; }
