@@ -3,6 +3,7 @@
 #include "vexaclas/icons.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/gui/dialogunits.h"
 #include "platform/gui/events.h"
 
 #include <QDir>
@@ -174,8 +175,10 @@ void SelectDir::Resize()
 {
     // The edit keeps its place at the top; the buttons stand on the lower
     // edge, OK at the right and Cancel at the left; the tree takes the rest.
-    constexpr int margin = 9;
-    constexpr int bottom = 8;
+    // Margins of 6 and 5 dialog units.
+    const QSize margins = platform::gui::convertSize(QSize(9, 8), font());
+    const int margin = margins.width();
+    const int bottom = margins.height();
     const int w = width();
     const int h = height();
     ui.SLEDIR->resize(w - 2 * margin, ui.SLEDIR->height());

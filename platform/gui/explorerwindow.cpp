@@ -1,5 +1,7 @@
 #include "explorerwindow.h"
 
+#include "dialogunits.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSplitter>
@@ -36,7 +38,8 @@ ExplorerWindow::ExplorerWindow(Window *owner, bool labels, TreeFactory tree, Lis
     splitter_->addWidget(paneWith(tree_, labels_[0], labels, splitter_));
     splitter_->addWidget(paneWith(list_, labels_[1], labels, splitter_));
     splitter_->setStretchFactor(1, 1);
-    resize(640, 400);
+    // 640 x 400 pixels at the design base units.
+    resize(convertSize(QSize(640, 400), font()));
     place(placement);
     ControlsCreated();
 }

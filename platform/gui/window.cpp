@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include "controls.h"
+#include "dialogunits.h"
 #include "listview.h"
 #include "menu.h"
 #include "treeview.h"
@@ -531,6 +532,14 @@ void Window::destroyWindow()
         w->destroyWindow();
     if (deleteOnDestroy_)
         frame()->deleteLater();
+}
+
+void Window::convertLayout()
+{
+    // A window that chose a font of its own keeps it.
+    if (!widget()->testAttribute(Qt::WA_SetFont) && !Surface()->testAttribute(Qt::WA_SetFont))
+        Surface()->setFont(layoutFont());
+    platform::gui::convertLayout(Surface());
 }
 
 void Window::ControlsCreated()

@@ -173,8 +173,12 @@ public:
     void UseLayout(Ui &ui)
     {
         ui.setupUi(Surface());
+        convertLayout();
         ControlsCreated();
     }
+    // Gives the layout just built its font and converts it to that font's
+    // dialog units (see dialogunits.h).
+    void convertLayout();
     // Wires controls added to the surface since the last call; frames
     // (group boxes without a layout) become siblings of what they frame.
     void ControlsCreated();

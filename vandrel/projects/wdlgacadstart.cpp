@@ -21,7 +21,7 @@ using platform::gui::ControlEvent;
 WDLGACADSTART_VO::WDLGACADSTART_VO(Window *owner) : MyDialogWindow(owner)
 {
     UseLayout(ui);
-    setFixedSize(366, 190);
+    setFixedSize(size());
     SetCaption(QStringLiteral("Plandora Vandrel - Neue Zeichnung"));
 }
 

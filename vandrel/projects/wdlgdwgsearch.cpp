@@ -20,7 +20,7 @@ using platform::gui::ControlEvent;
 WDLGDWGSEARCH_VO::WDLGDWGSEARCH_VO(Window *owner) : MyDialogWindow(owner)
 {
     UseLayout(ui);
-    setFixedSize(537, 315);
+    setFixedSize(size());
     SetCaption(QStringLiteral("DWGs im AutoCAD Map - Supportpfad..."));
 }
 

@@ -18,7 +18,7 @@ using platform::gui::ListViewItem;
 WDLGPROJEKTLADEN_VO::WDLGPROJEKTLADEN_VO(Window *owner) : MyDialogWindow(owner)
 {
     UseLayout(ui);
-    setFixedSize(434, 340);
+    setFixedSize(size());
     SetCaption(QStringLiteral("Projekt laden"));
     ui.LV_PROJEKTE->ViewAs(ListView::Mode::Icon);
     ui.LV_PROJEKTE->SetSortStyle(ListView::kSortAscending);

@@ -112,7 +112,7 @@ void WSDTA_NEUESPROJEKTBILD::paintEvent(QPaintEvent *)
 WDTAPROJEKTNEU_VO::WDTAPROJEKTNEU_VO(Window *owner) : DialogWindow(owner, false)
 {
     UseLayout(ui);
-    setFixedSize(414, 314);
+    setFixedSize(size());
     SetCaption(QStringLiteral("Plandora Vandrel - Projektassistent"));
 }
 

@@ -2,15 +2,18 @@
 // The program started against a temporary home made by the default
 // installation, on the fake clock, with the message boxes recorded.
 
+#include "outside/vexaserv/servers.h"
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/vdr2000.h"
 #include "vexaclas/globals.h"
+#include "vexaclas/registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,6 +98,37 @@ protected:
     platform::FakeClock clock;
     platform::ScopedClock useClock{clock};
     platform::RecordingMessages messages;
+};
+
+// The started program with the revision item and one recent project, Alpha,
+// which is in the register, so that its item opens its window.
+class StartedProgramTest : public StartTest {
+protected:
+    void SetUp() override
+    {
+        StartTest::SetUp();
+        qputenv("Plandora", "ZEMT14");
+        vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Alpha")));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        StartTest::TearDown();
+    }
+    // drawings: Alpha's drawings folder, none when empty.
+    MYSHELLWINDOW *start(const QString &drawings = {})
+    {
+        app = makeApp();
+        EXPECT_TRUE(app->StartUp());
+        outside::vexaserv::MyServer projects;
+        EXPECT_TRUE(projects.Init(QStringLiteral("PROJEKTE")) && projects.SetIndex(QStringLiteral("PROJEKTE")) &&
+                    projects.SetIndex(QStringLiteral("PROJ_NR")) && projects.Append() &&
+                    projects.FieldPut(Symbol("NAME"), QStringLiteral("Alpha")) &&
+                    (drawings.isEmpty() || projects.FieldPut(Symbol("Z_PFAD"), drawings)) && projects.Commit());
+        return app->APPLICATIONWINDOW();
+    }
+
+    std::unique_ptr<VDR2000> app;
 };
 
 }  // namespace starttest

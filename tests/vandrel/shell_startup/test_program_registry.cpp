@@ -6,14 +6,12 @@
 
 #include "startfixture.h"
 
-#include "outside/vexaserv/servers.h"
 #include "platform/gui/window.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vexaclas/mydatawindow.h"
-#include "vexaclas/registry.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -93,31 +91,8 @@ QList<Window *> ownedBy(Window *owner)
     return out;
 }
 
-class ProgramRegistryTest : public StartTest {
+class ProgramRegistryTest : public StartedProgramTest {
 protected:
-    void SetUp() override
-    {
-        StartTest::SetUp();
-        // The revision item and one recent project, as the start adds them;
-        // the project is in the register, so its item opens its window.
-        qputenv("Plandora", "ZEMT14");
-        vexaclas::RegistryWrite(kCU, key("Projekte"), QStringLiteral("1"), Value(QStringLiteral("Alpha")));
-    }
-    void TearDown() override
-    {
-        app.reset();
-        StartTest::TearDown();
-    }
-    MYSHELLWINDOW *start()
-    {
-        app = makeApp();
-        EXPECT_TRUE(app->StartUp());
-        outside::vexaserv::MyServer projects;
-        EXPECT_TRUE(projects.Init(QStringLiteral("PROJEKTE")) && projects.SetIndex(QStringLiteral("PROJEKTE")) &&
-                    projects.SetIndex(QStringLiteral("PROJ_NR")) && projects.Append() &&
-                    projects.FieldPut(Symbol("NAME"), QStringLiteral("Alpha")) && projects.Commit());
-        return app->APPLICATIONWINDOW();
-    }
     // Runs the item as choosing it does and tells what it did: the box, or
     // the new window of the main window (closed again).
     QString answerOf(Menu *menu, int id, Window *main)
@@ -156,8 +131,6 @@ protected:
     {
         return shell && shell->ODDESERVER() ? dynamic_cast<WEXPLFSTOP *>(shell->ODDESERVER()->OFSPOPUP()) : nullptr;
     }
-
-    std::unique_ptr<VDR2000> app;
 };
 
 // The menu has exactly the items of the table, and those answered by a

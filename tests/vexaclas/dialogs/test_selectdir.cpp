@@ -1,6 +1,7 @@
 // The folder dialog: lazy reading, placeholders, typed paths and results.
 #include "tests/platform/gui/guitest.h"
 
+#include "platform/gui/dialogunits.h"
 #include "vexaclas/selectdir.h"
 
 #include <QDir>
@@ -168,11 +169,14 @@ TEST_F(FolderDialog, ResizingKeepsTheEditOnTopAndTheButtonsOnTheLowerEdge)
     dlg.show();
     dlg.resize(400, 500);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.ui.SLEDIR->geometry(), QRect(9, 8, 382, dlg.ui.SLEDIR->height()));
-    EXPECT_EQ(dlg.ui.PBCANCEL->x(), 9);
-    EXPECT_EQ(dlg.ui.PBOK->geometry().right(), 400 - 9 - 1);
-    EXPECT_EQ(dlg.ui.PBOK->geometry().bottom(), 500 - 8 - 1);
-    EXPECT_EQ(dlg.ui.TVDIR->width(), 382);
+    // Margins of 6 and 5 dialog units of the dialog's font.
+    const QSize margins = platform::gui::convertSize(QSize(9, 8), dlg.font());
+    const int m = margins.width(), b = margins.height();
+    EXPECT_EQ(dlg.ui.SLEDIR->geometry(), QRect(m, dlg.ui.SLEDIR->y(), 400 - 2 * m, dlg.ui.SLEDIR->height()));
+    EXPECT_EQ(dlg.ui.PBCANCEL->x(), m);
+    EXPECT_EQ(dlg.ui.PBOK->geometry().right(), 400 - m - 1);
+    EXPECT_EQ(dlg.ui.PBOK->geometry().bottom(), 500 - b - 1);
+    EXPECT_EQ(dlg.ui.TVDIR->width(), 400 - 2 * m);
     EXPECT_LT(dlg.ui.TVDIR->geometry().bottom(), dlg.ui.PBOK->y());
     EXPECT_GT(dlg.ui.TVDIR->y(), dlg.ui.SLEDIR->geometry().bottom());
 }

@@ -190,7 +190,9 @@ TEST_F(ChoiceDialog, ServerWithAnOrderHidesTheCheckBoxAndListsInOrder)
     EXPECT_EQ(lines(dlg), (QStringList{"01100 Wohnen", "01200 Mischgebiet", "02000 Gewerbe"}));
     EXPECT_TRUE(dlg.ui.CHKSORT->isHidden());
     EXPECT_EQ(dlg.ui.LSTAUSWAHL->geometry().bottom(), dlg.ui.CHKSORT->geometry().bottom());
-    EXPECT_EQ(dlg.ui.LSTAUSWAHL->geometry().top(), 63);
+    // The list keeps the top the layout gives it.
+    wdlgAuswahl plain(nullptr, "Auswahl", Value(QStringLiteral("a|b")));
+    EXPECT_EQ(dlg.ui.LSTAUSWAHL->geometry().top(), plain.ui.LSTAUSWAHL->geometry().top());
     EXPECT_EQ(s->RecNo(), 6);
 }
 
