@@ -6,6 +6,7 @@
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
 #include "vandrel/catalogue/wdtaobjverwinfo.h"
+#include "vandrel/catalogue/wdtafestsetz.h"
 #include "vandrel/catalogue/wexplobjtop.h"
 
 #include "platform/gui/shellwindow.h"
@@ -21,6 +22,7 @@ void registerCatalogueWindows(StartServices &start)
     platform::gui::WindowClasses::Register(platform::Symbol("WDTAOBJVERWINFO"),
                                            [](platform::gui::Window *o) { return new WDTAOBJVERWINFO(o); });
     registerProfileWindow();
+    registerMasterCatalogueWindow();
     // The project window's SHOWOBJLIST: owned by the application, not the project.
     drawingWindowFactory().objectList = [](const QString &folder, const QString &drawing) -> platform::gui::Window * {
         return new WEXPLOBJTOP(nullptr, folder, drawing);

@@ -1,11 +1,10 @@
 #pragma once
 // The catalogue's part of the program. Its windows opened from the main menu
-// (WDTAOBJVERW, WDTAOBJEKTPROFIL) are registered here, and the project
-// window's object list (WEXPLOBJTOP); it updates the catalogues at start and
-// has the start check rebuild the current catalogue's indexes. (The
-// designation tool window belongs to the application DDE server:
-// useCatalogueParts. The master catalogue window WDTAFESTSETZ is a record
-// window of the shell and registered there.)
+// (WDTAOBJVERW, WDTAOBJEKTPROFIL, the master catalogue WDTAFESTSETZ) are
+// registered here, and the project window's object list (WEXPLOBJTOP); it
+// updates the catalogues at start and has the start check rebuild the current
+// catalogue's indexes. (The designation tool window belongs to the
+// application DDE server: useCatalogueParts.)
 
 #include "vandrel/base/programcontext.h"
 

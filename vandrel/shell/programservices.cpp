@@ -8,7 +8,6 @@
 #include "vandrel/representation/representationwindows.h"
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/myshellwindow.h"
-#include "vandrel/shell/wdtafestsetz.h"
 #include "vandrel/shell/zemtddestart.h"
 
 namespace vandrel {
@@ -24,7 +23,6 @@ StartServices installProgramServices()
     registerCatalogueWindows(services);
     registerRepresentationWindows();
     registerBalanceWindows();
-    registerMasterCatalogueWindow();
 
     // The balance schemas' tables have no library of their own yet.
     startCheckServers().openAndCloseBalanceSchemas = [] {

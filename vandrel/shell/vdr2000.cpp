@@ -7,7 +7,7 @@
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
-#include "vandrel/shell/resources.h"
+#include "vandrel/base/resources.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
 #include "vexaclas/globals.h"

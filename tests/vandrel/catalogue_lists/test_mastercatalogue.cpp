@@ -12,7 +12,7 @@
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wdtafestsetz_vo.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/wdtafestsetz.h"
+#include "vandrel/catalogue/wdtafestsetz.h"
 
 #include <QLabel>
 #include <QPushButton>
