@@ -87,7 +87,4 @@ private:
 // child of owner. Not shown; the caller shows it.
 platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop);
 
-// Fills the project windows' hook for the balance window.
-void registerBalanceWindows();
-
 }  // namespace vandrel

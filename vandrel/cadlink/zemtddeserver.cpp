@@ -18,6 +18,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
+#include "vandrel/base/services.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>
@@ -265,7 +266,8 @@ void ZEMT_DDESERVER::DESTROY()
 
 void ZEMT_DDESERVER::createPopup()
 {
-    popup_ = owner_.newFsPopup ? owner_.newFsPopup(*this, owner_.application, catalogue_.get()) : nullptr;
+    const ApplicationDdeParts &parts = services().applicationDde;
+    popup_ = parts.newFsPopup ? parts.newFsPopup(*this, owner_.application, catalogue_.get()) : nullptr;
     popupVisible_ = false;
 }
 
@@ -362,8 +364,8 @@ void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 
 void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
 {
-    if (!codeMap_ && owner_.openCodeMap)
-        codeMap_ = owner_.openCodeMap();
+    if (!codeMap_ && services().applicationDde.openCodeMap)
+        codeMap_ = services().applicationDde.openCodeMap();
     if (!codeMap_)
         return;
     codeMap_->SetOrder(order);

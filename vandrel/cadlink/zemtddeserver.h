@@ -55,18 +55,16 @@ public:
     virtual void DESTROY() = 0;
 };
 
-// What the server needs of the program around it. The main window fills it
-// (startZemtDdeServer); tests fill what they exercise. Empty hooks do nothing.
+// What the server needs of the main window around it. The main window fills
+// it (startZemtDdeServer); tests fill what they exercise. Empty hooks do
+// nothing. The tool window and the code map come from the catalogue
+// (services().applicationDde).
 struct ZemtOwner {
     platform::gui::Window *window = nullptr;       // OWNER: the main window
     platform::gui::Window *application = nullptr;  // owner of the tool window
     std::function<QString()> activeProject;        // AKTIVESPROJEKT
     std::function<void(const QString &law)> showGesetze;
     std::function<void()> showInfo;  // the about window without owner
-    // The designation tool window and the code map PD_CODE.DBF (subsystem 6).
-    std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
-        newFsPopup;
-    std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
 };
 
 // The value text of a catalogue field: text and memo trimmed at the right;

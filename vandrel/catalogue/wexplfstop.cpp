@@ -172,17 +172,19 @@ void WEXPLFSTOP::Destroy()
     ExplorerWindow::Destroy();
 }
 
-void useCatalogueParts(ZemtOwner &owner)
+ApplicationDdeParts catalogueDdeParts()
 {
-    owner.newFsPopup = [](ZEMT_DDESERVER &server, platform::gui::Window *application,
+    ApplicationDdeParts parts;
+    parts.newFsPopup = [](ZEMT_DDESERVER &server, platform::gui::Window *application,
                           tolvadb::dbFestsetz *catalogue) -> FsPopup * {
         return new WEXPLFSTOP(application, catalogue, &server);
     };
-    owner.openCodeMap = []() -> std::unique_ptr<outside::vexaserv::MyServer> {
+    parts.openCodeMap = []() -> std::unique_ptr<outside::vexaserv::MyServer> {
         auto map = std::make_unique<dbCodeUpdate>();
         map->Init();
         return map;
     };
+    return parts;
 }
 
 }  // namespace vandrel

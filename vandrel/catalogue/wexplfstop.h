@@ -6,6 +6,7 @@
 
 #include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
+#include "vandrel/base/services.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 
 #include <QPointer>
@@ -72,7 +73,8 @@ private:
     QPointer<platform::gui::Menu> menu_;
 };
 
-// Gives the application DDE server its tool window and code map.
-void useCatalogueParts(ZemtOwner &owner);
+// What the application DDE server takes of the catalogue: this tool window
+// and the code map.
+ApplicationDdeParts catalogueDdeParts();
 
 }  // namespace vandrel

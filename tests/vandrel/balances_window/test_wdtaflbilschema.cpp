@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/qtprint.h"
+#include "vandrel/base/services.h"
+#include "vandrel/balances/register.h"
 
 using namespace vandrel;
 using platform::Symbol;
@@ -97,12 +99,12 @@ protected:
             opened << url.toLocalFile();
             return true;
         };
-        setDesktopServices(desktop);
+        services().desktop = desktop;
     }
     void TearDown() override
     {
         platform::report::setPreviewService({});
-        setDesktopServices({});
+        services().desktop = {};
         qputenv("TMPDIR", tmpBefore);
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
@@ -157,7 +159,7 @@ protected:
     {
         vexaclas::Class_HKCU().WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"),
                                            quickZoom ? QStringLiteral("1") : QStringLiteral("0"));
-        registerBalanceWindows();
+        registerBalances(services());
         auto *w = new WDTAFLBIL(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILSCHEMA"));
         windows << w->widget();

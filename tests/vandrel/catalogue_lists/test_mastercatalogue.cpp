@@ -13,6 +13,7 @@
 #include "vandrel/catalogue/wdtafestsetz_vo.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/catalogue/wdtafestsetz.h"
+#include "vandrel/base/services.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -84,7 +85,8 @@ protected:
         CountingPopup *popup = nullptr;
         ZemtOwner owner;
         owner.window = shell();
-        owner.newFsPopup = [&popup](ZEMT_DDESERVER &s, platform::gui::Window *, tolvadb::dbFestsetz *) {
+        services().applicationDde.newFsPopup = [&popup](ZEMT_DDESERVER &s, platform::gui::Window *,
+                                                        tolvadb::dbFestsetz *) {
             popup = new CountingPopup(s);
             popups.emplace_back(popup);
             return popup;
