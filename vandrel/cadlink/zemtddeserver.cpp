@@ -1,7 +1,6 @@
 #include "zemtddeserver.h"
 
 #include "acadhost.h"
-#include "zemtddeservice.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
@@ -171,7 +170,17 @@ ZEMT_DDESERVER &ZEMT_DDESERVER::INIT(const QString &serviceName, ZemtOwner owner
 
 bool ZEMT_DDESERVER::serveOnBus(QDBusConnection connection)
 {
-    bus_ = std::make_unique<ZemtDdeService>(*this, service_, connection);
+    CoreDdeService::Core core;
+    // The client hears of no failure: every execute counts as processed.
+    core.execute = [this](const QString &topic, const QString &command) {
+        EXECUTEREQUEST(topic, command);
+        return true;
+    };
+    core.request = [this](const QString &topic, const QString &item) { return DATAREQUEST(topic, item); };
+    core.poke = [this](const QString &topic, const QString &item, const QString &data) {
+        return DATAUPDATE(topic, item, data);
+    };
+    bus_.reset(new CoreDdeService(std::move(core), service_, connection));
     if (!bus_->isRunning()) {
         bus_.reset();
         return false;
@@ -540,7 +549,10 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         // change this table.
         const QString name = sachDatei_;
         const platform::xbase::FieldList fields = sachFelder_;
+        const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("create"), name + kCrLf + QString::number(fields.size()));
+        if (!*alive)
+            return;
         const QString file = sachFile(name);
         if (file.isEmpty()) {
             refuseSachName(name);
@@ -565,7 +577,10 @@ void ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
             sachFelder_.clear();
         openSachDaten(file);
     } else if (c.verb == u"OPEN") {
+        const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("open"), c.argument);
+        if (!*alive)
+            return;
         const QString file = sachFile(c.argument);
         if (file.isEmpty()) {
             refuseSachName(c.argument);

@@ -4,10 +4,12 @@
 // assignments and the attribute tables with executes and reads their fields
 // as request items. ZEMT_DDESERVER is the transport-neutral core: it maps
 // (topic, command) to an action and (topic, item) to a reply text. serveOnBus
-// puts the DDE service of platform/bus in front of it.
+// puts the DDE service in front of it (CoreDdeService, as for the projects'
+// servers).
 
 #include "platform/core/value.h"
 #include "platform/xbase/field.h"
+#include "vandrel/base/ddeservice.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -34,7 +36,6 @@ class dbNutzZuOrd;
 namespace vandrel {
 
 class ZEMT_DDESERVER;
-class ZemtDdeService;
 
 // The designation tool window as its DDE server sees it.
 class FsPopup {
@@ -173,7 +174,8 @@ private:
     QFile log_;
     QString logPath_;
     std::vector<Topic> topics_;
-    std::unique_ptr<ZemtDdeService> bus_;
+    DdeServiceHandle bus_;
+    CoreLife life_;
     bool destroyed_ = false;
 };
 
