@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace platform::gui {
 class Window;
 }
@@ -122,6 +124,27 @@ struct DesktopServices {
         startWithDesktop;
 };
 
+// ---- Stand-ins for the outside world, which tests put in place (empty: the
+// real one) ----
+
+// The add-on commands of the windows in which the planner points at objects
+// of the drawing (cadlink: sendToHost, showHost). Empty members: ACADCMD and
+// ACADSHOW.
+struct HostCommandSink {
+    std::function<void(const QString &command)> send;
+    std::function<void()> show;
+};
+
+// The folder chooser of MYSELDIR (projects): the chosen folder as the
+// desktop gives it ("/" for the root, other folders without a final "/"), or
+// "" on cancel. Empty: the desktop's.
+using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
+
+// The passes of a table-structure upgrade (shell), for a test that stops it
+// there as a crash would: the new table is filled but its defaults are not,
+// the new table is complete and about to be swapped in, the swap is done.
+enum class UpgradeStage { Building, Swapping, Swapped };
+
 struct Services {
     StartServices start;
     StartCheckServers startChecks;
@@ -133,6 +156,11 @@ struct Services {
     DrawingWindowFactory drawingWindows;
     ApplicationDdeParts applicationDde;
     DesktopServices desktop;
+    HostCommandSink hostCommands;
+    // The designation tool window's draw command (catalogue); empty: ACADCMD.
+    std::function<void(const QString &command)> toolWindowCommands;
+    FolderChooser folderChooser;
+    std::function<void(UpgradeStage)> upgradeStage;
 };
 
 // The one services object of the process.

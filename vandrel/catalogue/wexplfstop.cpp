@@ -13,21 +13,6 @@ namespace vandrel {
 
 using platform::Symbol;
 
-namespace {
-
-WEXPLFSTOP::CommandSender &commandSender()
-{
-    static WEXPLFSTOP::CommandSender sender;
-    return sender;
-}
-
-}  // namespace
-
-void WEXPLFSTOP::setCommandSender(CommandSender sender)
-{
-    commandSender() = std::move(sender);
-}
-
 platform::gui::Menu *MNUEXPLFSTOP(platform::gui::Window *owner)
 {
     auto *menu = new platform::gui::Menu(owner ? owner->widget() : nullptr);
@@ -121,8 +106,8 @@ void WEXPLFSTOP::ACADCMD()
     // still escapes is tried again a few times, never without end.
     for (int attempt = 0; attempt < kDrawAttempts; ++attempt) {
         try {
-            if (commandSender())
-                commandSender()(command);
+            if (const auto &send = services().toolWindowCommands)
+                send(command);
             else
                 vandrel::ACADCMD(command);
             return;

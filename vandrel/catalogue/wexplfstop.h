@@ -33,9 +33,6 @@ class WEXPLFSTOP : public platform::gui::ExplorerWindow, public FsPopup {
 public:
     // How often the draw command is sent when the send itself fails.
     static constexpr int kDrawAttempts = 3;
-    // Sends a command to the CAD host; ACADCMD unless a test puts another in.
-    using CommandSender = std::function<void(const QString &command)>;
-    static void setCommandSender(CommandSender sender);
 
     WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ZEMT_DDESERVER *ddeServer);
     const platform::gui::Handlers &handlers() const override;

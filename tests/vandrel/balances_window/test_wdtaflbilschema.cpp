@@ -90,7 +90,8 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
         platform::xbase::setProgramDirectory(dir.path());
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { sent << QStringLiteral("SHOW"); }});
+        services().hostCommands = {[this](const QString &c) { sent << c; },
+                                   [this] { sent << QStringLiteral("SHOW"); }};
         // Work folders of the printouts go here, where the test sees them.
         tmpBefore = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(tmp.path()));
@@ -109,7 +110,7 @@ protected:
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
-        setHostCommandSink({});
+        services().hostCommands = {};
         platform::xbase::setProgramDirectory({});
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }

@@ -43,7 +43,7 @@ protected:
     {
         server.reset();
         settle();
-        vandrel::WEXPLFSTOP::setCommandSender({});
+        vandrel::services().toolWindowCommands = {};
         vexaclas::AxitGlobal();
         vandrel::setProgramDirectory({});
         vandrel::services() = {};

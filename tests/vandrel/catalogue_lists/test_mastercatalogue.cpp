@@ -60,7 +60,7 @@ protected:
         vexaclas::SetGlobal(Symbol("CDBKPATH"), Value(home));
         tolvadb::dbFestsetz().ChkStdDBF();
         registerMasterCatalogueWindow();
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { ++shown; }});
+        services().hostCommands = {[this](const QString &c) { sent << c; }, [this] { ++shown; }};
         messages.clear();
     }
     void TearDown() override
@@ -69,7 +69,7 @@ protected:
             window->EndWindow();
         settle();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFESTSETZ"));
-        setHostCommandSink({});
+        services().hostCommands = {};
         ShellTest::TearDown();
     }
     static void settle()

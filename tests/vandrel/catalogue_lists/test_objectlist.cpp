@@ -42,14 +42,14 @@ protected:
         // As the program runs: deleted rows hidden.
         hiddenBefore = platform::xbase::deletedHiddenDefault();
         platform::xbase::setDeletedHiddenDefault(true);
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { ++shown; }});
+        services().hostCommands = {[this](const QString &c) { sent << c; }, [this] { ++shown; }};
     }
     void TearDown() override
     {
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
-        setHostCommandSink({});
+        services().hostCommands = {};
         platform::xbase::setDeletedHiddenDefault(hiddenBefore);
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }

@@ -78,7 +78,7 @@ TEST_F(FilePagesTest, NewReallyStartsTheProgramThroughTheStarter)
 {
     // The desktop's own starter: a script that notes its folder and arguments.
     vandrel::DesktopServices real = vandrel::services().desktop;
-    real.start = nullptr;  // the program's own: StartExtern
+    real.start = vandrel::startWithDesktop;  // the program's own: StartExtern
     vandrel::services().desktop = real;
     const QString script = root + QStringLiteral("xdg/notiere.sh");
     const QString note = root + QStringLiteral("notiz.out");
