@@ -48,7 +48,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/vandrel.desktop DESTINATION ${CMAKE_
 # The icon files are written by the build from the picture the main window
 # shows, so the two cannot drift apart.
 add_executable(vandrel-appicon ${CMAKE_SOURCE_DIR}/tools/appicon/main.cpp)
-target_link_libraries(vandrel-appicon PRIVATE vandrel_shell Qt6::Gui)
+target_link_libraries(vandrel-appicon PRIVATE vandrel_base Qt6::Gui)
 vandrel_warnings(vandrel-appicon)
 
 set(vandrel_icon_sizes 16 22 24 32 48 64 128 256)

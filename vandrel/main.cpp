@@ -60,5 +60,6 @@ int main(int argc, char **argv)
                           .arg(home, error));
     vandrel::setProgramDirectory(home);
 
-    return vandrel::START(vandrel::installProgramServices());
+    vandrel::installProgramServices();
+    return vandrel::START();
 }

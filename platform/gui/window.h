@@ -246,7 +246,7 @@ int runDueWindowTimers();
 // A library registers its classes from a function that the program calls at
 // start (never from a file-scope object: a static library drops the objects
 // that nothing refers to):
-//   void registerProjectWindows(...)
+//   void registerProjects(Services &services)
 //   {
 //       gui::WindowClasses::Register(Symbol("WDLGPROJEKTLOESCHEN"),
 //           [](gui::Window *owner) { return new WDLGPROJEKTLOESCHEN(owner); });

@@ -55,12 +55,21 @@ mkdir -p "$src/vandrel/catalogue" "$src/vandrel/cadlink" "$src/vandrel/shell"
 printf '#include "vandrel/catalogue/keytree.h"\n#include "vandrel/cadlink/acadhost.h"\n' >"$src/vandrel/catalogue/a.cpp"
 printf '#include "vandrel/base/programglobals.h"\n' >"$src/vandrel/cadlink/b.h"
 printf '#include "vandrel/catalogue/wexplfstop.h"\n' >"$src/vandrel/shell/c.cpp"
+for folder in catalogue cadlink shell; do
+  printf 'void register%s(Services &services)\n{\n}\n' "${folder^}" >"$src/vandrel/$folder/register.cpp"
+done
 layered='vandrel_base
 vandrel_cadlink vandrel_base
 vandrel_catalogue vandrel_base;vandrel_cadlink
 vandrel_shell vandrel_base;vandrel_cadlink;vandrel_catalogue
 '
 expect includes-below 0 "layers bottom-up" "$layered" "$src"
+# A subsystem without its register function, or with a second one.
+mv "$src/vandrel/cadlink/register.cpp" "$tmp/register.cpp"
+expect no-register 1 "vandrel_cadlink has no register.cpp" "$layered" "$src"
+printf 'void registerCadLinkWindows(Services &services)\n{\n}\n' | cat "$tmp/register.cpp" - >"$src/vandrel/cadlink/register.cpp"
+expect two-registers 1 "vandrel_cadlink has no register.cpp with one function" "$layered" "$src"
+mv "$tmp/register.cpp" "$src/vandrel/cadlink/register.cpp"
 printf '  #  include "vandrel/shell/startchecks.h"\n' >"$src/vandrel/catalogue/d.cpp"
 expect include-above 1 "vandrel_catalogue includes vandrel_shell, which is not below it" "$layered" "$src"
 

@@ -2,7 +2,7 @@
 // DIR/<N>x<N>/apps/vandrel.png for each size N. Run by the build; the icon is
 // drawn by the program itself, so the installed files come from that picture.
 
-#include "vandrel/shell/resources.h"
+#include "vandrel/base/resources.h"
 
 #include <QDir>
 #include <QImage>

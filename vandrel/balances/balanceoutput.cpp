@@ -5,7 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/report/rpreport.h"
-#include "vandrel/balances/wdtaflbil.h"
+#include "vandrel/balances/balancehost.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
 #include "vandrel/projects/balancetables.h"
@@ -182,7 +182,7 @@ bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind, co
     return shown;
 }
 
-std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window)
+std::shared_ptr<platform::sheet::Application> balanceApplication(BalanceHost &window)
 {
     auto application = window.EXCEL().objectAs<platform::sheet::Application>();
     if (!application) {

@@ -21,7 +21,7 @@ class dbGeneralDBServer;
 
 namespace vandrel {
 
-class WDTAFLBIL;
+class BalanceHost;
 
 enum class BalanceKind { Areas, Lines, Quantities };
 
@@ -92,7 +92,7 @@ bool printBalance(QWidget *owner, const QString &tablePath, BalanceKind kind, co
 
 // The spreadsheet application the balance window keeps in EXCEL for all its
 // pages, created there when it holds none.
-std::shared_ptr<platform::sheet::Application> balanceApplication(WDTAFLBIL &window);
+std::shared_ptr<platform::sheet::Application> balanceApplication(BalanceHost &window);
 // The application's active workbook, with the application shown; a workbook
 // is added when it has none.
 platform::sheet::Workbook &balanceWorkbook(platform::sheet::Application &application);

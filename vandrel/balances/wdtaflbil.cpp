@@ -9,7 +9,7 @@
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/automationserver.h"
-#include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/ddeclient.h"
 #include "vexaclas/registry.h"
@@ -219,7 +219,7 @@ void WDTAFLBIL::PBEXCEL()
             platform::warningBox(QStringLiteral("Bilanz"),
                                  QStringLiteral("Die Arbeitsmappe konnte nicht gespeichert werden.\n") + error, widget());
         else
-            desktopServices().open(QUrl::fromLocalFile(path));
+            services().desktop.open(QUrl::fromLocalFile(path));
     }
     oExcel_ = Value();
 }
@@ -257,14 +257,6 @@ void WDTAFLBIL::Destroy()
 platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop)
 {
     return new WDTAFLBIL(owner, areaPath, onTop);
-}
-
-void registerBalanceWindows()
-{
-    DrawingWindowFactory &factory = drawingWindowFactory();
-    factory.balance = [](const QString &file, bool onTop) { return openBalanceWindow(nullptr, file, onTop); };
-    registerBalanceSchemaPage();
-    registerBalanceSchemaEditor();
 }
 
 }  // namespace vandrel

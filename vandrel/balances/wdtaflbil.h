@@ -4,6 +4,7 @@
 // of all windows for the CAD add-on (with the AutoZoom box), else as an MDI
 // child of its owner.
 
+#include "vandrel/balances/balancehost.h"
 #include "vandrel/projects/balancetables.h"
 #include "vexaclas/mydatawindow.h"
 
@@ -34,7 +35,7 @@ public:
     Ui::WDTAFLBILDATA_VO ui;
 };
 
-class WDTAFLBIL : public WDTAFLBILDATA_VO {
+class WDTAFLBIL : public WDTAFLBILDATA_VO, public BalanceHost {
     Q_OBJECT
 public:
     // areaPath: folder + "FL_" + drawing + ".DBF" (need not exist). Without a
@@ -54,16 +55,16 @@ public:
     void ButtonClick(const platform::gui::ControlEvent &e) override;
     void Destroy() override;
 
-    const QString &DATEINAME() const { return cDateiname_; }
-    platform::Value EXCEL() const { return oExcel_; }
-    void setEXCEL(const platform::Value &excel) { oExcel_ = excel; }
-    bool ONTOP() const { return lOnTop_; }
-    bool QUICKZOOM() const { return CHKZOOM(); }
+    const QString &DATEINAME() const override { return cDateiname_; }
+    platform::Value EXCEL() const override { return oExcel_; }
+    void setEXCEL(const platform::Value &excel) override { oExcel_ = excel; }
+    bool ONTOP() const override { return lOnTop_; }
+    bool QUICKZOOM() const override { return CHKZOOM(); }
 
     // The pages in the order they were added, by tab name.
     QList<platform::Symbol> pageNames() const { return pageNames_; }
     QList<Window *> pages() const { return pages_; }
-    FLSERVER *areaTable() const { return area_.get(); }
+    FLSERVER *areaTable() const override { return area_.get(); }
     FLSERVER *lineTable() const { return lines_.get(); }
     FLSERVER *quantityTable() const { return quantities_.get(); }
 
@@ -90,8 +91,5 @@ private:
 // Creates the balance window: on top as a window of its own, else as an MDI
 // child of owner. Not shown; the caller shows it.
 platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop);
-
-// Fills the project windows' hook for the balance window.
-void registerBalanceWindows();
 
 }  // namespace vandrel

@@ -8,9 +8,8 @@
 #include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
 #include "vandrel/balances/balanceoutput.h"
-#include "vandrel/balances/wdtaflbil.h"
-#include "vandrel/base/balanceicons.h"
 #include "vandrel/projects/balancetables.h"
+#include "vandrel/base/balanceicons.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -113,7 +112,7 @@ WDTAFLBILSCHEMA_VO::WDTAFLBILSCHEMA_VO(Window *owner, int) : MyDataWindow(owner,
 WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA_VO(owner, controlId)
 {
     const platform::gui::WaitCursor wait;
-    if (WDTAFLBIL *w = this->owner())
+    if (BalanceHost *w = host())
         area_ = w->areaTable();
     if (area_)
         decimals_ = BalanceFields(*area_).decimals;
@@ -149,11 +148,6 @@ const platform::gui::Handlers &WDTAFLBILSCHEMA::handlers() const
                                                    VANDREL_HANDLER(WDTAFLBILSCHEMA, PBEXCEL),
                                                });
     return table;
-}
-
-WDTAFLBIL *WDTAFLBILSCHEMA::owner() const
-{
-    return dynamic_cast<WDTAFLBIL *>(Owner());
 }
 
 void WDTAFLBILSCHEMA::FILLSCHEMATA()
@@ -325,7 +319,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
 void WDTAFLBILSCHEMA::TreeViewSelectionChanged(const platform::gui::TreeViewSelectionEvent &e)
 {
     WDTAFLBILSCHEMA_VO::TreeViewSelectionChanged(e);
-    const WDTAFLBIL *w = owner();
+    const BalanceHost *w = host();
     if (!w || !w->ONTOP() || !w->QUICKZOOM() || !e.newItem)
         return;
     const QString id = platform::RTrim(e.newItem->GetValue().toString());
@@ -391,7 +385,7 @@ bool WDTAFLBILSCHEMA::PBDRUCKEN()
     const QString schema = oFlBil_->Used() && !oFlBil_->EoF()
                                ? platform::AllTrim(oFlBil_->FieldGet(Symbol("NAME")).toString())
                                : QString();
-    const WDTAFLBIL *w = owner();
+    const BalanceHost *w = host();
     report.SetSubject(QStringLiteral("Schema: ") + schema +
                       (w ? QStringLiteral("    ") + balanceSubject(w->DATEINAME()) : QString()));
     const bool shown = report.IsValid() && report.PrintPreview(QStringLiteral("Flächenbilanz"),
@@ -405,7 +399,7 @@ bool WDTAFLBILSCHEMA::PBDRUCKEN()
 void WDTAFLBILSCHEMA::PBEXCEL()
 {
     const QList<SchemaPrintEntry> entries = GETPRINTARRAY();
-    WDTAFLBIL *window = owner();
+    BalanceHost *window = host();
     if (entries.isEmpty() || !window)
         return;
     // The window keeps one spreadsheet application for all its pages.

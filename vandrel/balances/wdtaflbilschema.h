@@ -7,6 +7,7 @@
 // through "FlBilSch.rpt" and written as sheet 4 of the window's workbook.
 
 #include "tolvadb/dbflbil.h"
+#include "vandrel/balances/balancehost.h"
 #include "vexaclas/mydatawindow.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 
 namespace vandrel {
 
-class WDTAFLBIL;
 class FLSERVER;
 
 class WDTAFLBILSCHEMA_VO : public vexaclas::MyDataWindow {
@@ -81,7 +81,7 @@ public:
     QString itemText(const SchemaNode &node) const;
 
 private:
-    WDTAFLBIL *owner() const;
+    BalanceHost *host() const { return BalanceHost::of(*this); }
 
     FLSERVER *area_ = nullptr;
     std::unique_ptr<tolvadb::dbFlBil> oFlBil_;

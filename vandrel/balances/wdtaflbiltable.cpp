@@ -4,7 +4,6 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "vandrel/balances/balanceoutput.h"
-#include "vandrel/balances/wdtaflbil.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -69,8 +68,8 @@ WDTAFLBILTABLE_VO::WDTAFLBILTABLE_VO(Window *owner, int) : MyDataWindow(owner, p
 WDTAFLBILTABLE::WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
     : WDTAFLBILTABLE_VO(owner, controlId), table_(table)
 {
-    if (!table_ && this->owner())
-        table_ = this->owner()->areaTable();
+    if (!table_ && host())
+        table_ = host()->areaTable();
     vexaclas::MyListView *lv = ui.LVBILANZ;
     lv->setFrameShape(QFrame::StyledPanel);
     lv->reportView()->header()->setSectionsClickable(false);
@@ -97,21 +96,16 @@ const platform::gui::Handlers &WDTAFLBILTABLE::handlers() const
     return table;
 }
 
-WDTAFLBIL *WDTAFLBILTABLE::owner() const
-{
-    return dynamic_cast<WDTAFLBIL *>(Owner());
-}
-
 void WDTAFLBILTABLE::printTable(BalanceKind kind)
 {
     if (table_ && table_->Used())
-        printBalance(widget(), table_->FileSpec(), kind, owner() ? owner()->DATEINAME() : table_->FileSpec());
+        printBalance(widget(), table_->FileSpec(), kind, host() ? host()->DATEINAME() : table_->FileSpec());
 }
 
 void WDTAFLBILTABLE::exportTable(BalanceKind kind)
 {
     // The window keeps one spreadsheet application for all its pages.
-    WDTAFLBIL *window = owner();
+    BalanceHost *window = host();
     if (!window || !table_ || !table_->Used())
         return;
     exportBalance(*balanceApplication(*window), *table_, kind, window->DATEINAME(), widget());
@@ -186,7 +180,7 @@ void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseE
         if (seekWholeKey(*table_, Symbol("CODE_NR"), key)) {
             // The clicked row's own object, also where rows share the key.
             cObjId_ = platform::RTrim(e.item->GetText(Symbol("OBJEKT_ID")));
-            const WDTAFLBIL *o = owner();
+            const BalanceHost *o = host();
             if (o && o->ONTOP() && o->QUICKZOOM())
                 zoomHostTo(cObjId_);
         } else {
@@ -199,7 +193,7 @@ void WDTAFLBILTABLE::ListViewMouseButtonDown(const platform::gui::ListViewMouseE
 
 void WDTAFLBILTABLE::CHKPBZEIGEN()
 {
-    const WDTAFLBIL *o = owner();
+    const BalanceHost *o = host();
     ui.PBZEIGEN->setEnabled(!cObjId_.isEmpty() && !(o && o->QUICKZOOM()));
 }
 

@@ -5,6 +5,7 @@
 // AutoZoom on); "&Zeigen..." zooms on demand. The outputs put the table out
 // as a detail and a per-key cumulated statement.
 
+#include "vandrel/balances/balancehost.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/projects/balancetables.h"
 #include "vexaclas/mydatawindow.h"
@@ -12,8 +13,6 @@
 #include "ui_wdtaflbiltable_vo.h"
 
 namespace vandrel {
-
-class WDTAFLBIL;
 
 class WDTAFLBILTABLE_VO : public vexaclas::MyDataWindow {
     Q_OBJECT
@@ -54,7 +53,7 @@ public:
     static QString clipboardText(FLSERVER &table, BalanceKind kind);
 
 protected:
-    WDTAFLBIL *owner() const;
+    BalanceHost *host() const { return BalanceHost::of(*this); }
     // Print and spreadsheet output of the page's table as the kind.
     void printTable(BalanceKind kind);
     void exportTable(BalanceKind kind);

@@ -10,6 +10,7 @@
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
 #include "vandrel/base/programfolders.h"
+#include "vandrel/base/services.h"
 #include "vexaclas/fontpersist.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
@@ -118,8 +119,8 @@ void INITGLOBALS()
     g.programErrorHandler = Value::block([](const std::vector<Value> &) { return Value(); },
                                          QStringLiteral("{|e| OLEERROR(e)}"));
     // 10. CAD host.
-    if (hostStarter())
-        hostStarter()();
+    if (services().hostStarter)
+        services().hostStarter();
     else
         LOGGING(QStringLiteral("AutoCAD Map wird nicht gestartet: keine Verbindung zum CAD-Programm eingerichtet."));
     // 11. Edit brushes.

@@ -1,7 +1,6 @@
 #include "zemtddeserver.h"
 
 #include "acadhost.h"
-#include "zemtddeservice.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
@@ -18,6 +17,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
+#include "vandrel/base/services.h"
 #include "vexaclas/globals.h"
 
 #include <QApplication>
@@ -170,7 +170,14 @@ ZEMT_DDESERVER &ZEMT_DDESERVER::INIT(const QString &serviceName, ZemtOwner owner
 
 bool ZEMT_DDESERVER::serveOnBus(QDBusConnection connection)
 {
-    bus_ = std::make_unique<ZemtDdeService>(*this, service_, connection);
+    CoreDdeService::Core core;
+    // An execute whose write failed reaches the client as not processed.
+    core.execute = [this](const QString &topic, const QString &command) { return EXECUTEREQUEST(topic, command); };
+    core.request = [this](const QString &topic, const QString &item) { return DATAREQUEST(topic, item); };
+    core.poke = [this](const QString &topic, const QString &item, const QString &data) {
+        return DATAUPDATE(topic, item, data);
+    };
+    bus_.reset(new CoreDdeService(std::move(core), service_, connection));
     if (!bus_->isRunning()) {
         bus_.reset();
         return false;
@@ -265,7 +272,8 @@ void ZEMT_DDESERVER::DESTROY()
 
 void ZEMT_DDESERVER::createPopup()
 {
-    popup_ = owner_.newFsPopup ? owner_.newFsPopup(*this, owner_.application, catalogue_.get()) : nullptr;
+    const ApplicationDdeParts &parts = services().applicationDde;
+    popup_ = parts.newFsPopup ? parts.newFsPopup(*this, owner_.application, catalogue_.get()) : nullptr;
     popupVisible_ = false;
 }
 
@@ -363,8 +371,8 @@ void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 
 void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
 {
-    if (!codeMap_ && owner_.openCodeMap)
-        codeMap_ = owner_.openCodeMap();
+    if (!codeMap_ && services().applicationDde.openCodeMap)
+        codeMap_ = services().applicationDde.openCodeMap();
     if (!codeMap_)
         return;
     codeMap_->SetOrder(order);
@@ -581,7 +589,10 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         // change this table.
         const QString name = sachDatei_;
         const platform::xbase::FieldList fields = sachFelder_;
+        const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("create"), name + kCrLf + QString::number(fields.size()));
+        if (!*alive)
+            return true;  // the program is closing: nothing more is done
         const QString file = sachFile(name);
         if (file.isEmpty()) {
             refuseSachName(name);
@@ -606,7 +617,10 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
             sachFelder_.clear();
         openSachDaten(file);
     } else if (c.verb == u"OPEN") {
+        const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("open"), c.argument);
+        if (!*alive)
+            return true;  // the program is closing: nothing more is done
         const QString file = sachFile(c.argument);
         if (file.isEmpty()) {
             refuseSachName(c.argument);

@@ -4,10 +4,12 @@
 // assignments and the attribute tables with executes and reads their fields
 // as request items. ZEMT_DDESERVER is the transport-neutral core: it maps
 // (topic, command) to an action and (topic, item) to a reply text. serveOnBus
-// puts the DDE service of platform/bus in front of it.
+// puts the DDE service in front of it (CoreDdeService, as for the projects'
+// servers).
 
 #include "platform/core/value.h"
 #include "platform/xbase/field.h"
+#include "vandrel/base/ddeservice.h"
 
 #include <QDBusConnection>
 #include <QFile>
@@ -34,7 +36,6 @@ class dbNutzZuOrd;
 namespace vandrel {
 
 class ZEMT_DDESERVER;
-class ZemtDdeService;
 
 // The designation tool window as its DDE server sees it.
 class FsPopup {
@@ -55,18 +56,16 @@ public:
     virtual void DESTROY() = 0;
 };
 
-// What the server needs of the program around it. The main window fills it
-// (startZemtDdeServer); tests fill what they exercise. Empty hooks do nothing.
+// What the server needs of the main window around it. The main window fills
+// it (startZemtDdeServer); tests fill what they exercise. Empty hooks do
+// nothing. The tool window and the code map come from the catalogue
+// (services().applicationDde).
 struct ZemtOwner {
     platform::gui::Window *window = nullptr;       // OWNER: the main window
     platform::gui::Window *application = nullptr;  // owner of the tool window
     std::function<QString()> activeProject;        // AKTIVESPROJEKT
     std::function<void(const QString &law)> showGesetze;
     std::function<void()> showInfo;  // the about window without owner
-    // The designation tool window and the code map PD_CODE.DBF (subsystem 6).
-    std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
-        newFsPopup;
-    std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
 };
 
 // The value text of a catalogue field: text and memo trimmed at the right;
@@ -182,7 +181,8 @@ private:
     QFile log_;
     QString logPath_;
     std::vector<Topic> topics_;
-    std::unique_ptr<ZemtDdeService> bus_;
+    DdeServiceHandle bus_;
+    CoreLife life_;
     bool destroyed_ = false;
 };
 

@@ -1,13 +1,5 @@
 #pragma once
-// The catalogue's part of the program. Its windows opened from the main menu
-// (WDTAOBJVERW, WDTAOBJEKTPROFIL) are registered here, and the project
-// window's object list (WEXPLOBJTOP); it updates the catalogues at start and
-// has the start check rebuild the current catalogue's indexes. (The
-// designation tool window belongs to the application DDE server:
-// useCatalogueParts. The master catalogue window WDTAFESTSETZ is a record
-// window of the shell and registered there.)
-
-#include "vandrel/base/programcontext.h"
+// Registering the catalogue's windows that open on a table of their own.
 
 #include "platform/gui/window.h"
 
@@ -26,9 +18,5 @@ void registerOpenedWindow(const char *name)
         return nullptr;
     });
 }
-
-
-// Registers the catalogue's windows and hooks; the composition root calls it once.
-void registerCatalogueWindows(StartServices &start);
 
 }  // namespace vandrel

@@ -13,21 +13,6 @@ namespace vandrel {
 
 using platform::Symbol;
 
-namespace {
-
-WEXPLFSTOP::CommandSender &commandSender()
-{
-    static WEXPLFSTOP::CommandSender sender;
-    return sender;
-}
-
-}  // namespace
-
-void WEXPLFSTOP::setCommandSender(CommandSender sender)
-{
-    commandSender() = std::move(sender);
-}
-
 platform::gui::Menu *MNUEXPLFSTOP(platform::gui::Window *owner)
 {
     auto *menu = new platform::gui::Menu(owner ? owner->widget() : nullptr);
@@ -121,8 +106,8 @@ void WEXPLFSTOP::ACADCMD()
     // still escapes is tried again a few times, never without end.
     for (int attempt = 0; attempt < kDrawAttempts; ++attempt) {
         try {
-            if (commandSender())
-                commandSender()(command);
+            if (const auto &send = services().toolWindowCommands)
+                send(command);
             else
                 vandrel::ACADCMD(command);
             return;
@@ -172,17 +157,19 @@ void WEXPLFSTOP::Destroy()
     ExplorerWindow::Destroy();
 }
 
-void useCatalogueParts(ZemtOwner &owner)
+ApplicationDdeParts catalogueDdeParts()
 {
-    owner.newFsPopup = [](ZEMT_DDESERVER &server, platform::gui::Window *application,
+    ApplicationDdeParts parts;
+    parts.newFsPopup = [](ZEMT_DDESERVER &server, platform::gui::Window *application,
                           tolvadb::dbFestsetz *catalogue) -> FsPopup * {
         return new WEXPLFSTOP(application, catalogue, &server);
     };
-    owner.openCodeMap = []() -> std::unique_ptr<outside::vexaserv::MyServer> {
+    parts.openCodeMap = []() -> std::unique_ptr<outside::vexaserv::MyServer> {
         auto map = std::make_unique<dbCodeUpdate>();
         map->Init();
         return map;
     };
+    return parts;
 }
 
 }  // namespace vandrel

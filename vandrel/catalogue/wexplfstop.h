@@ -6,6 +6,7 @@
 
 #include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
+#include "vandrel/base/services.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 
 #include <QPointer>
@@ -32,9 +33,6 @@ class WEXPLFSTOP : public platform::gui::ExplorerWindow, public FsPopup {
 public:
     // How often the draw command is sent when the send itself fails.
     static constexpr int kDrawAttempts = 3;
-    // Sends a command to the CAD host; ACADCMD unless a test puts another in.
-    using CommandSender = std::function<void(const QString &command)>;
-    static void setCommandSender(CommandSender sender);
 
     WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ZEMT_DDESERVER *ddeServer);
     const platform::gui::Handlers &handlers() const override;
@@ -72,7 +70,8 @@ private:
     QPointer<platform::gui::Menu> menu_;
 };
 
-// Gives the application DDE server its tool window and code map.
-void useCatalogueParts(ZemtOwner &owner);
+// What the application DDE server takes of the catalogue: this tool window
+// and the code map.
+ApplicationDdeParts catalogueDdeParts();
 
 }  // namespace vandrel

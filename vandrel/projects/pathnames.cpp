@@ -1,6 +1,7 @@
 #include "vandrel/projects/pathnames.h"
 
 #include "platform/gui/window.h"
+#include "vandrel/base/services.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -36,18 +37,7 @@ QString desktopChooser(QWidget *owner, const QString &title)
     return chosen;
 }
 
-FolderChooser &chooser()
-{
-    static FolderChooser current;
-    return current;
-}
-
 }  // namespace
-
-void setFolderChooser(FolderChooser c)
-{
-    chooser() = std::move(c);
-}
 
 MYSELDIR::MYSELDIR(platform::gui::Window *owner, const QString &title)
     : owner_(owner ? owner->widget() : nullptr), title_(title)
@@ -56,7 +46,8 @@ MYSELDIR::MYSELDIR(platform::gui::Window *owner, const QString &title)
 
 void MYSELDIR::SHOW()
 {
-    path_ = chooser() ? chooser()(owner_, title_) : desktopChooser(owner_, title_);
+    const FolderChooser &chooser = services().folderChooser;
+    path_ = chooser ? chooser(owner_, title_) : desktopChooser(owner_, title_);
     // Only the root keeps its final "/".
     while (path_.size() > 1 && path_.endsWith(u'/'))
         path_.chop(1);

@@ -19,12 +19,6 @@ namespace vandrel {
 // are taken as ordinary characters.
 QString MAKEFULLPATHNAME(const QString &path);
 
-// Shows a folder chooser and answers the chosen folder as the desktop gives it
-// ("/" for the root, other folders without a final "/"), or "" on cancel.
-using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
-// Replaces the chooser (tests); an empty one restores the desktop's.
-void setFolderChooser(FolderChooser chooser);
-
 class MYSELDIR {
 public:
     // No owner: the chooser has no parent window. An empty title leaves the

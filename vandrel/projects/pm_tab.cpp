@@ -2,7 +2,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 #include "vandrel/projects/defaultprogram.h"
 #include "vandrel/projects/filelistpages.h"
 #include "vandrel/projects/pm_menu.h"
@@ -241,7 +241,7 @@ void PM_TAB::PB_BEARBEITEN()
         return;
     // The name as the folder spells it, when the file is there.
     const QString found = platform::findExisting(listed + name);
-    desktopServices().open(QUrl::fromLocalFile(found.isEmpty() ? listed + name : found));
+    services().desktop.open(QUrl::fromLocalFile(found.isEmpty() ? listed + name : found));
 }
 
 void PM_TAB::PB_NEU()
@@ -277,7 +277,7 @@ void PM_TAB::PB_NEU()
         return;
     }
     // The entry may name a program that is not installed (any more).
-    if (!desktopServices().start(command.front(), listed, command.mid(1)))
+    if (!services().desktop.start(command.front(), listed, command.mid(1)))
         platform::warningBox(kNewCaption,
                              QStringLiteral("Das Programm\r\n") + command.front() +
                                  QStringLiteral("\r\nkann nicht gestartet werden."),

@@ -14,55 +14,6 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 
-// The bus in front of the core. The window, and the core with it, may go
-// while a callback waits in a modal box: the service then outlives the
-// callbacks on the stack and deletes itself after the last one.
-class ProjektDdeService : public platform::bus::DdeServer {
-public:
-    ProjektDdeService(PROJEKTDDESERVER &core, const QString &service, QDBusConnection connection)
-        : DdeServer(service, connection), core_(&core)
-    {
-    }
-    // Ends the service; the object goes once no callback runs in it.
-    void retire()
-    {
-        stop();
-        core_ = nullptr;
-        if (depth_ == 0)
-            deleteLater();
-    }
-
-protected:
-    bool executeRequest(const platform::bus::DdeEvent &event) override
-    {
-        Running running(*this);
-        return core_ && core_->EXECUTEREQUEST(event.topic, event.data);
-    }
-    std::optional<QString> dataRequest(const platform::bus::DdeEvent &event) override
-    {
-        Running running(*this);
-        return core_ ? core_->DATAREQUEST(event.topic, event.item) : std::optional<QString>(QString());
-    }
-    bool dataUpdate(const platform::bus::DdeEvent &event) override
-    {
-        Running running(*this);
-        return core_ && core_->DATAUPDATE(event.topic, event.item, event.data);
-    }
-
-private:
-    struct Running {
-        explicit Running(ProjektDdeService &s) : service(s) { ++service.depth_; }
-        ~Running()
-        {
-            if (--service.depth_ == 0 && !service.core_)
-                service.deleteLater();
-        }
-        ProjektDdeService &service;
-    };
-    PROJEKTDDESERVER *core_;
-    int depth_ = 0;
-};
-
 namespace {
 
 const char *const kFolderItems[] = {"Z_PFAD", "R_PFAD", "T_PFAD", "S_PFAD", "M_PFAD", "K_PFAD"};
@@ -87,20 +38,25 @@ QString PROJEKTDDESERVER::serviceNameFor(const QString &project)
 }
 
 PROJEKTDDESERVER::PROJEKTDDESERVER(const QString &project, Folders folders)
-    : service_(serviceNameFor(project)), folders_(std::move(folders)), alive_(std::make_shared<bool>(true))
+    : service_(serviceNameFor(project)), folders_(std::move(folders))
 {
     INITTOPICS();
 }
 
 PROJEKTDDESERVER::~PROJEKTDDESERVER()
 {
-    *alive_ = false;
     DESTROY();
 }
 
 bool PROJEKTDDESERVER::serveOnBus(QDBusConnection connection)
 {
-    bus_ = std::make_unique<ProjektDdeService>(*this, service_, connection);
+    CoreDdeService::Core core;
+    core.execute = [this](const QString &topic, const QString &command) { return EXECUTEREQUEST(topic, command); };
+    core.request = [this](const QString &topic, const QString &item) { return DATAREQUEST(topic, item); };
+    core.poke = [this](const QString &topic, const QString &item, const QString &data) {
+        return DATAUPDATE(topic, item, data);
+    };
+    bus_.reset(new CoreDdeService(std::move(core), service_, connection));
     if (!bus_->isRunning()) {
         bus_.reset();
         LOGGING(QStringLiteral("DDE-Server ") + service_ + QStringLiteral(" konnte nicht gestartet werden"));
@@ -134,8 +90,7 @@ void PROJEKTDDESERVER::INITTOPICS(const QString &topicList)
 
 void PROJEKTDDESERVER::DESTROY()
 {
-    if (bus_)
-        bus_.release()->retire();
+    bus_.reset();
     if (table_)
         table_->Close();
     table_.reset();
@@ -152,7 +107,7 @@ bool PROJEKTDDESERVER::refuse(const QString &why)
     return false;
 }
 
-bool PROJEKTDDESERVER::afterBox(const std::shared_ptr<bool> &alive)
+bool PROJEKTDDESERVER::afterBox(const std::shared_ptr<const bool> &alive)
 {
     return *alive;
 }
@@ -202,7 +157,7 @@ bool PROJEKTDDESERVER::EXECUTEREQUEST(const QString &topic, const QString &comma
 
 bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f)
 {
-    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<const bool> alive = life_.token();
     if (verb == u"INIT") {
         const QString dir = folder();
         for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[2]), balanceDecimalsFault(f[1]),

@@ -3,12 +3,13 @@
 // folders, topic FLAECHEN creates, opens, fills, walks and closes a balance
 // table of a drawing and answers the fields of its current row, topic LINK
 // takes one command that does nothing. PROJEKTDDESERVER is the
-// transport-neutral core; serveOnBus puts the DDE service of platform/bus in
+// transport-neutral core; serveOnBus puts the DDE service (CoreDdeService) in
 // front of it. Its balance table is its own, apart from the project window's
 // automation slot.
 
 #include "outside/vexaserv/servers.h"
 #include "platform/bus/dde.h"
+#include "vandrel/base/ddeservice.h"
 
 #include <QDBusConnection>
 #include <QString>
@@ -21,7 +22,6 @@
 namespace vandrel {
 
 class FLSERVER;
-class ProjektDdeService;
 
 class PROJEKTDDESERVER {
 public:
@@ -71,7 +71,7 @@ private:
     bool refuse(const QString &why);
     // A modal box ran an event loop in which the project window, and this
     // server with it, may have gone: false then, and nothing may be touched.
-    static bool afterBox(const std::shared_ptr<bool> &alive);
+    static bool afterBox(const std::shared_ptr<const bool> &alive);
     // Why the table could not be opened (nothing is held then), or nullopt.
     std::optional<QString> openTable(const QString &base);
     // Shows the box naming the damage and answers false.
@@ -85,8 +85,8 @@ private:
     std::vector<Topic> topics_;
     std::unique_ptr<FLSERVER> table_;
     QString tableName_;
-    std::unique_ptr<ProjektDdeService> bus_;  // released to retire itself
-    std::shared_ptr<bool> alive_;
+    DdeServiceHandle bus_;
+    CoreLife life_;
 };
 
 // A table linking the objects of drawings (Z_NAME, OBJ_ID, LINKFILE,

@@ -6,7 +6,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "tolvadb/dbzeichn.h"
-#include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/cadlink/acadhost.h"
@@ -167,7 +167,7 @@ void TAB_ZEICHN::PBFLAECHE()
     const QString file = balanceTableFile();
     if (file.isEmpty())
         return;
-    const DrawingWindowFactory &factory = drawingWindowFactory();
+    const DrawingWindowFactory &factory = services().drawingWindows;
     if (!factory.balance) {
         LOGGING(QStringLiteral("Die Flächenbilanz ist in dieser Version nicht enthalten."));
         return;

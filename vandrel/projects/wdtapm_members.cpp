@@ -9,7 +9,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/dbfestsetz.h"
-#include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/projects/balancetables.h"
 
@@ -288,7 +288,7 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
         if (Window *old = liveWindow(held))
             old->EndWindow();
         checkAlive(self);
-        const DrawingWindowFactory &factory = drawingWindowFactory();
+        const DrawingWindowFactory &factory = services().drawingWindows;
         Window *w = nullptr;
         if (balance && factory.balance)
             w = factory.balance(platform::folderValue(folder) + QStringLiteral("FL_") + drawing +

@@ -2,6 +2,7 @@
 
 #include "dbstructure.h"
 
+#include "vandrel/base/services.h"
 #include "vandrel/catalogue/wdlgupdateobjektdbs.h"
 
 #include "platform/core/cp1252.h"
@@ -85,16 +86,10 @@ QString withoutDbfExtension(const QString &file)
     return name;
 }
 
-std::function<void(UpgradeStage)> &stageHook()
-{
-    static std::function<void(UpgradeStage)> hook;
-    return hook;
-}
-
 void reachStage(UpgradeStage stage)
 {
-    if (stageHook())
-        stageHook()(stage);
+    if (const auto &hook = services().upgradeStage)
+        hook(stage);
 }
 
 void reportUpgradeFailure(const QString &base)
@@ -192,11 +187,6 @@ private:
 };
 
 }  // namespace
-
-void setUpgradeStageHook(std::function<void(UpgradeStage)> hook)
-{
-    stageHook() = std::move(hook);
-}
 
 QString upgradeStatusText(int field, int fields, long record, long records)
 {

@@ -40,12 +40,6 @@ public:
     void finishStructureUpgrade(MyServer &server, const QString &file) override;
 };
 
-// The passes of an upgrade, for a test seam that stops it there as a crash
-// would: the new table is filled but its defaults are not, the new table is
-// complete and about to be swapped in, the swap is done.
-enum class UpgradeStage { Building, Swapping, Swapped };
-void setUpgradeStageHook(std::function<void(UpgradeStage)> hook);
-
 // Installs the dictionary as every server's extension (once per process).
 void installDataDictionary();
 

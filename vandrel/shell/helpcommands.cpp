@@ -9,6 +9,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/base/utilities.h"
+#include "vandrel/base/services.h"
 #include "vandrel/shell/wdlglizenz.h"
 #include "ui_wdlglizenz_vo.h"
 
@@ -51,7 +52,7 @@ bool openHelpFile(const QString &folder, const QString &name, const QString &cap
     const QString path = platform::findExisting(platform::joinPath(folder, name));
     if (path.isEmpty())
         return false;
-    if (desktopServices().open(QUrl::fromLocalFile(path)))
+    if (services().desktop.open(QUrl::fromLocalFile(path)))
         return true;
     LOGGING(QStringLiteral("Kein Programm öffnet ") + path);
     platform::warningBox(caption, QStringLiteral("Ich konnte die Datei\r\n") + path +

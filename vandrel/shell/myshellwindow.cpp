@@ -8,13 +8,13 @@
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/startextern.h"
 #include "vandrel/base/programglobals.h"
+#include "vandrel/base/resources.h"
 #include "vandrel/base/utilities.h"
+#include "vandrel/base/services.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/projects/drawingregister.h"
-#include "vandrel/shell/resources.h"
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
-#include "vandrel/shell/stddatawindow.h"
 #include "vandrel/shell/vdr2000.h"
 #include "vexaclas/registry.h"
 
@@ -273,12 +273,12 @@ QList<STDDATAWINDOW *> STANDARDSHELLWINDOW::recordWindows() const
 
 void STANDARDSHELLWINDOW::DATEIMANAGER()
 {
-    desktopServices().open(QUrl::fromLocalFile(workFolder()));
+    services().desktop.open(QUrl::fromLocalFile(workFolder()));
 }
 
 void STANDARDSHELLWINDOW::EXPLORER()
 {
-    desktopServices().open(QUrl::fromLocalFile(workFolder()));
+    services().desktop.open(QUrl::fromLocalFile(workFolder()));
 }
 
 // ---- MYSHELLWINDOW ----
@@ -431,7 +431,7 @@ MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const 
         if (w && w->mdiFrame() && MdiArea())
             MdiArea()->setActiveSubWindow(w->mdiFrame());
         open->setFocus();
-    } else if (const ProjectWindowFactory &factory = projectWindowFactory(); factory.create) {
+    } else if (const ProjectWindowFactory &factory = services().projectWindow; factory.create) {
         // 4., 5. A new project window.
         CHKZEICHNUNGSDB();
         Window *w = factory.create(this, upper, tab, argument);
@@ -596,7 +596,7 @@ void MYSHELLWINDOW::ANWENDUNGEN_SICAD()
         QProcess::splitCommand(ini->GetString(QStringLiteral("Verzeichnisse"), QStringLiteral("SICAD")));
     if (words.isEmpty())
         return;
-    desktopServices().start(words.front(), QString(), words.mid(1));
+    services().desktop.start(words.front(), QString(), words.mid(1));
 }
 
 void MYSHELLWINDOW::ANWENDUNGEN_EDBS()
@@ -660,8 +660,8 @@ void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG()
 
 void MYSHELLWINDOW::AUTOCADANZEIGEN()
 {
-    if (hostControl().show)
-        hostControl().show();
+    if (services().host.show)
+        services().host.show();
 }
 
 void MYSHELLWINDOW::DATEIPROJEKTEXPLORER()
@@ -741,7 +741,7 @@ void MYSHELLWINDOW::endProgram()
 {
     const QString extras = registryKey("Extras");
     // 3. CAD host.
-    const HostControl &host = hostControl();
+    const HostControl &host = services().host;
     if (host.running && host.running()) {
         bool end = true;
         if (vexaclas::RegistryReadInt(kCurrentUser, extras, QStringLiteral("Allgemein-ACADEnde_Bestätigen")) != 0)

@@ -9,6 +9,7 @@
 #include "platform/gui/statusbar.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
+#include "vandrel/base/stddatawindow.h"
 
 #include <QMap>
 #include <QPointer>
@@ -22,7 +23,6 @@
 
 namespace vandrel {
 
-class STDDATAWINDOW;
 class ZEMT_DDESERVER;
 
 // Command ids of the main menu that code refers to.
@@ -54,7 +54,7 @@ platform::gui::Menu *EMPTYSHELLMENU(platform::gui::Window *owner);
 // noch nicht enthalten." owned by owner.
 void showNotContained(platform::gui::Window *owner);
 
-class STANDARDSHELLWINDOW : public platform::gui::ShellWindow {
+class STANDARDSHELLWINDOW : public platform::gui::ShellWindow, public RecordWindowOwner {
     Q_OBJECT
 public:
     explicit STANDARDSHELLWINDOW(platform::gui::Window *owner = nullptr);
@@ -80,7 +80,7 @@ public:
     void FILEOPEN();
     void FILEPRINTERSETUP();
     STDDATAWINDOW *NEWDATAWINDOW(const QString &file, bool readOnly);
-    void REMOVECHILD(STDDATAWINDOW *window);
+    void REMOVECHILD(STDDATAWINDOW *window) override;
     void CLOSEALL();
     QList<STDDATAWINDOW *> recordWindows() const;
 

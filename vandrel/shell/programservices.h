@@ -1,16 +1,13 @@
 #pragma once
 // The program's composition root: the one place that knows every subsystem
-// library linked into the program. It calls each one's register...Windows()
-// function, which registers the subsystem's window classes and fills its
-// hooks (programcontext.h), and wires what joins several subsystems. The
-// process entry calls it once; tests of the whole program call it too.
-
-#include "vandrel/shell/vdr2000.h"
+// library linked into the program. It calls each folder's register function
+// (register.h), which registers the folder's window classes and fills its
+// hooks in services() (vandrel/base/services.h). The process entry calls it
+// once before START; tests of the whole program call it too.
 
 namespace vandrel {
 
-// Registers the subsystems' windows and hooks and answers the start services
-// for the application object.
-StartServices installProgramServices();
+// Registers the subsystems' windows and fills their hooks.
+void installProgramServices();
 
 }  // namespace vandrel

@@ -4,6 +4,7 @@
 #include "platform/core/filenames.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
+#include "vandrel/base/services.h"
 #include "vexaclas/strarr.h"
 
 #include <QFile>
@@ -56,14 +57,14 @@ void CHKREORG()
         }
     }
     platform::eraseFile(reorg);
-    if (startCheckServers().openAndCloseCatalogue)
-        startCheckServers().openAndCloseCatalogue();
+    if (services().startChecks.openAndCloseCatalogue)
+        services().startChecks.openAndCloseCatalogue();
 }
 
 void CHKFLBILINDEX()
 {
-    if (startCheckServers().openAndCloseBalanceSchemas)
-        startCheckServers().openAndCloseBalanceSchemas();
+    if (services().startChecks.openAndCloseBalanceSchemas)
+        services().startChecks.openAndCloseBalanceSchemas();
     MEMCHECK();
 }
 

@@ -2,8 +2,8 @@
 // The start-up checks that run under the splash before the program globals
 // exist (the deferred erase list REORG.TXT, the balance schemas' indexes, the
 // memory check), and the reorganisation that erases every index file. What
-// they open through the table servers, and the lines of REORG.TXT, are in
-// programcontext.h.
+// they open through the table servers is in services.h, the lines of
+// REORG.TXT in programcontext.h.
 
 #include "vandrel/base/programcontext.h"
 

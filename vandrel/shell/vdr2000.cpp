@@ -7,7 +7,8 @@
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
-#include "vandrel/shell/resources.h"
+#include "vandrel/base/resources.h"
+#include "vandrel/base/services.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
 #include "vexaclas/globals.h"
@@ -35,7 +36,7 @@ public:
 // A project window as automation clients see it; nil for none.
 Value projectAutomation(platform::gui::Window *window)
 {
-    const ProjectWindowFactory &factory = projectWindowFactory();
+    const ProjectWindowFactory &factory = services().projectWindow;
     return window && factory.automation ? factory.automation(window) : Value();
 }
 
@@ -82,7 +83,7 @@ QRect startGeometry()
     return QRect(x, y, width, height);
 }
 
-VDR2000::VDR2000(StartServices services, ProcessInfo process) : services_(std::move(services))
+VDR2000::VDR2000(ProcessInfo process)
 {
     g_application = this;
     com_ = std::make_unique<ComServer>(*this, std::move(process));
@@ -138,8 +139,8 @@ bool VDR2000::StartUp()
 
     // 4. Consistency checks, before the globals exist.
     setSplashText(QStringLiteral("Ich prüfe Datenkonsistenz..."));
-    if (services_.catalogueUpdate)
-        services_.catalogueUpdate();
+    if (const StartServices &start = services().start; start.catalogueUpdate)
+        start.catalogueUpdate();
     CHKREORG();
     CHKFLBILINDEX();
 
@@ -154,8 +155,8 @@ bool VDR2000::StartUp()
     // 7. Errors are results in this program; there is no handler to install.
 
     // 8. Application DDE server.
-    if (services_.ddeServer)
-        services_.ddeServer(shell_);
+    if (const StartServices &start = services().start; start.ddeServer)
+        start.ddeServer(shell_);
     else
         LOGGING(QStringLiteral("DDE-Server ZEMT: noch nicht verfügbar."));
 
@@ -170,7 +171,7 @@ bool VDR2000::StartUp()
     auto status = shell_->GetStatusBar();
     status->SetMessage(QStringLiteral("Plandora Vandrel Manager"));
     status->AddItem(Symbol("DATUM"), 70, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    const QString mapVersion = services_.mapVersion ? services_.mapVersion() : QStringLiteral("?");
+    const QString mapVersion = services().start.mapVersion ? services().start.mapVersion() : QStringLiteral("?");
     status->AddItem(Symbol("MAPVERSION"), 280, QStringLiteral("CAD-Plattform: ") + mapVersion);
     status->AddItem(Symbol("PDVERSION"), 125, GETVERSION());
 
@@ -190,7 +191,7 @@ bool VDR2000::StartUp()
     shell_->setAKTIVESPROJEKT(QString());
 
     // 18. Project register.
-    const bool registerOk = services_.projectRegisterCheck ? services_.projectRegisterCheck() : true;
+    const bool registerOk = services().start.projectRegisterCheck ? services().start.projectRegisterCheck() : true;
     if (!registerOk) {
         // The program cannot work without its project register: say which
         // file, release everything and leave the CAD host as a normal end does.
@@ -300,9 +301,9 @@ void VDR2000::quitApplication()
     QApplication::quit();
 }
 
-int START(StartServices services)
+int START()
 {
-    VDR2000 application(std::move(services));
+    VDR2000 application;
     if (application.registrationExit())
         return application.exitCode();
     return application.START();

@@ -4,7 +4,7 @@
 // (run-time settings, main window, splash, consistency checks, program
 // globals, DDE server, geometry, status bar, menu additions, project-register
 // check), the message loop and the end. What it calls of the other
-// subsystems comes as StartServices (programcontext.h).
+// subsystems are the start hooks of services() (vandrel/base/services.h).
 
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/myshellwindow.h"
@@ -31,7 +31,7 @@ std::shared_ptr<platform::bus::AutomationObject> shellAutomation(MYSHELLWINDOW *
 
 class VDR2000 final : public ApplicationState {
 public:
-    explicit VDR2000(StartServices services = {}, ProcessInfo process = ProcessInfo::current());
+    explicit VDR2000(ProcessInfo process = ProcessInfo::current());
     ~VDR2000() override;
 
     static VDR2000 *current();
@@ -63,7 +63,6 @@ private:
     void setSplashText(const QString &text);
     void shutdownCom();
 
-    StartServices services_;
     std::unique_ptr<ComServer> com_;
     std::shared_ptr<ApplicationMembers> members_;
     std::shared_ptr<platform::bus::AutomationObject> windowObject_;
@@ -76,6 +75,6 @@ private:
 
 // The start routine of the process entry: the application object, then its
 // start-up sequence unless a registration switch ended the program.
-int START(StartServices services = {});
+int START();
 
 }  // namespace vandrel

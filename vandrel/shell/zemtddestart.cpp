@@ -4,7 +4,6 @@
 #include "vandrel/base/programglobals.h"
 
 #include "vandrel/cadlink/zemtddeserver.h"
-#include "vandrel/catalogue/wexplfstop.h"
 
 #include <QPointer>
 
@@ -24,7 +23,6 @@ ZEMT_DDESERVER *startZemtDdeServer(MYSHELLWINDOW *shell)
         if (window)
             window->SHOWINFO();
     };
-    useCatalogueParts(owner);
     server->INIT(QStringLiteral("ZEMT"), std::move(owner));
     if (!server->serveOnBus())
         LOGGING(QStringLiteral("DDE-Server ZEMT konnte nicht gestartet werden"));

@@ -13,6 +13,7 @@
 #include "vandrel/shell/datadictionary.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/services.h"
 
 #include <QTemporaryDir>
 
@@ -327,7 +328,7 @@ class InterruptedUpgrade : public CatalogueServers, public ::testing::WithParamI
 protected:
     void TearDown() override
     {
-        vandrel::setUpgradeStageHook({});
+        vandrel::services().upgradeStage = {};
         CatalogueServers::TearDown();
     }
 };
@@ -366,13 +367,13 @@ TEST_P(InterruptedUpgrade, IsFinishedAtTheNextStart)
         const vandrel::UpgradeStage stop = cut == Cut::Building   ? vandrel::UpgradeStage::Building
                                            : cut == Cut::Swapping ? vandrel::UpgradeStage::Swapping
                                                                   : vandrel::UpgradeStage::Swapped;
-        vandrel::setUpgradeStageHook([stop](vandrel::UpgradeStage stage) {
+        vandrel::services().upgradeStage = [stop](vandrel::UpgradeStage stage) {
             if (stage == stop)
                 throw Killed{};
-        });
+        };
         dbFestsetz crashed;
         EXPECT_THROW(crashed.Init("ZEMTSTD"), Killed);
-        vandrel::setUpgradeStageHook({});
+        vandrel::services().upgradeStage = {};
     }
 
     {

@@ -20,6 +20,7 @@
 #include "vandrel/balances/wdtaflbildef.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vexaclas/wdlgeingabe.h"
+#include "vandrel/balances/register.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -128,7 +129,7 @@ protected:
         tolvadb::dbFestsetz().ChkStdDBF();
         makeCatalogue();
         makeSchemas();
-        vandrel::registerBalanceWindows();
+        vandrel::registerBalances(vandrel::services());
     }
     void TearDown() override
     {

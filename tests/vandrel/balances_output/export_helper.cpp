@@ -5,6 +5,7 @@
 #include "platform/gui/application.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 
 #include <QApplication>
 #include <QUrl>
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
         opened = url.toLocalFile();
         return true;
     };
-    vandrel::setDesktopServices(desktop);
+    vandrel::services().desktop = desktop;
     auto *window = new vandrel::WDTAFLBIL(nullptr, QString::fromLocal8Bit(argv[1]));
     window->PBEXCEL();
     window->EndWindow();

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/qtprint.h"
+#include "vandrel/base/services.h"
 
 using namespace vandrel;
 using platform::Symbol;
@@ -58,11 +59,11 @@ protected:
             opened << url.toLocalFile();
             return true;
         };
-        setDesktopServices(desktop);
+        services().desktop = desktop;
     }
     void TearDown() override
     {
-        setDesktopServices({});
+        services().desktop = {};
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();

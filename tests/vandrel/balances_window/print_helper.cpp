@@ -10,6 +10,7 @@
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/base/programcontext.h"
+#include "vandrel/balances/register.h"
 
 #include <cstdio>
 #include <iostream>
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
         std::getline(std::cin, line);
         return platform::report::renderPdf(r, pdf);
     });
-    vandrel::registerBalanceWindows();
+    vandrel::registerBalances(vandrel::services());
     auto *window = new vandrel::WDTAFLBIL(nullptr, QString::fromLocal8Bit(argv[2]));
     const qsizetype tree = window->pageNames().indexOf(platform::Symbol("TREE"));
     auto *page = tree < 0 ? nullptr : dynamic_cast<vandrel::WDTAFLBILSCHEMA *>(window->pages()[tree]);

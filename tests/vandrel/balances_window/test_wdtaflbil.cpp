@@ -13,6 +13,8 @@
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
 #include "platform/xbase/table.h"
+#include "vandrel/base/services.h"
+#include "vandrel/balances/register.h"
 
 #include <QApplication>
 #include <QDir>
@@ -325,9 +327,9 @@ TEST_F(BalanceWindowTest, OnlyThePrefixOfTheFileNameNamesTheOtherTables)
 TEST_F(BalanceWindowTest, TheProjectWindowsHookOpensTheWindowOnTop)
 {
     makeTable("FL", Table::Rows);
-    registerBalanceWindows();
-    platform::gui::Window *w = drawingWindowFactory().balance(areaPath(), true);
-    setDrawingWindowFactory({});
+    registerBalances(services());
+    platform::gui::Window *w = services().drawingWindows.balance(areaPath(), true);
+    services().drawingWindows = {};
     auto *balance = dynamic_cast<WDTAFLBIL *>(w);
     ASSERT_TRUE(balance);
     windows << w->widget();

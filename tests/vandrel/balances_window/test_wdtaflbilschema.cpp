@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/qtprint.h"
+#include "vandrel/base/services.h"
+#include "vandrel/balances/register.h"
 
 using namespace vandrel;
 using platform::Symbol;
@@ -88,7 +90,8 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(folder()));
         platform::xbase::setProgramDirectory(dir.path());
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { sent << QStringLiteral("SHOW"); }});
+        services().hostCommands = {[this](const QString &c) { sent << c; },
+                                   [this] { sent << QStringLiteral("SHOW"); }};
         // Work folders of the printouts go here, where the test sees them.
         tmpBefore = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(tmp.path()));
@@ -97,17 +100,17 @@ protected:
             opened << url.toLocalFile();
             return true;
         };
-        setDesktopServices(desktop);
+        services().desktop = desktop;
     }
     void TearDown() override
     {
         platform::report::setPreviewService({});
-        setDesktopServices({});
+        services().desktop = {};
         qputenv("TMPDIR", tmpBefore);
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
-        setHostCommandSink({});
+        services().hostCommands = {};
         platform::xbase::setProgramDirectory({});
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
@@ -157,7 +160,7 @@ protected:
     {
         vexaclas::Class_HKCU().WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"),
                                            quickZoom ? QStringLiteral("1") : QStringLiteral("0"));
-        registerBalanceWindows();
+        registerBalances(services());
         auto *w = new WDTAFLBIL(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILSCHEMA"));
         windows << w->widget();

@@ -3,6 +3,7 @@
 
 #include "platform/gui/treeview.h"
 #include "vandrel/catalogue/keytree.h"
+#include "vandrel/base/services.h"
 
 #include <QTimer>
 
@@ -151,7 +152,7 @@ TEST_F(ZemtTest, DrawCommandSendsTheKeyAndLeavesTheCatalogueOnIt)
 {
     start();
     QStringList sent;
-    WEXPLFSTOP::setCommandSender([&](const QString &c) { sent.append(c); });
+    services().toolWindowCommands = [&](const QString &c) { sent.append(c); };
     auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
     ASSERT_TRUE(popup);
     platform::gui::Menu *menu = popup->contextMenu();
@@ -190,10 +191,10 @@ TEST_F(ZemtTest, DrawCommandGivesUpAfterAFewFailedSends)
 {
     start();
     int calls = 0;
-    WEXPLFSTOP::setCommandSender([&](const QString &) {
+    services().toolWindowCommands = [&](const QString &) {
         ++calls;
         throw std::runtime_error("host gone");
-    });
+    };
     auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
     popup->TreeView()->SelectItem(Symbol("01110"));
     popup->ACADCMD();
@@ -201,10 +202,10 @@ TEST_F(ZemtTest, DrawCommandGivesUpAfterAFewFailedSends)
     EXPECT_TRUE(messages.entries().isEmpty());
 
     calls = 0;
-    WEXPLFSTOP::setCommandSender([&](const QString &) {
+    services().toolWindowCommands = [&](const QString &) {
         if (++calls == 1)
             throw std::runtime_error("once");
-    });
+    };
     popup->ACADCMD();
     EXPECT_EQ(calls, 2);
 }

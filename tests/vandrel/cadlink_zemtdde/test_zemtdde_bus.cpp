@@ -17,7 +17,9 @@
 #include <QGuiApplication>
 
 #include <QProcess>
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace vandrel;
 using platform::Symbol;
@@ -100,6 +102,50 @@ TEST_F(ZemtBus, SettingsMessagesAndAttributeTablesOverTheBus)
     platform::xbase::Table t;
     ASSERT_TRUE(t.Open(zod + "/bilanz", true, true));
     EXPECT_EQ(t.FieldGetTrim("NAME").toString(), "Wiese");
+}
+
+// Boxes that end the server while the first of them waits, as when its window
+// goes meanwhile.
+class EndingMessages final : public platform::MessageService {
+public:
+    explicit EndingMessages(std::function<void()> end) : end_(std::move(end)) { platform::setMessageService(this); }
+    ~EndingMessages() override { platform::setMessageService(nullptr); }
+    platform::MessageAnswer show(platform::MessageKind, const QString &caption, const QString &, QObject *,
+                                 platform::MessageAnswer) override
+    {
+        captions << caption;
+        if (end_)
+            std::exchange(end_, {})();
+        return platform::MessageAnswer::Ok;
+    }
+    QStringList captions;
+
+private:
+    std::function<void()> end_;
+};
+
+TEST_F(ZemtBus, TheServerMayGoWhileACallbackWaitsInABox)
+{
+    const QList<QStringList> conversations = {
+        {"MESSAGES", "execute", "INFO|Hallo"},
+        {"SACHDATEN", "execute", "NEWFILE|neu", "execute", "NEWFIELD|NAME|C|12", "execute", "CREATE"},
+        {"SACHDATEN", "execute", "OPEN|neu"},
+    };
+    for (const QStringList &conversation : conversations) {
+        if (!server) {
+            start();
+            ASSERT_TRUE(server->serveOnBus());
+        }
+        EndingMessages ending([this] { server.reset(); });
+        const Outcome o = addOn(conversation);
+        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        // Nothing of the server was touched after its box: one box, no table.
+        EXPECT_EQ(ending.captions.size(), 1) << conversation.join(' ').toStdString();
+        EXPECT_FALSE(server);
+        EXPECT_FALSE(QFile::exists(zod + "/neu.DBF"));
+        settle();
+        EXPECT_EQ(addOn({"SYSTEM", "request", "ZOD-PFAD"}).exitCode, 2);  // the service ended with the server
+    }
 }
 
 TEST_F(ZemtBus, AHostileAddOnCannotEmptyTheProgramsTablesNorWriteThroughALink)

@@ -18,6 +18,7 @@
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vexaclas/globals.h"
+#include "vandrel/base/services.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -35,14 +36,17 @@ protected:
         ini = std::make_shared<outside::vexastd::IniFileSpec>(zod + "/Plandora.INI");
         vexaclas::SetGlobal(platform::Symbol("OINI"), platform::Value(ini));
         vexaclas::SetGlobal(platform::Symbol("CDBKPATH"), zod + "/");
+        // The catalogue's tool window and code map, as the program has them.
+        vandrel::services().applicationDde = vandrel::catalogueDdeParts();
     }
     void TearDown() override
     {
         server.reset();
         settle();
-        vandrel::WEXPLFSTOP::setCommandSender({});
+        vandrel::services().toolWindowCommands = {};
         vexaclas::AxitGlobal();
         vandrel::setProgramDirectory({});
+        vandrel::services() = {};
     }
 
     vandrel::ZemtOwner makeOwner()
@@ -51,7 +55,6 @@ protected:
         owner.activeProject = [] { return QStringLiteral("Neubaugebiet Süd"); };
         owner.showGesetze = [this](const QString &law) { laws.append(law); };
         owner.showInfo = [this] { ++infos; };
-        vandrel::useCatalogueParts(owner);
         return owner;
     }
     vandrel::ZEMT_DDESERVER &start()

@@ -12,7 +12,8 @@
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wdtafestsetz_vo.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vandrel/shell/wdtafestsetz.h"
+#include "vandrel/catalogue/wdtafestsetz.h"
+#include "vandrel/base/services.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -59,7 +60,7 @@ protected:
         vexaclas::SetGlobal(Symbol("CDBKPATH"), Value(home));
         tolvadb::dbFestsetz().ChkStdDBF();
         registerMasterCatalogueWindow();
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { ++shown; }});
+        services().hostCommands = {[this](const QString &c) { sent << c; }, [this] { ++shown; }};
         messages.clear();
     }
     void TearDown() override
@@ -68,7 +69,7 @@ protected:
             window->EndWindow();
         settle();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFESTSETZ"));
-        setHostCommandSink({});
+        services().hostCommands = {};
         ShellTest::TearDown();
     }
     static void settle()
@@ -84,7 +85,8 @@ protected:
         CountingPopup *popup = nullptr;
         ZemtOwner owner;
         owner.window = shell();
-        owner.newFsPopup = [&popup](ZEMT_DDESERVER &s, platform::gui::Window *, tolvadb::dbFestsetz *) {
+        services().applicationDde.newFsPopup = [&popup](ZEMT_DDESERVER &s, platform::gui::Window *,
+                                                        tolvadb::dbFestsetz *) {
             popup = new CountingPopup(s);
             popups.emplace_back(popup);
             return popup;

@@ -9,9 +9,10 @@
 #include "platform/xbase/table.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/hostcommands.h"
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/catalogue/register.h"
 #include "vandrel/catalogue/wexplobjtop.h"
 #include "vandrel/projects/balancetables.h"
+#include "vandrel/base/services.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -41,14 +42,14 @@ protected:
         // As the program runs: deleted rows hidden.
         hiddenBefore = platform::xbase::deletedHiddenDefault();
         platform::xbase::setDeletedHiddenDefault(true);
-        setHostCommandSink({[this](const QString &c) { sent << c; }, [this] { ++shown; }});
+        services().hostCommands = {[this](const QString &c) { sent << c; }, [this] { ++shown; }};
     }
     void TearDown() override
     {
         for (const QPointer<QWidget> &w : windows)
             delete w.data();
         settle();
-        setHostCommandSink({});
+        services().hostCommands = {};
         platform::xbase::setDeletedHiddenDefault(hiddenBefore);
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
@@ -288,11 +289,10 @@ TEST_F(ObjectListTest, ShowHideAndAusblendenKeepThePosition)
 TEST_F(ObjectListTest, TheProjectWindowsHookOpensTheWindowHiddenWithoutOwner)
 {
     makeTable("LI", "2", {{"03040", "Baulinie", 10, "L1"}});
-    StartServices services;
-    registerCatalogueWindows(services);
-    platform::gui::Window *w = drawingWindowFactory().objectList(folder(), QStringLiteral("PLAN"));
-    setDrawingWindowFactory({});
-    for (const char *name : {"WDTAOBJVERW", "WDTAOBJEKTPROFIL"})
+    registerCatalogue(services());
+    platform::gui::Window *w = services().drawingWindows.objectList(folder(), QStringLiteral("PLAN"));
+    services().drawingWindows = {};
+    for (const char *name : {"WDTAOBJVERW", "WDTAOBJEKTPROFIL", "WDTAOBJVERWINFO", "WDTAFESTSETZ"})
         platform::gui::WindowClasses::Unregister(Symbol(name));
     auto *list = dynamic_cast<WEXPLOBJTOP *>(w);
     ASSERT_TRUE(list);

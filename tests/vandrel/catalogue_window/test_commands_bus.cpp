@@ -14,6 +14,7 @@
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/shell/zemtddestart.h"
+#include "vandrel/catalogue/wexplfstop.h"
 
 using namespace objverwtest;
 using namespace std::chrono_literals;
@@ -48,6 +49,7 @@ protected:
     {
         RecordCommandsTest::SetUp();
         bustest::app();
+        vandrel::services().applicationDde = vandrel::catalogueDdeParts();
         ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
     }
     // "RURADuve.Application" registered and running.

@@ -3,7 +3,7 @@
 
 #include "recordcommandsfixture.h"
 
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/catalogue/register.h"
 #include "vandrel/catalogue/wdtaobjverwinfo.h"
 
 using namespace objverwtest;
@@ -12,8 +12,7 @@ TEST_F(RecordCommandsTest, InfoPageIsEnabledUnlessThereIsNothingToEdit)
 {
     platform::FakeClock clock;
     platform::ScopedClock useClock(clock);
-    vandrel::StartServices start;
-    vandrel::registerCatalogueWindows(start);
+    vandrel::registerCatalogue(vandrel::services());
     registered << Symbol("WDTAOBJVERWINFO");
     shell()->widget()->show();  // so that the pages are shown when chosen
     ASSERT_TRUE(open());

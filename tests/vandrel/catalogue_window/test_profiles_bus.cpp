@@ -8,6 +8,7 @@
 #include "platform/bus/automationserver.h"
 #include "platform/bus/classes.h"
 #include "vandrel/shell/zemtddestart.h"
+#include "vandrel/catalogue/wexplfstop.h"
 
 #include <QProcess>
 
@@ -58,6 +59,7 @@ TEST_F(ProfileTest, AktuellSwitchesTheDdeServerAndTellsTheAutomationServer)
         t.Close();
     }
     storeInRegistry("Standard");
+    vandrel::services().applicationDde = vandrel::catalogueDdeParts();
     ASSERT_NE(vandrel::startZemtDdeServer(shell()), nullptr);
     ASSERT_TRUE(bus::setClassesRootDefault(QStringLiteral("RURADuve.Application\\CLSID"), kRuraduve.toString()));
     auto fake = std::make_shared<FakeRuraduve>();

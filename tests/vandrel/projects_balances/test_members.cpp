@@ -17,6 +17,7 @@
 #include "vandrel/shell/comserver.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/shell/vdr2000.h"
+#include "vandrel/base/services.h"
 
 using namespace vandrel;
 using namespace projecttest;
@@ -109,7 +110,7 @@ protected:
             lists << w->file;
             return w;
         };
-        setDrawingWindowFactory(factory);
+        services().drawingWindows = factory;
         w = open("Alpha");
         ASSERT_TRUE(w);
         object = w->automationObject();
@@ -117,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        setDrawingWindowFactory({});
+        services().drawingWindows = {};
         programGlobals().log.reset();
         ProjectWindowTest::TearDown();
     }

@@ -7,6 +7,7 @@
 #include "platform/core/filenames.h"
 #include "tolvadb/dbzeichn.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/services.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
@@ -381,7 +382,7 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
         opened << file + (onTop ? " oben" : "");
         return nullptr;
     };
-    vandrel::setDrawingWindowFactory(factory);
+    vandrel::services().drawingWindows = factory;
     shelltest::writeFile(cad + "Plan.DWG", "x");
     shelltest::writeFile(root + "SACHDATEN/FL_Plan.DBF", "x");
     TAB_ZEICHN *page = drawings();
@@ -389,7 +390,7 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
     select(page, QStringLiteral("Plan.DWG"));
     ASSERT_TRUE(page->PBFLAECHE_->isEnabled());
     page->PBFLAECHE_->click();
-    vandrel::setDrawingWindowFactory({});
+    vandrel::services().drawingWindows = {};
     EXPECT_EQ(opened, QStringList({root + "SACHDATEN/FL_Plan.DBF"}));
 }
 

@@ -6,7 +6,7 @@
 #include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/support/dwgfixture.h"
 #include "vandrel/cadlink/dwgctrl.h"
-#include "vandrel/projects/projectwindows.h"
+#include "vandrel/projects/register.h"
 #include "vandrel/projects/wdlgdwgsearch.h"
 #include "vandrel/projects/wsdta_vorschau.h"
 #include "vexaclas/globals.h"
@@ -208,8 +208,7 @@ TEST_F(DwgSearchTest, Release2000AnswersNoSupportPathThere)
 
 TEST_F(DwgSearchTest, RegisteredByName)
 {
-    vandrel::StartServices start;
-    vandrel::registerProjectWindows(start);
+    vandrel::registerProjects(vandrel::services());
     std::unique_ptr<platform::gui::Window> w(platform::gui::WindowClasses::Create(Symbol("WDLGDWGSEARCH"), nullptr));
     EXPECT_TRUE(dynamic_cast<WDLGDWGSEARCH *>(w.get()));
     auto *preview = platform::gui::WindowClasses::Create(Symbol("WSDTA_VORSCHAU"), nullptr);

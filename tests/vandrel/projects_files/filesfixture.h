@@ -14,6 +14,7 @@
 #include "vandrel/projects/pm_tab.h"
 #include "vexaclas/mylistview.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/services.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -74,7 +75,7 @@ protected:
         for (const char *name : {"brief.txt", "Notiz.TXT", "bericht.doc", "tabelle.wk1", "TAB.WK3", "alt.wks"})
             write(texts + QString::fromUtf8(name), 3);
 
-        saved = vandrel::desktopServices();
+        saved = vandrel::services().desktop;
         vandrel::DesktopServices recording;
         recording.open = [this](const QUrl &url) {
             opened << url;
@@ -84,11 +85,11 @@ protected:
             started << (QStringList{program, folder} + arguments);
             return true;
         };
-        vandrel::setDesktopServices(recording);
+        vandrel::services().desktop = recording;
     }
     void TearDown() override
     {
-        vandrel::setDesktopServices(saved);
+        vandrel::services().desktop = saved;
         ProjectWindowTest::TearDown();
         for (const auto &e : savedEnv)
             e.isSet ? qputenv(e.name, e.value) : qunsetenv(e.name);

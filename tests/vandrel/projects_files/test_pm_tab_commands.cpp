@@ -4,6 +4,7 @@
 #include "tests/vandrel/projects_files/filesfixture.h"
 
 #include "platform/core/filenames.h"
+#include "vandrel/base/services.h"
 
 #include <QThread>
 
@@ -57,9 +58,9 @@ TEST_F(FilePagesTest, NewStartsTheTypesDefaultProgramInThePagesFolderWithoutADoc
         }
     }
     // A program that cannot be started is reported.
-    vandrel::DesktopServices failing = vandrel::desktopServices();
+    vandrel::DesktopServices failing = vandrel::services().desktop;
     failing.start = [](const QString &, const QString &, const QStringList &) { return false; };
-    vandrel::setDesktopServices(failing);
+    vandrel::services().desktop = failing;
     messages.clear();
     page->setPFAD(texts);
     chooseType(page, QStringLiteral("*.TXT"));
@@ -76,9 +77,9 @@ TEST_F(FilePagesTest, NewStartsTheTypesDefaultProgramInThePagesFolderWithoutADoc
 TEST_F(FilePagesTest, NewReallyStartsTheProgramThroughTheStarter)
 {
     // The desktop's own starter: a script that notes its folder and arguments.
-    vandrel::DesktopServices real = vandrel::desktopServices();
-    real.start = nullptr;  // the program's own: StartExtern
-    vandrel::setDesktopServices(real);
+    vandrel::DesktopServices real = vandrel::services().desktop;
+    real.start = vandrel::startWithDesktop;  // the program's own: StartExtern
+    vandrel::services().desktop = real;
     const QString script = root + QStringLiteral("xdg/notiere.sh");
     const QString note = root + QStringLiteral("notiz.out");
     writeText(script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$NOTIZ.neu\" && mv \"$NOTIZ.neu\" \"$NOTIZ\"\n");

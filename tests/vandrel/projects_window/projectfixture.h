@@ -9,7 +9,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/window.h"
 #include "vandrel/projects/projectregister.h"
-#include "vandrel/projects/projectwindows.h"
+#include "vandrel/projects/register.h"
 #include "vandrel/projects/tab_info.h"
 #include "vandrel/projects/wdtapm.h"
 #include "vandrel/shell/comserver.h"
@@ -67,8 +67,7 @@ protected:
     {
         ShellTest::SetUp();
         ASSERT_TRUE(vandrel::CHKPROJEKTDB());
-        vandrel::StartServices start;
-        vandrel::registerProjectWindows(start);
+        vandrel::registerProjects(vandrel::services());
         for (const char *page : {"TAB_ZEICHN", "PM_TAB"})
             platform::gui::WindowClasses::Register(Symbol(page), [](Window *owner) { return new StandInPage(owner); });
         long number = 1000;

@@ -12,7 +12,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/projects/projectregister.h"
-#include "vandrel/projects/projectwindows.h"
+#include "vandrel/projects/register.h"
 #include "vandrel/projects/projektexplorer.h"
 #include "vandrel/projects/wdlgprojektladen.h"
 #include "vandrel/projects/wdtaprojektneu.h"

@@ -7,6 +7,7 @@
 #include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
 #include "vandrel/projects/pathnames.h"
+#include "vandrel/base/services.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -31,10 +32,10 @@ protected:
     void SetUp() override
     {
         ProjectWindowTest::SetUp();
-        setFolderChooser([this](QWidget *, const QString &title) {
+        services().folderChooser = [this](QWidget *, const QString &title) {
             titles << title;
             return chosen;
-        });
+        };
         w = open("Alpha");
         ASSERT_TRUE(w);
         info = w->infoPage();
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        setFolderChooser({});
+        services().folderChooser = {};
         ProjectWindowTest::TearDown();
     }
     bool changeEnabled() const { return info->ui.PB_CHANGE->isEnabled(); }

@@ -2,6 +2,7 @@
 #include "vandrel/projects/pathnames.h"
 
 #include "platform/gui/application.h"
+#include "vandrel/base/services.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,11 +35,11 @@ TEST(PathNames, ChooserAnswers)
     platform::gui::ensureApplication();
     QString askedTitle;
     QString answer;
-    setFolderChooser([&](QWidget *owner, const QString &title) {
+    services().folderChooser = [&](QWidget *owner, const QString &title) {
         EXPECT_EQ(owner, nullptr);
         askedTitle = title;
         return answer;
-    });
+    };
     const struct {
         QString given, result;
     } cases[] = {
@@ -57,13 +58,13 @@ TEST(PathNames, ChooserAnswers)
     untitled.SHOW();
     EXPECT_EQ(untitled.PFADNAME(), "/tmp");
     EXPECT_EQ(askedTitle, "");
-    setFolderChooser({});
+    services().folderChooser = {};
 }
 
 TEST(PathNames, TheDesktopChooserIsApplicationModalForFoldersAndCancelGivesNothing)
 {
     platform::gui::ensureApplication();
-    setFolderChooser({});
+    services().folderChooser = {};
     struct Seen {
         bool shown = false;
         QString title;

@@ -8,6 +8,7 @@
 
 #include "tests/vandrel/representation/reprpages.h"
 #include "vandrel/shell/zemtddestart.h"
+#include "vandrel/catalogue/wexplfstop.h"
 
 namespace reprbustest {
 
@@ -19,6 +20,7 @@ protected:
     {
         RecordCommandsTest::SetUp();
         bustest::app();
+        vandrel::services().applicationDde = vandrel::catalogueDdeParts();
         ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
         reprtest::registerRepresentationPages(registered);
     }

@@ -3,7 +3,7 @@
 // notes those that were not registered before, so the test's teardown
 // removes them again.
 
-#include "vandrel/representation/representationwindows.h"
+#include "vandrel/representation/register.h"
 
 #include "platform/gui/window.h"
 
@@ -20,7 +20,7 @@ inline void registerRepresentationPages(QList<platform::Symbol> &registered)
     for (const char *page : pages)
         if (platform::gui::WindowClasses::Has(platform::Symbol(page)))
             before << platform::Symbol(page);
-    vandrel::registerRepresentationWindows();
+    vandrel::registerRepresentation(vandrel::services());
     for (const char *page : pages)
         if (platform::gui::WindowClasses::Has(platform::Symbol(page)) && !before.contains(platform::Symbol(page)))
             registered << platform::Symbol(page);

@@ -12,6 +12,7 @@
 #include "vandrel/representation/wdtaobjverwsymbole.h"
 #include "vandrel/shell/zemtddestart.h"
 #include "vexaclas/wdlgauswahl.h"
+#include "vandrel/catalogue/wexplfstop.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -29,6 +30,7 @@ protected:
     {
         BlockWindowTest::SetUp();
         bustest::app();
+        vandrel::services().applicationDde = vandrel::catalogueDdeParts();
         ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
     }
 };

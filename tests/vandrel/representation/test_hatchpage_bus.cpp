@@ -12,6 +12,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/representation/wdtaobjverwschraff.h"
 #include "vandrel/shell/zemtddestart.h"
+#include "vandrel/catalogue/wexplfstop.h"
 
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ void doubleClick(platform::gui::ListBox *list, const QString &text)
 TEST_F(RecordCommandsTest, AHatchTakenOnThePageReachesTheAddOn)
 {
     bustest::app();
+    vandrel::services().applicationDde = vandrel::catalogueDdeParts();
     ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
     QTemporaryDir patterns;
     {

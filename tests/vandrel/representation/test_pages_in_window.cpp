@@ -8,7 +8,7 @@
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
 #include "tests/vandrel/representation/reprpages.h"
-#include "vandrel/representation/representationwindows.h"
+#include "vandrel/representation/register.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 #include "vandrel/representation/wdtaobjverwdarstrspoly.h"

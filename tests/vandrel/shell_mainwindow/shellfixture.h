@@ -11,6 +11,7 @@
 #include "platform/core/filenames.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,12 @@ protected:
             started << (QStringList{program} + arguments);
             return true;
         };
-        vandrel::setDesktopServices(desktop);
+        vandrel::services().desktop = desktop;
     }
     void TearDown() override
     {
         delete shell_;
-        vandrel::setDesktopServices({});
-        vandrel::setHostControl({});
-        vandrel::setProjectWindowFactory({});
+        vandrel::services() = {};
         vexaclas::AxitGlobal();
     }
     vandrel::MYSHELLWINDOW *shell()

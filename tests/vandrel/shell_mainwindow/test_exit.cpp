@@ -2,6 +2,7 @@
 
 #include "platform/registry/registry.h"
 #include "shellfixture.h"
+#include "vandrel/base/services.h"
 
 using namespace vandrel;
 using platform::MessageAnswer;
@@ -81,7 +82,7 @@ TEST_F(ShellTest, ExitDecisionTable)
             ++shows;
             return QString();
         };
-        setHostControl(host);
+        services().host = host;
         messages.clear();
         if (c.confirm == Setting::One)
             messages.answer(c.confirmAnswer);

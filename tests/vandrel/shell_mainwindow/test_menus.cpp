@@ -3,9 +3,9 @@
 
 #include "shellfixture.h"
 #include "vandrel/base/utilities.h"
-#include "vandrel/shell/resources.h"
+#include "vandrel/base/resources.h"
 #include "vandrel/shell/shellmenus.h"
-#include "vandrel/shell/stddatawindow.h"
+#include "vandrel/base/stddatawindow.h"
 #include "platform/xbase/table.h"
 
 #include <QAction>

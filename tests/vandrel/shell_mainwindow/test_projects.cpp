@@ -5,6 +5,7 @@
 #include "shellfixture.h"
 #include "vandrel/base/programfolders.h"
 #include "vexaclas/mydatawindow.h"
+#include "vandrel/base/services.h"
 
 using namespace vandrel;
 using platform::Value;
@@ -53,7 +54,7 @@ protected:
             return new StandInProject(owner, stored(name).value_or(name));
         };
         factory.seek = [this](Window *, const QString &upper) { return stored(upper); };
-        setProjectWindowFactory(factory);
+        services().projectWindow = factory;
     }
     std::optional<QString> stored(const QString &name) const
     {

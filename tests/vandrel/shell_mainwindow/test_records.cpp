@@ -5,7 +5,7 @@
 
 #include "platform/xbase/table.h"
 #include "shellfixture.h"
-#include "vandrel/shell/stddatawindow.h"
+#include "vandrel/base/stddatawindow.h"
 
 #include <QAbstractItemModel>
 #include <QTableView>

@@ -4,6 +4,7 @@
 #include "outside/tolvaextr/wdlgextras.h"
 #include "platform/registry/registry.h"
 #include "shellfixture.h"
+#include "vandrel/base/services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,7 +127,7 @@ TEST_F(ShellTest, SettingsDialogShowsWhatTheExitSequenceDoes)
     host.running = [] { return true; };
     host.quit = [] { return QString(); };
     host.show = [] { return QString(); };
-    setHostControl(host);
+    services().host = host;
     const QString extras = key("Extras");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/wdlglizenz.h"
 #include "vexaclas/mydatawindow.h"
+#include "vandrel/base/services.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -158,7 +159,7 @@ TEST_F(ShellTest, AViewerThatFailsIsReportedWithTheFile)
         opened << url.toLocalFile();
         return false;
     };
-    vandrel::setDesktopServices(failing);
+    vandrel::services().desktop = failing;
     const QString why = "\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum Anzeigen von Hilfedateien (*.HLP) "
                         "eingerichtet ist.";
     // The menu command, the function the DDE server and automation use, and the DDE help.
@@ -258,7 +259,7 @@ TEST_F(ShellTest, SicadEntryStartsWithAnArgumentList)
 
 TEST_F(ShellTest, BalanceEditorIsRefusedWhileABalanceIsShown)
 {
-    VDR2000 app({}, ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
+    VDR2000 app(ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
     app.setLFLBILOPEN(true);
     shell()->EXTRASFLBIL();
     EXPECT_EQ(boxes(), QStringList{"Flächenbilanz|Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "

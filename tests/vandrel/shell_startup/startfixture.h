@@ -14,6 +14,7 @@
 #include "vandrel/shell/vdr2000.h"
 #include "vexaclas/globals.h"
 #include "vexaclas/registry.h"
+#include "vandrel/base/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,18 +54,19 @@ protected:
         QString error;
         ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
         setProgramDirectory(home);
+        installProgramServices();
         clock.setStepPerRead(std::chrono::milliseconds(50));
     }
     void TearDown() override
     {
         vexaclas::AxitGlobal();
         qunsetenv("Plandora");
+        services() = {};
     }
 
-    std::unique_ptr<VDR2000> makeApp(StartServices services = installProgramServices())
+    std::unique_ptr<VDR2000> makeApp()
     {
-        return std::make_unique<VDR2000>(std::move(services),
-                                         ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
+        return std::make_unique<VDR2000>(ProcessInfo{QStringLiteral("/opt/vandrel/vandrel"), {"vandrel"}});
     }
     QString ini(const QByteArray &lines) { return QString::fromLatin1(lines); }
     QStringList boxes(MessageKind kind) const

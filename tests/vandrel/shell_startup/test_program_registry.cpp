@@ -12,6 +12,7 @@
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vexaclas/mydatawindow.h"
+#include "vandrel/base/services.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -164,7 +165,7 @@ TEST_F(ProgramRegistryTest, EveryItemIsAMethodOfItsWindowOrAWindowOfASubsystem)
     ASSERT_TRUE(tool);
     expectItems(*tool->contextMenu(), std::begin(kToolWindowMenu), std::end(kToolWindowMenu), tool);
     // The CAD link's registration gives the host commands of the main window.
-    EXPECT_TRUE(hostControl().running && hostControl().show && hostControl().quit);
+    EXPECT_TRUE(services().host.running && services().host.show && services().host.quit);
 }
 
 TEST_F(ProgramRegistryTest, ItemsOfSubsystemWindowsOpenThemOrSayTheyAreNotContained)

@@ -216,9 +216,8 @@ TEST_F(StartTest, WithoutRecentProjectsNoSeparatorAndNoRevisionItem)
 
 TEST_F(StartTest, FailedProjectRegisterEndsTheStartAndReleasesEverything)
 {
-    StartServices services = installProgramServices();
-    services.projectRegisterCheck = [] { return false; };
-    auto app = makeApp(services);
+    services().start.projectRegisterCheck = [] { return false; };
+    auto app = makeApp();
     EXPECT_FALSE(app->StartUp());
     EXPECT_EQ(app->exitCode(), 1);
     const QStringList warnings = boxes(MessageKind::Warning).filter("PROJEKTE.DBF");

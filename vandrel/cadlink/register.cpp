@@ -1,4 +1,4 @@
-#include "vandrel/cadlink/cadlinkwindows.h"
+#include "vandrel/cadlink/register.h"
 
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/acadhost.h"
@@ -21,11 +21,11 @@ QString hostError(const std::function<void()> &calls)
 
 }  // namespace
 
-void registerCadLinkWindows(StartServices &start)
+void registerCadLink(Services &services)
 {
     acadServices().log = [](const QString &line) { LOGGING(line); };
-    setHostStarter([] { ACADSTART(); });
-    HostControl host;
+    services.hostStarter = [] { ACADSTART(); };
+    HostControl &host = services.host;
     host.running = [] { return CHKOLEOPEN(); };
     host.quit = [] {
         return hostError([] {
@@ -38,8 +38,7 @@ void registerCadLinkWindows(StartServices &start)
     host.show = [] {
         return hostError([] { ACADSETPROPERTY(platform::Symbol("VISIBLE"), platform::Value(true)); });
     };
-    setHostControl(host);
-    start.mapVersion = [] { return GETMAPVERSION(); };
+    services.start.mapVersion = [] { return GETMAPVERSION(); };
 }
 
 }  // namespace vandrel

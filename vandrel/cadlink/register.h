@@ -4,11 +4,11 @@
 // main window, logs through the program log and reports the host's version
 // at start.
 
-#include "vandrel/base/programcontext.h"
+#include "vandrel/base/services.h"
 
 namespace vandrel {
 
-// Registers the CAD link's hooks; the composition root calls it once.
-void registerCadLinkWindows(StartServices &start);
+// Fills the CAD link's hooks; the composition root calls it once.
+void registerCadLink(Services &services);
 
 }  // namespace vandrel

@@ -1,4 +1,4 @@
-#include "vandrel/shell/wdtafestsetz.h"
+#include "vandrel/catalogue/wdtafestsetz.h"
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"

@@ -1,4 +1,4 @@
-#include "vandrel/projects/projectwindows.h"
+#include "vandrel/projects/register.h"
 
 #include "platform/bus/automation.h"
 #include "vandrel/base/mainwindow.h"
@@ -14,11 +14,11 @@
 
 namespace vandrel {
 
-void registerProjectWindows(StartServices &start)
+void registerProjects(Services &services)
 {
-    start.projectRegisterCheck = [] { return CHKPROJEKTDB(); };
+    services.start.projectRegisterCheck = [] { return CHKPROJEKTDB(); };
 
-    ProjectWindowFactory factory;
+    ProjectWindowFactory &factory = services.projectWindow;
     factory.create = [](MainWindow *owner, const QString &name, const QString &tab,
                         const platform::Value &argument) -> platform::gui::Window * {
         return new WDTAPM(owner->asWindow(), name, tab, argument.isString() ? argument.toString() : QString());
@@ -33,8 +33,6 @@ void registerProjectWindows(StartServices &start)
             return {};
         return platform::Value(std::static_pointer_cast<platform::Object>(project->automationObject()));
     };
-    setProjectWindowFactory(factory);
-
     platform::gui::WindowClasses::Register(platform::Symbol(kProjectExplorerClass),
                                            [](platform::gui::Window *owner) { return new PROJEKTEXPLORER(owner); });
     platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLADEN"),

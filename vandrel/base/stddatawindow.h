@@ -1,16 +1,28 @@
 #pragma once
 // Record windows: a plain data window over one table with the record menu,
-// opened by the shell for DBF files, and the base of the template-catalogue
+// opened by the shell for DBF files, and the base of the master catalogue
 // window.
 
 #include "outside/vexaserv/servers.h"
+#include "platform/gui/menu.h"
 #include "vexaclas/mydatawindow.h"
 
 #include <memory>
 
 namespace vandrel {
 
-class STANDARDSHELLWINDOW;
+class STDDATAWINDOW;
+
+// The window that keeps the list of the record windows it owns (the shell
+// window); a record window leaves it when it goes.
+class RecordWindowOwner {
+public:
+    virtual ~RecordWindowOwner() = default;
+    virtual void REMOVECHILD(STDDATAWINDOW *window) = 0;
+};
+
+// The record menu of STDDATAWINDOW, with its tool bar; no accelerators.
+platform::gui::Menu *STANDARDSHELLMENU(platform::gui::Window *owner);
 
 class STDDATAWINDOW : public vexaclas::MyDataWindow {
     Q_OBJECT
@@ -31,7 +43,7 @@ protected:
     void Destroy() override;
 
 private:
-    STANDARDSHELLWINDOW *shell_ = nullptr;
+    RecordWindowOwner *shell_ = nullptr;
     std::shared_ptr<outside::vexaserv::MyServer> own_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
-// The shell's icons and bitmaps. Each class loads the picture of its resource
-// name; the pictures are drawn by the program itself, so they need no files.
-// A QGuiApplication must exist.
+// The program's icons and bitmaps. Each class loads the picture of its
+// resource name; the pictures are drawn by the program itself, so they need no
+// files. A QGuiApplication must exist.
+
+#include "platform/gui/menu.h"
 
 #include <QIcon>
 #include <QImage>
@@ -18,6 +20,11 @@ bool hasShellResource(const QString &name);
 // Number of images in a tool-bar strip and their size.
 inline constexpr int kStripImages = 135;
 inline constexpr int kStripImageSize = 16;
+
+// The tool-bar images of the main menu (the strip BMPTB) and the standard
+// images of the record menus (the strip BMPTOOLBAR_VO).
+platform::gui::ImageListRef mainToolBarImages();
+platform::gui::ImageListRef standardToolBarImages();
 
 // The program's icon (resource 101 of the windows).
 QIcon programIcon();

@@ -1,4 +1,4 @@
-#include "vandrel/shell/resources.h"
+#include "vandrel/base/resources.h"
 
 #include "vandrel/base/pictures.h"
 
@@ -10,6 +10,9 @@
 #include <functional>
 
 namespace vandrel {
+
+using platform::gui::ImageList;
+using platform::gui::ImageListRef;
 
 namespace {
 
@@ -298,6 +301,13 @@ const QHash<QString, std::function<QPixmap()>> &resources()
     return table;
 }
 
+ImageListRef stripImages(const QPixmap &strip)
+{
+    auto images = std::make_shared<ImageList>(QSize(kStripImageSize, kStripImageSize));
+    images->AddStrip(strip);
+    return images;
+}
+
 }  // namespace
 
 QPixmap shellResource(const QString &name)
@@ -320,6 +330,16 @@ QIcon programIcon()
 QImage programIconImage(int size)
 {
     return drawImage(appIcon, size);
+}
+
+ImageListRef mainToolBarImages()
+{
+    return stripImages(BMPTB());
+}
+
+ImageListRef standardToolBarImages()
+{
+    return stripImages(BMPTOOLBAR_VO());
 }
 
 }  // namespace vandrel

@@ -7,7 +7,7 @@
 // current profile's catalogue afresh. The record menu's "Neu", "Löschen" and
 // "Kopieren" do nothing here.
 
-#include "vandrel/shell/stddatawindow.h"
+#include "vandrel/base/stddatawindow.h"
 
 #include <memory>
 

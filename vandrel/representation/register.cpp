@@ -1,4 +1,4 @@
-#include "vandrel/representation/representationwindows.h"
+#include "vandrel/representation/register.h"
 
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
@@ -14,8 +14,9 @@ namespace vandrel {
 
 Q_LOGGING_CATEGORY(representationLog, "vandrel.representation")
 
-void registerRepresentationWindows()
+void registerRepresentation(Services &services)
 {
+    (void)services;  // the pages fill no hook
     registerAreaRepresentationPage();
     registerLineRepresentationPage();
     registerOffsetPolylinePage();

@@ -1,11 +1,14 @@
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/catalogue/register.h"
 
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
+#include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/catalogue/catalogueupdate.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
 #include "vandrel/catalogue/wdtaobjverwinfo.h"
+#include "vandrel/catalogue/wdtafestsetz.h"
+#include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/catalogue/wexplobjtop.h"
 
 #include "platform/gui/shellwindow.h"
@@ -14,22 +17,24 @@
 
 namespace vandrel {
 
-void registerCatalogueWindows(StartServices &start)
+void registerCatalogue(Services &services)
 {
-    start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
+    services.start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
     platform::gui::WindowClasses::Register(platform::Symbol("WDTAOBJVERWINFO"),
                                            [](platform::gui::Window *o) { return new WDTAOBJVERWINFO(o); });
     registerProfileWindow();
+    registerMasterCatalogueWindow();
     // The project window's SHOWOBJLIST: owned by the application, not the project.
-    drawingWindowFactory().objectList = [](const QString &folder, const QString &drawing) -> platform::gui::Window * {
+    services.drawingWindows.objectList = [](const QString &folder, const QString &drawing) -> platform::gui::Window * {
         return new WEXPLOBJTOP(nullptr, folder, drawing);
     };
-    startCheckServers().openAndCloseCatalogue = [] {
+    services.startChecks.openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;
         catalogue.Init(tolvadb::GetCurrentProfile());
         catalogue.Close();
     };
+    services.applicationDde = catalogueDdeParts();
 }
 
 }  // namespace vandrel

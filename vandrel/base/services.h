@@ -1,0 +1,169 @@
+#pragma once
+// The program's seams, all in one object: through its hooks the shell reaches
+// the subsystems linked into the program and the subsystems reach the shell
+// and each other, so that no library links one above it.
+//
+// Every subsystem folder has a register.cpp with one function,
+//     void register<Folder>(Services &services);
+// which registers the folder's window classes with
+// platform::gui::WindowClasses and fills only the folder's own hooks (each
+// hook below names its folder). The program's composition root
+// (installProgramServices, vandrel/shell/programservices.h) calls them all on
+// services(). Tests put their fakes into the same object. An empty hook means
+// that no linked subsystem provides it; its caller then only logs, or tells
+// the user that the function is not contained in this version.
+//
+// The other seams of the base: the main window as the subsystems' windows see
+// it (mainwindow.h), the record windows' owner (stddatawindow.h) and the
+// application object's automation server (automationserver.h).
+
+#include "platform/core/value.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform::gui {
+class Window;
+}
+namespace outside::vexaserv {
+class MyServer;
+}
+namespace tolvadb {
+class dbFestsetz;
+}
+
+namespace vandrel {
+
+class FsPopup;
+class MainWindow;
+class ZEMT_DDESERVER;
+
+// What the start sequence (VDR2000::StartUp) calls of the subsystems. Each
+// may be missing: the step then only writes a log line.
+struct StartServices {
+    std::function<void()> catalogueUpdate;        // CHKUPDATEOBJEKTDBS (catalogue)
+    std::function<void(MainWindow *)> ddeServer;  // ZEMT_DDESERVER + INITTOPICS (shell)
+    std::function<QString()> mapVersion;          // GETMAPVERSION (cadlink)
+    std::function<bool()> projectRegisterCheck;   // CHKPROJEKTDB (projects)
+};
+
+// What the start-up checks (CHKREORG, CHKFLBILINDEX) open through the table
+// servers of the catalogue (catalogue) and of the balance schemas (balances).
+struct StartCheckServers {
+    std::function<void()> openAndCloseCatalogue;
+    std::function<void()> openAndCloseBalanceSchemas;
+};
+
+// What the main window's exit sequence and "&AutoCAD anzeigen" do with a
+// running CAD host (cadlink).
+struct HostControl {
+    std::function<bool()> running;  // CHKOLEOPEN
+    // Makes it visible, unloads the add-on modules, brings it to the front
+    // and quits it; an error text when the host did not answer.
+    std::function<QString()> quit;
+    // Makes it visible; an error text when the host did not answer.
+    std::function<QString()> show;
+};
+
+// The window class of the project explorer: the main window opens it at start
+// and from "&Projektexplorer" and keeps its handle in NPROJEKTLADEN.
+inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
+
+// The project manager window of one project (projects). Windows opened from a
+// menu item or by a window class name come from platform::gui::WindowClasses;
+// this one takes arguments besides its owner.
+struct ProjectWindowFactory {
+    // Creates the window with the main window as owner (not shown yet).
+    std::function<platform::gui::Window *(MainWindow *owner, const QString &name, const QString &tab,
+                                          const platform::Value &argument)>
+        create;
+    // Seeks the upper-cased name in the window's project server (first order,
+    // the previous order restored) and answers the project's NAME without
+    // trailing blanks; nullopt when no record has exactly that name (trimmed,
+    // upper-cased).
+    std::function<std::optional<QString>(platform::gui::Window *window, const QString &upperName)> seek;
+    // The window as automation clients see it; nil for another window.
+    std::function<platform::Value(platform::gui::Window *window)> automation;
+};
+
+// Windows of a drawing that a project window opens for automation clients.
+// Both are top-level windows owned by the application, created not shown.
+// Empty hooks: the project window only logs that the window is missing.
+struct DrawingWindowFactory {
+    // WEXPLOBJTOP: the object list window of the drawing's balance tables (catalogue).
+    std::function<platform::gui::Window *(const QString &folder, const QString &drawing)> objectList;
+    // WDTAFLBIL: the balance window on an area table file, kept on top when
+    // asked (balances).
+    std::function<platform::gui::Window *(const QString &file, bool onTop)> balance;
+};
+
+// What the application DDE server takes of the catalogue (catalogue): the
+// designation tool window and the code map PD_CODE.DBF. Empty: no tool
+// window, no code map.
+struct ApplicationDdeParts {
+    std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
+        newFsPopup;
+    std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
+};
+
+// How the program hands files and programs to the desktop. The defaults are
+// the desktop's own; tests put recorders in place.
+bool openWithDesktop(const QUrl &url);
+bool startWithDesktop(const QString &program, const QString &folder, const QStringList &arguments);
+struct DesktopServices {
+    // Opens a file or folder with the desktop's program for it.
+    std::function<bool(const QUrl &)> open = openWithDesktop;
+    // Starts a program with an argument list, never through a shell.
+    std::function<bool(const QString &program, const QString &folder, const QStringList &arguments)> start =
+        startWithDesktop;
+};
+
+// ---- Stand-ins for the outside world, which tests put in place (empty: the
+// real one) ----
+
+// The add-on commands of the windows in which the planner points at objects
+// of the drawing (cadlink: sendToHost, showHost). Empty members: ACADCMD and
+// ACADSHOW.
+struct HostCommandSink {
+    std::function<void(const QString &command)> send;
+    std::function<void()> show;
+};
+
+// The folder chooser of MYSELDIR (projects): the chosen folder as the
+// desktop gives it ("/" for the root, other folders without a final "/"), or
+// "" on cancel. Empty: the desktop's.
+using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
+
+// The passes of a table-structure upgrade (shell), for a test that stops it
+// there as a crash would: the new table is filled but its defaults are not,
+// the new table is complete and about to be swapped in, the swap is done.
+enum class UpgradeStage { Building, Swapping, Swapped };
+
+struct Services {
+    StartServices start;
+    StartCheckServers startChecks;
+    // Starts or attaches the CAD host from INITGLOBALS (cadlink). Without it
+    // INITGLOBALS logs that no host is started.
+    std::function<void()> hostStarter;
+    HostControl host;
+    ProjectWindowFactory projectWindow;
+    DrawingWindowFactory drawingWindows;
+    ApplicationDdeParts applicationDde;
+    DesktopServices desktop;
+    HostCommandSink hostCommands;
+    // The designation tool window's draw command (catalogue); empty: ACADCMD.
+    std::function<void(const QString &command)> toolWindowCommands;
+    FolderChooser folderChooser;
+    std::function<void(UpgradeStage)> upgradeStage;
+};
+
+// The one services object of the process.
+Services &services();
+
+}  // namespace vandrel
