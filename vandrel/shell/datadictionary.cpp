@@ -287,7 +287,7 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
         MyServer fresh;
         failed = !fresh.Init(newTable, false, false, drv);
         if (!failed) {
-            platform::gui::SuspendedNotification quiet(fresh);
+            platform::data::SuspendedNotification quiet(fresh);
             fresh.SetDeleted(false);  // deleted records travel with their flag
             failed = !fresh.AppendDB(path, drv);
             const long newCount = failed ? 0 : fresh.RecCount();
@@ -407,7 +407,7 @@ Value DataDictionary::GETNEWFIELDS(MyServer &, const Value &dicFields, const Val
 long DataDictionary::RECCOUNT(MyServer &server)
 {
     const long rec = server.RecNo();
-    platform::gui::SuspendedNotification quiet(server);
+    platform::data::SuspendedNotification quiet(server);
     server.GoTop();
     const long count = server.RecCount();
     server.GoTo(rec);

@@ -9,7 +9,7 @@ namespace vandrel {
 using platform::gui::Handlers;
 using platform::gui::Window;
 
-STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, platform::gui::DataServer *server)
+STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, platform::data::DataServer *server)
     : MyDataWindow(owner), shell_(dynamic_cast<STANDARDSHELLWINDOW *>(owner))
 {
     SetMenu(STANDARDSHELLMENU(this));
