@@ -63,7 +63,7 @@ struct ZemtOwner {
     std::function<QString()> activeProject;        // AKTIVESPROJEKT
     std::function<void(const QString &law)> showGesetze;
     std::function<void()> showInfo;  // the about window without owner
-    // The designation tool window and the code map PD_CODE.DBF (subsystem 6).
+    // The designation tool window and the code map PD_CODE.DBF (both of the catalogue editor).
     std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
         newFsPopup;
     std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
