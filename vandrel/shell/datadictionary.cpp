@@ -232,6 +232,14 @@ bool settleEarlierUpgrade(UpgradeJournal &journal, const QString &newTable, bool
     return true;
 }
 
+// Copies every row of the old table into the new one, deleted rows with
+// their flag. The new table's record count, -1 when the copy fails.
+long copyRows(MyServer &fresh, const QString &path, const QString &drv)
+{
+    fresh.SetDeleted(false);
+    return fresh.AppendDB(path, drv) ? fresh.RecCount() : -1;
+}
+
 // Writes each new field's default from the dictionary into every record,
 // shown in the progress dialog and the status bar. False when a write fails.
 bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, const FieldList &added, long count)
@@ -362,9 +370,9 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
         failed = !fresh.Init(newTable, false, false, drv);
         if (!failed) {
             platform::data::SuspendedNotification quiet(fresh);
-            fresh.SetDeleted(false);  // deleted records travel with their flag
-            failed = !fresh.AppendDB(path, drv);
-            const long newCount = failed ? 0 : fresh.RecCount();
+            const long copied = copyRows(fresh, path, drv);
+            failed = copied < 0;
+            const long newCount = failed ? 0 : copied;
             if (!failed) {
                 reachStage(UpgradeStage::Building);
                 failed = !fillDefaults(fresh, dic, dicName, added, newCount);
