@@ -11,13 +11,11 @@ include(GNUInstallDirs)
 set(vandrel_programs vandrel vandrel-dde vandrel-automation vandrel-cadhost)
 set(VANDREL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/vandrel)
 
-# Every shared library of the project's own folders (the list grows with the tree).
+# Every shared library of the project's own folders.
 set(vandrel_shared_libraries)
 set(dirs)
 foreach(dir IN LISTS VANDREL_SOURCE_DIRS)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    list(APPEND dirs ${CMAKE_SOURCE_DIR}/${dir})
-  endif()
+  list(APPEND dirs ${CMAKE_SOURCE_DIR}/${dir})
 endforeach()
 while(dirs)
   list(POP_FRONT dirs dir)

@@ -85,7 +85,7 @@ bool dbFestsetz::fillLineWeights()
         {Symbol("L_G_FAR"), Symbol("L_G_LSTARK")},
         {Symbol("L_N_FAR"), Symbol("L_N_LSTARK")},
     }};
-    platform::gui::SuspendedNotification quiet(*this);
+    platform::data::SuspendedNotification quiet(*this);
     bool ok = GoTop();
     while (!EoF()) {
         bool changed = false;

@@ -5,6 +5,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/gui/window.h"
 
 namespace tolvadb {
 

@@ -5,10 +5,13 @@
 // owner hears of code -1 through its method CHKPBSAVE.
 
 #include "outside/vexaserv/servers.h"
-#include "platform/gui/window.h"
 
 #include <QPointer>
 #include <QWidget>
+
+namespace platform::gui {
+class Window;
+}
 
 namespace tolvadb {
 

@@ -227,9 +227,9 @@ MyDataWindow &MyDataWindow::DS_COPY()
             server->FieldPut(pos, values[size_t(pos - 1)]);
     }
     server->ResetNotification();
-    server->NotifyClients(platform::gui::kNotifyRecordChange);
+    server->NotifyClients(platform::data::kNotifyRecordChange);
     const long copy = server->RecNo();
-    Notify(platform::gui::kNotifyFileChange, {});
+    Notify(platform::data::kNotifyFileChange, {});
     server->GoTo(copy);
     FillControls();
     return *this;

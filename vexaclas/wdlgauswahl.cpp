@@ -118,7 +118,7 @@ void wdlgAuswahl::Auswahl(dbGeneralDBServer &server)
     platform::xbase::Table &table = server.table();
     // The fill reads the table below the server, so the bound windows hear
     // nothing of its moves; deleted records stay out whatever the setting.
-    platform::gui::SuspendedNotification quiet(server);
+    platform::data::SuspendedNotification quiet(server);
     const std::optional<bool> deletedSetting = table.deletedHiddenSetting();
     table.setDeletedHidden(true);
 

@@ -55,7 +55,7 @@ long dbAutoInc::NewID(const QString &key)
         }
         platform::appClock().sleepFor(std::chrono::milliseconds(1));
     }
-    platform::gui::SuspendedNotification quiet(*this);
+    platform::data::SuspendedNotification quiet(*this);
     const QString upper = platform::upperCp1252(key.trimmed());
     long id = 0;
     bool ok;

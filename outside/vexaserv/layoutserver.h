@@ -7,15 +7,15 @@
 // selected and the first record; PostInit last.
 
 #include "outside/vexaserv/servers.h"
-#include "platform/gui/fieldspec.h"
+#include "platform/data/fieldspec.h"
 
 #include <memory>
 #include <vector>
 
 namespace outside::vexaserv {
 
-using platform::gui::FIELDSPEC;
-using platform::gui::HyperLabel;
+using platform::data::FIELDSPEC;
+using platform::data::HyperLabel;
 
 // Declares a field-specification class of a generated layout: a FIELDSPEC
 // whose constructor (defined with the layout) sets its label and type.

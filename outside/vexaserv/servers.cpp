@@ -81,7 +81,7 @@ bool dbGeneralDBServer::Replace(Symbol field, const Value &value)
 {
     if (!table_.Used() || table_.FieldPos(field) == 0)
         return false;
-    platform::gui::SuspendedNotification quiet(*this);
+    platform::data::SuspendedNotification quiet(*this);
     bool ok = table_.GoTop();
     while (ok && !table_.EoF()) {
         ok = table_.FieldPut(field, value) && table_.SaveRecord();
@@ -121,7 +121,7 @@ QString dbGeneralDBServer::OrderKey() const
 
 Value dbGeneralDBServer::Notify(int code, const Value &arg)
 {
-    NotifyClients(code == platform::xbase::kNotifyFileChange ? platform::gui::kNotifyFileChange : code, arg);
+    NotifyClients(code == platform::xbase::kNotifyFileChange ? platform::data::kNotifyFileChange : code, arg);
     return {};
 }
 

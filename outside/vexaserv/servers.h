@@ -11,7 +11,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/value.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "platform/xbase/table.h"
 
 #include <QString>
@@ -25,7 +25,7 @@ using platform::Value;
 using platform::xbase::FieldList;
 
 class dbGeneralDBServer : public platform::Object,
-                          public platform::gui::DataServer,
+                          public platform::data::DataServer,
                           public platform::xbase::TableClient {
 public:
     dbGeneralDBServer();

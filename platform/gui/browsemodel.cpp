@@ -4,6 +4,9 @@
 
 namespace platform::gui {
 
+using data::DataServer;
+using data::SuspendedNotification;
+
 void BrowseModel::setServer(DataServer *server, bool walk)
 {
     server_ = server;

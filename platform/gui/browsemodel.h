@@ -3,7 +3,7 @@
 // one column per field. Reading a row moves the server there and back with
 // notifications suspended; editing a cell moves it there for good.
 
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <QAbstractTableModel>
 #include <vector>
@@ -18,8 +18,8 @@ public:
     // walk: list the rows now; else they wait for reloadIfStale. Listing
     // walks the whole table, which a window that shows no browse view must
     // not pay for (nor move the server's record away from a pending edit).
-    void setServer(DataServer *server, bool walk = true);
-    DataServer *server() const { return server_; }
+    void setServer(data::DataServer *server, bool walk = true);
+    data::DataServer *server() const { return server_; }
     // Rebuilds the rows from the server.
     void reload();
     // Forgets the rows until the next reload.
@@ -38,7 +38,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    DataServer *server_ = nullptr;
+    data::DataServer *server_ = nullptr;
     std::vector<long> records_;
     bool stale_ = false;
 };

@@ -23,6 +23,11 @@
 
 namespace platform::gui {
 
+using data::DataServer;
+using xbase::FieldList;
+using data::kNotifyFileChange;
+using data::kNotifyRecordChange;
+
 namespace {
 // The form keeps the size its layout was designed with as its preferred size.
 class FormSurface : public QWidget {

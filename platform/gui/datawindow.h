@@ -10,7 +10,7 @@
 //
 // Data windows are created with new; closing destroys them.
 
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "platform/gui/window.h"
 
 #include <QHash>
@@ -26,7 +26,7 @@ namespace platform::gui {
 
 class BrowseModel;
 
-class DataWindow : public QWidget, public Window, public DataClient {
+class DataWindow : public QWidget, public Window, public data::DataClient {
     Q_OBJECT
 public:
     explicit DataWindow(Window *owner, Placement placement = Placement::Auto);
@@ -37,10 +37,10 @@ public:
     const Handlers &handlers() const override;
 
     // ---- Server. ----
-    bool Use(DataServer *server);
+    bool Use(data::DataServer *server);
     // Detaches the controls from the server (the server stays open).
     bool __Unlink();
-    DataServer *Server() const { return server_; }
+    data::DataServer *Server() const { return server_; }
     // The current record's field, through the server.
     Value FieldGet(Symbol field) const;
     bool FieldPut(Symbol field, const Value &value);
@@ -56,7 +56,7 @@ public:
     Symbol BoundField(const QWidget *control) const;
 
     void Notify(int code, const Value &description) override;
-    void ServerGone(DataServer *server) override;
+    void ServerGone(data::DataServer *server) override;
 
     // ---- Views. ----
     static Symbol FormView();    // FORMVIEW
@@ -98,7 +98,7 @@ private:
     QTableView *browser_;
     BrowseModel *model_;
     QPointer<QToolBar> toolBar_;
-    DataServer *server_ = nullptr;
+    data::DataServer *server_ = nullptr;
     QHash<const QWidget *, Binding> bindings_;
     bool following_ = false;
     bool designSized_ = false;

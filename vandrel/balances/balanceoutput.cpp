@@ -217,7 +217,7 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
         sheet->Activate();
 
     // Moving through the table updates no window bound to it.
-    const platform::gui::SuspendedNotification quiet(table);
+    const platform::data::SuspendedNotification quiet(table);
     const BalanceFields f(table);
     BalanceRuns runs;
     runs.decimals = f.decimals;

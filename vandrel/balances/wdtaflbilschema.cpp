@@ -3,7 +3,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/application.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "platform/report/rpreport.h"
 #include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
@@ -204,7 +204,7 @@ void WDTAFLBILSCHEMA::BUILDTREEVIEWITEMS()
     QHash<QString, bool> reaches;
     if (area_ && area_->Used()) {
         // Walking the table updates no window bound to it.
-        const platform::gui::SuspendedNotification quiet(*area_);
+        const platform::data::SuspendedNotification quiet(*area_);
         const BalanceFields f(*area_);
         aItems_.reserve(area_->RecCount() + 1);
         // The table runs by code: a text equal to the row before's shares

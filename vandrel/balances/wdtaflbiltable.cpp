@@ -145,7 +145,7 @@ void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
     const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};
     vexaclas::MyListView *lv = ui.LVBILANZ;
     // Reading the rows must not update the windows bound to the table.
-    platform::gui::SuspendedNotification quiet(*table_);
+    platform::data::SuspendedNotification quiet(*table_);
     // The rows reach the list's views in one insertion.
     lv->BeginBatch();
     // The table runs by key: a text equal to the row before's shares its

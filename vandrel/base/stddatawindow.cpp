@@ -47,7 +47,7 @@ Menu *STANDARDSHELLMENU(Window *owner)
     return m;
 }
 
-STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, platform::gui::DataServer *server)
+STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, platform::data::DataServer *server)
     : MyDataWindow(owner), shell_(dynamic_cast<RecordWindowOwner *>(owner))
 {
     SetMenu(STANDARDSHELLMENU(this));

@@ -30,7 +30,7 @@ public:
     // Without a server the window opens its own on file (shared; read-only
     // when asked).
     STDDATAWINDOW(platform::gui::Window *owner, const QString &file, bool readOnly = false,
-                  platform::gui::DataServer *server = nullptr);
+                  platform::data::DataServer *server = nullptr);
     ~STDDATAWINDOW() override;
     const platform::gui::Handlers &handlers() const override;
 

@@ -176,7 +176,7 @@ bool UPDATEOBJEKTDBS()
     long profileCount = 0;
     for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1))
         ++profileCount;
-    platform::gui::SuspendedNotification quiet(master);
+    platform::data::SuspendedNotification quiet(master);
     dbCodeUpdate codes;
     if (codes.Init())
         codes.SetOrder(QStringLiteral("CODE_VDR"));

@@ -74,7 +74,7 @@ void buildKeyTree(platform::gui::TreeView &tree, outside::vexaserv::MyServer &se
     tree.AddItem(Symbol(), new TreeViewItem(keyTreeRoot(), QStringLiteral("Festsetzungen"), {}, 1, 1, true));
     parents[2] = keyTreeRoot();
 
-    platform::gui::SuspendedNotification quiet(server);
+    platform::data::SuspendedNotification quiet(server);
     const long total = server.RecCount();
     long done = 0;
     for (server.GoTop(); !server.EoF(); server.Skip(1)) {

@@ -285,7 +285,7 @@ void WDTAOBJVERW::search(const QStringList &fields)
         return;
     long chosen = 0;
     {
-        platform::gui::SuspendedNotification quiet(*server);
+        platform::data::SuspendedNotification quiet(*server);
         platform::Array names;
         for (const QString &f : fields)
             names.push_back(Value(f));

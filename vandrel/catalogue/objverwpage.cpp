@@ -51,7 +51,7 @@ void ObjVerwPage::Notify(int code, const platform::Value &description)
 {
     MyDataWindow::Notify(code, description);
     switch (code) {
-    case platform::gui::kNotifyRecordChange: {
+    case platform::data::kNotifyRecordChange: {
         {
             FillGuard quiet(*this);
             FILLCONTROLS();

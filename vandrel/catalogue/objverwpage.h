@@ -28,7 +28,7 @@ class ObjVerwHost {
 public:
     virtual ~ObjVerwHost() = default;
     virtual ObjVerwState &STATE() = 0;
-    virtual platform::gui::DataServer *SERVER() const = 0;
+    virtual platform::data::DataServer *SERVER() const = 0;
     // The pages in tab order (index 0 is page 1).
     virtual QList<ObjVerwPage *> ATABS() const = 0;
     virtual const QStringList &SUPPORTPATH() const = 0;

@@ -4,7 +4,7 @@
 
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <array>
 
@@ -19,7 +19,7 @@ bool isGroupKey(const QString &key)
 
 namespace {
 
-QString text(const platform::gui::DataServer &server, const char *field)
+QString text(const platform::data::DataServer &server, const char *field)
 {
     return server.FieldGet(Symbol(field)).toString();
 }
@@ -47,7 +47,7 @@ void ObjVerwState::setCodeFlags(bool blackAndWhite, const QString &code)
         this->*(blackAndWhite ? c.sw : c.colour) = code == QLatin1String(c.code);
 }
 
-void ObjVerwState::derive(const platform::gui::DataServer &server)
+void ObjVerwState::derive(const platform::data::DataServer &server)
 {
     const QString key = platform::AllTrim(text(server, "CODE_NR"));
     NTOPO = int(server.FieldGet(Symbol("FLAECHE")).toNumber());

@@ -10,7 +10,7 @@
 #include <QString>
 #include <utility>
 
-namespace platform::gui {
+namespace platform::data {
 class DataServer;
 }
 
@@ -25,7 +25,7 @@ public:
     static constexpr int kNoEntry = 99;
 
     // Derives everything but CFASSUNG and BUSY from the server's current record.
-    void derive(const platform::gui::DataServer &server);
+    void derive(const platform::data::DataServer &server);
 
     // Sets the eight code flags of one version so that only the flag of the
     // code is TRUE (none for FL or a code that is no area code).

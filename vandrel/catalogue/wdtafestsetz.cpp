@@ -3,7 +3,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/cadlink/addoncommands.h"
@@ -68,7 +68,7 @@ vexaclas::MyDataWindow &WDTAFESTSETZ::VIEWAS(Symbol view)
     saveCurrentRecord(false);
     DataWindow::ViewAs(view);
     if (view == BrowseView())
-        Notify(platform::gui::kNotifyRecordChange, platform::Value(0));
+        Notify(platform::data::kNotifyRecordChange, platform::Value(0));
     return *this;
 }
 
@@ -92,7 +92,7 @@ void WDTAFESTSETZ::DDEOBJZEIG()
 void WDTAFESTSETZ::PB_NEU()
 {
     saveCurrentRecord();
-    Notify(platform::gui::kNotifyRecordChange, platform::Value(0));
+    Notify(platform::data::kNotifyRecordChange, platform::Value(0));
     if (table_)
         table_->Append();
 }

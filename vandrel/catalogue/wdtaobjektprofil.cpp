@@ -9,7 +9,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
 #include "vexaclas/globals.h"
@@ -193,7 +193,7 @@ void WDTAOBJEKTPROFIL::fillList()
 {
     platform::xbase::Table &table = profiles_.table();
     // The fill reads below the server: bound controls hear nothing of it.
-    platform::gui::SuspendedNotification quiet(profiles_);
+    platform::data::SuspendedNotification quiet(profiles_);
     const std::optional<bool> deletedSetting = table.deletedHiddenSetting();
     table.setDeletedHidden(true);
     const long record = profiles_.RecNo();

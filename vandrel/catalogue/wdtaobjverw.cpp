@@ -397,7 +397,7 @@ void WDTAOBJVERW::Notify(int code, const Value &description)
     WDTAOBJVERW_VO::Notify(code, description);
     if (code == kNotifyStateChanged)
         CHKPBSAVE();
-    else if (code == platform::gui::kNotifyRecordChange && Server())
+    else if (code == platform::data::kNotifyRecordChange && Server())
         state_.derive(*Server());
     const QString key = platform::AllTrim(FieldGet(codeField()).toString());
     switchEnabled(ui.PBDRAW, !isGroupKey(key));
@@ -453,7 +453,7 @@ void WDTAOBJVERW::switchLinkedPage(int index)
         pages_[current_ - 1]->__Unlink();
     if (index >= 1 && index <= pages_.size()) {
         pages_[index - 1]->Use(Server());
-        pages_[index - 1]->Notify(platform::gui::kNotifyRecordChange);
+        pages_[index - 1]->Notify(platform::data::kNotifyRecordChange);
     }
     current_ = index;
 }

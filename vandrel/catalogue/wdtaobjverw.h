@@ -76,7 +76,7 @@ public:
 
     // ---- The page protocol's window side. ----
     ObjVerwState &STATE() override { return state_; }
-    platform::gui::DataServer *SERVER() const override { return Server(); }
+    platform::data::DataServer *SERVER() const override { return Server(); }
     QList<ObjVerwPage *> ATABS() const override { return pages_; }
     const QStringList &SUPPORTPATH() const override { return supportPath_; }
     const QStringList &LINETYPES() const override { return lineTypes_; }

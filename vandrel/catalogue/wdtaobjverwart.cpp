@@ -4,7 +4,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <stdexcept>
 
@@ -40,7 +40,7 @@ WDTAOBJVERWART::WDTAOBJVERWART(Window *owner, int controlId) : WDTAOBJVERWART_VO
 
 Value WDTAOBJVERWART::field(const char *name) const
 {
-    platform::gui::DataServer *server = Server();
+    platform::data::DataServer *server = Server();
     if (!server)
         return {};
     if (server->FieldIndex(Symbol(name)) < 0)

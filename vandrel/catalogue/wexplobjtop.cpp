@@ -86,7 +86,7 @@ void addKind(platform::gui::TreeView &tree, const Kind &kind, const QString &fil
     const QString unit = kind.unit ? QString::fromUtf8(kind.unit) + QLatin1Char(')') : QString();
     const bool hideDeleted = table.DeletedHidden();
     {
-        platform::gui::SuspendedNotification quiet(table);
+        platform::data::SuspendedNotification quiet(table);
         // Fast reading: the rows in record order, in blocks.
         table.table().scanRecords([&](std::int64_t, const char *record) {
             if (hideDeleted && record[0] == '*')

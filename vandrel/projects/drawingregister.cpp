@@ -9,7 +9,7 @@ namespace vandrel {
 using outside::vexaserv::FieldDescRow;
 using outside::vexaserv::FIELDSPEC;
 using outside::vexaserv::IndexListRow;
-using platform::gui::HyperLabel;
+using platform::data::HyperLabel;
 
 namespace {
 HyperLabel fieldLabel(const char *field, const char *caption)

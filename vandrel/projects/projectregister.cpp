@@ -9,7 +9,7 @@ namespace vandrel {
 
 using outside::vexaserv::FieldDescRow;
 using outside::vexaserv::IndexListRow;
-using platform::gui::HyperLabel;
+using platform::data::HyperLabel;
 
 namespace {
 const QString kNameKey = QStringLiteral("UPPER(NAME)");

@@ -26,7 +26,7 @@ const QString kCaption = QStringLiteral("Projektänderungen");
 
 }  // namespace
 
-TAB_INFO::TAB_INFO(Window *owner, int, platform::gui::DataServer *server, const Value &) : MyDataWindow(owner)
+TAB_INFO::TAB_INFO(Window *owner, int, platform::data::DataServer *server, const Value &) : MyDataWindow(owner)
 {
     UseLayout(ui);
     if (!server)

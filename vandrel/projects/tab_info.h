@@ -18,7 +18,7 @@ class TAB_INFO : public vexaclas::MyDataWindow {
     Q_OBJECT
 public:
     // Bound to the given server, else to the owner's.
-    TAB_INFO(Window *owner, int controlId = 0, platform::gui::DataServer *server = nullptr,
+    TAB_INFO(Window *owner, int controlId = 0, platform::data::DataServer *server = nullptr,
              const platform::Value &extra = {});
     const platform::gui::Handlers &handlers() const override;
 

@@ -301,7 +301,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
     const platform::ArrayRef rows =
         QDir::isAbsolutePath(zPfad) ? outside::vexastd::MyDir(zPfad + QStringLiteral("*.DWG")).toArray() : nullptr;
     if (reg && reg->Used() && rows && !rows->empty()) {
-        const platform::gui::SuspendedNotification quiet(*reg);
+        const platform::data::SuspendedNotification quiet(*reg);
         reg->ClearFilter();
         const long project = projectNumber();
         const QString number = QString::number(project).rightJustified(8, u' ');
@@ -341,7 +341,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
     // The rows were read with the bound note edit told nothing; it shows the
     // row the register stands on now (none after the date list was read).
     if (reg && reg->Used())
-        reg->Notify(platform::gui::kNotifyRecordChange);
+        reg->Notify(platform::data::kNotifyRecordChange);
     // A rescan while the user writes a note leaves him there.
     if (window()->focusWidget() != ZINFO)
         LV_DATEIEN->setFocus();

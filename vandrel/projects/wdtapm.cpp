@@ -143,7 +143,7 @@ WDTAPM::WDTAPM(Window *owner, const QString &name, const QString &tab, const QSt
 
     // 5. The project's record; the information tab follows it.
     seekProject(platform::upperCp1252(name));
-    server_->Notify(platform::gui::kNotifyRecordChange);
+    server_->Notify(platform::data::kNotifyRecordChange);
 
     // 6. The image list serves the tab control and every page.
     images_ = std::make_shared<ImageList>(QSize(16, 16));

@@ -4,7 +4,7 @@
 #include "vandrel/representation/representationlog.h"
 
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -97,7 +97,7 @@ QString WDTAOBJVERWDARSTELLUNG::groupCode(const platform::gui::RadioButtonGroup 
 
 void WDTAOBJVERWDARSTELLUNG::FILLCONTROLS()
 {
-    platform::gui::DataServer *server = Server();
+    platform::data::DataServer *server = Server();
     if (!server)
         return;
     readMode(server->FieldGet(Symbol("MODE")).toString());

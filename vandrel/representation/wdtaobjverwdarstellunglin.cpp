@@ -5,7 +5,7 @@
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -143,7 +143,7 @@ QList<QWidget *> WDTAOBJVERWDARSTELLUNGLIN::blackAndWhiteHalf() const
 
 void WDTAOBJVERWDARSTELLUNGLIN::FILLCONTROLS()
 {
-    platform::gui::DataServer *server = Server();
+    platform::data::DataServer *server = Server();
     if (!server)
         return;
     code_ = platform::RTrim(server->FieldGet(Symbol("MODE")).toString());

@@ -10,7 +10,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 #include "platform/xbase/table.h"
 
 #include <QPainter>
@@ -218,7 +218,7 @@ void WDTAOBJVERWSCHRAFF::ButtonClick(const platform::gui::ControlEvent &e)
 
 void WDTAOBJVERWSCHRAFF::FILLCONTROLS()
 {
-    platform::gui::DataServer *server = Server();
+    platform::data::DataServer *server = Server();
     if (!server)
         return;
     const QString sw = platform::upperCp1252(platform::RTrim(server->FieldGet(Symbol("HPNAME")).toString()));
@@ -270,7 +270,7 @@ void WDTAOBJVERWSCHRAFF::CHKCONTROLS()
 
 QString WDTAOBJVERWSCHRAFF::previewFile(const QString &variant) const
 {
-    platform::gui::DataServer *server = Server();
+    platform::data::DataServer *server = Server();
     if (!server)
         return {};
     const QString key = platform::AllTrim(server->FieldGet(Symbol("CODE_NR")).toString());

@@ -5,7 +5,7 @@
 
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <QCheckBox>
 #include <QLabel>

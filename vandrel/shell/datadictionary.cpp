@@ -200,6 +200,104 @@ FieldList newFieldsOf(const FieldList &dicFields, const FieldList &tableFields)
     return platform::xbase::missingFields(dicFields, tableFields);
 }
 
+namespace {
+
+// An upgrade finished or cut short earlier: the table has the dictionary's
+// fields already. Only the journal may still say what is due.
+bool settleEarlierUpgrade(UpgradeJournal &journal, const QString &newTable, bool *newFields)
+{
+    // An upgrade that was cut short after its swap: the caller's pass over
+    // the new fields is still due.
+    if (journal.stage() == UpgradeJournal::Swap && journal.newFields()) {
+        journal.write(UpgradeJournal::Fill);
+        platform::xbase::eraseTableFiles(newTable);
+    }
+    if (journal.stage() == UpgradeJournal::Fill) {
+        if (newFields)
+            *newFields = true;
+    } else if (journal.stage() != UpgradeJournal::None) {
+        journal.remove();
+        platform::xbase::eraseTableFiles(newTable);
+    }
+    return true;
+}
+
+// Copies every row of the old table into the new one, deleted rows with
+// their flag. The new table's record count, -1 when the copy fails.
+long copyRows(MyServer &fresh, const QString &path, const QString &drv)
+{
+    fresh.SetDeleted(false);
+    return fresh.AppendDB(path, drv) ? fresh.RecCount() : -1;
+}
+
+// Writes each new field's default from the dictionary into every record,
+// shown in the progress dialog and the status bar. False when a write fails.
+bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, const FieldList &added, long count)
+{
+    const auto statusBar = vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
+    ProgressDialog dialog(added.size(), count);
+    for (size_t i = 0; i < added.size(); ++i) {
+        const QString name = platform::RTrim(added[i].name);
+        const QString text = dic.GETDEFAULTVALUE(dicName, name);
+        dialog.field(name, i + 1);
+        if (text.isEmpty())
+            continue;
+        const Value value = convertDefault(text, added[i].type);
+        const Symbol field(name.trimmed());
+        bool failed = false;
+        for (fresh.GoTop(); !fresh.EoF() && !failed; fresh.Skip(1)) {
+            const long rec = fresh.RecNo();
+            dialog.record(rec);
+            const bool put = fresh.FieldPut(field, value);
+            if (put && statusBar)
+                statusBar->SetMessage(upgradeStatusText(int(i + 1), int(added.size()), rec, count));
+            failed = !put || !fresh.SaveRecord();
+        }
+        fresh.GoTop();
+        if (failed)
+            return false;
+    }
+    return true;
+}
+
+// Swaps the built table in for the old one and journals the caller's pass
+// over the new fields. True once swapped.
+bool swapUpgraded(const QString &path, const QString &newTable, const QString &memoExt, const QString &base,
+                  UpgradeJournal &journal, bool added, bool *newFields)
+{
+    reachStage(UpgradeStage::Swapping);
+    const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
+    if (swapped == platform::xbase::SwapResult::SwapFailed)
+        reportUpgradeFailure(base);
+    if (swapped != platform::xbase::SwapResult::Done)
+        return false;
+    reachStage(UpgradeStage::Swapped);
+    // New fields leave the caller's pass over them to journal; without a
+    // caller that takes it on, the next one does.
+    if (added)
+        journal.write(UpgradeJournal::Fill);
+    else
+        journal.remove();
+    if (newFields)
+        *newFields = added;
+    return true;
+}
+
+// Erases what a rebuild leaves besides the table: the new pair and the
+// table's index, which its server builds anew.
+void eraseUpgradeLeftovers(const QString &folder, const QString &base, const QString &newTable, const QString &drv)
+{
+    platform::xbase::eraseTableFiles(newTable);
+    const QString indexExt = indexExtensionOf(drv);
+    if (!indexExt.isEmpty()) {
+        const QString index = platform::resolveIn(folder, base + indexExt);
+        if (platform::fileExists(index))
+            platform::eraseFile(index);
+    }
+}
+
+}  // namespace
+
 bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, const QString &driver,
                                      const QString &entry, bool *newFields)
 {
@@ -240,22 +338,8 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     const long oldCount = old.RECCOUNT();
     const FieldList tableFields = old.DbStruct();
     const FieldList dicFields = dic.GETSTRUCTURE(dicName);
-    if (dicFields.size() == tableFields.size()) {
-        // An upgrade that was cut short after its swap: the caller's pass
-        // over the new fields is still due.
-        if (journal.stage() == UpgradeJournal::Swap && journal.newFields()) {
-            journal.write(UpgradeJournal::Fill);
-            platform::xbase::eraseTableFiles(newTable);
-        }
-        if (journal.stage() == UpgradeJournal::Fill) {
-            if (newFields)
-                *newFields = true;
-        } else if (journal.stage() != UpgradeJournal::None) {
-            journal.remove();
-            platform::xbase::eraseTableFiles(newTable);
-        }
-        return true;
-    }
+    if (dicFields.size() == tableFields.size())
+        return settleEarlierUpgrade(journal, newTable, newFields);
     if (dicFields.empty())
         return false;  // no entry: nothing to build from
 
@@ -270,76 +354,32 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     const QString memoExt = hasMemo(dicFields) ? memoExtension(drv) : QString();
     // Every way out of the build erases the new pair, except a finished swap.
     bool result = false;
-    bool failed = false;
-    if (!CREATEFROMDIC(server, newTable, drv, dicName)) {
-        failed = true;
-    } else {
+    bool failed = !CREATEFROMDIC(server, newTable, drv, dicName);
+    if (!failed) {
         MyServer fresh;
         failed = !fresh.Init(newTable, false, false, drv);
         if (!failed) {
-            platform::gui::SuspendedNotification quiet(fresh);
-            fresh.SetDeleted(false);  // deleted records travel with their flag
-            failed = !fresh.AppendDB(path, drv);
-            const long newCount = failed ? 0 : fresh.RecCount();
+            platform::data::SuspendedNotification quiet(fresh);
+            const long copied = copyRows(fresh, path, drv);
+            failed = copied < 0;
+            const long newCount = failed ? 0 : copied;
             if (!failed) {
                 reachStage(UpgradeStage::Building);
-                const auto statusBar = vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
-                ProgressDialog dialog(added.size(), newCount);
-                for (size_t i = 0; i < added.size() && !failed; ++i) {
-                    const QString name = platform::RTrim(added[i].name);
-                    const QString text = dic.GETDEFAULTVALUE(dicName, name);
-                    dialog.field(name, i + 1);
-                    if (text.isEmpty())
-                        continue;
-                    const Value value = convertDefault(text, added[i].type);
-                    const Symbol field(name.trimmed());
-                    for (fresh.GoTop(); !fresh.EoF() && !failed; fresh.Skip(1)) {
-                        const long rec = fresh.RecNo();
-                        dialog.record(rec);
-                        const bool put = fresh.FieldPut(field, value);
-                        if (put && statusBar)
-                            statusBar->SetMessage(upgradeStatusText(int(i + 1), int(added.size()), rec, newCount));
-                        failed = !put || !fresh.SaveRecord();
-                    }
-                    fresh.GoTop();
-                }
+                failed = !fillDefaults(fresh, dic, dicName, added, newCount);
             }
             failed = !fresh.Close() || failed;
             old.Close();
             // Without its journal a swap cut short would lose the caller's pass.
             failed = failed || !journal.write(UpgradeJournal::Swap, !added.empty());
-            if (!failed && oldCount == newCount) {
-                reachStage(UpgradeStage::Swapping);
-                const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
-                result = swapped == platform::xbase::SwapResult::Done;
-                if (swapped == platform::xbase::SwapResult::SwapFailed)
-                    reportUpgradeFailure(base);
-                if (result) {
-                    reachStage(UpgradeStage::Swapped);
-                    // New fields leave the caller's pass over them to journal;
-                    // without a caller that takes it on, the next one does.
-                    if (!added.empty())
-                        journal.write(UpgradeJournal::Fill);
-                    else
-                        journal.remove();
-                    if (newFields)
-                        *newFields = !added.empty();
-                }
-            }
+            if (!failed && oldCount == newCount)
+                result = swapUpgraded(path, newTable, memoExt, base, journal, !added.empty(), newFields);
         }
     }
     if (failed)
         reportUpgradeFailure(base);
     if (!result)
         journal.remove();
-    platform::xbase::eraseTableFiles(newTable);
-    // The table's server builds its index anew.
-    const QString indexExt = indexExtensionOf(drv);
-    if (!indexExt.isEmpty()) {
-        const QString index = platform::resolveIn(folder, base + indexExt);
-        if (platform::fileExists(index))
-            platform::eraseFile(index);
-    }
+    eraseUpgradeLeftovers(folder, base, newTable, drv);
     old.Close();
     return result;
 }
@@ -397,7 +437,7 @@ Value DataDictionary::GETNEWFIELDS(MyServer &, const Value &dicFields, const Val
 long DataDictionary::RECCOUNT(MyServer &server)
 {
     const long rec = server.RecNo();
-    platform::gui::SuspendedNotification quiet(server);
+    platform::data::SuspendedNotification quiet(server);
     server.GoTop();
     const long count = server.RecCount();
     server.GoTo(rec);

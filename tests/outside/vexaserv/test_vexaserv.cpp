@@ -32,10 +32,10 @@ protected:
     QTemporaryDir dir;
 };
 
-class Client final : public platform::gui::DataClient {
+class Client final : public platform::data::DataClient {
 public:
     void Notify(int code, const Value &) override { codes.push_back(code); }
-    void ServerGone(platform::gui::DataServer *) override { gone = true; }
+    void ServerGone(platform::data::DataServer *) override { gone = true; }
     std::vector<int> codes;
     bool gone = false;
 };

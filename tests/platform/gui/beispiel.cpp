@@ -1,6 +1,7 @@
 #include "beispiel.h"
 
 using namespace platform::gui;
+using platform::data::DataServer;
 
 wdtaBeispiel::wdtaBeispiel(Window *owner, DataServer *server) : DataWindow(owner)
 {

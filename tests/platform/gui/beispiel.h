@@ -10,7 +10,7 @@
 
 class wdtaBeispiel : public platform::gui::DataWindow {
 public:
-    explicit wdtaBeispiel(platform::gui::Window *owner, platform::gui::DataServer *server = nullptr);
+    explicit wdtaBeispiel(platform::gui::Window *owner, platform::data::DataServer *server = nullptr);
     const platform::gui::Handlers &handlers() const override;
 
     void PBOK() { EndWindow(); }

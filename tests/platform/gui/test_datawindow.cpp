@@ -1,7 +1,7 @@
 #include "beispiel.h"
 #include "guitest.h"
 
-#include "platform/gui/memoryserver.h"
+#include "platform/data/memoryserver.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -11,6 +11,7 @@
 
 using namespace platform;
 using namespace platform::gui;
+using namespace platform::data;
 
 namespace {
 std::unique_ptr<MemoryServer> projects()

@@ -56,9 +56,9 @@ public:
 // The window side of the page protocol.
 class Host : public vexaclas::MyDataWindow, public vandrel::ObjVerwHost {
 public:
-    explicit Host(platform::gui::DataServer *server) : MyDataWindow(nullptr), server_(server) {}
+    explicit Host(platform::data::DataServer *server) : MyDataWindow(nullptr), server_(server) {}
     vandrel::ObjVerwState &STATE() override { return state; }
-    platform::gui::DataServer *SERVER() const override { return server_; }
+    platform::data::DataServer *SERVER() const override { return server_; }
     QList<vandrel::ObjVerwPage *> ATABS() const override { return pages; }
     const QStringList &SUPPORTPATH() const override { return supportPath; }
     const QStringList &LINETYPES() const override { return lineTypes; }
@@ -69,7 +69,7 @@ public:
     QStringList lineTypes;
 
 private:
-    platform::gui::DataServer *server_;
+    platform::data::DataServer *server_;
 };
 
 // The catalogue's fields that the topology and layer pages use.
@@ -190,7 +190,7 @@ protected:
     {
         ASSERT_TRUE(server.GoTo(record));
         host->state.derive(server);
-        page.Notify(platform::gui::kNotifyRecordChange);
+        page.Notify(platform::data::kNotifyRecordChange);
     }
     // Checks the entry just shown, then again after each of the later
     // notices: what the page shows is not to depend on which came last.
@@ -198,7 +198,7 @@ protected:
     static void afterEachNotice(vandrel::ObjVerwPage &page, std::initializer_list<int> later, Check check)
     {
         {
-            SCOPED_TRACE(int(platform::gui::kNotifyRecordChange));
+            SCOPED_TRACE(int(platform::data::kNotifyRecordChange));
             check();
         }
         for (int code : later) {

@@ -81,7 +81,7 @@ TEST_F(ObjVerwPageTest, AnswersTheProtocolFromItsOwnStateAndSwitchesOnlyOnAChang
 
         // A record change fills first, under the fill guard, then checks.
         page.STATE().NTOPO = 1;
-        page.Notify(platform::gui::kNotifyRecordChange);
+        page.Notify(platform::data::kNotifyRecordChange);
         EXPECT_EQ(page.fills, 1);
         EXPECT_FALSE(page.fillReported);
         EXPECT_TRUE(page.box->isEnabled());

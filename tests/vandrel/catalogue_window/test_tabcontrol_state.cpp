@@ -2,7 +2,7 @@
 
 #include "tests/platform/gui/guitest.h"
 
-#include "platform/gui/memoryserver.h"
+#include "platform/data/memoryserver.h"
 #include "vandrel/catalogue/mytabcontrol.h"
 #include "vandrel/catalogue/objverwstate.h"
 
@@ -47,7 +47,7 @@ TEST_F(TabControlTest, ListsFollowEveryAppendInOrderAlsoWhenTheBaseRefuses)
 
 namespace {
 
-platform::gui::FieldList catalogueFields()
+platform::xbase::FieldList catalogueFields()
 {
     return {{"CODE_NR", 'C', 5, 0}, {"FLAECHE", 'N', 1, 0}, {"MODE", 'C', 10, 0}, {"DARST_N_SW", 'C', 1, 0},
             {"DARST_N_F", 'C', 1, 0}, {"MITSYMB", 'C', 1, 0}};
@@ -99,7 +99,7 @@ TEST(ObjVerwStateTest, DerivationFromTheRecord)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.mode);
-        platform::gui::MemoryServer server(catalogueFields());
+        platform::data::MemoryServer server(catalogueFields());
         server.Append({Value(QString(c.key)), Value(c.flaeche), Value(QString(c.mode)), Value(QString(c.neutralSw)),
                        Value(QString(c.neutralF)), Value(QString(c.symbol))});
         ObjVerwState state;
@@ -114,7 +114,7 @@ TEST(ObjVerwStateTest, DerivationFromTheRecord)
 
     // Past the last record (the root item selected): nothing to edit, and
     // every flag of the previous record gone.
-    platform::gui::MemoryServer server(catalogueFields());
+    platform::data::MemoryServer server(catalogueFields());
     server.Append({Value(QStringLiteral("04110")), Value(1), Value(QStringLiteral("HA_RS"))});
     ObjVerwState state;
     state.derive(server);
@@ -145,7 +145,7 @@ TEST(ObjVerwStateTest, FassungCommandsAndTheFlagsReadFromIt)
     ObjVerwState fresh;
     fresh.setCFASSUNG("??");
     EXPECT_EQ(fresh.CFASSUNG(), QString("XY"));
-    platform::gui::MemoryServer server(catalogueFields());
+    platform::data::MemoryServer server(catalogueFields());
     server.Append({Value(QStringLiteral("04110")), Value(1)});
     s.derive(server);
     EXPECT_EQ(s.CFASSUNG(), QString("SY"));

@@ -152,7 +152,7 @@ TEST_F(TopologyPageFaultTest, AFieldTheTableLacksEndsTheReloadWithABeep)
     showEntry(record, *page);
     EXPECT_GE(messages.beeps(), 1);
     messages.clear();
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
     EXPECT_EQ(messages.beeps(), 1);
     EXPECT_TRUE(messages.entries().isEmpty());
     // The bound group was filled before the fault.

@@ -173,7 +173,7 @@ TEST_F(Registers, PM_DBLayoutDescribesAndBindsEveryField)
     EXPECT_EQ(layout.XDRIVER, Value("DBFNTX"));
     EXPECT_EQ(layout.NORDER, 1);
     EXPECT_TRUE(layout.LSHAREDMODE.isNil());
-    EXPECT_EQ(layout.label(), (platform::gui::HyperLabel{Symbol("PM_DB_VO"), "pm_db_VO", "pm_db_VO", "pm_db_VO"}));
+    EXPECT_EQ(layout.label(), (platform::data::HyperLabel{Symbol("PM_DB_VO"), "pm_db_VO", "pm_db_VO", "pm_db_VO"}));
     const auto rows = layout.FIELDDESC();
     ASSERT_EQ(rows.size(), 29u);
     QStringList names;

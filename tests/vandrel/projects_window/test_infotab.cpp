@@ -81,7 +81,7 @@ TEST_F(InfoTabTest, ShowsTheRecordAndEnablesTheButtonOfTheChangedEdit)
     // Filling from the record is no change.
     EXPECT_FALSE(changeEnabled());
     EXPECT_FALSE(infoEnabled());
-    w->registerServer()->Notify(platform::gui::kNotifyRecordChange);
+    w->registerServer()->Notify(platform::data::kNotifyRecordChange);
     EXPECT_FALSE(changeEnabled());
     EXPECT_FALSE(infoEnabled());
 

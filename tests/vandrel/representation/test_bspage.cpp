@@ -199,7 +199,7 @@ TEST_F(WideNarrowPageTest, DestroyRemovesThePreviews)
     EXPECT_FALSE(f);
     // The window's check still reaches the page until it is gone.
     page->Notify(vandrel::kNotifyRecheck);
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
 }
 
 TEST_F(WideNarrowPageTest, BlockChosenOrCancelled)

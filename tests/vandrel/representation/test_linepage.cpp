@@ -252,7 +252,7 @@ TEST_F(LinePageTest, ClicksWriteModeAndSideAndTellTheEdgeSignaturePage)
 
     // Showing the record again and the timer's check write nothing.
     server.writes.clear();
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
     page->Notify(vandrel::kNotifyRecheck);
     EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(' ').toStdString();
     EXPECT_EQ(pressed(page->RBGSW()), QStringLiteral("MARKI"));

@@ -241,7 +241,7 @@ TEST_F(EdgeSignaturePageTest, CornerChoicesAndRotationWriteTheRecord)
     EXPECT_EQ(server.FieldGet(Symbol("RSNB1ECKE")).toNumber(), 1);
 
     // The record shown again: what was written is what it shows.
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
     EXPECT_EQ(corners(), QStringLiteral("2,1"));
     EXPECT_FALSE(u.CHKDREHSW->isChecked());
     EXPECT_TRUE(u.CHKDREHF->isChecked());
@@ -281,7 +281,7 @@ TEST_F(EdgeSignaturePageTest, AReopenedHalfKeepsItsMinimumDistanceClosedUntilThe
     // The line page's request to recheck does not reopen it either.
     page->Notify(vandrel::kNotifyStateChanged);
     EXPECT_EQ(minimum(), QString());
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
     EXPECT_EQ(minimum(), QStringLiteral("SW"));
     EXPECT_TRUE(server.writes.isEmpty());
 }

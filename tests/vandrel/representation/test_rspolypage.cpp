@@ -142,7 +142,7 @@ TEST_F(PolylineEdgeSignaturePageTest, TheUsersEditsAndChoicesWriteTheRecord)
     EXPECT_EQ(server.writes, (QStringList{"RS_PW_2", "RS_VSZ_F"}));
     EXPECT_DOUBLE_EQ(server.FieldGet(Symbol("RS_PW_2")).toNumber(), 0.5);
     EXPECT_EQ(field("RS_VSZ_F"), QStringLiteral("-1"));
-    offset->Notify(platform::gui::kNotifyRecordChange);
+    offset->Notify(platform::data::kNotifyRecordChange);
     EXPECT_EQ(offset->ui.RS_PW_2->text().trimmed(), QStringLiteral("0.50"));
 
     // The hidden side buttons still write their side.

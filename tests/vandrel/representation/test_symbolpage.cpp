@@ -145,7 +145,7 @@ TEST_F(SymbolPageTest, TheTopologyPagesSymbolSwitchReachesThePage)
     page->Notify(vandrel::kNotifyStateChanged);
     EXPECT_FALSE(page->ALLCONTROLSDISABLED());
     ASSERT_TRUE(server.FieldPut(Symbol("MITSYMB"), QStringLiteral("0")));
-    page->Notify(platform::gui::kNotifyRecordChange);
+    page->Notify(platform::data::kNotifyRecordChange);
     EXPECT_TRUE(page->ALLCONTROLSDISABLED());
 }
 

@@ -28,7 +28,8 @@ const QString kNotContained =
     QStringLiteral("Plandora Vandrel|Diese Funktion ist in dieser Version noch nicht enthalten.");
 
 // How an item is answered: by a method of its window (the shell's own
-// commands), or by a window of subsystems 5 to 8.
+// commands), or by a window that the projects, catalogue, representation or
+// balances library registers.
 enum class Answer { Method, SubsystemWindow };
 
 struct Expected {

@@ -27,10 +27,10 @@ QStringList lines(const wdlgAuswahl &dlg)
     return out;
 }
 
-class Client final : public platform::gui::DataClient {
+class Client final : public platform::data::DataClient {
 public:
     void Notify(int code, const Value &) override { codes.push_back(code); }
-    void ServerGone(platform::gui::DataServer *) override {}
+    void ServerGone(platform::data::DataServer *) override {}
     std::vector<int> codes;
 };
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace platform::gui {
+namespace platform::data {
 
 using xbase::FieldDef;
 using xbase::FieldList;
@@ -84,4 +84,4 @@ private:
     DataServer &s_;
 };
 
-}  // namespace platform::gui
+}  // namespace platform::data

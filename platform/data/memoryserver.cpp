@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::gui {
+namespace platform::data {
 
 MemoryServer::MemoryServer(FieldList fields) : fields_(std::move(fields)) {}
 
@@ -71,4 +71,4 @@ long MemoryServer::Append(std::vector<Value> values)
     return recno_;
 }
 
-}  // namespace platform::gui
+}  // namespace platform::data

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform::gui {
+namespace platform::data {
 
 DataServer::~DataServer()
 {
@@ -48,4 +48,4 @@ void DataServer::NotifyClients(int code, const Value &description)
             c->Notify(code, description);
 }
 
-}  // namespace platform::gui
+}  // namespace platform::data

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace platform::gui {
+namespace platform::data {
 
 struct HyperLabel {
     Symbol name;
@@ -39,4 +39,4 @@ private:
     xbase::FieldDef def_;
 };
 
-}  // namespace platform::gui
+}  // namespace platform::data

@@ -2,11 +2,11 @@
 // A table server over rows held in memory: for tests, and for windows that
 // show data that no table holds. Values are stored as given.
 
-#include "platform/gui/dataserver.h"
+#include "platform/data/dataserver.h"
 
 #include <vector>
 
-namespace platform::gui {
+namespace platform::data {
 
 class MemoryServer : public DataServer {
 public:
@@ -44,4 +44,4 @@ private:
     int puts_ = 0;
 };
 
-}  // namespace platform::gui
+}  // namespace platform::data
