@@ -49,6 +49,24 @@ private:
     int depth_ = 0;
 };
 
+// The callbacks of a server core that answers EXECUTEREQUEST, DATAREQUEST and
+// DATAUPDATE, as both DDE servers do.
+template <class Server>
+CoreDdeService::Core coreCallbacks(Server &server)
+{
+    CoreDdeService::Core core;
+    core.execute = [&server](const QString &topic, const QString &command) {
+        return server.EXECUTEREQUEST(topic, command);
+    };
+    core.request = [&server](const QString &topic, const QString &item) {
+        return std::optional<QString>(server.DATAREQUEST(topic, item));
+    };
+    core.poke = [&server](const QString &topic, const QString &item, const QString &data) {
+        return server.DATAUPDATE(topic, item, data);
+    };
+    return core;
+}
+
 struct RetireDdeService {
     void operator()(CoreDdeService *service) const { service->retire(); }
 };

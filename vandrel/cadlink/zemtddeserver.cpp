@@ -170,14 +170,7 @@ ZEMT_DDESERVER &ZEMT_DDESERVER::INIT(const QString &serviceName, ZemtOwner owner
 
 bool ZEMT_DDESERVER::serveOnBus(QDBusConnection connection)
 {
-    CoreDdeService::Core core;
-    // An execute whose write failed reaches the client as not processed.
-    core.execute = [this](const QString &topic, const QString &command) { return EXECUTEREQUEST(topic, command); };
-    core.request = [this](const QString &topic, const QString &item) { return DATAREQUEST(topic, item); };
-    core.poke = [this](const QString &topic, const QString &item, const QString &data) {
-        return DATAUPDATE(topic, item, data);
-    };
-    bus_.reset(new CoreDdeService(std::move(core), service_, connection));
+    bus_.reset(new CoreDdeService(coreCallbacks(*this), service_, connection));
     if (!bus_->isRunning()) {
         bus_.reset();
         return false;

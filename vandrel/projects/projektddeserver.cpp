@@ -50,13 +50,7 @@ PROJEKTDDESERVER::~PROJEKTDDESERVER()
 
 bool PROJEKTDDESERVER::serveOnBus(QDBusConnection connection)
 {
-    CoreDdeService::Core core;
-    core.execute = [this](const QString &topic, const QString &command) { return EXECUTEREQUEST(topic, command); };
-    core.request = [this](const QString &topic, const QString &item) { return DATAREQUEST(topic, item); };
-    core.poke = [this](const QString &topic, const QString &item, const QString &data) {
-        return DATAUPDATE(topic, item, data);
-    };
-    bus_.reset(new CoreDdeService(std::move(core), service_, connection));
+    bus_.reset(new CoreDdeService(coreCallbacks(*this), service_, connection));
     if (!bus_->isRunning()) {
         bus_.reset();
         LOGGING(QStringLiteral("DDE-Server ") + service_ + QStringLiteral(" konnte nicht gestartet werden"));
