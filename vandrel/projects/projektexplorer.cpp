@@ -1,5 +1,7 @@
 #include "vandrel/projects/projektexplorer.h"
 
+#include <QHeaderView>
+
 #include "outside/vexanet/computername.h"
 #include "outside/vexaserv/servers.h"
 #include "outside/vexastd/mydir.h"
@@ -13,6 +15,7 @@
 #include "vandrel/projects/projectregister.h"
 #include "vexaclas/registry.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
@@ -84,7 +87,6 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(Window *owner)
     timer_.start();
     Center();
     SetIcon(ICOPM_EXPLORER());
-    SetPaneSize(QSize(qRound(Size().width() / 3.0), GetPaneSize(1).height()), 1);
     SetCaption(QStringLiteral("Projekt-Explorer"));
     list()->iconView()->setDragEnabled(false);
     list()->reportView()->setDragEnabled(false);
@@ -110,6 +112,12 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(Window *owner)
 
     OPENSERVER();
     BUILDTREEVIEWITEMS();
+    // The tree pane takes a third of the window, more (up to half) when its
+    // top entry would not show whole.
+    tree()->header()->resizeSections(QHeaderView::ResizeToContents);
+    const int entry = tree()->columnWidth(0) + 2 * tree()->frameWidth();
+    const int third = qRound(Size().width() / 3.0);
+    SetPaneSize(QSize(std::clamp(entry, third, std::max(third, Size().width() / 2)), GetPaneSize(1).height()), 1);
     BUILDLISTVIEWCOLUMNS();
     list()->ViewAs(platform::gui::ListView::Mode::Report);
     tree()->SelectItem(Symbol("PROJEKT"));

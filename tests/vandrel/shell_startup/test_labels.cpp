@@ -168,9 +168,9 @@ QStringList misfits(QWidget *w)
                 continue;
             const QRect rect = view->visualRect(index);
             const int need = view->sizeHintForIndex(index).width();
-            // Cut short with "..." when the column is narrower; a view
-            // narrower than the column scrolls to it.
-            const int room = rect.width();
+            // Cut short with "..." when the column is narrower, cut off at
+            // the edge when the view is.
+            const int room = std::min(rect.right(), view->viewport()->width() - 1) - rect.left() + 1;
             if (need > room)
                 say(QStringLiteral("top item"), text, QSize(need, 0), QSize(room, 0));
         }
