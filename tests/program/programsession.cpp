@@ -2,6 +2,7 @@
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/filenames.h"
+#include "tests/platform/bus/bustest.h"
 #include "tools/cadhost/registration.h"
 #include "vandrel/shell/defaulthome.h"
 
@@ -40,15 +41,7 @@ constexpr int kCallMs = 20000;
 // AT-SPI state bits (low word of GetState).
 enum StateBit { kChecked = 4, kEnabled = 8, kSelected = 23, kShowing = 25, kVisible = 30 };
 
-QCoreApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "programtest";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *instance =
-        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
-    return *instance;
-}
+using bustest::app;
 
 bool writeDword(HKEY root, const QString &key, const QString &name, DWORD value)
 {
@@ -96,20 +89,9 @@ const char *const kSanitizerReports[] = {"ERROR: AddressSanitizer", "runtime err
 
 bool waitFor(const std::function<bool()> &done, int boundMs)
 {
-    app();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start();
-    while (!done()) {
-        if (elapsed.elapsed() > boundMs)
-            return false;
-        loop.exec();
-    }
-    return true;
+    // Each condition of these tests is a round trip to the accessibility bus:
+    // asked every 50 ms.
+    return bustest::waitFor(done, boundMs, 50);
 }
 
 ProgramSession::ProgramSession()

@@ -27,15 +27,16 @@ inline QCoreApplication &app()
     return *instance;
 }
 
-// Runs the event loop until done() holds; false when the bound passed first.
-inline bool waitFor(const std::function<bool()> &done, int boundMs = 30000)
+// Runs the event loop until done() holds, asking every tickMs; false when the
+// bound passed first.
+inline bool waitFor(const std::function<bool()> &done, int boundMs = 30000, int tickMs = 5)
 {
     app();
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
     QTimer tick;
-    tick.setInterval(5);
+    tick.setInterval(tickMs);
     QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
     tick.start();
     while (!done()) {
