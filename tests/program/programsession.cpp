@@ -25,6 +25,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <utility>
 
 namespace programtest {
 
@@ -42,6 +43,27 @@ constexpr int kCallMs = 20000;
 enum StateBit { kChecked = 4, kEnabled = 8, kSelected = 23, kShowing = 25, kVisible = 30 };
 
 using bustest::app;
+
+// The (service, object path) references an AT-SPI call answers (GetChildren
+// of the registry or of an object); none when the call failed.
+QList<std::pair<QString, QString>> references(const QDBusMessage &reply)
+{
+    QList<std::pair<QString, QString>> out;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return out;
+    const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        arg.beginStructure();
+        arg >> service >> path;
+        arg.endStructure();
+        out.append({service, path.path()});
+    }
+    arg.endArray();
+    return out;
+}
 
 bool writeDword(HKEY root, const QString &key, const QString &name, DWORD value)
 {
@@ -494,22 +516,7 @@ QString ProgramSession::programService() const
     QDBusConnection bus = a11y();
     QDBusMessage list = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"), kRootPath,
                                                        kAccessible, QStringLiteral("GetChildren"));
-    const QDBusMessage reply = bus.call(list, QDBus::Block, kCallMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-    QStringList services;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> service >> path;
-        arg.endStructure();
-        services << service;
-    }
-    arg.endArray();
-    for (const QString &service : services) {
+    for (const auto &[service, path] : references(bus.call(list, QDBus::Block, kCallMs))) {
         QDBusMessage pid = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
@@ -534,20 +541,8 @@ QList<Accessible> ProgramSession::children(const Accessible &object) const
         return out;
     QDBusMessage call = QDBusMessage::createMethodCall(programService(), object.path, kAccessible,
                                                        QStringLiteral("GetChildren"));
-    const QDBusMessage reply = a11y().call(call, QDBus::Block, kCallMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return out;
-    const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        arg.beginStructure();
-        arg >> service >> path;
-        arg.endStructure();
-        out << Accessible{path.path()};
-    }
-    arg.endArray();
+    for (const auto &[service, path] : references(a11y().call(call, QDBus::Block, kCallMs)))
+        out << Accessible{path};
     return out;
 }
 
