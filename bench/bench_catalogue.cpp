@@ -13,7 +13,7 @@
 #include "vandrel/catalogue/keytree.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>

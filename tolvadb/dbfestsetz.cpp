@@ -7,10 +7,6 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/statusbar.h"
-
-#include <QStatusBar>
-#include "vexaclas/globals.h"
 
 #include <array>
 #include <utility>
@@ -26,13 +22,24 @@ const QString kStandardFile = QStringLiteral("ZEMTSTD");
 const QString kTemplate = QStringLiteral("ZEMT");
 const QString kProfileKey = QStringLiteral("ObjProf");
 
-void showStatus(const std::shared_ptr<platform::gui::StatusBar> &bar, const QString &text)
+dbFestsetz::StatusReport &statusReport()
 {
-    if (bar)
-        bar->SetMessage(text);
+    static dbFestsetz::StatusReport report;
+    return report;
+}
+
+void showStatus(const QString &text)
+{
+    if (statusReport())
+        statusReport()(text);
 }
 
 }  // namespace
+
+void dbFestsetz::setStatusReport(StatusReport report)
+{
+    statusReport() = std::move(report);
+}
 
 int dbFestsetz::lineWeight(int colour)
 {
@@ -135,13 +142,12 @@ bool dbFestsetz::CheckIndex(const QString &cFile)
 
 void dbFestsetz::ChkStdDBF()
 {
-    const auto statusBar = vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
     const QString target = Table::resolveTableName(kStandardFile);
     if (platform::fileExists(target))
         return;
 
     // The copy comes first: no profile row may point at a file that is not there.
-    showStatus(statusBar, QStringLiteral("Ich erzeuge Standard-Objektdatenbank..."));
+    showStatus(QStringLiteral("Ich erzeuge Standard-Objektdatenbank..."));
     const QString source = Table::resolveTableName(kTemplate);
     platform::FileResult copied = platform::fileExists(source)
                                       ? platform::copyFile(source, target)
@@ -155,7 +161,7 @@ void dbFestsetz::ChkStdDBF()
     if (!copied.ok())
         platform::eraseFile(target);
     if (!copied.ok()) {
-        showStatus(statusBar, {});
+        showStatus({});
         platform::warningBox(QStringLiteral("Standard-Objektdatenbank"),
                              QStringLiteral("Ich konnte die Standard-Objektdatenbank ZEMTSTD.DBF nicht erzeugen!\r\n") +
                                  (copied.code == platform::kErrorFileNotFound
@@ -183,7 +189,7 @@ void dbFestsetz::ChkStdDBF()
     profiles.FieldPut(Symbol("DATEI"), Value(kStandardFile));
     profiles.FieldPut(Symbol("INFO"), Value(QStringLiteral("Der vorgabemäßige Profilname")));
     profiles.SaveRecord();
-    showStatus(statusBar, QStringLiteral("Standard-Objektdatenbank fertig!"));
+    showStatus(QStringLiteral("Standard-Objektdatenbank fertig!"));
     profiles.Close();
 }
 

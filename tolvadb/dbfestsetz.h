@@ -7,6 +7,8 @@
 
 #include "outside/vexaserv/servers.h"
 
+#include <functional>
+
 namespace tolvadb {
 
 using outside::vexaserv::MyServer;
@@ -34,6 +36,11 @@ public:
     bool CheckIndex(const QString &cFile);
     // Makes ZEMTSTD.DBF and its profile row when the table is missing.
     void ChkStdDBF();
+
+    // Where the standard-catalogue check shows its progress texts (the
+    // status bar of the program); without one they are not shown.
+    using StatusReport = std::function<void(const QString &text)>;
+    static void setStatusReport(StatusReport report);
 
     // Line weight of colour numbers 1 to 9 (0 for others).
     static int lineWeight(int colour);

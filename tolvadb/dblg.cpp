@@ -4,7 +4,7 @@
 
 #include "outside/vexaserv/autoinc.h"
 #include "platform/core/filenames.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <functional>
 

@@ -4,8 +4,8 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 
 namespace tolvadb {
 

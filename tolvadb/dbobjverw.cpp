@@ -5,7 +5,6 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "platform/gui/window.h"
 
 namespace tolvadb {
 
@@ -38,25 +37,16 @@ bool dbObjVerw::Delete()
     return catalogue::deleteBlanking(*this);
 }
 
-platform::gui::Window *dbObjVerw::Owner() const
+platform::data::DataClient *dbObjVerw::Owner() const
 {
-    return ownerWidget_ ? owner_ : nullptr;
+    return owner_ && HasClient(owner_) ? owner_ : nullptr;
 }
 
-void dbObjVerw::Owner(platform::gui::Window *owner)
+void dbObjVerw::Owner(platform::data::DataClient *owner)
 {
     owner_ = owner;
-    ownerWidget_ = owner ? owner->widget() : nullptr;
-}
-
-platform::Value dbObjVerw::Notify(int code, const platform::Value &arg)
-{
-    const platform::Value answer = MyServer::Notify(code, arg);
-    static const Symbol save("CHKPBSAVE");
-    if (code == -1)
-        if (platform::gui::Window *owner = Owner(); owner && owner->hasMethod(save))
-            owner->callMethod(save);
-    return answer;
+    if (owner)
+        RegisterClient(owner);
 }
 
 }  // namespace tolvadb

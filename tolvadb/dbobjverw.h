@@ -2,16 +2,10 @@
 // The catalogue server of the catalogue window: the current profile's
 // catalogue, checked against the data dictionary, with only the "CODE_NR"
 // order. A missing table is reported and leaves the server unopened. Its
-// owner hears of code -1 through its method CHKPBSAVE.
+// owner (the catalogue window) is one of its clients and hears code -1, as
+// every other code, through its Notify.
 
 #include "outside/vexaserv/servers.h"
-
-#include <QPointer>
-#include <QWidget>
-
-namespace platform::gui {
-class Window;
-}
 
 namespace tolvadb {
 
@@ -27,17 +21,16 @@ public:
     bool Append() override;
     bool Delete() override;
 
-    platform::gui::Window *Owner() const;
-    void Owner(platform::gui::Window *owner);
-
-    // Passes code on; for -1 then calls the owner's CHKPBSAVE when it has one.
-    platform::Value Notify(int code, const platform::Value &arg = {}) override;
+    // The owner while it is a client of the server; nullptr once it left.
+    platform::data::DataClient *Owner() const;
+    // Makes owner a client of the server (once), so that it hears every
+    // notification, -1 included, once.
+    void Owner(platform::data::DataClient *owner);
 
     QString cFile;
 
 private:
-    QPointer<QWidget> ownerWidget_;
-    platform::gui::Window *owner_ = nullptr;
+    platform::data::DataClient *owner_ = nullptr;
 };
 
 }  // namespace tolvadb

@@ -3,7 +3,7 @@
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 namespace tolvadb {
 

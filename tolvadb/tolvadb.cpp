@@ -4,7 +4,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/table.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QSet>
 #include <QStringList>

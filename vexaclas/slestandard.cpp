@@ -1,6 +1,6 @@
 #include "slestandard.h"
 
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"

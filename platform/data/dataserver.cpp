@@ -22,13 +22,18 @@ int DataServer::FieldIndex(Symbol field) const
 
 void DataServer::RegisterClient(DataClient *client)
 {
-    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end())
+    if (!HasClient(client))
         clients_.push_back(client);
 }
 
 void DataServer::UnRegisterClient(DataClient *client)
 {
     clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+bool DataServer::HasClient(const DataClient *client) const
+{
+    return std::find(clients_.begin(), clients_.end(), client) != clients_.end();
 }
 
 void DataServer::ResetNotification()
@@ -44,7 +49,7 @@ void DataServer::NotifyClients(int code, const Value &description)
     // A client may unregister (or another) while it is told.
     const std::vector<DataClient *> clients = clients_;
     for (DataClient *c : clients)
-        if (std::find(clients_.begin(), clients_.end(), c) != clients_.end())
+        if (HasClient(c))
             c->Notify(code, description);
 }
 

@@ -60,6 +60,7 @@ public:
     // Clients hear every notification until they unregister.
     void RegisterClient(DataClient *client);
     void UnRegisterClient(DataClient *client);
+    bool HasClient(const DataClient *client) const;
     // While suspended (calls nest) no notification goes out.
     void SuspendNotification() { ++suspended_; }
     void ResetNotification();

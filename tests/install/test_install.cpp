@@ -4,7 +4,7 @@
 // folders of their own.
 
 #include "tests/platform/bus/bustest.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QDirIterator>
 #include <QFile>

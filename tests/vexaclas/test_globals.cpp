@@ -1,4 +1,4 @@
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <gtest/gtest.h>
 

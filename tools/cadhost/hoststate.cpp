@@ -2,7 +2,7 @@
 
 #include "platform/bus/automation.h"
 #include "platform/core/cp1252.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "vandrel/base/services.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/ddeclient.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QHeaderView>
 #include <QCoreApplication>

@@ -11,9 +11,9 @@
 #include "platform/xbase/table.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 #include "vexaclas/fontpersist.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
 
 #include <QDir>
 

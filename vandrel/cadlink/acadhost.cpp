@@ -10,7 +10,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>

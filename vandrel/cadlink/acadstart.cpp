@@ -8,8 +8,8 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/programfolders.h"
 
 #include <QDir>

@@ -18,7 +18,7 @@
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -12,11 +12,11 @@
 #include "platform/data/dataserver.h"
 #include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/zemtddeserver.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QApplication>
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "vandrel/projects/defaultprogram.h"
 #include "vandrel/projects/filelistpages.h"
 #include "vandrel/projects/pm_menu.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QFileSystemWatcher>
 #include <QRegularExpression>

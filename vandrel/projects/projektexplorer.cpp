@@ -13,7 +13,7 @@
 #include "vandrel/base/utilities.h"
 #include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projectregister.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <algorithm>
 #include <QCoreApplication>

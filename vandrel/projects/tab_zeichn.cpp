@@ -6,7 +6,7 @@
 #include "platform/core/xbstring.h"
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/base/programglobals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/pictures.h"
 #include "vandrel/cadlink/dwgctrl.h"
 #include "vandrel/projects/filelistpages.h"

@@ -14,8 +14,8 @@
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/projects/filelistpages.h"
 #include "vandrel/projects/wdlgacadstart.h"
+#include "vexaclas/core/registry.h"
 #include "vexaclas/mylistview.h"
-#include "vexaclas/registry.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "platform/core/filenames.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/dwgctrl.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 #include "vexaclas/strarr.h"
 
 #include <QVBoxLayout>

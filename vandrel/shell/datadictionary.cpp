@@ -14,7 +14,7 @@
 #include <QStatusBar>
 #include "platform/xbase/tableswap.h"
 #include "tolvadb/tolvadb.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QApplication>
 #include <QFile>

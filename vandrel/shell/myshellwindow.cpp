@@ -16,7 +16,7 @@
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/vdr2000.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -11,8 +11,8 @@
 #include "vandrel/base/services.h"
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 
 #include <QApplication>
 #include <QDate>

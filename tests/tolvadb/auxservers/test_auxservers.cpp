@@ -12,7 +12,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/indexorder.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QFile>
 #include <QTemporaryDir>

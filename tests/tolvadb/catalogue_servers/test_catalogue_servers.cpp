@@ -5,14 +5,13 @@
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "platform/gui/dialogwindow.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbfestsetz_vo.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbobjverw.h"
 #include "vandrel/shell/datadictionary.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
 #include <QTemporaryDir>
@@ -248,17 +247,12 @@ TEST_F(CatalogueServers, NewLineWeightFieldsAreFilledFromTheColours)
 }
 
 namespace {
-class CatalogueWindow : public platform::gui::DialogWindow {
+// The catalogue window as its server sees it: a client that lists what it hears.
+class CatalogueWindow : public platform::data::DataClient {
 public:
-    CatalogueWindow() : DialogWindow(nullptr, false) {}
-    const platform::gui::Handlers &handlers() const override
-    {
-        static const platform::gui::Handlers table(DialogWindow::handlers(),
-                                                   {VANDREL_HANDLER(CatalogueWindow, CHKPBSAVE)});
-        return table;
-    }
-    void CHKPBSAVE() { ++saves; }
-    int saves = 0;
+    void Notify(int code, const platform::Value &) override { heard.push_back(code); }
+    void ServerGone(platform::data::DataServer *) override {}
+    std::vector<int> heard;
 };
 }  // namespace
 
@@ -282,11 +276,13 @@ TEST_F(CatalogueServers, EditServerBuildsOnlyTheCodeOrderAndTellsItsOwner)
     CatalogueWindow owner;
     s.Notify(-1);  // no owner: nothing
     s.Owner(&owner);
+    s.Owner(&owner);
     EXPECT_EQ(s.Owner(), &owner);
     s.Notify(3);
-    EXPECT_EQ(owner.saves, 0);
     s.Notify(-1);
-    EXPECT_EQ(owner.saves, 1);
+    EXPECT_EQ(owner.heard, (std::vector<int>{3, -1}));  // each once
+    s.UnRegisterClient(&owner);
+    EXPECT_EQ(s.Owner(), nullptr);
 }
 
 TEST_F(CatalogueServers, EditServerReportsAMissingCatalogue)

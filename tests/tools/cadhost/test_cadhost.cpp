@@ -9,7 +9,7 @@
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/mapapplication.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,7 +17,7 @@
 #include "tolvadb/dbflbil.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/cadlink/hostcommands.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QDir>
 #include <QFile>

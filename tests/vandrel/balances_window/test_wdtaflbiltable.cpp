@@ -10,8 +10,8 @@
 #include "tests/platform/gui/guitest.h"
 #include "tools/cadhost/hostobjects.h"
 #include "vandrel/cadlink/acadhost.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 
 #include <QClipboard>
 #include <QDir>

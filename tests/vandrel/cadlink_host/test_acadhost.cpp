@@ -9,8 +9,8 @@
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 
 #include <QDir>
 #include <QFile>

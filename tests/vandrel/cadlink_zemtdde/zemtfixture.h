@@ -17,7 +17,7 @@
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 #include "vandrel/base/services.h"
 
 #include <QTemporaryDir>

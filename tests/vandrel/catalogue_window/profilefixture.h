@@ -11,7 +11,7 @@
 #include "vandrel/catalogue/wdlgneuesprofil.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>

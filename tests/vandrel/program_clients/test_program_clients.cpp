@@ -5,7 +5,7 @@
 #include "tests/platform/bus/bustest.h"
 #include "tools/cadhost/registration.h"
 #include "vandrel/shell/defaulthome.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/catalogue/wexplobjtop.h"
 #include "vandrel/shell/myshellwindow.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -6,7 +6,7 @@
 
 #include "platform/core/filenames.h"
 #include "tolvadb/dbzeichn.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "commandsfixture.h"
 
 #include "platform/gui/filedialogs.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -9,7 +9,7 @@
 #include "vandrel/projects/register.h"
 #include "vandrel/projects/wdlgdwgsearch.h"
 #include "vandrel/projects/wsdta_vorschau.h"
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -12,8 +12,8 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/projects/pm_menu.h"
 #include "vandrel/projects/pm_tab.h"
+#include "vexaclas/core/registry.h"
 #include "vexaclas/mylistview.h"
-#include "vexaclas/registry.h"
 #include "vandrel/base/services.h"
 
 #include <QComboBox>

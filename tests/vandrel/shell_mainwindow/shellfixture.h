@@ -9,8 +9,8 @@
 #include "vandrel/base/utilities.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "platform/core/filenames.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
 #include <QDir>

@@ -12,8 +12,8 @@
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/vdr2000.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
 #include <QDir>

@@ -18,8 +18,8 @@
 #include "vandrel/shell/splash.h"
 #include "vandrel/shell/startchecks.h"
 #include "vandrel/shell/vdr2000.h"
-#include "vexaclas/globals.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/globals.h"
+#include "vexaclas/core/registry.h"
 
 #include <QApplication>
 #include <QDir>

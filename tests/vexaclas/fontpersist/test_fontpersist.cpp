@@ -2,7 +2,7 @@
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/messages.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

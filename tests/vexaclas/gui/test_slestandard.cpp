@@ -1,6 +1,6 @@
 #include "tests/platform/gui/guitest.h"
 
-#include "vexaclas/globals.h"
+#include "vexaclas/core/globals.h"
 #include "vexaclas/mydatawindow.h"
 #include "vexaclas/slestandard.h"
 

@@ -1,4 +1,4 @@
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QTemporaryDir>
 
