@@ -17,7 +17,7 @@ class Window;
 
 namespace vandrel {
 
-class ZEMT_DDESERVER;
+class ApplicationDdeServer;
 
 class MainWindow {
 public:
@@ -52,7 +52,7 @@ public:
     virtual MainWindow &REGISTERPROJECT(platform::gui::Window *window) = 0;
     virtual MainWindow &UNREGISTERPROJECT(platform::gui::Window *window) = 0;
     // The application DDE server; nullptr when there is none.
-    virtual ZEMT_DDESERVER *ODDESERVER() const { return nullptr; }
+    virtual ApplicationDdeServer *ODDESERVER() const { return nullptr; }
 };
 
 // The main window among window and its owners; nullptr when there is none.

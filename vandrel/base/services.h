@@ -40,9 +40,9 @@ class dbFestsetz;
 
 namespace vandrel {
 
+class ApplicationDdeServer;
 class FsPopup;
 class MainWindow;
-class ZEMT_DDESERVER;
 
 // What the start sequence (VDR2000::StartUp) calls of the subsystems. Each
 // may be missing: the step then only writes a log line.
@@ -107,7 +107,8 @@ struct DrawingWindowFactory {
 // designation tool window and the code map PD_CODE.DBF. Empty: no tool
 // window, no code map.
 struct ApplicationDdeParts {
-    std::function<FsPopup *(ZEMT_DDESERVER &server, platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue)>
+    std::function<FsPopup *(ApplicationDdeServer &server, platform::gui::Window *owner,
+                            tolvadb::dbFestsetz *catalogue)>
         newFsPopup;
     std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/core/value.h"
 #include "platform/xbase/field.h"
+#include "vandrel/base/applicationdde.h"
 #include "vandrel/base/ddeservice.h"
 
 #include <QDBusConnection>
@@ -35,27 +36,6 @@ class dbNutzZuOrd;
 
 namespace vandrel {
 
-class ZEMT_DDESERVER;
-
-// The designation tool window as its DDE server sees it.
-class FsPopup {
-public:
-    virtual ~FsPopup() = default;
-    virtual void SHOW() = 0;
-    // Hides the window; the wanted flag (VISIBLE) stays.
-    virtual void HIDE() = 0;
-    // Whether the planner wants the window (SHOW sets it, its own hide
-    // command clears it).
-    virtual bool VISIBLE() const = 0;
-    // Whether it is on the screen.
-    virtual bool isShown() const = 0;
-    // Empty once the window is being destroyed.
-    virtual QString popupCaption() const = 0;
-    virtual void INITDATA(tolvadb::dbFestsetz *server) = 0;
-    // Closes and destroys the window (it calls KILLFSPOPUP on its way).
-    virtual void DESTROY() = 0;
-};
-
 // What the server needs of the main window around it. The main window fills
 // it (startZemtDdeServer); tests fill what they exercise. Empty hooks do
 // nothing. The tool window and the code map come from the catalogue
@@ -81,14 +61,14 @@ struct ZemtCommand {
 };
 ZemtCommand splitZemtCommand(const QString &command);
 
-class ZEMT_DDESERVER {
+class ZEMT_DDESERVER : public ApplicationDdeServer {
 public:
     static inline const QString kAllTopics =
         QStringLiteral("SYSTEM FESTSETZUNG GESETZE PLANDORA_INI MESSAGES SACHDATEN ZUORDNUNG LAYERGRUPPEN");
     static inline const QString kLogName = QStringLiteral("arc2zemt.log");
 
     ZEMT_DDESERVER();
-    ~ZEMT_DDESERVER();
+    ~ZEMT_DDESERVER() override;
     ZEMT_DDESERVER(const ZEMT_DDESERVER &) = delete;
     ZEMT_DDESERVER &operator=(const ZEMT_DDESERVER &) = delete;
 
@@ -102,10 +82,10 @@ public:
     // Registers the topics whose names occur in the list.
     void INITTOPICS(const QString &topicList = kAllTopics);
     // The catalogue of the (new) current profile in place of the old one.
-    ZEMT_DDESERVER &UPDATESERVER();
-    platform::Value NOTIFY(int code);
-    ZEMT_DDESERVER &KILLFSPOPUP();
-    platform::gui::Window *OWNER() const { return owner_.window; }
+    ZEMT_DDESERVER &UPDATESERVER() override;
+    platform::Value NOTIFY(int code) override;
+    ZEMT_DDESERVER &KILLFSPOPUP() override;
+    platform::gui::Window *OWNER() const override { return owner_.window; }
     // Closes every table and the log, destroys the tool window and ends the
     // service. Also run by the destructor.
     void DESTROY();

@@ -11,10 +11,10 @@
 #include "platform/core/xbstring.h"
 #include "platform/gui/treeview.h"
 #include "tolvadb/dbobjverw.h"
+#include "vandrel/base/applicationdde.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/addoncommands.h"
-#include "vandrel/cadlink/zemtddeserver.h"
 #include "vexaclas/wdlgauswahl.h"
 #include "vexaclas/wdlgeingabe.h"
 
@@ -76,7 +76,7 @@ bool WDTAOBJVERW::hasCurrentRecord() const
     return opened() && !server_->EoF();
 }
 
-ZEMT_DDESERVER *WDTAOBJVERW::ddeServer() const
+ApplicationDdeServer *WDTAOBJVERW::ddeServer() const
 {
     MainWindow *main = mainWindowOf(Owner());
     return main ? main->ODDESERVER() : nullptr;
@@ -211,7 +211,7 @@ void WDTAOBJVERW::PBLOESCHEN()
     INITDATA();
     // The rebuild left every page unlinked; the shown one is linked again.
     switchLinkedPage(TABCONTROL()->currentIndex() + 1);
-    if (ZEMT_DDESERVER *dde = ddeServer())
+    if (ApplicationDdeServer *dde = ddeServer())
         dde->UPDATESERVER();
     CHKRURADUVE(Symbol("REFRESHLIST"));
 }
@@ -239,7 +239,7 @@ void WDTAOBJVERW::PBSAVE()
     UNLINKALLTABS();
     changed_ = false;
     const QString key = platform::AllTrim(FieldGet(codeField()).toString());
-    ZEMT_DDESERVER *dde = ddeServer();
+    ApplicationDdeServer *dde = ddeServer();
     if (dde)
         dde->NOTIFY(10);
     if (treeChanged_) {

@@ -4,11 +4,11 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/data/dataserver.h"
+#include "vandrel/base/applicationdde.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/catalogue/cataloguewindows.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
-#include "vandrel/cadlink/zemtddeserver.h"
 
 namespace vandrel {
 

@@ -12,10 +12,10 @@
 #include "platform/data/dataserver.h"
 #include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
+#include "vandrel/base/applicationdde.h"
 #include "vexaclas/core/globals.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
-#include "vandrel/cadlink/zemtddeserver.h"
 #include "vexaclas/core/registry.h"
 
 #include <QApplication>

@@ -27,7 +27,7 @@ class dbObjVerw;
 
 namespace vandrel {
 
-class ZEMT_DDESERVER;
+class ApplicationDdeServer;
 
 // One page of the catalogue window: tab symbol, caption, tool tip, page class.
 struct ObjVerwTab {
@@ -140,7 +140,7 @@ private:
     bool writeRecord();
     void writeRefused();
     // The owner's application DDE server; nullptr without one.
-    ZEMT_DDESERVER *ddeServer() const;
+    ApplicationDdeServer *ddeServer() const;
     // Selects the current entry's item in the tree (nothing at end of file).
     void selectCurrentItem();
     // Search dialog over the catalogue with the fields of one line.

@@ -26,7 +26,8 @@ platform::gui::Menu *MNUEXPLFSTOP(platform::gui::Window *owner)
     return menu;
 }
 
-WEXPLFSTOP::WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ZEMT_DDESERVER *ddeServer)
+WEXPLFSTOP::WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue,
+                       ApplicationDdeServer *ddeServer)
     : ExplorerWindow(owner, false, {}, {}, platform::gui::Placement::Tool),
       catalogue_(catalogue),
       ddeServer_(ddeServer)
@@ -160,7 +161,7 @@ void WEXPLFSTOP::Destroy()
 ApplicationDdeParts catalogueDdeParts()
 {
     ApplicationDdeParts parts;
-    parts.newFsPopup = [](ZEMT_DDESERVER &server, platform::gui::Window *application,
+    parts.newFsPopup = [](ApplicationDdeServer &server, platform::gui::Window *application,
                           tolvadb::dbFestsetz *catalogue) -> FsPopup * {
         return new WEXPLFSTOP(application, catalogue, &server);
     };

@@ -7,7 +7,7 @@
 #include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
 #include "vandrel/base/services.h"
-#include "vandrel/cadlink/zemtddeserver.h"
+#include "vandrel/base/applicationdde.h"
 
 #include <QPointer>
 #include <functional>
@@ -34,7 +34,7 @@ public:
     // How often the draw command is sent when the send itself fails.
     static constexpr int kDrawAttempts = 3;
 
-    WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ZEMT_DDESERVER *ddeServer);
+    WEXPLFSTOP(platform::gui::Window *owner, tolvadb::dbFestsetz *catalogue, ApplicationDdeServer *ddeServer);
     const platform::gui::Handlers &handlers() const override;
 
     void INITTREEVIEW();
@@ -63,7 +63,7 @@ public:
 
 private:
     tolvadb::dbFestsetz *catalogue_;
-    ZEMT_DDESERVER *ddeServer_;
+    ApplicationDdeServer *ddeServer_;
     platform::gui::TreeViewItem *current_ = nullptr;
     bool wanted_ = false;
     int timer_ = 0;

@@ -10,6 +10,7 @@
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/base/stddatawindow.h"
+#include "vandrel/cadlink/zemtddeserver.h"
 
 #include <QMap>
 #include <QPointer>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace vandrel {
-
-class ZEMT_DDESERVER;
 
 // Command ids of the main menu that code refers to.
 enum MainMenuId : int {

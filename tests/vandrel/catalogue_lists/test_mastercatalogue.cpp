@@ -33,7 +33,7 @@ constexpr int kNeu = 15206, kLoeschen = 15207, kKopieren = 15208, kElemente = 15
 // The designation tool window as the DDE server sees it; counts rebuilds.
 class CountingPopup : public FsPopup {
 public:
-    explicit CountingPopup(ZEMT_DDESERVER &server) : server_(server) {}
+    explicit CountingPopup(ApplicationDdeServer &server) : server_(server) {}
     void SHOW() override {}
     void HIDE() override {}
     bool VISIBLE() const override { return false; }
@@ -44,7 +44,7 @@ public:
     int rebuilds = 0;
 
 private:
-    ZEMT_DDESERVER &server_;
+    ApplicationDdeServer &server_;
 };
 
 class MasterCatalogueTest : public shelltest::ShellTest {
@@ -85,7 +85,7 @@ protected:
         CountingPopup *popup = nullptr;
         ZemtOwner owner;
         owner.window = shell();
-        services().applicationDde.newFsPopup = [&popup](ZEMT_DDESERVER &s, platform::gui::Window *,
+        services().applicationDde.newFsPopup = [&popup](ApplicationDdeServer &s, platform::gui::Window *,
                                                         tolvadb::dbFestsetz *) {
             popup = new CountingPopup(s);
             popups.emplace_back(popup);
