@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/xbase/table.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ inline QString makeAreaTable(const QString &folder, int rows, QStringList codes 
     if (codes.isEmpty())
         for (int c = 1000; c < 10000; ++c)
             codes << QStringLiteral("%1").arg(c, 5, 10, QLatin1Char('0'));
-    CREATEOBJEKTDB("PLAN", "2", "FL", folder);
+    tolvadb::CREATEOBJEKTDB("PLAN", "2", "FL", folder);
     platform::xbase::Table t;
     t.Open(folder + "FL_PLAN", false, false, "DBFCDX");
     for (int i = 0; i < rows; ++i) {

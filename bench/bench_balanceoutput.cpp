@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace vandrel;
+using tolvadb::FLSERVER;
 
 namespace {
 

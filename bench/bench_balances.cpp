@@ -4,7 +4,7 @@
 // service.
 #include "balancefixture.h"
 #include "platform/bus/dde.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/projects/projektddeserver.h"
 
 #include <QCoreApplication>
@@ -17,6 +17,10 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
+using tolvadb::BalanceRow;
+using tolvadb::CREATEOBJEKTDB;
+using tolvadb::FLSERVER;
+using tolvadb::writeBalanceRow;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/treeview.h"
 #include "vandrel/catalogue/wexplobjtop.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,8 +29,8 @@ struct Fixture {
         } kinds[] = {{"FL", kObjects * 6 / 10}, {"LI", kObjects * 3 / 10}, {"ME", kObjects / 10}};
         int id = 0;
         for (const auto &k : kinds) {
-            vandrel::CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QString::fromLatin1(k.kind), folder);
-            vandrel::FLSERVER t(vandrel::balanceTableBase(QStringLiteral("PLAN"), QString::fromLatin1(k.kind), folder));
+            tolvadb::CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QString::fromLatin1(k.kind), folder);
+            tolvadb::FLSERVER t(tolvadb::balanceTableBase(QStringLiteral("PLAN"), QString::fromLatin1(k.kind), folder));
             for (int i = 0; i < k.rows; ++i, ++id) {
                 t.Append();
                 t.FieldPut(platform::Symbol("CODE_NR"), QStringLiteral("%1").arg(1000 + (id * 37) % 9000, 5, 10, QLatin1Char('0')));

@@ -16,6 +16,25 @@ const char *libraryName()
     return "Tolvadb";
 }
 
+namespace {
+std::function<void(const QString &)> &logSink()
+{
+    static std::function<void(const QString &)> sink;
+    return sink;
+}
+}  // namespace
+
+void setLogSink(std::function<void(const QString &line)> sink)
+{
+    logSink() = std::move(sink);
+}
+
+void writeLog(const QString &line)
+{
+    if (logSink())
+        logSink()(line);
+}
+
 QString programFile(const QString &name)
 {
     return platform::resolveIn(platform::xbase::programDirectory(), name);

@@ -2,6 +2,7 @@
 // The catalogue and auxiliary table servers of the program.
 
 #include <QString>
+#include <functional>
 
 namespace tolvadb {
 
@@ -18,6 +19,11 @@ QString programFile(const QString &name);
 // table (the named global DBZAEHLER), or, before the program globals exist,
 // AUTOINC.DBF opened for the call; 0 when no number could be drawn.
 long newCounterNumber(const QString &key);
+
+// Where the servers write their log lines: the program's log once the
+// program hands it over, nowhere before.
+void setLogSink(std::function<void(const QString &line)> sink);
+void writeLog(const QString &line);
 
 // A warning box about the file at path, shown once per path and process:
 // every reader of a damaged table would otherwise repeat it.

@@ -8,9 +8,13 @@
 
 #include <QString>
 
+namespace tolvadb {
+class FLSERVER;
+}
+
 namespace vandrel {
 
-class FLSERVER;
+using tolvadb::FLSERVER;
 
 class BalanceHost {
 public:

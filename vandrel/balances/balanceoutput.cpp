@@ -5,10 +5,10 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/report/rpreport.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/balances/balancehost.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
-#include "vandrel/projects/balancetables.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,8 @@ namespace vandrel {
 
 using platform::sheet::CellValue;
 using platform::sheet::Worksheet;
+using tolvadb::balanceLayoutFault;
+using tolvadb::reportBalanceFault;
 
 const BalanceDescription &balanceDescription(BalanceKind kind)
 {

@@ -27,6 +27,7 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 using platform::gui::Placement;
+using tolvadb::reportBalanceFault;
 
 namespace {
 

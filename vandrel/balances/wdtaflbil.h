@@ -4,8 +4,8 @@
 // of all windows for the CAD add-on (with the AutoZoom box), else as an MDI
 // child of its owner.
 
+#include "tolvadb/balancetables.h"
 #include "vandrel/balances/balancehost.h"
-#include "vandrel/projects/balancetables.h"
 #include "vexaclas/mydatawindow.h"
 
 #include <QList>

@@ -7,8 +7,8 @@
 #include "platform/report/rpreport.h"
 #include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/balances/balanceoutput.h"
-#include "vandrel/projects/balancetables.h"
 #include "vandrel/base/balanceicons.h"
 
 #include <QAbstractItemView>

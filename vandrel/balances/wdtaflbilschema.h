@@ -16,9 +16,13 @@
 
 #include "ui_wdtaflbilschema_vo.h"
 
+namespace tolvadb {
+class FLSERVER;
+}
+
 namespace vandrel {
 
-class FLSERVER;
+using tolvadb::FLSERVER;
 
 class WDTAFLBILSCHEMA_VO : public vexaclas::MyDataWindow {
     Q_OBJECT

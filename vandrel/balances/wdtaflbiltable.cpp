@@ -16,6 +16,7 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 using platform::gui::ListViewItem;
+using tolvadb::seekWholeKey;
 
 namespace {
 

@@ -5,9 +5,9 @@
 // AutoZoom on); "&Zeigen..." zooms on demand. The outputs put the table out
 // as a detail and a per-key cumulated statement.
 
+#include "tolvadb/balancetables.h"
 #include "vandrel/balances/balancehost.h"
 #include "vandrel/balances/balanceoutput.h"
-#include "vandrel/projects/balancetables.h"
 #include "vexaclas/mydatawindow.h"
 
 #include "ui_wdtaflbiltable_vo.h"

@@ -9,6 +9,7 @@
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
 #include "vexaclas/core/globals.h"
@@ -103,6 +104,7 @@ void INITGLOBALS()
             g.log = log;
     }
     platform::bus::setLogSink([](const QString &line) { LOGGING(line); });
+    tolvadb::setLogSink([](const QString &line) { LOGGING(line); });
     // 5.-7. Host window, system folders (there is no Windows folder), start folder.
     g.hostDrawingWindow = 0;
     g.windowsFolder.clear();

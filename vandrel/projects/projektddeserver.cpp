@@ -4,8 +4,8 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/base/programglobals.h"
-#include "vandrel/projects/balancetables.h"
 
 #include <algorithm>
 
@@ -121,7 +121,7 @@ std::optional<QString> PROJEKTDDESERVER::openTable(const QString &base)
 bool PROJEKTDDESERVER::damaged(const QString &fault)
 {
     // Nothing is touched after the box: the server may have gone meanwhile.
-    reportBalanceFault(fault);
+    tolvadb::reportBalanceFault(fault);
     return false;
 }
 
@@ -154,18 +154,18 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
     const std::shared_ptr<const bool> alive = life_.token();
     if (verb == u"INIT") {
         const QString dir = folder();
-        for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[2]), balanceDecimalsFault(f[1]),
-                                  balanceFolderFault(dir)})
+        for (const auto &fault : {tolvadb::balanceNameFault(f[0]), tolvadb::balanceKindFault(f[2]),
+                                  tolvadb::balanceDecimalsFault(f[1]), tolvadb::balanceFolderFault(dir)})
             if (fault)
                 return refuse(*fault);
         // A table still held would keep the file from being erased.
         if (table_)
             table_->Close();
         table_.reset();
-        CREATEOBJEKTDB(f[0], f[1], f[2], dir);
+        tolvadb::CREATEOBJEKTDB(f[0], f[1], f[2], dir);
         if (!afterBox(alive))
             return false;
-        const QString base = balanceTableBase(f[0], f[2], dir);
+        const QString base = tolvadb::balanceTableBase(f[0], f[2], dir);
         tableName_ = platform::fileNamePart(base);
         // A creation that failed has shown its box; the table of that name
         // that stayed may be damaged.
@@ -173,7 +173,8 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
             return damaged(*fault);
     } else if (verb == u"OPEN") {
         const QString dir = folder();
-        for (const auto &fault : {balanceNameFault(f[0]), balanceKindFault(f[1]), balanceFolderFault(dir)})
+        for (const auto &fault :
+             {tolvadb::balanceNameFault(f[0]), tolvadb::balanceKindFault(f[1]), tolvadb::balanceFolderFault(dir)})
             if (fault)
                 return refuse(*fault);
         tableName_ = f[1] + QLatin1Char('_') + f[0];
@@ -191,8 +192,8 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
             platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
             return afterBox(alive);
         }
-        const BalanceRow row{f[0], f[1], Value(platform::Val(f[2])), f[3], std::nullopt};
-        if (const auto fault = writeBalanceRow(*table_, row))
+        const tolvadb::BalanceRow row{f[0], f[1], Value(platform::Val(f[2])), f[3], std::nullopt};
+        if (const auto fault = tolvadb::writeBalanceRow(*table_, row))
             return refuse(*fault);
     } else if (verb == u"GOTOP") {
         if (table_)
@@ -206,7 +207,7 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
             table_->Skip(1);
     } else if (verb == u"NEXT_CODE") {
         if (table_)
-            nextCode(*table_);
+            tolvadb::nextCode(*table_);
     } else if (verb == u"CLOSE") {
         if (table_ && table_->Used())
             table_->Close();
@@ -238,7 +239,7 @@ std::optional<QString> PROJEKTDDESERVER::requestFlaechen(const QString &item) co
     if (!table_ || !table_->Used())
         return QString();
     // Refused as a write is: the peer learns it, the log says why.
-    if (const auto fault = balanceLayoutFault(*table_)) {
+    if (const auto fault = tolvadb::balanceLayoutFault(*table_)) {
         LOGGING(*fault);
         return std::nullopt;
     }

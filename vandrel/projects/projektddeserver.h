@@ -19,9 +19,13 @@
 #include <optional>
 #include <vector>
 
+namespace tolvadb {
+class FLSERVER;
+}
+
 namespace vandrel {
 
-class FLSERVER;
+using tolvadb::FLSERVER;
 
 class PROJEKTDDESERVER {
 public:

@@ -24,12 +24,14 @@ namespace platform::bus {
 class AutomationObject;
 }
 namespace tolvadb {
+class FLSERVER;
 class dbFestsetz;
-}
+}  // namespace tolvadb
 
 namespace vandrel {
 
-class FLSERVER;
+using tolvadb::FLSERVER;
+
 class MainWindow;
 class PROJEKTDDESERVER;
 class TAB_INFO;

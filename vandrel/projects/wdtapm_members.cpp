@@ -8,16 +8,28 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "tolvadb/balancetables.h"
 #include "tolvadb/dbfestsetz.h"
-#include "vandrel/base/services.h"
+#include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programglobals.h"
-#include "vandrel/projects/balancetables.h"
+#include "vandrel/base/services.h"
 
 namespace vandrel {
 
 using platform::Symbol;
 using platform::Value;
 using platform::gui::Window;
+using tolvadb::balanceDecimalsFault;
+using tolvadb::balanceFolderFault;
+using tolvadb::balanceKindFault;
+using tolvadb::balanceNameFault;
+using tolvadb::BalanceRow;
+using tolvadb::balanceTableBase;
+using tolvadb::CREATEOBJEKTDB;
+using tolvadb::nextCode;
+using tolvadb::reportBalanceFault;
+using tolvadb::seekWholeKey;
+using tolvadb::writeBalanceRow;
 
 namespace {
 
@@ -93,7 +105,8 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
     closeSlot();
     QPointer<WDTAPM> self(this);
     // A failure has shown its box; the call still answers "1".
-    CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder, this);
+    CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder,
+                   [this](const QString &status) { showStatusMessage(this, status); });
     checkAlive(self);
     // The table that was created, or the one of that name that stayed.
     closeSlot();

@@ -26,6 +26,9 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
+using tolvadb::balanceTableBase;
+using tolvadb::CREATEOBJEKTDB;
+using tolvadb::FLSERVER;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "vandrel/cadlink/hostcommands.h"
 #include "vandrel/catalogue/register.h"
 #include "vandrel/catalogue/wexplobjtop.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/base/services.h"
 
 #include <QDir>
@@ -24,6 +24,9 @@ using platform::Symbol;
 using platform::Value;
 using platform::gui::TreeView;
 using platform::gui::TreeViewItem;
+using tolvadb::balanceTableBase;
+using tolvadb::CREATEOBJEKTDB;
+using tolvadb::FLSERVER;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
 #include "vandrel/base/programcontext.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/projects/projektddeserver.h"
 
 #include <QProcess>
@@ -22,6 +22,9 @@
 using namespace vandrel;
 using namespace projecttest;
 using platform::MessageKind;
+using tolvadb::BalanceRow;
+using tolvadb::FLSERVER;
+using tolvadb::writeBalanceRow;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "vandrel/catalogue/wdlganimation.h"
 #include "vandrel/catalogue/wdlgneuesprofil.h"
 #include "vandrel/catalogue/wdlgupdateobjektdbs.h"
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/projects/wdlgacadstart.h"
 #include "vandrel/projects/wdlgdwgsearch.h"
 #include "vandrel/projects/wdtaprojektneu.h"
@@ -52,6 +52,9 @@
 using namespace starttest;
 using platform::gui::Menu;
 using platform::gui::Window;
+using tolvadb::balanceTableBase;
+using tolvadb::CREATEOBJEKTDB;
+using tolvadb::FLSERVER;
 
 namespace {
 

@@ -1,14 +1,11 @@
-#include "vandrel/projects/balancetables.h"
+#include "balancetables.h"
 
-#include "vandrel/base/mainwindow.h"
-#include "vandrel/base/programglobals.h"
+#include "tolvadb.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/shellwindow.h"
-#include "platform/gui/statusbar.h"
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/indexorder.h"
 
@@ -17,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vandrel {
+namespace tolvadb {
 
 using platform::Symbol;
 using platform::Value;
@@ -117,11 +114,12 @@ QString valueText(const Value &v)
 }  // namespace
 
 bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
-                    platform::gui::Window *statusWindow)
+                    const std::function<void(const QString &text)> &status)
 {
     const int d = std::clamp(balanceDecimals(decimals), 0, kBalanceMaxDecimals);
     const QString file = balanceTableBase(name, kind, folder);
-    showStatusMessage(statusWindow, QStringLiteral("Ich erzeuge die Datenbank ") + file);
+    if (status)
+        status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
     const FieldList fields = balanceFields(d);
     bool ok = true;
     if (const QString dbf = platform::findExisting(file + QStringLiteral(".DBF")); !dbf.isEmpty())
@@ -139,7 +137,7 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
 
 void reportBalanceFault(const QString &fault, const QString &caption, QObject *owner)
 {
-    LOGGING(fault);
+    writeLog(fault);
     platform::warningBox(caption, fault, owner);
 }
 
@@ -230,7 +228,7 @@ FLSERVER::FLSERVER(const QString &file)
     if (!resolved.isEmpty() && (!platform::staysInFolder(dbf) || !platform::staysInFolder(cdx))) {
         fault_ = QStringLiteral("Die Bilanztabelle ") + dbf +
                  QStringLiteral(" wird nicht geöffnet: sie oder ihr Index verweist aus dem Ordner hinaus.");
-        LOGGING(fault_);
+        writeLog(fault_);
         return;
     }
     if (!openRebuildingBag(dbf)) {
@@ -336,4 +334,4 @@ std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const
     return fault;
 }
 
-}  // namespace vandrel
+}  // namespace tolvadb

@@ -12,13 +12,10 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
-namespace platform::gui {
-class Window;
-}
-
-namespace vandrel {
+namespace tolvadb {
 
 inline constexpr int kBalanceMaxDecimals = 10;
 inline constexpr int kBalanceObjIdWidth = 10;
@@ -40,9 +37,10 @@ std::optional<QString> balanceFolderFault(const QString &folder);
 // + ".DBF" (the name kept whole, dots and all) with FLAECHE as N 10+d.d, erasing an existing one. The old index file goes
 // with it: its orders describe rows that no longer exist. A failure shows
 // the box "Fehler beim Erzeugen der Sachdatenbank!" and answers false.
-// statusWindow: whose shell's status bar shows the progress text.
+// status: where the progress text is shown (the status bar of the window
+// that asks).
 bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
-                    platform::gui::Window *statusWindow = nullptr);
+                    const std::function<void(const QString &text)> &status = {});
 
 // The table that CREATEOBJEKTDB makes of these arguments (without ".DBF").
 QString balanceTableBase(const QString &name, const QString &kind, const QString &folder);
@@ -104,4 +102,4 @@ struct BalanceRow {
 };
 std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const BalanceRow &row);
 
-}  // namespace vandrel
+}  // namespace tolvadb

@@ -2,7 +2,7 @@
 // decimals, file names from kind and name, re-creation beside an old index,
 // key order, and the failure box while another holder has the table open.
 
-#include "vandrel/projects/balancetables.h"
+#include "tolvadb/balancetables.h"
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace vandrel;
+using namespace tolvadb;
 using platform::Symbol;
 using platform::Value;
 
