@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QTime>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -366,16 +367,43 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     // Another wizard or workstation may have taken the name meanwhile.
     if (!nameIsFree(name_) || !MAKEPROJEKTPATHS())
         return;
+    // From the last look at the register to the append nobody else adds to
+    // it: of two wizards finishing one name, the second sees the first.
+    if (!server_->FLockWithin(std::chrono::seconds(10))) {
+        platform::warningBox(QStringLiteral("Neues Projekt"),
+                             QStringLiteral("Das Projektregister wird gerade an einem anderen Arbeitsplatz "
+                                            "geändert.\r\nDas Projekt wurde nicht angelegt. Bitte versuchen Sie es "
+                                            "gleich noch einmal!"),
+                             this);
+        return;
+    }
+    const bool registered = registerProject();
+    server_->Unlock();
+    if (!registered)
+        return;
+    closeServer();
+    MainWindow *main = mainWindow();
+    if (main) {
+        main->setPROJEKTCHANGED(true);
+        main->DATEIPROJEKTBEARBEITEN(platform::RTrim(name_));
+    }
+    EndDialog(0);
+}
+
+bool WDTAPROJEKTNEU::registerProject()
+{
+    if (!nameIsFree(name_) || !iniIsFree())
+        return false;
     const long number = tolvadb::newCounterNumber(QStringLiteral("P_NR"));
     if (number == 0) {
         platform::warningBox(QStringLiteral("Neues Projekt"),
                              QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\nDas Projekt wurde "
                                             "nicht angelegt."),
                              this);
-        return;
+        return false;
     }
     if (!WRITEPROJEKTINI(number))
-        return;
+        return false;
     const QStringList f = completedFolders();
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     const QDate today = QDate::currentDate();
@@ -384,11 +412,10 @@ void WDTAPROJEKTNEU::PB_FERTIG()
                              QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\nDas Projekt wurde "
                                             "nicht angelegt."),
                              this);
+        return false;
     };
-    if (!server_->Append()) {
-        registerFull();
-        return;
-    }
+    if (!server_->Append())
+        return registerFull();
     server_->FieldPut(Symbol("NAME"), name_);
     server_->FieldPut(Symbol("P_NR"), Value(qint64(number)));
     server_->FieldPut(Symbol("Z_PFAD"), f[0]);
@@ -405,17 +432,34 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     server_->FieldPut(Symbol("LASTWRITE"), today);
     if (!server_->SaveRecord()) {
         server_->Refresh();  // the record that could not be appended is dropped
-        registerFull();
-        return;
+        return registerFull();
     }
     server_->Commit();
-    closeServer();
-    MainWindow *main = mainWindow();
-    if (main) {
-        main->setPROJEKTCHANGED(true);
-        main->DATEIPROJEKTBEARBEITEN(platform::RTrim(name_));
-    }
-    EndDialog(0);
+    return true;
+}
+
+// A PROJEKT.INI in the drawings folder that names a registered project is
+// that project's: it is not written over.
+bool WDTAPROJEKTNEU::iniIsFree()
+{
+    const QString folder = completedFolders().first();
+    const outside::vexastd::IniFileSpec ini(folder + QLatin1String("PROJEKT.INI"));
+    if (!QFileInfo::exists(ini.FullPath()))
+        return true;
+    const int number = ini.GetInt(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer"));
+    const auto owner = [number](const platform::xbase::Table &t) {
+        return t.FieldGet(QStringLiteral("P_NR")).toInteger() == number;
+    };
+    if (number <= 0 || !server_->Locate(owner))
+        return true;
+    platform::warningBox(QStringLiteral("Neues Projekt"),
+                         QStringLiteral("Im Verzeichnis ") + folder +
+                             QStringLiteral(" liegt die PROJEKT.INI des Projekts >") +
+                             platform::RTrim(server_->FieldGet(Symbol("NAME")).toString()) +
+                             QStringLiteral("<.\r\nBitte wählen Sie für die Zeichnungen ein anderes Verzeichnis!\r\n"
+                                            "Das Projekt wurde nicht angelegt."),
+                         this);
+    return false;
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH()

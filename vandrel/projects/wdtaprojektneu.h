@@ -76,6 +76,13 @@ private:
     bool acceptable(const QString &text, bool isName);
     // True when no other record has the typed name.
     bool nameIsFree(const QString &name);
+    // Under the register's lock: the name checked again, PROJEKT.INI
+    // written, the record appended and committed; false (with a message)
+    // when the project was not registered.
+    bool registerProject();
+    // False (with a message) when the drawings folder holds the PROJEKT.INI
+    // of a registered project.
+    bool iniIsFree();
     void closeServer();
     // Completed folders in the order drawings, texts, raster, attribute
     // data, tables, multimedia.
