@@ -151,13 +151,13 @@ TEST_F(RecordCommandsTest, ANewEntryCutShortLeavesNoBlankEntry)
     const auto found = [](const QString &copy) {
         platform::xbase::Table t;
         if (!t.Open(copy, true, true, QStringLiteral("DBFCDX")) || !t.SetOrder(QStringLiteral("CODE_NR")))
-            return QStringLiteral("<not opened>");
+            return std::string("<not opened>");
         int entries = 0;
         QString first;
         for (t.GoTop(); !t.EoF(); t.Skip(1), ++entries)
             if (entries == 0)
                 first = platform::AllTrim(t.FieldGet(QStringLiteral("CODE_NR")).toString());
-        return first + " " + QString::number(entries);
+        return (first + " " + QString::number(entries)).toStdString();
     };
     const auto entries = [this] {
         outside::vexaserv::MyServer s;
@@ -198,7 +198,7 @@ TEST_F(RecordCommandsTest, ANewEntryCutShortLeavesNoBlankEntry)
             EXPECT_EQ(appended.copy().isEmpty(), what == u"reused") << "reused or appended as it should be";
         }
         ASSERT_FALSE(copy.isEmpty()) << "nothing was appended or put";
-        EXPECT_EQ(found(copy), "01000 " + QString::number(count));
+        EXPECT_EQ(found(copy), "01000 " + std::to_string(count));
         // Not cut short, the entry is there whole.
         EXPECT_EQ(currentKey(), QString(c.key));
         EXPECT_EQ(storedCount(c.key), 1);
