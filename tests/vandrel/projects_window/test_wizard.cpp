@@ -13,7 +13,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -356,11 +359,23 @@ TEST_F(WizardTest, TwoWizardsFinishingOneNameRegisterItOnce)
         second->PB_FERTIG();
         secondFinished = numberOf("Gamma") != 0;
     });
+    // While the box waits for the user, others may write the register.
+    messages.setAnswerDelay(std::chrono::milliseconds(100));
+    std::optional<bool> freeDuringTheBox;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!freeDuringTheBox && !messages.entries().isEmpty()) {
+            freeDuringTheBox = projects.FLock();
+            projects.Unlock();
+        }
+    });
+    look.start(5);
     {
         platform::ScopedClock useClock(clock);
         wizard()->PB_FERTIG();
     }
     ASSERT_TRUE(secondFinished) << "the first wizard did not wait";
+    EXPECT_EQ(freeDuringTheBox, std::optional<bool>(true));
 
     EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd", "Gamma"}));
     EXPECT_EQ(boxes(), QStringList{"Neues Projekt|Das Projekt >Gamma< existiert bereits! Wählen Sie im Menü "
