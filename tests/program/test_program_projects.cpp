@@ -330,6 +330,36 @@ TEST_F(ProgramProjects, DamagedBalanceTableIsNamedWhenTheAddOnOpensIt)
     EXPECT_TRUE(addOn.readAllStandardOutput().isEmpty());
 }
 
+// The add-on opens a balance table the drawing does not have, and writes
+// with no table open: the user reads the box, and once it is confirmed the
+// add-on hears that nothing was done.
+TEST_F(ProgramProjects, MissingBalanceTableAndWriteWithoutATableAreRefusedAfterTheBox)
+{
+    ASSERT_TRUE(existingProject());
+    struct Case {
+        const char *command, *caption, *text;
+    };
+    for (const Case &c : {Case{"OPEN|FEHLT|FL", "Achtung", "Datei FL_FEHLT nicht gefunden!"},
+                          Case{"WRITE|01100|Wohnen|12.5|A1", "Write", "Datenbank nicht geöffnet!"}}) {
+        SCOPED_TRACE(c.command);
+        QProcess addOn;
+        addOn.start(session->binary(QStringLiteral("vandrel-dde")),
+                    {"--timeout", "60", kExisting.toUpper(), "FLAECHEN", "execute", "CLOSE", "execute",
+                     QString::fromUtf8(c.command)});
+        const Accessible box = session->waitForWindow(QString::fromUtf8(c.caption));
+        ASSERT_TRUE(box) << "no box";
+        const QStringList names = session->namesUnder(box);
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                [&](const QString &n) { return n.contains(QString::fromUtf8(c.text)); }))
+            << names.join(u'|').toStdString();
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        ASSERT_TRUE(waitFor([&] { return addOn.state() == QProcess::NotRunning || addOn.waitForFinished(100); }))
+            << "the add-on did not finish";
+        EXPECT_EQ(addOn.exitCode(), 5) << "the command is refused";
+    }
+    EXPECT_FALSE(QFileInfo::exists(existingFolder() + QStringLiteral("/SACHDAT/FL_FEHLT.DBF")));
+}
+
 TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
 {
     const Accessible window = balanceWindowOfTheAddOn();

@@ -50,7 +50,8 @@ struct StartServices {
     std::function<void()> catalogueUpdate;        // CHKUPDATEOBJEKTDBS (catalogue)
     std::function<void(MainWindow *)> ddeServer;  // ZEMT_DDESERVER + INITTOPICS (shell)
     std::function<QString()> mapVersion;          // GETMAPVERSION (cadlink)
-    std::function<bool()> projectRegisterCheck;   // CHKPROJEKTDB (projects)
+    // CHKPROJEKTDB (projects); reason: why the register cannot be used.
+    std::function<bool(QString *reason)> projectRegisterCheck;
 };
 
 // What the start-up checks (CHKREORG, CHKFLBILINDEX) open through the table
