@@ -1,5 +1,7 @@
 #include "vandrel/base/ddeservice.h"
 
+#include <algorithm>
+
 namespace vandrel {
 
 CoreDdeService::CoreDdeService(Core core, const QString &service, QDBusConnection connection)
@@ -48,6 +50,31 @@ bool CoreDdeService::dataUpdate(const platform::bus::DdeEvent &event)
     Running running(*this);
     const auto poke = core_.poke;
     return poke && poke(event.topic, event.item, event.data);
+}
+
+bool CoreDdeTopics::serve(CoreDdeService::Core core, const QString &service, QDBusConnection connection)
+{
+    bus_.reset(new CoreDdeService(std::move(core), service, connection));
+    if (!bus_->isRunning()) {
+        bus_.reset();
+        return false;
+    }
+    for (const platform::bus::DdeTopic &t : topics_)
+        bus_->addTopic(t);
+    return true;
+}
+
+void CoreDdeTopics::add(const platform::bus::DdeTopic &topic)
+{
+    auto same = std::find_if(topics_.begin(), topics_.end(), [&](const platform::bus::DdeTopic &t) {
+        return t.name().compare(topic.name(), Qt::CaseInsensitive) == 0;
+    });
+    if (same != topics_.end())
+        *same = topic;
+    else
+        topics_.push_back(topic);
+    if (bus_)
+        bus_->addTopic(topic);
 }
 
 }  // namespace vandrel

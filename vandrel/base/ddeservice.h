@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vandrel {
 
@@ -72,6 +73,26 @@ struct RetireDdeService {
 };
 // How a core holds its service: resetting or destroying the handle retires it.
 using DdeServiceHandle = std::unique_ptr<CoreDdeService, RetireDdeService>;
+
+// What a server core serves: its topics, kept from their registration on,
+// and the service on the bus once the core serves (none before, nor when the
+// bus name belongs to another process). A topic of a name already registered
+// (without case) replaces that one, on the bus too.
+class CoreDdeTopics {
+public:
+    // Starts the service with the topics so far; false when the bus name
+    // could not be had.
+    bool serve(CoreDdeService::Core core, const QString &service, QDBusConnection connection);
+    bool isServed() const { return bus_ != nullptr; }
+    // Ends the service; the topics stay.
+    void retire() { bus_.reset(); }
+    void add(const platform::bus::DdeTopic &topic);
+    const std::vector<platform::bus::DdeTopic> &topics() const { return topics_; }
+
+private:
+    std::vector<platform::bus::DdeTopic> topics_;
+    DdeServiceHandle bus_;
+};
 
 // Held by a core for its lifetime. A callback takes the token before a modal
 // box and, after it, touches the core only while the token is still true.

@@ -49,18 +49,18 @@ QString upper(const QString &text)
 
 // The eight topics in registration order with their fixed items; the
 // catalogue's fields go in front of FESTSETZUNG's.
-const std::vector<ZEMT_DDESERVER::Topic> &fixedTopics()
+const std::vector<platform::bus::DdeTopic> &fixedTopics()
 {
-    static const std::vector<ZEMT_DDESERVER::Topic> topics = {
-        {QStringLiteral("SYSTEM"),
-         {"LAUFWERK", "ZOD-PFAD", "GFK-PFAD", "PRG-PFAD", "USR-PFAD", "SYS-PFAD", "AKTIVES-PROJEKT"}},
-        {QStringLiteral("FESTSETZUNG"), {"POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}},
-        {QStringLiteral("GESETZE"), {"BAUGB", "BAUGBMAS", "BAUNVO", "BNATSCHG"}},
-        {QStringLiteral("PLANDORA_INI"), {"EINTRAG"}},
-        {QStringLiteral("MESSAGES"), {"SHOW"}},
-        {QStringLiteral("SACHDATEN"), {"DATA"}},
-        {QStringLiteral("ZUORDNUNG"), {"CODE_NR"}},
-        {QStringLiteral("LAYERGRUPPEN"), {"NAME", "LAYERNAME"}},
+    static const std::vector<platform::bus::DdeTopic> topics = {
+        platform::bus::DdeTopic(QStringLiteral("SYSTEM"),
+                                {"LAUFWERK", "ZOD-PFAD", "GFK-PFAD", "PRG-PFAD", "USR-PFAD", "SYS-PFAD", "AKTIVES-PROJEKT"}),
+        platform::bus::DdeTopic(QStringLiteral("FESTSETZUNG"), {"POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}),
+        platform::bus::DdeTopic(QStringLiteral("GESETZE"), {"BAUGB", "BAUGBMAS", "BAUNVO", "BNATSCHG"}),
+        platform::bus::DdeTopic(QStringLiteral("PLANDORA_INI"), {"EINTRAG"}),
+        platform::bus::DdeTopic(QStringLiteral("MESSAGES"), {"SHOW"}),
+        platform::bus::DdeTopic(QStringLiteral("SACHDATEN"), {"DATA"}),
+        platform::bus::DdeTopic(QStringLiteral("ZUORDNUNG"), {"CODE_NR"}),
+        platform::bus::DdeTopic(QStringLiteral("LAYERGRUPPEN"), {"NAME", "LAYERNAME"}),
     };
     return topics;
 }
@@ -170,41 +170,24 @@ ZEMT_DDESERVER &ZEMT_DDESERVER::INIT(const QString &serviceName, ZemtOwner owner
 
 bool ZEMT_DDESERVER::serveOnBus(QDBusConnection connection)
 {
-    bus_.reset(new CoreDdeService(coreCallbacks(*this), service_, connection));
-    if (!bus_->isRunning()) {
-        bus_.reset();
-        return false;
-    }
-    for (const Topic &t : topics_)
-        bus_->addTopic(platform::bus::DdeTopic(t.name, t.items));
-    return true;
+    return dde_.serve(coreCallbacks(*this), service_, connection);
 }
 
 void ZEMT_DDESERVER::INITTOPICS(const QString &topicList)
 {
     const QString wanted = upper(topicList);
-    for (Topic topic : fixedTopics()) {
-        if (!wanted.contains(topic.name))
+    for (const platform::bus::DdeTopic &topic : fixedTopics()) {
+        if (!wanted.contains(topic.name()))
             continue;
-        if (topic.name == u"FESTSETZUNG" && catalogue_) {
+        if (topic.name() == u"FESTSETZUNG" && catalogue_) {
             QStringList items;
             for (const FieldDef &f : catalogue_->Fields())
                 items.append(f.name);
-            topic.items = items + topic.items;
+            dde_.add(platform::bus::DdeTopic(topic.name(), items + topic.items()));
+        } else {
+            dde_.add(topic);
         }
-        addTopic(topic);
     }
-}
-
-void ZEMT_DDESERVER::addTopic(const Topic &topic)
-{
-    auto same = std::find_if(topics_.begin(), topics_.end(), [&](const Topic &t) { return t.name == topic.name; });
-    if (same != topics_.end())
-        *same = topic;
-    else
-        topics_.push_back(topic);
-    if (bus_)
-        bus_->addTopic(platform::bus::DdeTopic(topic.name, topic.items));
 }
 
 ZEMT_DDESERVER &ZEMT_DDESERVER::UPDATESERVER()
@@ -260,7 +243,7 @@ void ZEMT_DDESERVER::DESTROY()
     layerGroups_.reset();
     sachDaten_.reset();
     log_.close();
-    bus_.reset();
+    dde_.retire();
 }
 
 void ZEMT_DDESERVER::createPopup()

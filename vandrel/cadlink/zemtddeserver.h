@@ -99,11 +99,7 @@ public:
 
     // State, for the tool window and for tests.
     const QString &serviceName() const { return service_; }
-    struct Topic {
-        QString name;
-        QStringList items;
-    };
-    const std::vector<Topic> &topics() const { return topics_; }
+    const std::vector<platform::bus::DdeTopic> &topics() const { return dde_.topics(); }
     tolvadb::dbFestsetz *ODBFESTSETZ() const { return catalogue_.get(); }
     FsPopup *OFSPOPUP() const { return popup_; }
     bool popupVisibleFlag() const { return popupVisible_; }
@@ -113,7 +109,6 @@ public:
     QString logPath() const { return logPath_; }
 
 private:
-    void addTopic(const Topic &topic);
     void createPopup();
     void writeLog(const QString &line);
 
@@ -160,8 +155,7 @@ private:
     bool sachRecordLost_ = false;
     QFile log_;
     QString logPath_;
-    std::vector<Topic> topics_;
-    DdeServiceHandle bus_;
+    CoreDdeTopics dde_;
     CoreLife life_;
     bool destroyed_ = false;
 };

@@ -7,8 +7,6 @@
 #include "tolvadb/balancetables.h"
 #include "vandrel/base/programglobals.h"
 
-#include <algorithm>
-
 namespace vandrel {
 
 using platform::Symbol;
@@ -50,41 +48,29 @@ PROJEKTDDESERVER::~PROJEKTDDESERVER()
 
 bool PROJEKTDDESERVER::serveOnBus(QDBusConnection connection)
 {
-    bus_.reset(new CoreDdeService(coreCallbacks(*this), service_, connection));
-    if (!bus_->isRunning()) {
-        bus_.reset();
-        LOGGING(QStringLiteral("DDE-Server ") + service_ + QStringLiteral(" konnte nicht gestartet werden"));
-        return false;
-    }
-    for (const Topic &t : topics_)
-        bus_->addTopic(platform::bus::DdeTopic(t.name, t.items));
-    return true;
+    if (dde_.serve(coreCallbacks(*this), service_, connection))
+        return true;
+    LOGGING(QStringLiteral("DDE-Server ") + service_ + QStringLiteral(" konnte nicht gestartet werden"));
+    return false;
 }
 
 void PROJEKTDDESERVER::INITTOPICS(const QString &topicList)
 {
-    const std::vector<Topic> all = {
-        {QStringLiteral("SYSTEM"), {"Z_PFAD", "R_PFAD", "T_PFAD", "S_PFAD", "M_PFAD", "K_PFAD"}},
-        {QStringLiteral("FLAECHEN"), {"SYSTEM", "CODE_NR", "BEZEICHNUNG", "FLAECHE", "OBJEKT_ID", "SATZ"}},
-        {QStringLiteral("LINK"), {"System"}},
+    static const std::vector<platform::bus::DdeTopic> all = {
+        platform::bus::DdeTopic(QStringLiteral("SYSTEM"), {"Z_PFAD", "R_PFAD", "T_PFAD", "S_PFAD", "M_PFAD", "K_PFAD"}),
+        platform::bus::DdeTopic(QStringLiteral("FLAECHEN"),
+                                {"SYSTEM", "CODE_NR", "BEZEICHNUNG", "FLAECHE", "OBJEKT_ID", "SATZ"}),
+        platform::bus::DdeTopic(QStringLiteral("LINK"), {"System"}),
     };
     const QString wanted = upper(topicList);
-    for (const Topic &topic : all) {
-        if (!wanted.contains(topic.name))
-            continue;
-        auto same = std::find_if(topics_.begin(), topics_.end(), [&](const Topic &t) { return t.name == topic.name; });
-        if (same != topics_.end())
-            *same = topic;
-        else
-            topics_.push_back(topic);
-        if (bus_)
-            bus_->addTopic(platform::bus::DdeTopic(topic.name, topic.items));
-    }
+    for (const platform::bus::DdeTopic &topic : all)
+        if (wanted.contains(topic.name()))
+            dde_.add(topic);
 }
 
 void PROJEKTDDESERVER::DESTROY()
 {
-    bus_.reset();
+    dde_.retire();
     if (table_)
         table_->Close();
     table_.reset();

@@ -47,7 +47,7 @@ public:
     // service, another open project of the same service name, or another
     // process); the project then has no DDE service.
     bool serveOnBus(QDBusConnection connection = QDBusConnection::sessionBus());
-    bool isServed() const { return bus_ != nullptr; }
+    bool isServed() const { return dde_.isServed(); }
     void INITTOPICS(const QString &topicList = kAllTopics);
     // Ends the service and closes the table.
     void DESTROY();
@@ -61,11 +61,7 @@ public:
     bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
 
     const QString &serviceName() const { return service_; }
-    struct Topic {
-        QString name;
-        QStringList items;
-    };
-    const std::vector<Topic> &topics() const { return topics_; }
+    const std::vector<platform::bus::DdeTopic> &topics() const { return dde_.topics(); }
     FLSERVER *table() const { return table_.get(); }
     const QString &tableName() const { return tableName_; }
 
@@ -86,10 +82,9 @@ private:
 
     QString service_;
     Folders folders_;
-    std::vector<Topic> topics_;
     std::unique_ptr<FLSERVER> table_;
     QString tableName_;
-    DdeServiceHandle bus_;
+    CoreDdeTopics dde_;
     CoreLife life_;
 };
 

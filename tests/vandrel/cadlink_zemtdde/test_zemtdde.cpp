@@ -73,10 +73,10 @@ TEST_F(ZemtTest, TopicsAreRegisteredInOrderWithTheCatalogueFields)
     start();
     QStringList names;
     for (const auto &t : server->topics())
-        names.append(t.name);
+        names.append(t.name());
     EXPECT_EQ(names, QStringList({"SYSTEM", "FESTSETZUNG", "GESETZE", "PLANDORA_INI", "MESSAGES", "SACHDATEN",
                                   "ZUORDNUNG", "LAYERGRUPPEN"}));
-    const QStringList items = server->topics()[1].items;
+    const QStringList items = server->topics()[1].items();
     const int fields = server->ODBFESTSETZ()->FCount();
     ASSERT_EQ(items.size(), fields + 3);
     EXPECT_EQ(items.first(), server->ODBFESTSETZ()->FieldName(1));
@@ -637,13 +637,13 @@ TEST_F(ZemtTest, UpdateServerFollowsAProfileSwitch)
     start();
     execute("FESTSETZUNG", "03040");
     EXPECT_EQ(request("FESTSETZUNG", "TYPUS"), "Baulinie");
-    EXPECT_FALSE(server->topics()[1].items.contains("S_LTYP"));
+    EXPECT_FALSE(server->topics()[1].items().contains("S_LTYP"));
 
     ini->WriteString("System", "Profil", "Linien");
     server->UPDATESERVER();
     // The new catalogue stands on its first record; the topic lists its fields.
     EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "03000");
-    EXPECT_EQ(server->topics()[1].items,
+    EXPECT_EQ(server->topics()[1].items(),
               QStringList({"CODE_NR", "TYPUS", "FLAECHE", "S_LTYP", "T_LTYP", "POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}));
     EXPECT_EQ(server->topics().size(), 8u);
     execute("FESTSETZUNG", "03040");
