@@ -7,6 +7,7 @@
 #include "outside/tolvaextr/wdlgextras.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/startextern.h"
+#include "vandrel/base/automationserver.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/resources.h"
 #include "vandrel/base/utilities.h"
@@ -15,7 +16,6 @@
 #include "vandrel/projects/drawingregister.h"
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
-#include "vandrel/shell/vdr2000.h"
 #include "vexaclas/core/registry.h"
 
 #include <QFile>
@@ -614,7 +614,7 @@ void MYSHELLWINDOW::CHKSYSTEMPATHS()
 
 void MYSHELLWINDOW::EXTRASFLBIL()
 {
-    if (VDR2000 *app = VDR2000::current(); app && app->LFLBILOPEN()) {
+    if (AutomationServer *app = AutomationServer::current(); app && app->LFLBILOPEN()) {
         platform::warningBox(QStringLiteral("Flächenbilanz"),
                              QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
                                             "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das "
