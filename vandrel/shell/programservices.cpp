@@ -5,16 +5,12 @@
 #include "vandrel/catalogue/register.h"
 #include "vandrel/projects/register.h"
 #include "vandrel/representation/register.h"
-#include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/register.h"
 
 namespace vandrel {
 
 void installProgramServices()
 {
-    // Every table server checks its layout against the data dictionary.
-    installDataDictionary();
-
     Services &all = services();
     registerCadLink(all);
     registerProjects(all);

@@ -1,6 +1,7 @@
 #pragma once
-// The shell's part of the program: the start sequence starts the application
-// DDE server through it once the main window exists.
+// The shell's part of the program: the table servers' data-dictionary checks,
+// and the start sequence starts the application DDE server through it once
+// the main window exists.
 
 #include "vandrel/base/services.h"
 
