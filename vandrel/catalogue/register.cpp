@@ -22,8 +22,7 @@ void registerCatalogue(Services &services)
 {
     services.start.catalogueUpdate = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
-    platform::gui::WindowClasses::Register(platform::Symbol("WDTAOBJVERWINFO"),
-                                           [](platform::gui::Window *o) { return new WDTAOBJVERWINFO(o); });
+    registerCatalogueInfoPage();
     registerProfileWindow();
     registerMasterCatalogueWindow();
     // The project window's SHOWOBJLIST: owned by the application, not the project.

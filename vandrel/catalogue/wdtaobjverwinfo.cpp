@@ -42,4 +42,10 @@ void WDTAOBJVERWINFO::CHKCONTROLS()
         ENABLECONTROLS();
 }
 
+void registerCatalogueInfoPage()
+{
+    platform::gui::WindowClasses::Register(platform::Symbol("WDTAOBJVERWINFO"),
+                                           [](platform::gui::Window *owner) { return new WDTAOBJVERWINFO(owner); });
+}
+
 }  // namespace vandrel

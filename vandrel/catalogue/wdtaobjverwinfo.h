@@ -38,4 +38,7 @@ protected:
     void CHKCONTROLS() override;
 };
 
+// Registers the page under its class name for the catalogue window.
+void registerCatalogueInfoPage();
+
 }  // namespace vandrel

@@ -297,4 +297,10 @@ void PM_TAB::PB_LOESCHEN()
     CREATELISTVIEWITEMS();
 }
 
+void registerProjectTab()
+{
+    platform::gui::WindowClasses::Register(Symbol("PM_TAB"),
+                                           [](platform::gui::Window *owner) { return new PM_TAB(owner); });
+}
+
 }  // namespace vandrel

@@ -112,4 +112,8 @@ private:
     QString startFile_;
 };
 
+// Registers the tab under its class name; the project window builds its tabs
+// by class name.
+void registerProjectTab();
+
 }  // namespace vandrel

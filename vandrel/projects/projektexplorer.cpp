@@ -10,6 +10,7 @@
 #include "platform/core/xbstring.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programglobals.h"
+#include "vandrel/base/services.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projectregister.h"
@@ -562,6 +563,12 @@ void PROJEKTEXPLORER::Destroy()
 {
     timer_.stop();
     MyExplorer::Destroy();
+}
+
+void registerProjectExplorer()
+{
+    platform::gui::WindowClasses::Register(Symbol(kProjectExplorerClass),
+                                           [](platform::gui::Window *owner) { return new PROJEKTEXPLORER(owner); });
 }
 
 }  // namespace vandrel

@@ -117,4 +117,8 @@ private:
 bool deleteProjectRecord(outside::vexaserv::MyServer &server, MainWindow *main, const QString &name,
                          const QString &caption, QObject *owner);
 
+// Registers the explorer under kProjectExplorerClass, which the main window
+// opens at start and from "&Projektexplorer".
+void registerProjectExplorer();
+
 }  // namespace vandrel

@@ -33,23 +33,13 @@ void registerProjects(Services &services)
             return {};
         return platform::Value(std::static_pointer_cast<platform::Object>(project->automationObject()));
     };
-    platform::gui::WindowClasses::Register(platform::Symbol(kProjectExplorerClass),
-                                           [](platform::gui::Window *owner) { return new PROJEKTEXPLORER(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLADEN"),
-                                           [](platform::gui::Window *owner) { return new WDLGPROJEKTLADEN(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("WDLGPROJEKTLOESCHEN"), [](platform::gui::Window *owner) {
-        return new WDLGPROJEKTLOESCHEN(owner);
-    });
-    platform::gui::WindowClasses::Register(platform::Symbol("TAB_ZEICHN"),
-                                           [](platform::gui::Window *owner) { return new TAB_ZEICHN(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("PM_TAB"),
-                                           [](platform::gui::Window *owner) { return new PM_TAB(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("WDTAPROJEKTNEU"),
-                                           [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("WDLGDWGSEARCH"),
-                                           [](platform::gui::Window *owner) { return new WDLGDWGSEARCH(owner); });
-    platform::gui::WindowClasses::Register(platform::Symbol("WSDTA_VORSCHAU"),
-                                           [](platform::gui::Window *owner) { return new WSDTA_VORSCHAU(owner); });
+    registerProjectExplorer();
+    registerProjectDialogs();
+    registerDrawingsTab();
+    registerProjectTab();
+    registerNewProjectWizard();
+    registerDrawingSearch();
+    registerPreviewWindow();
 }
 
 }  // namespace vandrel

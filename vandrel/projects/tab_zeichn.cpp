@@ -639,4 +639,10 @@ void TAB_ZEICHN::ListBoxSelect(const platform::gui::ControlEvent &e)
     MyDataWindow::ListBoxSelect(e);
 }
 
+void registerDrawingsTab()
+{
+    platform::gui::WindowClasses::Register(Symbol("TAB_ZEICHN"),
+                                           [](platform::gui::Window *owner) { return new TAB_ZEICHN(owner); });
+}
+
 }  // namespace vandrel

@@ -220,4 +220,8 @@ private:
     bool preview_ = false;  // LVORANSICHT
 };
 
+// Registers the tab under its class name; the project window builds its tabs
+// by class name.
+void registerDrawingsTab();
+
 }  // namespace vandrel

@@ -166,4 +166,10 @@ void WDLGDWGSEARCH::ListBoxClick(const ControlEvent &e)
         PBOK();
 }
 
+void registerDrawingSearch()
+{
+    platform::gui::WindowClasses::Register(Symbol("WDLGDWGSEARCH"),
+                                           [](platform::gui::Window *owner) { return new WDLGDWGSEARCH(owner); });
+}
+
 }  // namespace vandrel

@@ -60,4 +60,7 @@ private:
     DWGCTRL *preview_ = nullptr;
 };
 
+// Registers the dialog under its class name.
+void registerDrawingSearch();
+
 }  // namespace vandrel

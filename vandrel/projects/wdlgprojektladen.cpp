@@ -168,4 +168,12 @@ void WDLGPROJEKTLOESCHEN::BUILDLISTVIEWITEMS()
     server_->GoTo(record);
 }
 
+void registerProjectDialogs()
+{
+    platform::gui::WindowClasses::Register(Symbol("WDLGPROJEKTLADEN"),
+                                           [](platform::gui::Window *owner) { return new WDLGPROJEKTLADEN(owner); });
+    platform::gui::WindowClasses::Register(Symbol("WDLGPROJEKTLOESCHEN"),
+                                           [](platform::gui::Window *owner) { return new WDLGPROJEKTLOESCHEN(owner); });
+}
+
 }  // namespace vandrel

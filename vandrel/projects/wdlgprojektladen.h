@@ -66,4 +66,7 @@ public:
     void BUILDLISTVIEWITEMS();
 };
 
+// Registers both dialogs under their class names for the main menu.
+void registerProjectDialogs();
+
 }  // namespace vandrel

@@ -483,4 +483,10 @@ void WDTAPROJEKTNEU::Destroy()
     WDTAPROJEKTNEU_VO::Destroy();
 }
 
+void registerNewProjectWizard()
+{
+    platform::gui::WindowClasses::Register(Symbol("WDTAPROJEKTNEU"),
+                                           [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
+}
+
 }  // namespace vandrel

@@ -98,4 +98,7 @@ private:
     QString folders_[8];  // pages 2 to 7: drawings, raster, attribute data, texts, tables, multimedia
 };
 
+// Registers the wizard under its class name for the main menu.
+void registerNewProjectWizard();
+
 }  // namespace vandrel

@@ -35,4 +35,10 @@ bool WSDTA_VORSCHAU::eventFilter(QObject *watched, QEvent *event)
     return DataWindow::eventFilter(watched, event);
 }
 
+void registerPreviewWindow()
+{
+    platform::gui::WindowClasses::Register(platform::Symbol("WSDTA_VORSCHAU"),
+                                           [](platform::gui::Window *owner) { return new WSDTA_VORSCHAU(owner); });
+}
+
 }  // namespace vandrel

@@ -26,4 +26,7 @@ private:
     Ui::wsdta_Vorschau ui;
 };
 
+// Registers the window under its class name.
+void registerPreviewWindow();
+
 }  // namespace vandrel
