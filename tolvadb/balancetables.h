@@ -3,7 +3,8 @@
 // areas, "LI" lengths, "ME" counts) in the project's attribute-data folder,
 // named kind + "_" + drawing + ".DBF", with a compound index of the orders
 // CODE_NR and OBJ_ID. CREATEOBJEKTDB creates (and so empties) one; FLSERVER
-// opens one with both orders built afresh from its rows.
+// opens one, keeping an order that holds exactly what the rows give and
+// building any other afresh from them.
 //
 // The writers (the project window's automation members and its DDE server)
 // share the checks of what clients send and the writing of one object's row.

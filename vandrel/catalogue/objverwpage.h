@@ -10,8 +10,8 @@
 // ObjVerwHost); without such an owner it keeps a state of its own, so a page
 // can be tested on its own.
 //
-// A page class not built yet is stood in for by this class itself: a page
-// without controls, whose tab is red.
+// A page class that no linked library registers is stood in for by this
+// class itself: a page without controls, whose tab is red.
 
 #include "vandrel/catalogue/objverwstate.h"
 #include "vexaclas/mydatawindow.h"
