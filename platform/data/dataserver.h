@@ -64,7 +64,6 @@ public:
     // While suspended (calls nest) no notification goes out.
     void SuspendNotification() { ++suspended_; }
     void ResetNotification();
-    bool NotificationSuspended() const { return suspended_ > 0; }
     // Tells every client, in registration order.
     void NotifyClients(int code, const Value &description = {});
 

@@ -291,7 +291,6 @@ public:
         if (suspended_ > 0)
             --suspended_;
     }
-    bool notificationSuspended() const { return suspended_ > 0; }
 
     // ExprSchema (0-based).
     int fieldIndex(const QString &name) const override;

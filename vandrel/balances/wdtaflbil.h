@@ -66,7 +66,6 @@ public:
     QList<Window *> pages() const { return pages_; }
     FLSERVER *areaTable() const override { return area_.get(); }
     FLSERVER *lineTable() const { return lines_.get(); }
-    FLSERVER *quantityTable() const { return quantities_.get(); }
 
 private:
     // Opens the table when its file exists; answers it when it holds a row.

@@ -23,7 +23,6 @@ public:
     // The object must be one (an empty object is nullptr, never a wrapper).
     explicit HostObjectWrapper(platform::bus::RemoteObjectRef object);
 
-    const platform::bus::RemoteObjectRef &Remote() const { return object_; }
     Value invoke(platform::bus::InvokeKind kind, const QString &member, const std::vector<Value> &args) override;
     QStringList memberNames() const override { return object_->memberNames(); }
 

@@ -102,7 +102,6 @@ public:
     const std::vector<platform::bus::DdeTopic> &topics() const { return dde_.topics(); }
     tolvadb::dbFestsetz *ODBFESTSETZ() const { return catalogue_.get(); }
     FsPopup *OFSPOPUP() const { return popup_; }
-    bool popupVisibleFlag() const { return popupVisible_; }
     outside::vexaserv::MyServer *OSACHDATEN() const { return sachDaten_.get(); }
     const QString &CSACHDATEI() const { return sachDatei_; }
     const platform::xbase::FieldList &ASACHFELDER() const { return sachFelder_; }

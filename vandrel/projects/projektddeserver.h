@@ -63,7 +63,6 @@ public:
     const QString &serviceName() const { return service_; }
     const std::vector<platform::bus::DdeTopic> &topics() const { return dde_.topics(); }
     FLSERVER *table() const { return table_.get(); }
-    const QString &tableName() const { return tableName_; }
 
 private:
     QString folder() const;

@@ -42,7 +42,6 @@ public:
     void ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e) override;
 
     // The clicked project's name; empty before the first click.
-    QString selectedName() const { return selected_; }
     outside::vexaserv::MyServer *server() const { return server_.get(); }
 
 protected:

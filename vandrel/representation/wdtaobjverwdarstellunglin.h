@@ -64,7 +64,6 @@ public:
     void SHOWBMP(const QString &version, const QString &code, const platform::Value &side = {});
 
     // The mode last read or clicked.
-    const QString &currentCode() const { return code_; }
 
 protected:
     void FILLCONTROLS() override;

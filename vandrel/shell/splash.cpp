@@ -153,14 +153,4 @@ const Handlers &WDTAINFO::handlers() const
     return table;
 }
 
-QString WDTAINFO::versionText() const
-{
-    return ui_->FIXEDTEXT102->text();
-}
-
-QString WDTAINFO::addOnText() const
-{
-    return ui_->FIXEDTEXT110->text();
-}
-
 }  // namespace vandrel

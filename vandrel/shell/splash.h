@@ -65,14 +65,10 @@ public:
     ~WDTAINFO() override;
     const platform::gui::Handlers &handlers() const override;
     void PBOK() { EndDialog(1); }
-    QString versionText() const;
 
 protected:
     // Esc and the close box end the window as its one button does.
     void reject() override { PBOK(); }
-
-public:
-    QString addOnText() const;
 
 private:
     std::unique_ptr<Ui::WDTAINFO_VO> ui_;

@@ -47,7 +47,6 @@ public:
     void QUIT();
 
     MYSHELLWINDOW *APPLICATIONWINDOW() const { return shell_; }
-    ComServer &comServer() { return *com_; }
     bool LFLBILOPEN() const { return com_->LFLBILOPEN(); }
     void setLFLBILOPEN(bool open) { com_->setLFLBILOPEN(open); }
     // The splash texts shown so far, in order.
