@@ -92,7 +92,7 @@ bool DataWindow::Use(DataServer *server)
 {
     if (server == server_)
         return server != nullptr;
-    __Unlink();
+    Unlink();
     if (!server)
         return false;
     server_ = server;
@@ -104,7 +104,7 @@ bool DataWindow::Use(DataServer *server)
     return true;
 }
 
-bool DataWindow::__Unlink()
+bool DataWindow::Unlink()
 {
     if (!server_)
         return false;
@@ -351,7 +351,7 @@ void DataWindow::closeEvent(QCloseEvent *event)
 
 void DataWindow::Destroy()
 {
-    __Unlink();
+    Unlink();
     Window::Destroy();
 }
 

@@ -39,7 +39,7 @@ public:
     // ---- Server. ----
     bool Use(data::DataServer *server);
     // Detaches the controls from the server (the server stays open).
-    bool __Unlink();
+    bool Unlink();
     data::DataServer *Server() const { return server_; }
     // The current record's field, through the server.
     Value FieldGet(Symbol field) const;

@@ -245,7 +245,7 @@ void WDTAFLBIL::Destroy()
         if (t)
             t->Close();
     if (area_) {
-        __Unlink();
+        Unlink();
         area_.reset();
     }
     if (counted_) {

@@ -65,7 +65,7 @@ STDDATAWINDOW::STDDATAWINDOW(Window *owner, const QString &file, bool readOnly, 
 
 STDDATAWINDOW::~STDDATAWINDOW()
 {
-    __Unlink();
+    Unlink();
 }
 
 const Handlers &STDDATAWINDOW::handlers() const

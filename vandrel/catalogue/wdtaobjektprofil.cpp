@@ -132,7 +132,7 @@ WDTAOBJEKTPROFIL_VO::WDTAOBJEKTPROFIL_VO(Window *owner) : MyDataWindow(owner)
 
 WDTAOBJEKTPROFIL_VO::~WDTAOBJEKTPROFIL_VO()
 {
-    __Unlink();
+    Unlink();
 }
 
 // ---- WDTAOBJEKTPROFIL ------------------------------------------------------------

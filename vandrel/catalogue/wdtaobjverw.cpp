@@ -106,7 +106,7 @@ WDTAOBJVERW_VO::WDTAOBJVERW_VO(Window *owner, int, tolvadb::dbObjVerw *server, c
 
 WDTAOBJVERW_VO::~WDTAOBJVERW_VO()
 {
-    __Unlink();
+    Unlink();
 }
 
 Value WDTAOBJVERW_VO::CODE_NR() const
@@ -201,7 +201,7 @@ WDTAOBJVERW::WDTAOBJVERW(Window *owner) : WDTAOBJVERW_VO(owner)
     TABCONTROL()->SelectTab(Symbol("ART"));
     current_ = 1;
     for (int i = 1; i < pages_.size(); ++i)
-        pages_[i]->__Unlink();
+        pages_[i]->Unlink();
     LINKCURRENTTAB();
     // 14.
     setStatusText(QStringLiteral("Ich habe ") + QString::number(catalogueServer()->RecCount()) +
@@ -327,7 +327,7 @@ void WDTAOBJVERW::INITDATA()
 void WDTAOBJVERW::UNLINKALLTABS()
 {
     for (ObjVerwPage *page : pages_)
-        page->__Unlink();
+        page->Unlink();
 }
 
 void WDTAOBJVERW::LINKCURRENTTAB()
@@ -450,7 +450,7 @@ void WDTAOBJVERW::TabSelect(const platform::gui::TabSelectEvent &e)
 void WDTAOBJVERW::switchLinkedPage(int index)
 {
     if (current_ >= 1 && current_ <= pages_.size())
-        pages_[current_ - 1]->__Unlink();
+        pages_[current_ - 1]->Unlink();
     if (index >= 1 && index <= pages_.size()) {
         pages_[index - 1]->Use(Server());
         pages_[index - 1]->Notify(platform::data::kNotifyRecordChange);

@@ -163,7 +163,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
 TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN()
 {
     // The controls let go of the server before it closes.
-    __Unlink();
+    Unlink();
 }
 
 TAB_ZEICHN::TAB_ZEICHN(Window *owner, std::shared_ptr<tolvadb::dbZeichn> server)

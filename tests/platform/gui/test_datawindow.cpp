@@ -158,7 +158,7 @@ TEST_F(DataWindowTest, AFormViewListsNoRowsUntilItsBrowseViewIsShown)
 {
     // Linking and a file change walk the table only for a browse view: a
     // form that is linked often (a tab page) must not walk it each time.
-    w->__Unlink();
+    w->Unlink();
     server->GoTo(2);
     ASSERT_TRUE(w->Use(server.get()));
     QAbstractItemModel *m = w->Browser()->model();
@@ -171,7 +171,7 @@ TEST_F(DataWindowTest, AFormViewListsNoRowsUntilItsBrowseViewIsShown)
     EXPECT_EQ(w->Browser()->currentIndex().row(), 1);
     EXPECT_EQ(server->RecNo(), 2);
     // In the browse view a link lists the rows at once.
-    w->__Unlink();
+    w->Unlink();
     ASSERT_TRUE(w->Use(server.get()));
     EXPECT_EQ(m->rowCount(), 3);
 }
@@ -204,8 +204,8 @@ TEST_F(DataWindowTest, BrowseViewShowsAndMovesTheSameServer)
 
 TEST_F(DataWindowTest, UnlinkedControlsNeitherFollowNorWrite)
 {
-    EXPECT_TRUE(w->__Unlink());
-    EXPECT_FALSE(w->__Unlink());
+    EXPECT_TRUE(w->Unlink());
+    EXPECT_FALSE(w->Unlink());
     server->Skip(1);
     EXPECT_EQ(w->ui.NAME->text(), "Am Markt");
     QTest::keyClicks(w->ui.NAME, "x");
