@@ -1,6 +1,7 @@
 #include "vandrel/base/pictures.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace vandrel::pictures {
 
@@ -18,6 +19,27 @@ QImage drawImage(const Picture &picture, int size)
 QPixmap drawIcon(const Picture &picture, int size)
 {
     return QPixmap::fromImage(drawImage(picture, size));
+}
+
+void folder(QPainter &p, bool open)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kYellow);
+    QPainterPath back;
+    back.moveTo(1.5, 3.5);
+    back.lineTo(6.5, 3.5);
+    back.lineTo(7.5, 4.5);
+    back.lineTo(14.5, 4.5);
+    back.lineTo(14.5, 13.5);
+    back.lineTo(1.5, 13.5);
+    back.closeSubpath();
+    p.drawPath(back);
+    if (open) {
+        p.setBrush(kYellow.lighter(115));
+        QPolygonF front;
+        front << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
+        p.drawPolygon(front);
+    }
 }
 
 void info(QPainter &p)

@@ -1,7 +1,10 @@
 #pragma once
 // The program's own pictures: icons and bitmaps are drawn in code on a
 // 16 x 16 grid with one palette, so that every subsystem's pictures match
-// and need no files.
+// and need no files. They are all drawn here, in vandrel/base: the shell's
+// (resources.h), the project windows' (projecticons.h), the balances'
+// (balanceicons.h) and the catalogue's, which show CAD colours on a black
+// ground (objverwpictures.h); the painters they share are below.
 
 #include <QColor>
 #include <QImage>
@@ -27,6 +30,9 @@ using Picture = std::function<void(QPainter &)>;
 QImage drawImage(const Picture &picture, int size);
 // The same as a pixmap (a QGuiApplication must exist); icons are 32 x 32.
 QPixmap drawIcon(const Picture &picture, int size = 32);
+
+// A folder, open or closed: the shell's folders and the project windows'.
+void folder(QPainter &p, bool open = false);
 
 // A note exists (ICOINFO) and no note (ICOQUESTION): the shell's icons and the
 // drawings page's date list.

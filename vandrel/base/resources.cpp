@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 #include <functional>
 
@@ -17,21 +16,6 @@ using platform::gui::ImageListRef;
 namespace {
 
 using namespace pictures;
-
-void folder(QPainter &p)
-{
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(kYellow);
-    QPainterPath path;
-    path.moveTo(1.5, 4.5);
-    path.lineTo(6.5, 4.5);
-    path.lineTo(7.5, 5.5);
-    path.lineTo(14.5, 5.5);
-    path.lineTo(14.5, 13.5);
-    path.lineTo(1.5, 13.5);
-    path.closeSubpath();
-    p.drawPath(path);
-}
 
 void page(QPainter &p, QRectF r = QRectF(3.5, 1.5, 9, 13))
 {

@@ -1,4 +1,4 @@
-#include "vandrel/projects/projecticons.h"
+#include "vandrel/base/projecticons.h"
 
 #include "vandrel/base/pictures.h"
 
@@ -13,27 +13,6 @@ namespace vandrel {
 namespace {
 
 using namespace pictures;
-
-void folder(QPainter &p, bool open)
-{
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(kYellow);
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6.5, 3.5);
-    back.lineTo(7.5, 4.5);
-    back.lineTo(14.5, 4.5);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
-    p.drawPath(back);
-    if (open) {
-        p.setBrush(kYellow.lighter(115));
-        QPolygonF front;
-        front << QPointF(3.5, 7.5) << QPointF(15.5, 7.5) << QPointF(13.5, 13.5) << QPointF(1.5, 13.5);
-        p.drawPolygon(front);
-    }
-}
 
 void page(QPainter &p, const QColor &band)
 {

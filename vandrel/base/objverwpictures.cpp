@@ -1,4 +1,4 @@
-#include "vandrel/catalogue/objverwpictures.h"
+#include "vandrel/base/objverwpictures.h"
 
 #include "platform/core/cp1252.h"
 
