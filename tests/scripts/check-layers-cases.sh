@@ -109,7 +109,8 @@ printf 'namespace tolvadb {\nclass dbFestsetz : public MyServer {\n};\n}\n' >"$s
 printf 'namespace tolvadb {\nstruct Topic {\n};\n}\n' >"$src/tolvadb/topics.h"
 printf 'namespace vandrel {\nclass ZEMT_DDESERVER final : public ApplicationDdeServer {\n};\nstruct Topic\n{\n};\n}\n' \
   >"$src/vandrel/cadlink/zemtddeserver.h"
-printf 'namespace tolvadb {\nclass dbFestsetz;\n}\nnamespace vandrel {\nstruct Topic;\n}\n' >"$src/vandrel/base/services.h"
+printf 'namespace tolvadb {\nclass dbFestsetz;\n}\nnamespace vandrel {\nstruct Topic;\n}\n' \
+  >"$src/vandrel/base/services.h"
 named="tolvadb tolvadb
 $layered"
 expect names-below 0 "layers bottom-up: tolvadb vandrel_base" "$named" "$src"

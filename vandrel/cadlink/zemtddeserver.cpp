@@ -52,8 +52,9 @@ QString upper(const QString &text)
 const std::vector<platform::bus::DdeTopic> &fixedTopics()
 {
     static const std::vector<platform::bus::DdeTopic> topics = {
-        platform::bus::DdeTopic(QStringLiteral("SYSTEM"),
-                                {"LAUFWERK", "ZOD-PFAD", "GFK-PFAD", "PRG-PFAD", "USR-PFAD", "SYS-PFAD", "AKTIVES-PROJEKT"}),
+        platform::bus::DdeTopic(
+            QStringLiteral("SYSTEM"),
+            {"LAUFWERK", "ZOD-PFAD", "GFK-PFAD", "PRG-PFAD", "USR-PFAD", "SYS-PFAD", "AKTIVES-PROJEKT"}),
         platform::bus::DdeTopic(QStringLiteral("FESTSETZUNG"), {"POPUPVISIBLE", "VNDRL_CODE", "14_CODE"}),
         platform::bus::DdeTopic(QStringLiteral("GESETZE"), {"BAUGB", "BAUGBMAS", "BAUNVO", "BNATSCHG"}),
         platform::bus::DdeTopic(QStringLiteral("PLANDORA_INI"), {"EINTRAG"}),
