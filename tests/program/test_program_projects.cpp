@@ -344,4 +344,38 @@ TEST_F(ProgramProjects, SpreadsheetButtonHandsTheWorkbookToTheSpreadsheetProgram
     closeBalanceWindow(window);
 }
 
+// On a desktop without a program for .xlsx the opener ends with a failure
+// status: the user reads that no program opened the workbook, and where it is.
+TEST_F(ProgramProjects, SpreadsheetButtonSaysWhereTheWorkbookIsWhenNoProgramOpensIt)
+{
+    const Accessible window = balanceWindowOfTheAddOn();
+    ASSERT_TRUE(window);
+    session->setOpenerStatus(3);
+    const auto normal = qScopeGuard([] { session->setOpenerStatus(0); });
+    const qsizetype before = session->openedFiles().size();
+    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Excel2000")));
+    ASSERT_TRUE(waitFor([&] { return session->openedFiles().size() > before; })) << "no workbook handed over";
+    const QString book = session->openedFiles().constLast();
+    // The box has the balance window's caption.
+    Accessible box;
+    QStringList said;
+    const bool shown = waitFor([&] {
+        for (const Accessible &top : session->children(session->root()))
+            if (top != window && session->info(top).name == QLatin1String("Bilanz")) {
+                box = top;
+                said = session->namesUnder(top);
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(shown) << "no box says that no program opened " << book.toStdString();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString &n) {
+        return n.contains(book) && n.contains(QStringLiteral("wurde von keinem Programm geöffnet"));
+    })) << said.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(book));
+    session->click(session->waitForObject(box, QStringLiteral("push button"), QStringLiteral("OK")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(box).visible; }));
+    closeBalanceWindow(window);
+}
+
 }  // namespace
