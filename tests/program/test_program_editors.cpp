@@ -97,11 +97,7 @@ protected:
             return;
         // As large as a user makes it: an inner window it shows only in part
         // is off the screen for the accessibility tree.
-        const QSize size(1280, 1000);
-        resizeWindow(kMainWindow, size);
-        const Accessible main = session->waitForWindow(kMainWindow);
-        if (!waitFor([&] { return session->info(main).extents.size() == size; }))
-            ADD_FAILURE() << "the main window keeps its size";
+        resizeWindow(*session, kMainWindow, QSize(1280, 1000));
     }
     static void TearDownTestSuite()
     {
