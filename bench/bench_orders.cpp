@@ -80,15 +80,22 @@ static void BM_BuildOrder(benchmark::State &state)
 }
 BENCHMARK(BM_BuildOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The keys of the random seeks, the same for every run.
+std::vector<QString> randomKeys()
+{
+    std::vector<QString> keys;
+    std::mt19937 rng(7);
+    for (int i = 0; i < kRecords; ++i)
+        keys.push_back(keyText(int(rng() % kRecords)));
+    return keys;
+}
+
 static void BM_RandomSeeks(benchmark::State &state)
 {
     const bool cdx = state.range(0) == 1;
     Table t;
     openWithOrder(t, cdx, state.range(1) == 1);
-    std::vector<QString> keys;
-    std::mt19937 rng(7);
-    for (int i = 0; i < kRecords; ++i)
-        keys.push_back(keyText(int(rng() % kRecords)));
+    const std::vector<QString> keys = randomKeys();
     for (auto _ : state)
         for (const QString &k : keys)
             benchmark::DoNotOptimize(t.Seek(Value(k)));
@@ -96,6 +103,32 @@ static void BM_RandomSeeks(benchmark::State &state)
                    ", 100000 seeks");
 }
 BENCHMARK(BM_RandomSeeks)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// The same seeks through the order alone, the record neither positioned nor
+// read: what BM_RandomSeeks reads against.
+static void BM_RandomSeeksIndexOnly(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, state.range(1) == 1);
+    Order &o = *t.order(t.currentOrder());
+    std::vector<QByteArray> keys;
+    for (const QString &k : randomKeys())
+        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    QByteArray found;
+    std::int64_t recNo = 0;
+    for (auto _ : state)
+        for (const QByteArray &k : keys)
+            benchmark::DoNotOptimize(o.seekTo(k, false, found, recNo));
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + (state.range(1) ? " shared" : " exclusive") +
+                   ", 100000 seeks");
+}
+BENCHMARK(BM_RandomSeeksIndexOnly)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_SkipThroughOrder(benchmark::State &state)
 {

@@ -428,6 +428,13 @@ bool Table::load(std::int64_t recNo)
         toEof();
         return true;
     }
+    // In exclusive use nobody else can change a record this handle holds in
+    // memory: its bytes are taken at the first look at them, and a walk or
+    // seek that looks at none copies none.
+    if (file_->holds(recNo)) {
+        standOn(recNo, true);
+        return true;
+    }
     if (!file_->read(recNo, disk_.data(), &err)) {
         toEof();
         return fail(err);
@@ -436,9 +443,22 @@ bool Table::load(std::int64_t recNo)
     return true;
 }
 
-void Table::standOn(std::int64_t recNo)
+void Table::readDeferred() const
 {
+    unread_ = false;
+    QString err;
+    if (!file_->read(recNo_, disk_.data(), &err)) {
+        std::fill(disk_.begin(), disk_.end(), ' ');
+        fail(err);
+    }
     buf_ = disk_;
+}
+
+void Table::standOn(std::int64_t recNo, bool deferRead)
+{
+    unread_ = deferRead;
+    if (!deferRead)
+        buf_ = disk_;
     recNo_ = recNo;
     eof_ = false;
     heldSinceLoad_ = file_->isLocked(recNo);
@@ -464,6 +484,7 @@ void Table::clearChanges()
 
 void Table::toEof()
 {
+    unread_ = false;
     recNo_ = file_->count() + 1;
     eof_ = true;
     std::fill(buf_.begin(), buf_.end(), ' ');
@@ -536,6 +557,7 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
         return writePending();
     if (!changed_)
         return true;
+    ensureRead();  // a change was put into the record read
     if (eof_ || file_->readOnly()) {
         changed_ = false;
         return true;
@@ -703,6 +725,7 @@ Value Table::FieldGet(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
@@ -720,6 +743,7 @@ QByteArrayView Table::FieldBytes(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
     return f.def.type == 'M' ? QByteArrayView() : QByteArrayView(buf_.data() + f.offset, f.def.length);
 }
@@ -745,6 +769,7 @@ bool Table::FieldPut(int pos, const Value &value)
     if (eof_)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
                         .arg(FileSpec(), FieldName(pos)));
+    ensureRead();
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
@@ -782,6 +807,7 @@ QByteArray Table::fieldBytes(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
     return QByteArray(buf_.data() + f.offset, f.def.length);
 }
@@ -794,6 +820,7 @@ QByteArray Table::memoBytes(int pos) const
     if (fields_[i].def.type != 'M')
         return {};
     if (!memoCache_[i]) {
+        ensureRead();
         QByteArray bytes;
         readMemo(buf_.data() + fields_[i].offset, int(i), &bytes);
         memoCache_[i] = std::move(bytes);
@@ -815,6 +842,7 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
         return failField(pos, QStringLiteral("Ein DBT-Memo kann das Zeichen 0x1A nicht enthalten."));
     if (bytes.size() > kMaxMemoSize)
         return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
+    ensureRead();
     memoCache_[i] = bytes;
     memoPending_[i] = 1;
     dirty_[i] = 1;
@@ -835,7 +863,7 @@ bool Table::visible() const
 {
     if (eof_)
         return false;
-    if (buf_[0] == '*' && deletedHidden())
+    if (deletedHidden() && Deleted())
         return false;
     return !filter_ || filter_(*this);
 }
@@ -867,12 +895,16 @@ std::int64_t Table::RecCount()
 
 bool Table::Deleted() const
 {
-    return Used() && !eof_ && buf_[0] == '*';
+    if (!Used() || eof_)
+        return false;
+    ensureRead();
+    return buf_[0] == '*';
 }
 
 const QByteArray &Table::currentKey()
 {
     if (!curKeyValid_) {
+        ensureRead();
         curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
         curKeyValid_ = true;
     }
@@ -1233,6 +1265,7 @@ bool Table::setDeletionFlag(char flag)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz zum Löschen oder "
                                    "Zurückholen.")
                         .arg(FileSpec()));
+    ensureRead();
     const char before = buf_[0];
     const bool flagWasDirty = flagDirty_;
     buf_[0] = flag;
@@ -1264,6 +1297,7 @@ bool Table::EmptyRecord()
         return false;
     if (eof_)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
+    ensureRead();
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = fields_[i];
         std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
@@ -1483,6 +1517,7 @@ bool Table::CopyDB(const QString &target)
     bool copied = goTopQuiet();
     while (copied && !eof_) {
         std::int64_t added = 0;
+        ensureRead();
         if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
             copied = fail(dst.lastError());
             break;
@@ -1677,8 +1712,10 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
     }
     Order &o = *orders_[size_t(current_ - 1)];
-    const std::optional<QByteArray> k = o.seekKey(key);
-    if (!k)
+    // The key sought and the entries found are written over buffers the
+    // table keeps: a repeated seek allocates nothing.
+    QByteArray &k = seekKey_;
+    if (!o.seekKeyInto(key, k))
         return fail(QStringLiteral("Der Suchbegriff %1 passt nicht zum Schlüssel der Sortierung %2 der Datei %3.")
                         .arg(key.debugString(), o.name(), FileSpec()));
     bof_ = false;
@@ -1687,31 +1724,37 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
     if (!file_->refreshCount(&err))
         ok = fail(err);
     std::int64_t limit = walkLimit(file_->count());
-    auto settle = [&](OrderPosition p, bool forward, bool withinKey) {
-        for (; p.valid(); p = forward ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo)) {
-            if (--limit < 0 || (withinKey && !p.key.startsWith(*k)))
+    // From the entry in curKey_ and recNo on: the first visible record.
+    std::int64_t recNo = 0;
+    auto settle = [&](bool at, bool forward, bool withinKey) {
+        for (; at; at = o.step(forward, curKey_, recNo)) {
+            if (--limit < 0 || (withinKey && !curKey_.startsWith(k)))
                 break;
-            if (!load(p.recNo))
+            if (!load(recNo))
                 return false;
-            curKey_ = p.key;
             curKeyValid_ = !eof_;
             if (visible())
                 return true;
         }
         return false;
     };
-    const OrderPosition start = o.seek(*k, last);
-    if (!start.valid() && !o.lastError().isEmpty())
+    const bool start = o.seekTo(k, last, curKey_, recNo);
+    if (!start && !o.lastError().isEmpty())
         ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
-    if (last && start.valid() && start.key.startsWith(*k)) {
-        onRecord = settle(start, false, true);
-        if (!onRecord)
-            onRecord = settle(o.next(start.key, start.recNo), true, false);
+    if (last && start && curKey_.startsWith(k)) {
+        assignKeyBytes(seekFound_, curKey_);
+        const std::int64_t startRecNo = recNo;
+        onRecord = settle(true, false, true);
+        if (!onRecord) {
+            assignKeyBytes(curKey_, seekFound_);
+            recNo = startRecNo;
+            onRecord = settle(o.step(true, curKey_, recNo), true, false);
+        }
     } else {
         onRecord = settle(start, true, false);
     }
-    found_ = onRecord && curKey_.startsWith(*k);
+    found_ = onRecord && curKey_.startsWith(k);
     if (!onRecord || (!found_ && !softSeek))
         toEof();
     if (limit < 0)

@@ -318,7 +318,15 @@ private:
     // Positioning without notification.
     bool load(std::int64_t recNo);
     void toEof();
-    void standOn(std::int64_t recNo);  // disk_ holds the record
+    // disk_ holds the record, or with deferRead the file holds it in memory
+    // (exclusive use) and ensureRead() takes it at the first look.
+    void standOn(std::int64_t recNo, bool deferRead = false);
+    void ensureRead() const
+    {
+        if (unread_)
+            readDeferred();
+    }
+    void readDeferred() const;
     void clearChanges();
     bool flushBuffer();
     void dropChanges();
@@ -357,8 +365,10 @@ private:
     QHash<QString, int> fieldIndex_;
     FieldList struct_;
 
-    std::vector<char> buf_;   // the record as edited
-    std::vector<char> disk_;  // the record as last read or written
+    // Read only at the first look at them while unread_ (see standOn()).
+    mutable std::vector<char> buf_;   // the record as edited
+    mutable std::vector<char> disk_;  // the record as last read or written
+    mutable bool unread_ = false;
     std::vector<char> dirty_;  // per field: put since the last read or write
     std::vector<char> fresh_, merged_, blank_;  // scratch of a write, kept to spare allocations
     bool flagDirty_ = false;
@@ -386,6 +396,7 @@ private:
     int current_ = 0;
     QByteArray curKey_;
     bool curKeyValid_ = false;
+    QByteArray seekKey_, seekFound_;  // scratch of Seek, kept to spare allocations
 
     std::vector<TableClient *> clients_;
     int suspended_ = 0;
