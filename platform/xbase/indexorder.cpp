@@ -350,7 +350,7 @@ bool IndexOrder::seekKeyInto(const Value &value, QByteArray &out) const
     case Expression::Type::Character:
         if (!value.isString())
             return false;
-        textKeyInto(value.toString(), key_->width(), out);
+        textKeyInto(*value.stringIf(), key_->width(), out);
         return true;
     case Expression::Type::Numeric:
         if (!value.isNumeric())

@@ -77,6 +77,17 @@ int fieldFamily(char type)
     }
 }
 
+// Copies a record between two of the table's buffers, which have the
+// record's length: without the general work of a vector assignment, which
+// every move and write does once or twice.
+void copyRecord(std::vector<char> &to, const std::vector<char> &from)
+{
+    if (to.size() != from.size())
+        to = from;
+    else if (!from.empty())
+        std::memcpy(to.data(), from.data(), from.size());
+}
+
 // Writes bytes to a new file next to target and moves it over target, so a
 // target that somebody has open is refused, not damaged. With keep an
 // existing target is never replaced: the finished file is linked to the
@@ -281,6 +292,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     }
     file_ = std::move(f);
     memo_ = std::move(memo);
+    writable_ = !file_->readOnly();  // a damaged file is only read
     driver_ = drv;
     fields_.clear();
     fieldIndex_.clear();
@@ -333,6 +345,7 @@ bool Table::Close()
     orders_.clear();
     indexFailure_.clear();
     writeRefusal_.clear();
+    writable_ = false;
     current_ = 0;
     filter_ = nullptr;
     filterText_.clear();
@@ -389,13 +402,11 @@ bool Table::failField(int pos, const QString &reason) const
     return fail(QStringLiteral("Feld %1 der Datei %2: %3").arg(FieldName(pos), FileSpec(), reason));
 }
 
-bool Table::checkField(int pos) const
+bool Table::noField(int pos) const
 {
     if (!Used())
         return false;
-    if (pos < 1 || pos > FCount())
-        return fail(QStringLiteral("Das Feld Nr. %1 gibt es in der Datei %2 nicht.").arg(pos).arg(FileSpec()));
-    return true;
+    return fail(QStringLiteral("Das Feld Nr. %1 gibt es in der Datei %2 nicht.").arg(pos).arg(FileSpec()));
 }
 
 QString Table::openWarning() const
@@ -403,7 +414,13 @@ QString Table::openWarning() const
     return file_ ? file_->damage() : QString();
 }
 
-bool Table::checkWritable()
+void Table::refuseWrites(const QString &why)
+{
+    writeRefusal_ = why;
+    writable_ = file_ && !file_->readOnly() && why.isEmpty();
+}
+
+bool Table::notWritable()
 {
     if (!file_->damage().isEmpty())
         return fail(file_->damage());
@@ -451,14 +468,14 @@ void Table::readDeferred() const
         std::fill(disk_.begin(), disk_.end(), ' ');
         fail(err);
     }
-    buf_ = disk_;
+    copyRecord(buf_, disk_);
 }
 
 void Table::standOn(std::int64_t recNo, bool deferRead)
 {
     unread_ = deferRead;
     if (!deferRead)
-        buf_ = disk_;
+        copyRecord(buf_, disk_);
     recNo_ = recNo;
     eof_ = false;
     heldSinceLoad_ = file_->isLocked(recNo);
@@ -488,7 +505,7 @@ void Table::toEof()
     recNo_ = file_->count() + 1;
     eof_ = true;
     std::fill(buf_.begin(), buf_.end(), ' ');
-    disk_ = buf_;
+    copyRecord(disk_, buf_);
     clearChanges();
     forgetMemos();
     curKeyValid_ = false;
@@ -510,7 +527,7 @@ bool Table::flushBuffer()
 void Table::dropChanges()
 {
     pending_ = false;  // an append that could not be written is not made
-    buf_ = disk_;
+    copyRecord(buf_, disk_);
     clearChanges();
     forgetMemos();
 }
@@ -546,12 +563,13 @@ bool Table::writePending()
     if (recNo == 0)
         return false;  // nothing was added; the buffer keeps the record
     pending_ = false;
-    disk_ = record;
+    copyRecord(disk_, record);
     standOn(recNo);
     return appended;
 }
 
-bool Table::writeBufferWith(const std::function<bool(const char *record, QString *error)> &put)
+template <class Put>
+bool Table::writeBufferWith(const Put &put)
 {
     if (pending_)
         return writePending();
@@ -587,21 +605,30 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
             return fail(err);
     }
     const std::vector<char> &fresh = reread ? fresh_ : disk_;
-    std::vector<char> &merged = merged_;
-    merged = fresh;
-    if (flagDirty_)
-        merged[0] = buf_[0];
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!dirty_[i])
-            continue;
-        const Field &f = fields_[i];
-        if (memoPending_[i]) {
-            bool ok;
-            const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-            if (!writeMemoField(i, ok ? old : 0, merged.data()))
-                return false;
-        } else {
-            std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+    // Where nobody else can have written the record since it was read and
+    // no memo goes with the change, the buffer is the record to write: every
+    // byte in it that was not put is the record's as read.
+    const bool memoPut = hasMemoFields_ && std::any_of(memoPending_.begin(), memoPending_.end(), [](char p) {
+                             return p != 0;
+                         });
+    const bool asBuffer = !reread && !memoPut;
+    std::vector<char> &merged = asBuffer ? buf_ : merged_;
+    if (!asBuffer) {
+        merged = fresh;
+        if (flagDirty_)
+            merged[0] = buf_[0];
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (!dirty_[i])
+                continue;
+            const Field &f = fields_[i];
+            if (memoPending_[i]) {
+                bool ok;
+                const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
+                if (!writeMemoField(i, ok ? old : 0, merged.data()))
+                    return false;
+            } else {
+                std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+            }
         }
     }
     if (!put(merged.data(), &err))
@@ -627,7 +654,7 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
                     buildOrder(p);
             }
             if (reread)
-                disk_ = fresh;
+                copyRecord(disk_, fresh);
             curKeyValid_ = false;
             return fail(why);
         }
@@ -636,11 +663,13 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
             curKeyValid_ = true;
         }
     }
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].def.type == 'M' && !memoPending_[i])
-            memoCache_[i].reset();  // another process may have replaced it
-    buf_ = merged;
-    disk_ = merged;
+    if (hasMemoFields_)
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].def.type == 'M' && !memoPending_[i])
+                memoCache_[i].reset();  // another process may have replaced it
+    if (!asBuffer)
+        copyRecord(buf_, merged);
+    copyRecord(disk_, buf_);
     clearChanges();
     return true;
 }
@@ -1246,7 +1275,7 @@ bool Table::Append()
     }
     // The new record is what was written (or will be); there is nothing to
     // read back.
-    disk_ = blank;
+    copyRecord(disk_, blank);
     standOn(recNo);
     pending_ = deferAppend_;
     bof_ = false;

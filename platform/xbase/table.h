@@ -255,7 +255,7 @@ public:
     // Refuses every change with why (until an empty text or Close): an open
     // index holds an order that this engine cannot keep up to date, and a
     // change would leave it wrong for the programs that wrote it.
-    void refuseWrites(const QString &why) { writeRefusal_ = why; }
+    void refuseWrites(const QString &why);
     // Why the latest index file could not be opened; SetOrder names it for
     // an order it does not know (until clearOrders or Close).
     void noteIndexFailure(const QString &why) { indexFailure_ = why; }
@@ -310,8 +310,12 @@ private:
 
     bool fail(const QString &message) const;
     bool failField(int pos, const QString &reason) const;
-    bool checkField(int pos) const;
-    bool checkWritable();
+    // Both answer at once where all is well (every FieldPut asks them) and
+    // leave the failure to a call.
+    bool checkField(int pos) const { return (file_ && pos >= 1 && pos <= int(fields_.size())) || noField(pos); }
+    bool noField(int pos) const;
+    bool checkWritable() { return writable_ || notWritable(); }
+    bool notWritable();
     Value valueFromBytes(int index, const char *record) const;
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
@@ -331,8 +335,10 @@ private:
     bool flushBuffer();
     void dropChanges();
     bool writeBuffer();
-    // writeBuffer with the record's write left to put (the merged record).
-    bool writeBufferWith(const std::function<bool(const char *record, QString *error)> &put);
+    // writeBuffer with the record's write left to put, a callable
+    // bool(const char *record, QString *error) given the merged record.
+    template <class Put>
+    bool writeBufferWith(const Put &put);
     bool writePending();
     // Writes the pending memo of field i into the memo file and its block
     // number into record; old is the block the field had (0: none).
@@ -402,6 +408,7 @@ private:
     int suspended_ = 0;
     mutable QString error_;
     QString writeRefusal_;
+    bool writable_ = false;  // open for writing, not damaged, no refusal
     QString indexFailure_;
 };
 
