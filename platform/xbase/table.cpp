@@ -305,6 +305,8 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     const size_t len = size_t(h.recordLength);
     buf_.assign(len, ' ');
     disk_.assign(len, ' ');
+    blank_.resize(len);
+    blankRecord(h, blank_.data());
     dirty_.assign(fields_.size(), 0);
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
@@ -1233,9 +1235,7 @@ bool Table::Append()
 {
     if (!Used() || !checkWritable())
         return false;
-    std::vector<char> &blank = blank_;
-    blank.resize(buf_.size());
-    blankRecord(file_->header(), blank.data());
+    const std::vector<char> &blank = blank_;
     std::int64_t recNo = 0;
     bool appended = true;
     bool ok;

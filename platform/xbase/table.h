@@ -376,7 +376,8 @@ private:
     mutable std::vector<char> disk_;  // the record as last read or written
     mutable bool unread_ = false;
     std::vector<char> dirty_;  // per field: put since the last read or write
-    std::vector<char> fresh_, merged_, blank_;  // scratch of a write, kept to spare allocations
+    std::vector<char> fresh_, merged_;  // scratch of a write, kept to spare allocations
+    std::vector<char> blank_;           // a blank record of the table
     bool flagDirty_ = false;
     bool changed_ = false;
     bool deferAppend_ = false;
