@@ -1,5 +1,6 @@
 // Orders through the table: build, seek, skip and append with open orders,
 // for 100,000 records with a C10 key.
+#include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 
@@ -129,6 +130,38 @@ BENCHMARK(BM_RandomSeeksIndexOnly)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The same seeks through the order, each followed by a bare read of the
+// record found through a handle of its own: the least a shared seek at table
+// level costs, which must read the record at the seek so that a change made
+// afterwards shows only when it is read again.
+static void BM_RandomSeeksIndexAndRead(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, true);
+    DbfFile file;
+    QString error;
+    if (file.open(t.FileSpec(), false, true, &error) != DbfFile::OpenResult::Ok) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    Order &o = *t.order(t.currentOrder());
+    std::vector<QByteArray> keys;
+    for (const QString &k : randomKeys())
+        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    std::vector<char> record(size_t(file.recordLength()));
+    QByteArray found;
+    std::int64_t recNo = 0;
+    for (auto _ : state)
+        for (const QByteArray &k : keys) {
+            if (o.seekTo(k, false, found, recNo))
+                file.read(recNo, record.data(), &error);
+            benchmark::DoNotOptimize(record.data());
+        }
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + " shared, 100000 seeks");
+}
+BENCHMARK(BM_RandomSeeksIndexAndRead)->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 static void BM_SkipThroughOrder(benchmark::State &state)
 {

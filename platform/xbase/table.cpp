@@ -88,6 +88,13 @@ void copyRecord(std::vector<char> &to, const std::vector<char> &from)
         std::memcpy(to.data(), from.data(), from.size());
 }
 
+// Whether key begins with prefix, asked on every seek.
+bool hasPrefix(const QByteArray &key, const QByteArray &prefix)
+{
+    return key.size() >= prefix.size() &&
+           (prefix.isEmpty() || std::memcmp(key.constData(), prefix.constData(), size_t(prefix.size())) == 0);
+}
+
 // Writes bytes to a new file next to target and moves it over target, so a
 // target that somebody has open is refused, not damaged. With keep an
 // existing target is never replaced: the finished file is linked to the
@@ -495,9 +502,12 @@ void Table::forgetMemos() const
 
 void Table::clearChanges()
 {
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    if (hasMemoFields_)
-        std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    // Nothing is marked put unless the buffer was changed.
+    if (changed_ || flagDirty_) {
+        std::fill(dirty_.begin(), dirty_.end(), 0);
+        if (hasMemoFields_)
+            std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    }
     flagDirty_ = changed_ = false;
 }
 
@@ -579,7 +589,7 @@ bool Table::writeBufferWith(const Put &put)
         return true;
     ensureRead();  // a change was put into the record read
     if (eof_ || file_->readOnly()) {
-        changed_ = false;
+        clearChanges();
         return true;
     }
     const bool shared = !file_->exclusive();
@@ -1757,7 +1767,7 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
     std::int64_t recNo = 0;
     auto settle = [&](bool at, bool forward, bool withinKey) {
         for (; at; at = o.step(forward, curKey_, recNo)) {
-            if (--limit < 0 || (withinKey && !curKey_.startsWith(k)))
+            if (--limit < 0 || (withinKey && !hasPrefix(curKey_, k)))
                 break;
             if (!load(recNo))
                 return false;
@@ -1771,7 +1781,7 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
     if (!start && !o.lastError().isEmpty())
         ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
-    if (last && start && curKey_.startsWith(k)) {
+    if (last && start && hasPrefix(curKey_, k)) {
         assignKeyBytes(seekFound_, curKey_);
         const std::int64_t startRecNo = recNo;
         onRecord = settle(true, false, true);
@@ -1783,7 +1793,7 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
     } else {
         onRecord = settle(start, true, false);
     }
-    found_ = onRecord && curKey_.startsWith(k);
+    found_ = onRecord && hasPrefix(curKey_, k);
     if (!onRecord || (!found_ && !softSeek))
         toEof();
     if (limit < 0)
