@@ -91,6 +91,15 @@ std::vector<QString> randomKeys()
     return keys;
 }
 
+// The same keys as an order seeks them.
+std::vector<QByteArray> randomSeekKeys(const Order &o)
+{
+    std::vector<QByteArray> keys;
+    for (const QString &k : randomKeys())
+        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    return keys;
+}
+
 static void BM_RandomSeeks(benchmark::State &state)
 {
     const bool cdx = state.range(0) == 1;
@@ -113,9 +122,7 @@ static void BM_RandomSeeksIndexOnly(benchmark::State &state)
     Table t;
     openWithOrder(t, cdx, state.range(1) == 1);
     Order &o = *t.order(t.currentOrder());
-    std::vector<QByteArray> keys;
-    for (const QString &k : randomKeys())
-        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    const std::vector<QByteArray> keys = randomSeekKeys(o);
     QByteArray found;
     std::int64_t recNo = 0;
     for (auto _ : state)
@@ -147,9 +154,7 @@ static void BM_RandomSeeksIndexAndRead(benchmark::State &state)
         return;
     }
     Order &o = *t.order(t.currentOrder());
-    std::vector<QByteArray> keys;
-    for (const QString &k : randomKeys())
-        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    const std::vector<QByteArray> keys = randomSeekKeys(o);
     std::vector<char> record(size_t(file.recordLength()));
     QByteArray found;
     std::int64_t recNo = 0;
