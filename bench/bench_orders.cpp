@@ -82,7 +82,7 @@ static void BM_BuildOrder(benchmark::State &state)
 BENCHMARK(BM_BuildOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The keys of the random seeks, the same for every run.
-std::vector<QString> randomKeys()
+static std::vector<QString> randomKeys()
 {
     std::vector<QString> keys;
     std::mt19937 rng(7);
@@ -92,7 +92,7 @@ std::vector<QString> randomKeys()
 }
 
 // The same keys as an order seeks them.
-std::vector<QByteArray> randomSeekKeys(const Order &o)
+static std::vector<QByteArray> randomSeekKeys(const Order &o)
 {
     std::vector<QByteArray> keys;
     for (const QString &k : randomKeys())
