@@ -17,6 +17,10 @@
 //   held its lock since reading it) and writes only the fields that were put,
 //   so a change of another field by another process is not lost; when
 //   another handle holds the lock the write fails.
+// - A move or seek reads the record it reaches (in exclusive use, where
+//   nobody else can change it, at the first look at its fields): another
+//   process's change made afterwards shows when the record is read again
+//   (Skip(0), Refresh, RLock, a move).
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
