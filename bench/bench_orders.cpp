@@ -1,5 +1,6 @@
 // Orders through the table: build, seek, skip and append with open orders,
 // for 100,000 records with a C10 key.
+#include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 
@@ -80,15 +81,31 @@ static void BM_BuildOrder(benchmark::State &state)
 }
 BENCHMARK(BM_BuildOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The keys of the random seeks, the same for every run.
+static std::vector<QString> randomKeys()
+{
+    std::vector<QString> keys;
+    std::mt19937 rng(7);
+    for (int i = 0; i < kRecords; ++i)
+        keys.push_back(keyText(int(rng() % kRecords)));
+    return keys;
+}
+
+// The same keys as an order seeks them.
+static std::vector<QByteArray> randomSeekKeys(const Order &o)
+{
+    std::vector<QByteArray> keys;
+    for (const QString &k : randomKeys())
+        keys.push_back(o.seekKey(Value(k)).value_or(QByteArray()));
+    return keys;
+}
+
 static void BM_RandomSeeks(benchmark::State &state)
 {
     const bool cdx = state.range(0) == 1;
     Table t;
     openWithOrder(t, cdx, state.range(1) == 1);
-    std::vector<QString> keys;
-    std::mt19937 rng(7);
-    for (int i = 0; i < kRecords; ++i)
-        keys.push_back(keyText(int(rng() % kRecords)));
+    const std::vector<QString> keys = randomKeys();
     for (auto _ : state)
         for (const QString &k : keys)
             benchmark::DoNotOptimize(t.Seek(Value(k)));
@@ -96,6 +113,60 @@ static void BM_RandomSeeks(benchmark::State &state)
                    ", 100000 seeks");
 }
 BENCHMARK(BM_RandomSeeks)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// The same seeks through the order alone, the record neither positioned nor
+// read: what BM_RandomSeeks reads against.
+static void BM_RandomSeeksIndexOnly(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, state.range(1) == 1);
+    Order &o = *t.order(t.currentOrder());
+    const std::vector<QByteArray> keys = randomSeekKeys(o);
+    QByteArray found;
+    std::int64_t recNo = 0;
+    for (auto _ : state)
+        for (const QByteArray &k : keys)
+            benchmark::DoNotOptimize(o.seekTo(k, false, found, recNo));
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + (state.range(1) ? " shared" : " exclusive") +
+                   ", 100000 seeks");
+}
+BENCHMARK(BM_RandomSeeksIndexOnly)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The same seeks through the order, each followed by a bare read of the
+// record found through a handle of its own: the least a shared seek at table
+// level costs, which must read the record at the seek so that a change made
+// afterwards shows only when it is read again.
+static void BM_RandomSeeksIndexAndRead(benchmark::State &state)
+{
+    const bool cdx = state.range(0) == 1;
+    Table t;
+    openWithOrder(t, cdx, true);
+    DbfFile file;
+    QString error;
+    if (file.open(t.FileSpec(), false, true, &error) != DbfFile::OpenResult::Ok) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    Order &o = *t.order(t.currentOrder());
+    const std::vector<QByteArray> keys = randomSeekKeys(o);
+    std::vector<char> record(size_t(file.recordLength()));
+    QByteArray found;
+    std::int64_t recNo = 0;
+    for (auto _ : state)
+        for (const QByteArray &k : keys) {
+            if (o.seekTo(k, false, found, recNo))
+                file.read(recNo, record.data(), &error);
+            benchmark::DoNotOptimize(record.data());
+        }
+    state.SetLabel(std::string(cdx ? "CDX" : "NTX") + " shared, 100000 seeks");
+}
+BENCHMARK(BM_RandomSeeksIndexAndRead)->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 static void BM_SkipThroughOrder(benchmark::State &state)
 {

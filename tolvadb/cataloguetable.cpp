@@ -70,7 +70,7 @@ bool appendReusingBlank(MyServer &server)
     server.GoTop();
     bool ok;
     if (!server.EoF() && platform::AllTrim(server.FieldGet(Symbol("CODE_NR")).toString()).isEmpty())
-        ok = server.RecallRecord();
+        ok = server.table().deferredAppend() || server.RecallRecord();
     else
         ok = server.dbGeneralDBServer::Append();
     server.SetDeleted(hidden);

@@ -29,7 +29,9 @@ bool selectCodeOrder(MyServer &server, const QString &file);
 bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly);
 
 // Makes a free record current: the first record in the current order when its
-// CODE_NR is blank (deleted ones included), recalled; else a new one.
+// CODE_NR is blank (deleted ones included), recalled; else a new one. With
+// deferred appends nothing is written: a reused record keeps its deletion
+// mark for its caller to recall when it writes the record's values.
 bool appendReusingBlank(MyServer &server);
 // Blanks every field of the current record, then deletes it.
 bool deleteBlanking(MyServer &server);

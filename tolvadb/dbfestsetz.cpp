@@ -176,7 +176,7 @@ void dbFestsetz::ChkStdDBF()
         return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
     });
     if (!found) {
-        profiles.Append();
+        profiles.AppendDeferred();
         profiles.FieldPut(Symbol("NR"), Value(newCounterNumber(kProfileKey)));
     }
     profiles.FieldPut(Symbol("NAME"), Value(kStandardName));

@@ -222,9 +222,12 @@ MyDataWindow &MyDataWindow::DS_COPY()
     for (int pos = 1; pos <= server->FCount(); ++pos)
         values.push_back(server->FieldGet(pos));
     server->SuspendNotification();
-    if (server->Append()) {
+    // The copy reaches the file whole, in one append with its values: a
+    // window cut short leaves no blank record.
+    if (server->AppendDeferred()) {
         for (int pos = 1; pos <= int(values.size()); ++pos)
             server->FieldPut(pos, values[size_t(pos - 1)]);
+        server->SaveRecord();
     }
     server->ResetNotification();
     server->NotifyClients(platform::data::kNotifyRecordChange);

@@ -46,14 +46,10 @@ long dbAutoInc::NewID(const QString &key)
 {
     if (!Used() || key.trimmed().isEmpty())
         return 0;
-    platform::Stopwatch wait;
-    while (!FLock()) {
-        if (wait.elapsed() >= kLockWait) {
-            fail(QStringLiteral("Die Zählerdatei %1 ist gesperrt; es konnte keine neue Nummer vergeben werden.")
-                     .arg(FileSpec()));
-            return 0;
-        }
-        platform::appClock().sleepFor(std::chrono::milliseconds(1));
+    if (!FLockWithin(kLockWait)) {
+        fail(QStringLiteral("Die Zählerdatei %1 ist gesperrt; es konnte keine neue Nummer vergeben werden.")
+                 .arg(FileSpec()));
+        return 0;
     }
     platform::data::SuspendedNotification quiet(*this);
     const QString upper = platform::upperCp1252(key.trimmed());
@@ -63,7 +59,7 @@ long dbAutoInc::NewID(const QString &key)
         ok = Refresh();
         id = long(FieldGet(Symbol("COUNTER")).toInteger()) + 1;
     } else {
-        ok = Append() && FieldPut(Symbol("SEARCHKEY"), Value(key.trimmed()));
+        ok = AppendDeferred() && FieldPut(Symbol("SEARCHKEY"), Value(key.trimmed()));
         id = 1;
     }
     ok = ok && FieldPut(Symbol("COUNTER"), Value(id)) && Commit();

@@ -72,6 +72,26 @@ bool dbGeneralDBServer::Append()
     return table_.Append();
 }
 
+bool dbGeneralDBServer::AppendDeferred()
+{
+    const bool deferred = table_.deferredAppend();
+    table_.setDeferredAppend(true);
+    const bool appended = Append();
+    table_.setDeferredAppend(deferred);
+    return appended;
+}
+
+bool dbGeneralDBServer::FLockWithin(platform::Clock::Duration patience)
+{
+    const platform::Stopwatch wait;
+    while (!FLock()) {
+        if (wait.elapsed() >= patience)
+            return false;
+        platform::appClock().sleepFor(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool dbGeneralDBServer::Delete()
 {
     return table_.Delete();

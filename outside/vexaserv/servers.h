@@ -9,6 +9,7 @@
 // safe no-op. Bound windows hear the table's notifications: 3 after every
 // move of the record pointer.
 
+#include "platform/core/clock.h"
 #include "platform/core/object.h"
 #include "platform/core/value.h"
 #include "platform/data/dataserver.h"
@@ -81,6 +82,10 @@ public:
 
     // Records.
     virtual bool Append();
+    // Append with this one record deferred (see Table::Append): it reaches
+    // the file with its fields at its first write, so a writer cut short in
+    // between leaves no blank record.
+    bool AppendDeferred();
     virtual bool Delete();
     bool RecallRecord() { return table_.Recall(); }
     bool EmptyRecord() { return table_.EmptyRecord(); }
@@ -97,6 +102,9 @@ public:
     // Locks.
     bool RLock(long record = 0) { return table_.RLock(record); }
     bool FLock() { return table_.FLock(); }
+    // FLock, tried again while another user holds a lock, for up to
+    // patience on the program's clock.
+    bool FLockWithin(platform::Clock::Duration patience);
     bool Unlock(long record = 0) { return table_.Unlock(record); }
 
     // Orders.

@@ -84,6 +84,8 @@ public:
     std::int64_t toInteger() const;  // a float is truncated toward zero
     double toNumber() const;
     QString toString() const;        // only strings (and symbols' names)
+    // The string held, without a copy; nullptr for a value of another type.
+    const QString *stringIf() const { return std::get_if<QString>(&v_); }
     Date toDate() const;
     Symbol toSymbol() const;
     ArrayRef toArray() const;

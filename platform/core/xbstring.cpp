@@ -142,11 +142,10 @@ int fixedText(const char digits[15], int exp, int dec, char *out, bool *isZero)
     return int(p - out);
 }
 
-// The text of |n| with dec decimals when |n| * 10^dec lies within rounding
-// error of an integer below 10^15 (most stored numbers): that integer is
-// then also what rounding |n| to 15 digits first gives. Returns the length,
-// or -1 for the general way.
-int fixedTextOfInteger(double n, int dec, char *out, bool *isZero)
+// |n| * 10^dec as the integer it lies within rounding error of, when that
+// is below 10^15 (most stored numbers): that integer is then also what
+// rounding |n| to 15 digits first gives. -1 for the general way.
+std::int64_t scaledInteger(double n, int dec)
 {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -158,26 +157,38 @@ int fixedTextOfInteger(double n, int dec, char *out, bool *isZero)
     // unit of its 15th digit (the product is off by at most half an ulp).
     if (!(k < 1e15) || std::fabs(s - k) > 2e-16 * s)
         return -1;
-    auto digits = std::uint64_t(k);
-    *isZero = digits == 0;
-    char buf[24];
-    char *end = std::to_chars(buf, buf + sizeof buf, digits).ptr;
-    const int len = int(end - buf);
-    char *p = out;
-    if (len > dec) {
-        std::memcpy(p, buf, size_t(len - dec));
-        p += len - dec;
-    } else {
-        *p++ = '0';
+    return std::int64_t(k);
+}
+
+// The number scaled / 10^dec, with its sign, right-aligned into the len
+// bytes at out with blanks before it, written straight from its digits (a
+// table append formats every numeric field so). False, with nothing
+// written, when it does not fit.
+bool putScaled(std::int64_t scaled, int dec, bool negative, int len, char *out)
+{
+    auto rest = std::uint64_t(scaled);
+    int digits = 1;
+    for (std::uint64_t d = rest; d >= 10; d /= 10)
+        ++digits;
+    const bool sign = negative && rest != 0;
+    const int width = std::max(digits - dec, 1) + (dec > 0 ? dec + 1 : 0) + (sign ? 1 : 0);
+    if (width > len)
+        return false;
+    char *p = out + len;
+    for (int i = 0; i < dec; ++i) {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
     }
-    if (dec > 0) {
-        *p++ = '.';
-        const int zeros = std::max(0, dec - len);
-        std::memset(p, '0', size_t(zeros));
-        std::memcpy(p + zeros, end - (dec - zeros), size_t(dec - zeros));
-        p += dec;
-    }
-    return int(p - out);
+    if (dec > 0)
+        *--p = '.';
+    do {
+        *--p = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (sign)
+        *--p = '-';
+    std::memset(out, ' ', size_t(p - out));
+    return true;
 }
 
 bool isIntegral(double n)
@@ -195,17 +206,18 @@ bool StrInto(double n, int len, int dec, char *out)
         return false;
     }
     dec = std::max(dec, 0);
-    QVarLengthArray<char, 64> textBuf(dec + 22);
+    if (const std::int64_t scaled = scaledInteger(n, dec); scaled >= 0) {
+        if (putScaled(scaled, dec, n < 0, len, out))
+            return true;
+        std::memset(out, '*', size_t(len));
+        return false;
+    }
+    char digits[15];
+    const int exp = significantDigits(std::fabs(n), digits);
+    QVarLengthArray<char, 64> textBuf(std::max(exp, 0) + dec + 5);
     char *text = textBuf.data() + 1;
     bool zero = false;
-    int m = fixedTextOfInteger(n, dec, text, &zero);
-    if (m < 0) {
-        char digits[15];
-        const int exp = significantDigits(std::fabs(n), digits);
-        textBuf.resize(std::max(exp, 0) + dec + 5);
-        text = textBuf.data() + 1;
-        m = fixedText(digits, exp, dec, text, &zero);
-    }
+    int m = fixedText(digits, exp, dec, text, &zero);
     if (n < 0 && !zero) {
         *--text = '-';
         ++m;

@@ -19,7 +19,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTextEdit>
+#include <QVariant>
 
 namespace platform::gui {
 
@@ -292,6 +295,15 @@ void Window::Destroy()
 
 void Window::Show(ShowState state)
 {
+    // A new MDI child takes its layout's size, and the cascade's place
+    // unless it was given one, before it comes up: the area maximises it on
+    // the way when the active child is maximised, and what it had then is
+    // what it is restored to. (The area's own choice is the place where the
+    // child overlaps least, often outside the visible part.)
+    const bool first = mdiFrame_ && !shownOnce_;
+    const std::optional<QPoint> cascadeFrom = first ? lastCascaded() : std::nullopt;
+    if (first)
+        placeNewChild(cascadeFrom);
     QWidget *f = frame();
     switch (state) {
     case ShowState::Normal:
@@ -304,11 +316,60 @@ void Window::Show(ShowState state)
         f->showMaximized();
         break;
     }
-    // The MDI area gives a new child a size bounded by what it knew of its
-    // own; a window opens at its layout's size.
-    if (mdiFrame_ && state == ShowState::Normal && !shownOnce_)
-        mdiFrame_->resize(mdiFrame_->sizeHint());
+    // Shown, the layout may ask for another size than before.
+    if (first && state == ShowState::Normal && !mdiFrame_->isMaximized() && mdiFrame_->size() != mdiFrame_->sizeHint())
+        placeNewChild(cascadeFrom);
     shownOnce_ = true;
+}
+
+namespace {
+// The area keeps the last place its cascade gave; the next child goes on
+// from there even when that one has closed.
+constexpr char kLastCascaded[] = "platform_gui_lastCascaded";
+}  // namespace
+
+std::optional<QPoint> Window::lastCascaded() const
+{
+    const QMdiArea *area = mdiFrame_->mdiArea();
+    const QVariant last = area ? area->property(kLastCascaded) : QVariant();
+    return last.isValid() ? std::optional<QPoint>(last.toPoint()) : std::nullopt;
+}
+
+void Window::placeNewChild(std::optional<QPoint> cascadeFrom)
+{
+    // Layouts in a hidden window keep the sizes their items asked for when
+    // they were added (a form that took its design size since included),
+    // and only showing would ask again.
+    for (QWidget *w = Surface(); w && w != mdiFrame_; w = w->parentWidget()) {
+        w->updateGeometry();
+        if (QLayout *layout = w->layout())
+            layout->invalidate();
+    }
+    mdiFrame_->resize(mdiFrame_->sizeHint());
+    QMdiArea *area = mdiFrame_->mdiArea();
+    if (given_ == Given::Origin || !area)
+        return;
+    // Centred again at the size it opens at.
+    if (given_ != Given::Nothing) {
+        CenterOnOwner(given_ == Given::CentreBelowToolBar);
+        return;
+    }
+    QStyleOptionTitleBar title;
+    title.initFrom(mdiFrame_);
+    const int step = mdiFrame_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, mdiFrame_);
+    const QPoint at = cascadePosition(cascadeFrom, mdiFrame_->size(), area->viewport()->size(), step);
+    mdiFrame_->move(at);
+    area->setProperty(kLastCascaded, at);
+}
+
+QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step)
+{
+    if (!last)
+        return {};
+    const QPoint next = *last + QPoint(step, step);
+    if (next.x() + child.width() > area.width() || next.y() + child.height() > area.height())
+        return {};
+    return next;
 }
 
 void Window::Hide()
@@ -355,6 +416,7 @@ QPoint Window::Origin() const
 void Window::SetOrigin(QPoint origin)
 {
     QWidget *f = frame();
+    given_ = Given::Origin;
     if (f->isWindow() && owner_)
         origin += owner_->canvasWidget()->mapToGlobal(QPoint(0, 0));
     f->move(origin);
@@ -485,6 +547,7 @@ void Window::CenterOnOwner(bool withoutOwnerToolBar)
         room = primaryScreenSize();
     }
     SetOrigin(QPoint((room.width() - own.width()) / 2, (room.height() - own.height()) / 2));
+    given_ = withoutOwnerToolBar ? Given::CentreBelowToolBar : Given::Centre;
 }
 
 QSize primaryScreenSize()

@@ -17,12 +17,14 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QSize>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QCloseEvent;
@@ -43,6 +45,13 @@ enum class Placement { Auto, Mdi, Embedded, TopLevel, Tool };
 
 // Size of the primary screen in pixels.
 QSize primaryScreenSize();
+
+// Where an MDI area puts a child that has no position of its own, as the
+// classic MDI platform does: the first at the area's top left, each next one
+// step (a caption's height) lower and to the right of the last one placed,
+// back to the top left when the child would reach past the area's right or
+// bottom edge there; so a child larger than the area goes to (0,0).
+QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step);
 
 class Window {
 public:
@@ -124,7 +133,9 @@ public:
     void SetIcon(const QIcon &icon);
 
     // Position relative to the owner's canvas (the screen without owner),
-    // and the window's outer size.
+    // and the window's outer size. An MDI child given a position before it
+    // is first shown keeps it (one centred is centred again at the size it
+    // opens at); else the area's cascade places it.
     QPoint Origin() const;
     void SetOrigin(QPoint origin);
     QSize Size() const;
@@ -218,6 +229,8 @@ protected:
 
 private:
     void wire(QWidget *control);
+    std::optional<QPoint> lastCascaded() const;
+    void placeNewChild(std::optional<QPoint> cascadeFrom);
     void pushButtonClicked(QAbstractButton *button);
     ControlEvent eventFor(QWidget *control);
 
@@ -226,6 +239,9 @@ private:
     QList<Window *> owned_;
     QMdiSubWindow *mdiFrame_ = nullptr;
     bool shownOnce_ = false;
+    // What placed the window besides the cascade: an origin, or centring.
+    enum class Given { Nothing, Origin, Centre, CentreBelowToolBar };
+    Given given_ = Given::Nothing;
     Menu *menu_ = nullptr;
     QList<QPointer<QWidget>> controls_;
     QHash<Symbol, QPointer<QWidget>> byName_;

@@ -124,6 +124,22 @@ bool encodeNumber(const FieldDef &f, const Value &v, char *bytes, QString *reaso
     return true;
 }
 
+// Year, month and day of a Julian day in the proleptic Gregorian calendar
+// (as QDate has them), by integer arithmetic: QDate::getDate goes through
+// the calendar machinery, on every date a table append writes.
+void civilDate(qint64 julianDay, int *year, int *month, int *day)
+{
+    const qint64 z = julianDay - 1721120;  // days since 0000-03-01
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // from March 1
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    *day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    *month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    *year = int(yearOfEra + era * 400 + (*month <= 2 ? 1 : 0));
+}
+
 bool encodeDate(const FieldDef &f, const Value &v, char *bytes, QString *reason)
 {
     QDate d;
@@ -147,7 +163,7 @@ bool encodeDate(const FieldDef &f, const Value &v, char *bytes, QString *reason)
     char text[8];
     if (d.isValid()) {
         int y, m, day;
-        d.getDate(&y, &m, &day);
+        civilDate(d.toJulianDay(), &y, &m, &day);
         const int digits[8] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, day / 10, day % 10};
         for (int i = 0; i < 8; ++i)
             text[i] = char('0' + digits[i]);
@@ -183,10 +199,11 @@ bool encodeLogic(const Value &v, char *bytes, QString *reason)
 
 bool encodeText(const FieldDef &f, const Value &v, char *bytes, QString *reason)
 {
-    if (!v.isString())
+    const QString *text = v.stringIf();
+    if (!text)
         return fail(reason, QStringLiteral("Ein Wert vom Typ %1 passt nicht in ein Zeichenfeld.")
                                 .arg(QChar::fromLatin1(v.typeLetter())));
-    const QString s = v.toString();
+    const QString &s = *text;
     const qsizetype n = std::min<qsizetype>(s.size(), f.length);
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s.at(i).unicode();

@@ -6,9 +6,9 @@
 #include <QDate>
 #include <QScopeGuard>
 #include <cerrno>
-#include <chrono>
-#include <mutex>
+#include <atomic>
 #include <cstring>
+#include <ctime>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,21 +24,29 @@ constexpr std::int64_t kPackChunkBytes = 1024 * 1024;
 // Address room mapped past the end of a shared file, for the records others append.
 constexpr off_t kMapRoom = off_t(1) << 30;
 
-// The date of last update, asked of the system at most once a minute: the
-// local date costs a look at the time zone file, on every append otherwise.
-QDate today()
+// The date of last update and the count into a header prefix. The date is
+// asked of the system at most once a minute (the local date costs a look at
+// the time zone file) and kept as the header's three bytes, read by every
+// append without a lock: two threads that ask at once store the same.
+void putCountAndToday(char *prefix, std::uint32_t count)
 {
-    using Clock = std::chrono::steady_clock;
-    static std::mutex m;
-    static QDate date;
-    static Clock::time_point asked;
-    std::lock_guard lock(m);
-    const Clock::time_point now = Clock::now();
-    if (!date.isValid() || now - asked > std::chrono::minutes(1)) {
-        date = QDate::currentDate();
-        asked = now;
+    static std::atomic<std::int64_t> askedAt{0};     // seconds of the coarse monotonic clock
+    static std::atomic<std::uint32_t> dateBytes{0};  // year - 1900, month, day; 0 before the first
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    std::uint32_t date = dateBytes.load(std::memory_order_relaxed);
+    if (date == 0 || now.tv_sec - askedAt.load(std::memory_order_relaxed) > 60) {
+        char fresh[kDbfPrefixSize] = {};
+        putCountAndDate(fresh, 0, QDate::currentDate());
+        date = std::uint32_t(std::uint8_t(fresh[1])) << 16 | std::uint32_t(std::uint8_t(fresh[2])) << 8 |
+               std::uint8_t(fresh[3]);
+        dateBytes.store(date, std::memory_order_relaxed);
+        askedAt.store(now.tv_sec, std::memory_order_relaxed);
     }
-    return date;
+    prefix[1] = char(date >> 16);
+    prefix[2] = char(date >> 8);
+    prefix[3] = char(date);
+    bytes::putLe32(prefix + 4, count);
 }
 }  // namespace
 
@@ -358,7 +366,7 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
         if (!dateWritten_) {
             // Only the date: the count belongs to whoever appends under the header lock.
             char prefix[kDbfPrefixSize] = {};
-            putCountAndDate(prefix, 0, today());
+            putCountAndToday(prefix, 0);
             dateWritten_ = writeHead(prefix, 3);
         }
         return true;
@@ -429,7 +437,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
         const bool keepNew = n >= 0 && locked_.erase(n + 1) > 0;
         // The header byte and the record locks up to record n lie in one
         // range in every scheme: one unlock gives them all back.
-        if (lock.held() && !locked_.empty() && *locked_.rbegin() <= n && (!scheme_.descending || n < scheme_.base)) {
+        if (lock.held() && !locked_.empty() && locked_.last() <= n && (!scheme_.descending || n < scheme_.base)) {
             const auto [offset, length] = scheme_.throughRecord(n);
             lock.releaseWith(offset, length);
             locked_.clear();
@@ -466,7 +474,8 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
     // This handle's change of the last record goes with the new record.
     const bool join = before && !before->written && before->recno == n && n >= 1 && !fileLocked_;
     const size_t lead = join ? size_t(len) : 0;
-    std::vector<char> buf(lead + size_t(len) + 1);
+    std::vector<char> &buf = appendBuf_;
+    buf.resize(lead + size_t(len) + 1);
     if (join)
         std::memcpy(buf.data(), before->record, lead);
     std::memcpy(buf.data() + lead, record, size_t(len));
@@ -486,7 +495,7 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
         return failAppend(QStringLiteral("Der neue Satz kann nicht geschrieben werden"));
     if (join)
         before->written = true;
-    putCountAndDate(prefix, std::uint32_t(n + 1), today());
+    putCountAndToday(prefix, std::uint32_t(n + 1));
     if (!writeHead(prefix, 7))
         return failAppend(QStringLiteral("Der Tabellenkopf kann nicht geschrieben werden"));
     dateWritten_ = true;
@@ -601,7 +610,7 @@ bool DbfFile::writeHead(const char *prefix, int n)
 bool DbfFile::writeHeaderCount(std::int64_t count)
 {
     char prefix[kDbfPrefixSize] = {};
-    putCountAndDate(prefix, std::uint32_t(count), today());
+    putCountAndToday(prefix, std::uint32_t(count));
     return writeHead(prefix, 7);
 }
 

@@ -22,8 +22,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
-#include <set>
 #include <vector>
 
 namespace platform::xbase {
@@ -34,6 +34,41 @@ struct RecordChange {
     const char *record = nullptr;
     bool written = false;
     QString error;
+};
+
+// The record numbers a handle holds locked, in order: few, so a vector,
+// which keeps its room, and a shared append (which locks its new record and
+// gives the older ones back) allocates nothing.
+class LockedRecords {
+public:
+    using const_iterator = std::vector<std::int64_t>::const_iterator;
+    std::size_t count(std::int64_t recno) const { return std::binary_search(v_.begin(), v_.end(), recno) ? 1 : 0; }
+    void insert(std::int64_t recno)
+    {
+        if (v_.empty() || v_.back() < recno) {
+            v_.push_back(recno);  // mostly: a shared append locks the new last record
+            return;
+        }
+        const auto at = std::lower_bound(v_.begin(), v_.end(), recno);
+        if (at == v_.end() || *at != recno)
+            v_.insert(at, recno);
+    }
+    std::size_t erase(std::int64_t recno)
+    {
+        const auto at = std::lower_bound(v_.begin(), v_.end(), recno);
+        if (at == v_.end() || *at != recno)
+            return 0;
+        v_.erase(at);
+        return 1;
+    }
+    bool empty() const { return v_.empty(); }
+    void clear() { v_.clear(); }
+    std::int64_t last() const { return v_.back(); }
+    const_iterator begin() const { return v_.begin(); }
+    const_iterator end() const { return v_.end(); }
+
+private:
+    std::vector<std::int64_t> v_;
 };
 
 class DbfFile {
@@ -99,6 +134,12 @@ public:
             prefetchLine(at);
             prefetchLine(at + header_.recordLength - 1);
         }
+    }
+    // Exclusive use: whether record recno is held in memory, so that
+    // reading it cannot fail and nobody but this handle can change it.
+    bool holds(std::int64_t recno) const
+    {
+        return exclusive_ && recno >= winFirst_ && recno < winFirst_ + winCount_;
     }
     // Reads n consecutive records at once (scans: pack, copy, index build).
     bool readRange(std::int64_t first, std::int64_t n, char *records, QString *error);
@@ -203,13 +244,14 @@ private:
     // Exclusive use: a window of records [winFirst_, winFirst_ + winCount_)
     // with the dirty ones in [dirtyLo_, dirtyHi_] (dirtyLo_ 0: none).
     std::vector<char> win_;
+    std::vector<char> appendBuf_;  // scratch of a shared append, kept to spare allocations
     std::int64_t winCap_ = 0;
     std::int64_t winFirst_ = 0;
     std::int64_t winCount_ = 0;
     std::int64_t dirtyLo_ = 0;
     std::int64_t dirtyHi_ = 0;
     // Locks held through this handle.
-    std::set<std::int64_t> locked_;
+    LockedRecords locked_;
     bool fileLocked_ = false;
 };
 

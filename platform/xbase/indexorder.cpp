@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <sys/stat.h>
 
@@ -258,15 +259,6 @@ static QByteArray textKey(const QString &text, qsizetype width, bool pad)
     return bytes;
 }
 
-// Overwrites key with bytes; no allocation when key is not shared and has
-// their size already (the key of a walk through an order).
-static void assignKey(QByteArray &key, QByteArrayView bytes)
-{
-    if (key.size() != bytes.size())
-        key.resize(bytes.size());
-    std::memcpy(key.data(), bytes.data(), size_t(bytes.size()));
-}
-
 QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
 {
     QByteArray bytes;
@@ -324,47 +316,69 @@ void IndexOrder::keyInto(const ExprRecord &record, char *out) const
     std::memcpy(out, bytes.constData(), size_t(width));
 }
 
-std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
+// Text as a partial key (no padding) written over out.
+static void textKeyInto(const QString &text, qsizetype width, QByteArray &out)
+{
+    out.resize(std::min(text.size(), width));
+    encodeKeyText(text, width, out.data());
+}
+
+bool IndexOrder::seekKeyInto(const Value &value, QByteArray &out) const
 {
     if (binary_) {
-        QByteArray bytes(kCdxBinaryKeyWidth, Qt::Uninitialized);
         if (key_->type() == Expression::Type::Numeric ? value.isNumeric() : value.isDate()) {
-            cdxBinaryKey(binaryKeyNumber(value), bytes.data());
-            return bytes;
+            out.resize(kCdxBinaryKeyWidth);
+            cdxBinaryKey(binaryKeyNumber(value), out.data());
+            return true;
         }
         // A date as DTOS() text: empty finds any key, like an empty text.
         if (key_->type() != Expression::Type::Date || !value.isString())
-            return std::nullopt;
+            return false;
         const QString text = value.toString();
-        if (text.isEmpty())
-            return QByteArray();
+        if (text.isEmpty()) {
+            out.resize(0);
+            return true;
+        }
         const QDate d = SToD(text);
         if (!d.isValid())
-            return std::nullopt;
-        cdxBinaryKey(double(d.toJulianDay()), bytes.data());
-        return bytes;
+            return false;
+        out.resize(kCdxBinaryKeyWidth);
+        cdxBinaryKey(double(d.toJulianDay()), out.data());
+        return true;
     }
     switch (key_->type()) {
     case Expression::Type::Character:
         if (!value.isString())
-            return std::nullopt;
-        return indexKeyBytes(*key_, value, false);
+            return false;
+        textKeyInto(*value.stringIf(), key_->width(), out);
+        return true;
     case Expression::Type::Numeric:
         if (!value.isNumeric())
-            return std::nullopt;
-        return indexKeyBytes(*key_, value);
+            return false;
+        break;
     case Expression::Type::Date:
-        if (value.isString())
-            return textKey(value.toString(), key_->width(), false);
+        if (value.isString()) {
+            textKeyInto(value.toString(), key_->width(), out);
+            return true;
+        }
         if (!value.isDate())
-            return std::nullopt;
-        return indexKeyBytes(*key_, value);
+            return false;
+        break;
     case Expression::Type::Logic:
         if (!value.isLogic())
-            return std::nullopt;
-        return indexKeyBytes(*key_, value);
+            return false;
+        break;
     }
-    return std::nullopt;
+    out = indexKeyBytes(*key_, value);
+    return true;
+}
+
+std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
+{
+    QByteArray key;
+    if (!seekKeyInto(value, key))
+        return std::nullopt;
+    return key;
 }
 
 // --- NTX ---------------------------------------------------------------------
@@ -439,7 +453,7 @@ bool NtxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
     }
     if (!index_->atEntry())
         return false;
-    assignKey(key, index_->currentKey());
+    assignKeyBytes(key, index_->currentKey());
     recNo = index_->currentRecNo();
     return true;
 }
@@ -451,15 +465,23 @@ std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
 {
-    if (!index_) {
-        fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
-        return {};
-    }
+    OrderPosition p;
+    return seekTo(key, last, p.key, p.recNo) ? p : OrderPosition{};
+}
+
+bool NtxOrder::seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)
+{
+    if (!index_)
+        return fail(QStringLiteral("Die Indexdatei %1 ist nicht geöffnet.").arg(path_));
     error_.clear();
     const NtxIndex::Seek s = last ? index_->seekLast(key) : index_->seek(key);
     if (index_->hasError())
         fail(index_->errorString());
-    return s == NtxIndex::Seek::Eof ? OrderPosition{} : here();
+    if (s == NtxIndex::Seek::Eof || !index_->atEntry())
+        return false;
+    assignKeyBytes(found, index_->currentKey());
+    recNo = index_->currentRecNo();
+    return true;
 }
 
 std::int64_t NtxOrder::keyCount()
@@ -581,7 +603,7 @@ bool CdxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
     }
     if (!cursor_.isValid())
         return false;
-    assignKey(key, cursor_.key());
+    assignKeyBytes(key, cursor_.key());
     recNo = cursor_.recno();
     return true;
 }
@@ -593,24 +615,42 @@ std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
 
 OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
 {
+    OrderPosition p;
+    return seekTo(key, last, p.key, p.recNo) ? p : OrderPosition{};
+}
+
+bool CdxOrder::seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)
+{
     // A failed seek finds nothing, wherever the cursor was left.
     error_.clear();
-    const CdxStatus s = cursor_.seek(key);
+    CdxStatus s = cursor_.seek(key);
     if (failed(s))
-        return {};
-    if (!last || s != CdxStatus::Ok)
-        return here();
-    // The last entry with the prefix is the one before the first entry above
-    // every key that begins with it.
-    QByteArray above = key;
-    while (!above.isEmpty() && static_cast<unsigned char>(above.back()) == 0xFF)
-        above.chop(1);
-    if (above.isEmpty())
-        return failed(cursor_.last()) ? OrderPosition{} : here();
-    above.back() = char(static_cast<unsigned char>(above.back()) + 1);
-    if (failed(cursor_.seek(above)) || failed(cursor_.prev()))
-        return {};
-    return here();
+        return false;
+    if (last && s == CdxStatus::Ok) {
+        // The last entry with the prefix is the one before the first entry
+        // above every key that begins with it.
+        qsizetype n = key.size();
+        while (n > 0 && static_cast<unsigned char>(key[n - 1]) == 0xFF)
+            --n;
+        if (n == 0) {
+            s = cursor_.last();
+        } else {
+            std::array<char, kCdxMaxKeyWidth> above;
+            n = std::min<qsizetype>(n, kCdxMaxKeyWidth);
+            std::memcpy(above.data(), key.data(), size_t(n));
+            above[size_t(n - 1)] = char(static_cast<unsigned char>(above[size_t(n - 1)]) + 1);
+            s = cursor_.seek(QByteArrayView(above.data(), n));
+            if (!failed(s))
+                s = cursor_.prev();
+        }
+        if (failed(s))
+            return false;
+    }
+    if (!cursor_.isValid())
+        return false;
+    assignKeyBytes(found, cursor_.key());
+    recNo = cursor_.recno();
+    return true;
 }
 
 std::int64_t CdxOrder::keyCount()

@@ -38,6 +38,7 @@ public:
     QByteArray keyOf(const ExprRecord &record) const override;
     void keyInto(const ExprRecord &record, char *out) const override;
     std::optional<QByteArray> seekKey(const Value &value) const override;
+    bool seekKeyInto(const Value &value, QByteArray &out) const override;
     QString lastError() const override { return error_; }
     // The index file this order lives in.
     virtual QString filePath() const = 0;
@@ -71,6 +72,7 @@ public:
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
     std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
+    bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;
@@ -101,6 +103,7 @@ public:
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
     std::int64_t recNoAhead(bool forward, int distance) const override;
     OrderPosition seek(const QByteArray &key, bool last) override;
+    bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;

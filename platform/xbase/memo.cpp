@@ -140,15 +140,15 @@ bool MemoFile::readDbt(off_t offset, off_t size, QByteArray *out, QString *reaso
     return true;
 }
 
-std::uint32_t MemoFile::fptBlocksInUse(std::uint32_t block) const
+std::uint32_t MemoFile::fptBlocksInUse(std::uint32_t block, std::uint32_t end) const
 {
-    if (block < firstDataBlock() || block >= next_)
+    if (kind_ != MemoKind::Fpt || block < firstDataBlock() || block >= end)
         return 0;
     char bh[kFptBlockHeader];
     if (!file_.readAt(off_t(block) * blockSize_, bh, sizeof bh))
         return 0;
     const std::uint32_t blocks = blocksFor(qint64(be32(bh + 4)) + kFptBlockHeader);
-    return qint64(block) + blocks <= qint64(next_) ? blocks : 0;
+    return qint64(block) + blocks <= qint64(end) ? blocks : 0;
 }
 
 bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32_t *block, QString *reason)
@@ -181,7 +181,7 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
     // process: OFD locks). No other lock is held or waited for meanwhile.
     if (exclusive_) {
         std::uint32_t at = next_;
-        if (kind_ == MemoKind::Fpt && oldBlock != 0 && fptBlocksInUse(oldBlock) >= blocks)
+        if (oldBlock != 0 && fptBlocksInUse(oldBlock, next_) >= blocks)
             at = oldBlock;
         if (at != next_) {
             if (!file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())))
@@ -219,6 +219,16 @@ bool MemoFile::write(const QByteArray &data, std::uint32_t oldBlock, std::uint32
         return fail(reason, QStringLiteral("Der Kopf der Memodatei ist nicht lesbar."));
     const std::uint32_t headerNext = kind_ == MemoKind::Fpt ? be32(h) : le32(h);
     const std::uint32_t at = std::max({headerNext, blocksFor(size), firstDataBlock()});
+    // A memo that fits the blocks of the one it replaces goes there, as in
+    // exclusive use: the record's lock, under which it is written, makes
+    // them this handle's. (Under the header lock all the same, where other
+    // programs write memos.)
+    if (oldBlock != 0 && fptBlocksInUse(oldBlock, at) >= blocks) {
+        if (!file_.writeAt(off_t(oldBlock) * blockSize_, bytes.constData(), size_t(bytes.size())))
+            return failWrite(-1, reason);
+        *block = oldBlock;
+        return true;
+    }
     if (qint64(at) + blocks > 0xFFFFFFFFll)
         return fail(reason, QStringLiteral("Die Memodatei ist voll."));
     if (!sealTail(size) || !file_.writeAt(off_t(at) * blockSize_, bytes.constData(), size_t(bytes.size())) ||

@@ -10,9 +10,11 @@
 // with its type (1 text) and its length (both big-endian), so it holds any
 // bytes.
 //
-// New memos go to the end of the file. In exclusive use a memo that still
-// fits into its old FPT blocks is rewritten in place; in shared use never,
-// since another process may be reading the old one.
+// New memos go to the end of the file. A memo that still fits into the FPT
+// blocks of the one it replaces is rewritten in place, in exclusive and in
+// shared use (there the caller holds the lock of the memo's record, so no
+// other writer changes that memo meanwhile). No list of free blocks is kept:
+// other programs would not know it.
 
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/fileio.h"
@@ -47,7 +49,8 @@ public:
     // reason (without the file name) when the block does not hold a memo.
     bool read(std::uint32_t block, QByteArray *out, QString *reason) const;
     // Stores data and answers its first block (0 for empty data). oldBlock is
-    // the memo being replaced (0 for none).
+    // the memo being replaced (0 for none); in shared use the caller holds
+    // the lock of the record whose memo it is.
     bool write(const QByteArray &data, std::uint32_t oldBlock, std::uint32_t *block, QString *reason);
     // Writes the header's next free block if an earlier attempt failed.
     bool flush(QString *reason);
@@ -65,8 +68,9 @@ private:
     bool sealTail(off_t size);
     // A failed write at the end: the file back at size (unless -1); false.
     bool failWrite(off_t size, QString *reason);
-    // The FPT block count of the memo at block, or 0 when it cannot be reused.
-    std::uint32_t fptBlocksInUse(std::uint32_t block) const;
+    // The FPT block count of the memo at block, or 0 when it cannot be reused
+    // (end: the first block not handed out).
+    std::uint32_t fptBlocksInUse(std::uint32_t block, std::uint32_t end) const;
 
     FileHandle file_;
     QString path_;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::xbase {
@@ -29,6 +30,16 @@ struct OrderPosition {
     std::int64_t recNo = 0;
     bool valid() const { return recNo != 0; }
 };
+
+// Overwrites key with bytes; no allocation when key is not shared and has
+// room for them (the key of a walk through an order).
+inline void assignKeyBytes(QByteArray &key, QByteArrayView bytes)
+{
+    if (key.size() != bytes.size())
+        key.resize(bytes.size());
+    if (!bytes.isEmpty())
+        std::memcpy(key.data(), bytes.data(), size_t(bytes.size()));
+}
 
 class Order {
 public:
@@ -47,6 +58,17 @@ public:
     // The key bytes a value stands for in a seek (a text may be shorter than
     // the key); nullopt when the value's type does not fit the key.
     virtual std::optional<QByteArray> seekKey(const Value &value) const = 0;
+    // The same, written over out (no allocation where out is not shared and
+    // has room, for text keys and binary ones); false when the value's type
+    // does not fit the key.
+    virtual bool seekKeyInto(const Value &value, QByteArray &out) const
+    {
+        std::optional<QByteArray> key = seekKey(value);
+        if (!key)
+            return false;
+        out = std::move(*key);
+        return true;
+    }
 
     // Navigation.
     virtual OrderPosition first() = 0;
@@ -72,6 +94,18 @@ public:
     // below key. last == true: the last entry whose key begins with key, or,
     // when there is none, the first entry above it.
     virtual OrderPosition seek(const QByteArray &key, bool last) = 0;
+    // The same without allocating: the entry's key written over found's
+    // bytes (as step() writes it), its record number into recNo; false when
+    // there is no entry.
+    virtual bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)
+    {
+        OrderPosition p = seek(key.toByteArray(), last);
+        if (!p.valid())
+            return false;
+        found = std::move(p.key);
+        recNo = p.recNo;
+        return true;
+    }
 
     // Maintenance, called by the table after it wrote the record.
     virtual bool keyAdded(const QByteArray &key, std::int64_t recNo) = 0;

@@ -77,6 +77,24 @@ int fieldFamily(char type)
     }
 }
 
+// Copies a record between two of the table's buffers, which have the
+// record's length: without the general work of a vector assignment, which
+// every move and write does once or twice.
+void copyRecord(std::vector<char> &to, const std::vector<char> &from)
+{
+    if (to.size() != from.size())
+        to = from;
+    else if (!from.empty())
+        std::memcpy(to.data(), from.data(), from.size());
+}
+
+// Whether key begins with prefix, asked on every seek.
+bool hasPrefix(const QByteArray &key, const QByteArray &prefix)
+{
+    return key.size() >= prefix.size() &&
+           (prefix.isEmpty() || std::memcmp(key.constData(), prefix.constData(), size_t(prefix.size())) == 0);
+}
+
 // Writes bytes to a new file next to target and moves it over target, so a
 // target that somebody has open is refused, not damaged. With keep an
 // existing target is never replaced: the finished file is linked to the
@@ -281,6 +299,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     }
     file_ = std::move(f);
     memo_ = std::move(memo);
+    writable_ = !file_->readOnly();  // a damaged file is only read
     driver_ = drv;
     fields_.clear();
     fieldIndex_.clear();
@@ -293,6 +312,8 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     const size_t len = size_t(h.recordLength);
     buf_.assign(len, ' ');
     disk_.assign(len, ' ');
+    blank_.resize(len);
+    blankRecord(h, blank_.data());
     dirty_.assign(fields_.size(), 0);
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
@@ -333,6 +354,7 @@ bool Table::Close()
     orders_.clear();
     indexFailure_.clear();
     writeRefusal_.clear();
+    writable_ = false;
     current_ = 0;
     filter_ = nullptr;
     filterText_.clear();
@@ -389,13 +411,11 @@ bool Table::failField(int pos, const QString &reason) const
     return fail(QStringLiteral("Feld %1 der Datei %2: %3").arg(FieldName(pos), FileSpec(), reason));
 }
 
-bool Table::checkField(int pos) const
+bool Table::noField(int pos) const
 {
     if (!Used())
         return false;
-    if (pos < 1 || pos > FCount())
-        return fail(QStringLiteral("Das Feld Nr. %1 gibt es in der Datei %2 nicht.").arg(pos).arg(FileSpec()));
-    return true;
+    return fail(QStringLiteral("Das Feld Nr. %1 gibt es in der Datei %2 nicht.").arg(pos).arg(FileSpec()));
 }
 
 QString Table::openWarning() const
@@ -403,7 +423,13 @@ QString Table::openWarning() const
     return file_ ? file_->damage() : QString();
 }
 
-bool Table::checkWritable()
+void Table::refuseWrites(const QString &why)
+{
+    writeRefusal_ = why;
+    writable_ = file_ && !file_->readOnly() && why.isEmpty();
+}
+
+bool Table::notWritable()
 {
     if (!file_->damage().isEmpty())
         return fail(file_->damage());
@@ -428,6 +454,13 @@ bool Table::load(std::int64_t recNo)
         toEof();
         return true;
     }
+    // In exclusive use nobody else can change a record this handle holds in
+    // memory: its bytes are taken at the first look at them, and a walk or
+    // seek that looks at none copies none.
+    if (file_->holds(recNo)) {
+        standOn(recNo, true);
+        return true;
+    }
     if (!file_->read(recNo, disk_.data(), &err)) {
         toEof();
         return fail(err);
@@ -436,9 +469,22 @@ bool Table::load(std::int64_t recNo)
     return true;
 }
 
-void Table::standOn(std::int64_t recNo)
+void Table::readDeferred() const
 {
-    buf_ = disk_;
+    unread_ = false;
+    QString err;
+    if (!file_->read(recNo_, disk_.data(), &err)) {
+        std::fill(disk_.begin(), disk_.end(), ' ');
+        fail(err);
+    }
+    copyRecord(buf_, disk_);
+}
+
+void Table::standOn(std::int64_t recNo, bool deferRead)
+{
+    unread_ = deferRead;
+    if (!deferRead)
+        copyRecord(buf_, disk_);
     recNo_ = recNo;
     eof_ = false;
     heldSinceLoad_ = file_->isLocked(recNo);
@@ -456,18 +502,22 @@ void Table::forgetMemos() const
 
 void Table::clearChanges()
 {
-    std::fill(dirty_.begin(), dirty_.end(), 0);
-    if (hasMemoFields_)
-        std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    // Nothing is marked put unless the buffer was changed.
+    if (changed_ || flagDirty_) {
+        std::fill(dirty_.begin(), dirty_.end(), 0);
+        if (hasMemoFields_)
+            std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    }
     flagDirty_ = changed_ = false;
 }
 
 void Table::toEof()
 {
+    unread_ = false;
     recNo_ = file_->count() + 1;
     eof_ = true;
     std::fill(buf_.begin(), buf_.end(), ' ');
-    disk_ = buf_;
+    copyRecord(disk_, buf_);
     clearChanges();
     forgetMemos();
     curKeyValid_ = false;
@@ -489,7 +539,7 @@ bool Table::flushBuffer()
 void Table::dropChanges()
 {
     pending_ = false;  // an append that could not be written is not made
-    buf_ = disk_;
+    copyRecord(buf_, disk_);
     clearChanges();
     forgetMemos();
 }
@@ -525,19 +575,21 @@ bool Table::writePending()
     if (recNo == 0)
         return false;  // nothing was added; the buffer keeps the record
     pending_ = false;
-    disk_ = record;
+    copyRecord(disk_, record);
     standOn(recNo);
     return appended;
 }
 
-bool Table::writeBufferWith(const std::function<bool(const char *record, QString *error)> &put)
+template <class Put>
+bool Table::writeBufferWith(const Put &put)
 {
     if (pending_)
         return writePending();
     if (!changed_)
         return true;
+    ensureRead();  // a change was put into the record read
     if (eof_ || file_->readOnly()) {
-        changed_ = false;
+        clearChanges();
         return true;
     }
     const bool shared = !file_->exclusive();
@@ -565,21 +617,30 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
             return fail(err);
     }
     const std::vector<char> &fresh = reread ? fresh_ : disk_;
-    std::vector<char> &merged = merged_;
-    merged = fresh;
-    if (flagDirty_)
-        merged[0] = buf_[0];
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!dirty_[i])
-            continue;
-        const Field &f = fields_[i];
-        if (memoPending_[i]) {
-            bool ok;
-            const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-            if (!writeMemoField(i, ok ? old : 0, merged.data()))
-                return false;
-        } else {
-            std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+    // Where nobody else can have written the record since it was read and
+    // no memo goes with the change, the buffer is the record to write: every
+    // byte in it that was not put is the record's as read.
+    const bool memoPut = hasMemoFields_ && std::any_of(memoPending_.begin(), memoPending_.end(), [](char p) {
+                             return p != 0;
+                         });
+    const bool asBuffer = !reread && !memoPut;
+    std::vector<char> &merged = asBuffer ? buf_ : merged_;
+    if (!asBuffer) {
+        merged = fresh;
+        if (flagDirty_)
+            merged[0] = buf_[0];
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (!dirty_[i])
+                continue;
+            const Field &f = fields_[i];
+            if (memoPending_[i]) {
+                bool ok;
+                const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
+                if (!writeMemoField(i, ok ? old : 0, merged.data()))
+                    return false;
+            } else {
+                std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+            }
         }
     }
     if (!put(merged.data(), &err))
@@ -605,7 +666,7 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
                     buildOrder(p);
             }
             if (reread)
-                disk_ = fresh;
+                copyRecord(disk_, fresh);
             curKeyValid_ = false;
             return fail(why);
         }
@@ -614,11 +675,13 @@ bool Table::writeBufferWith(const std::function<bool(const char *record, QString
             curKeyValid_ = true;
         }
     }
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].def.type == 'M' && !memoPending_[i])
-            memoCache_[i].reset();  // another process may have replaced it
-    buf_ = merged;
-    disk_ = merged;
+    if (hasMemoFields_)
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].def.type == 'M' && !memoPending_[i])
+                memoCache_[i].reset();  // another process may have replaced it
+    if (!asBuffer)
+        copyRecord(buf_, merged);
+    copyRecord(disk_, buf_);
     clearChanges();
     return true;
 }
@@ -703,6 +766,7 @@ Value Table::FieldGet(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
@@ -720,6 +784,7 @@ QByteArrayView Table::FieldBytes(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
     return f.def.type == 'M' ? QByteArrayView() : QByteArrayView(buf_.data() + f.offset, f.def.length);
 }
@@ -745,6 +810,7 @@ bool Table::FieldPut(int pos, const Value &value)
     if (eof_)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
                         .arg(FileSpec(), FieldName(pos)));
+    ensureRead();
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
@@ -782,6 +848,7 @@ QByteArray Table::fieldBytes(int pos) const
 {
     if (!checkField(pos))
         return {};
+    ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
     return QByteArray(buf_.data() + f.offset, f.def.length);
 }
@@ -794,6 +861,7 @@ QByteArray Table::memoBytes(int pos) const
     if (fields_[i].def.type != 'M')
         return {};
     if (!memoCache_[i]) {
+        ensureRead();
         QByteArray bytes;
         readMemo(buf_.data() + fields_[i].offset, int(i), &bytes);
         memoCache_[i] = std::move(bytes);
@@ -815,6 +883,7 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
         return failField(pos, QStringLiteral("Ein DBT-Memo kann das Zeichen 0x1A nicht enthalten."));
     if (bytes.size() > kMaxMemoSize)
         return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
+    ensureRead();
     memoCache_[i] = bytes;
     memoPending_[i] = 1;
     dirty_[i] = 1;
@@ -835,7 +904,7 @@ bool Table::visible() const
 {
     if (eof_)
         return false;
-    if (buf_[0] == '*' && deletedHidden())
+    if (deletedHidden() && Deleted())
         return false;
     return !filter_ || filter_(*this);
 }
@@ -867,12 +936,16 @@ std::int64_t Table::RecCount()
 
 bool Table::Deleted() const
 {
-    return Used() && !eof_ && buf_[0] == '*';
+    if (!Used() || eof_)
+        return false;
+    ensureRead();
+    return buf_[0] == '*';
 }
 
 const QByteArray &Table::currentKey()
 {
     if (!curKeyValid_) {
+        ensureRead();
         curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
         curKeyValid_ = true;
     }
@@ -1172,9 +1245,7 @@ bool Table::Append()
 {
     if (!Used() || !checkWritable())
         return false;
-    std::vector<char> &blank = blank_;
-    blank.resize(buf_.size());
-    blankRecord(file_->header(), blank.data());
+    const std::vector<char> &blank = blank_;
     std::int64_t recNo = 0;
     bool appended = true;
     bool ok;
@@ -1214,7 +1285,7 @@ bool Table::Append()
     }
     // The new record is what was written (or will be); there is nothing to
     // read back.
-    disk_ = blank;
+    copyRecord(disk_, blank);
     standOn(recNo);
     pending_ = deferAppend_;
     bof_ = false;
@@ -1233,6 +1304,7 @@ bool Table::setDeletionFlag(char flag)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz zum Löschen oder "
                                    "Zurückholen.")
                         .arg(FileSpec()));
+    ensureRead();
     const char before = buf_[0];
     const bool flagWasDirty = flagDirty_;
     buf_[0] = flag;
@@ -1264,6 +1336,7 @@ bool Table::EmptyRecord()
         return false;
     if (eof_)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
+    ensureRead();
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = fields_[i];
         std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
@@ -1483,6 +1556,7 @@ bool Table::CopyDB(const QString &target)
     bool copied = goTopQuiet();
     while (copied && !eof_) {
         std::int64_t added = 0;
+        ensureRead();
         if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
             copied = fail(dst.lastError());
             break;
@@ -1677,8 +1751,10 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
     }
     Order &o = *orders_[size_t(current_ - 1)];
-    const std::optional<QByteArray> k = o.seekKey(key);
-    if (!k)
+    // The key sought and the entries found are written over buffers the
+    // table keeps: a repeated seek allocates nothing.
+    QByteArray &k = seekKey_;
+    if (!o.seekKeyInto(key, k))
         return fail(QStringLiteral("Der Suchbegriff %1 passt nicht zum Schlüssel der Sortierung %2 der Datei %3.")
                         .arg(key.debugString(), o.name(), FileSpec()));
     bof_ = false;
@@ -1687,31 +1763,37 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
     if (!file_->refreshCount(&err))
         ok = fail(err);
     std::int64_t limit = walkLimit(file_->count());
-    auto settle = [&](OrderPosition p, bool forward, bool withinKey) {
-        for (; p.valid(); p = forward ? o.next(p.key, p.recNo) : o.prev(p.key, p.recNo)) {
-            if (--limit < 0 || (withinKey && !p.key.startsWith(*k)))
+    // From the entry in curKey_ and recNo on: the first visible record.
+    std::int64_t recNo = 0;
+    auto settle = [&](bool at, bool forward, bool withinKey) {
+        for (; at; at = o.step(forward, curKey_, recNo)) {
+            if (--limit < 0 || (withinKey && !hasPrefix(curKey_, k)))
                 break;
-            if (!load(p.recNo))
+            if (!load(recNo))
                 return false;
-            curKey_ = p.key;
             curKeyValid_ = !eof_;
             if (visible())
                 return true;
         }
         return false;
     };
-    const OrderPosition start = o.seek(*k, last);
-    if (!start.valid() && !o.lastError().isEmpty())
+    const bool start = o.seekTo(k, last, curKey_, recNo);
+    if (!start && !o.lastError().isEmpty())
         ok = fail(o.lastError());  // the order failed: nothing is found
     bool onRecord;
-    if (last && start.valid() && start.key.startsWith(*k)) {
-        onRecord = settle(start, false, true);
-        if (!onRecord)
-            onRecord = settle(o.next(start.key, start.recNo), true, false);
+    if (last && start && hasPrefix(curKey_, k)) {
+        assignKeyBytes(seekFound_, curKey_);
+        const std::int64_t startRecNo = recNo;
+        onRecord = settle(true, false, true);
+        if (!onRecord) {
+            assignKeyBytes(curKey_, seekFound_);
+            recNo = startRecNo;
+            onRecord = settle(o.step(true, curKey_, recNo), true, false);
+        }
     } else {
         onRecord = settle(start, true, false);
     }
-    found_ = onRecord && curKey_.startsWith(*k);
+    found_ = onRecord && hasPrefix(curKey_, k);
     if (!onRecord || (!found_ && !softSeek))
         toEof();
     if (limit < 0)

@@ -17,6 +17,10 @@
 //   held its lock since reading it) and writes only the fields that were put,
 //   so a change of another field by another process is not lost; when
 //   another handle holds the lock the write fails.
+// - A move or seek reads the record it reaches (in exclusive use, where
+//   nobody else can change it, at the first look at its fields): another
+//   process's change made afterwards shows when the record is read again
+//   (Skip(0), Refresh, RLock, a move).
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
@@ -255,7 +259,7 @@ public:
     // Refuses every change with why (until an empty text or Close): an open
     // index holds an order that this engine cannot keep up to date, and a
     // change would leave it wrong for the programs that wrote it.
-    void refuseWrites(const QString &why) { writeRefusal_ = why; }
+    void refuseWrites(const QString &why);
     // Why the latest index file could not be opened; SetOrder names it for
     // an order it does not know (until clearOrders or Close).
     void noteIndexFailure(const QString &why) { indexFailure_ = why; }
@@ -310,21 +314,35 @@ private:
 
     bool fail(const QString &message) const;
     bool failField(int pos, const QString &reason) const;
-    bool checkField(int pos) const;
-    bool checkWritable();
+    // Both answer at once where all is well (every FieldPut asks them) and
+    // leave the failure to a call.
+    bool checkField(int pos) const { return (file_ && pos >= 1 && pos <= int(fields_.size())) || noField(pos); }
+    bool noField(int pos) const;
+    bool checkWritable() { return writable_ || notWritable(); }
+    bool notWritable();
     Value valueFromBytes(int index, const char *record) const;
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
     // Positioning without notification.
     bool load(std::int64_t recNo);
     void toEof();
-    void standOn(std::int64_t recNo);  // disk_ holds the record
+    // disk_ holds the record, or with deferRead the file holds it in memory
+    // (exclusive use) and ensureRead() takes it at the first look.
+    void standOn(std::int64_t recNo, bool deferRead = false);
+    void ensureRead() const
+    {
+        if (unread_)
+            readDeferred();
+    }
+    void readDeferred() const;
     void clearChanges();
     bool flushBuffer();
     void dropChanges();
     bool writeBuffer();
-    // writeBuffer with the record's write left to put (the merged record).
-    bool writeBufferWith(const std::function<bool(const char *record, QString *error)> &put);
+    // writeBuffer with the record's write left to put, a callable
+    // bool(const char *record, QString *error) given the merged record.
+    template <class Put>
+    bool writeBufferWith(const Put &put);
     bool writePending();
     // Writes the pending memo of field i into the memo file and its block
     // number into record; old is the block the field had (0: none).
@@ -357,10 +375,13 @@ private:
     QHash<QString, int> fieldIndex_;
     FieldList struct_;
 
-    std::vector<char> buf_;   // the record as edited
-    std::vector<char> disk_;  // the record as last read or written
+    // Read only at the first look at them while unread_ (see standOn()).
+    mutable std::vector<char> buf_;   // the record as edited
+    mutable std::vector<char> disk_;  // the record as last read or written
+    mutable bool unread_ = false;
     std::vector<char> dirty_;  // per field: put since the last read or write
-    std::vector<char> fresh_, merged_, blank_;  // scratch of a write, kept to spare allocations
+    std::vector<char> fresh_, merged_;  // scratch of a write, kept to spare allocations
+    std::vector<char> blank_;           // a blank record of the table
     bool flagDirty_ = false;
     bool changed_ = false;
     bool deferAppend_ = false;
@@ -386,11 +407,13 @@ private:
     int current_ = 0;
     QByteArray curKey_;
     bool curKeyValid_ = false;
+    QByteArray seekKey_, seekFound_;  // scratch of Seek, kept to spare allocations
 
     std::vector<TableClient *> clients_;
     int suspended_ = 0;
     mutable QString error_;
     QString writeRefusal_;
+    bool writable_ = false;  // open for writing, not damaged, no refusal
     QString indexFailure_;
 };
 

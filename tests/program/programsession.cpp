@@ -164,6 +164,13 @@ QString ProgramSession::recordingOpener() const
     return dir_.path() + QStringLiteral("/bin/xdg-open");
 }
 
+void ProgramSession::setOpenerStatus(int status)
+{
+    QFile f(dir_.path() + QStringLiteral("/opener-status"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(QByteArray::number(status)) < 0)
+        ADD_FAILURE() << "the opener's status is not written";
+}
+
 QString ProgramSession::programErrors() const
 {
     return QString::fromUtf8(errors_);
@@ -238,7 +245,8 @@ bool ProgramSession::prepare()
     if (!opener.open(QIODevice::WriteOnly))
         return false;
     opener.write("#!/bin/sh\n# Records what the program hands to the desktop.\nfor a in \"$@\"; do printf '%s\\n' "
-                 "\"$a\" >> '" + QFile::encodeName(root) + "/opened.txt'; done\n");
+                 "\"$a\" >> '" + QFile::encodeName(root) + "/opened.txt'; done\nexit \"$(cat '" +
+                 QFile::encodeName(root) + "/opener-status' 2>/dev/null || echo 0)\"\n");
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

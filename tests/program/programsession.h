@@ -97,6 +97,9 @@ public:
     QStringList openedFiles() const;
     // A program that records the file it is given as the desktop opener does.
     QString recordingOpener() const;
+    // The exit status of that program from now on (0 at the start): not 0 as
+    // when the desktop has no program for the file.
+    void setOpenerStatus(int status);
 
     // The command-line clients (bin/) on the session's bus.
     Outcome run(const QString &tool, const QStringList &arguments);

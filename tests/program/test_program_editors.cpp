@@ -10,8 +10,11 @@
 
 #include "platform/xbase/table.h"
 
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QVariantMap>
 #include <algorithm>
 #include <functional>
@@ -94,11 +97,7 @@ protected:
             return;
         // As large as a user makes it: an inner window it shows only in part
         // is off the screen for the accessibility tree.
-        const QSize size(1280, 1000);
-        resizeWindow(kMainWindow, size);
-        const Accessible main = session->waitForWindow(kMainWindow);
-        if (!waitFor([&] { return session->info(main).extents.size() == size; }))
-            ADD_FAILURE() << "the main window keeps its size";
+        resizeWindow(*session, kMainWindow, QSize(1280, 1000));
     }
     static void TearDownTestSuite()
     {
@@ -336,6 +335,35 @@ TEST_F(ProgramEditors, CataloguePagesSaveTheirValues)
         EXPECT_TRUE(waitFor([&] { return stored(c.field) == QLatin1String(c.value); }))
             << c.field << " is " << stored(c.field).toStdString();
     }
+}
+
+// The add-on writes a setting the program cannot store (its Plandora.INI
+// cannot be replaced: a folder stands in its place): the user reads the
+// error box, and once it is confirmed the add-on hears that nothing was done.
+TEST_F(ProgramEditors, APlandoraIniSettingThatCannotBeStoredIsRefusedAfterTheBox)
+{
+    const QString ini = session->home() + QStringLiteral("Plandora.INI");
+    const QString kept = ini + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(ini, kept));
+    const auto restore = qScopeGuard([&] {
+        QDir().rmdir(ini);
+        QFile::rename(kept, ini);
+    });
+    ASSERT_TRUE(QDir().mkdir(ini));
+    QProcess addOn;
+    addOn.start(session->binary(QStringLiteral("vandrel-dde")),
+                {"--timeout", "60", "ZEMT", "PLANDORA_INI", "execute", "ACAD|Profil|Linien"});
+    const Accessible box = session->waitForWindow(QStringLiteral("Plandora Vandrel Fehler"));
+    ASSERT_TRUE(box) << "no box";
+    const QStringList names = session->namesUnder(box);
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const QString &n) {
+        return n.startsWith(QStringLiteral("Der Eintrag Profil im Abschnitt ACAD kann nicht in ") + ini +
+                            QStringLiteral(" geschrieben werden!"));
+    })) << names.join(u'|').toStdString();
+    session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([&] { return addOn.state() == QProcess::NotRunning || addOn.waitForFinished(100); }))
+        << "the add-on did not finish";
+    EXPECT_EQ(addOn.exitCode(), 5) << "the setting is refused";
 }
 
 TEST_F(ProgramEditors, PeersFloodingMessageBoxesGetOneBoxAtATime)

@@ -7,17 +7,14 @@
 // writes over automation.
 
 #include "tests/program/programsession.h"
+#include "tests/program/projectsetup.h"
 
-#include "outside/vexaserv/servers.h"
 #include "outside/vexastd/inifilespec.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "tests/vandrel/support/damagedbalances.h"
 #include "tolvadb/dbflbil.h"
 
-#include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -75,36 +72,6 @@ bool addSecondSchema(const QString &home)
     return ok;
 }
 
-// Project kExisting in the register with its folders, and its drawing PLAN
-// as the host saved it.
-bool addExistingProject(const QString &home, const QString &folder)
-{
-    platform::xbase::setProgramDirectory(home);
-    outside::vexaserv::MyServer projects;
-    // The program makes the register's index files at its start.
-    bool ok = projects.Init(QStringLiteral("PROJEKTE")) && projects.Append();
-    if (ok) {
-        projects.FieldPut(Symbol("NAME"), kExisting);
-        projects.FieldPut(Symbol("P_NR"), Value(qint64(900)));
-        const struct {
-            const char *field, *sub;
-        } folders[] = {{"Z_PFAD", "CAD"},   {"R_PFAD", "CAD"},      {"S_PFAD", "SACHDAT"},
-                       {"T_PFAD", "TEXTE"}, {"K_PFAD", "TABELLEN"}, {"M_PFAD", "MULTIMEDIA"}};
-        for (const auto &f : folders) {
-            const QString path = folder + u'/' + QLatin1String(f.sub) + u'/';
-            ok = ok && QDir().mkpath(path);
-            projects.FieldPut(Symbol(f.field), path);
-        }
-        projects.FieldPut(Symbol("FIRSTWRITE"), QDate(2026, 3, 2));
-        projects.FieldPut(Symbol("FIRSTTIME"), QStringLiteral("09:15:00"));
-        ok = projects.Commit() && ok;
-    }
-    projects.Close();
-    platform::xbase::setProgramDirectory({});
-    QFile drawing(folder + QStringLiteral("/CAD/PLAN.DWG"));
-    return ok && drawing.open(QIODevice::WriteOnly);
-}
-
 bool startsWithAny(const QStringList &names, const QString &prefix)
 {
     return std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.startsWith(prefix); });
@@ -126,7 +93,7 @@ protected:
         if (!session->prepare())
             return;
         EXPECT_TRUE(addSecondSchema(session->home()));
-        EXPECT_TRUE(addExistingProject(session->home(), existingFolder()));
+        EXPECT_TRUE(addProject(session->home(), kExisting, 900, existingFolder()));
         // The spreadsheet class, its server a program that records the file
         // it is given (as scripts/register-spreadsheet registers xdg-open).
         const Outcome registered =
@@ -152,26 +119,9 @@ protected:
     {
         if (const Accessible open = session->findWindow(kExisting))
             return open;
-        // Datei > Projektexplorer brings the explorer to the front; its list
-        // pane (the tree without the register's top entry) lists the projects.
-        session->focusWindow(QStringLiteral("Plandora Vandrel Manager"));
-        session->key(QStringLiteral("ctrl+o"));
-        const Accessible explorer = session->waitForWindow(QStringLiteral("Projekt-Explorer"));
-        Accessible entry;
-        for (const Accessible &pane : session->findAll(explorer, QStringLiteral("tree")))
-            if (!session->find(pane, QString(), QStringLiteral("Plandora Vandrel-Projekte")))
-                entry = session->find(pane, QStringLiteral("tree item"), kExisting);
-        if (!entry) {
-            ADD_FAILURE() << "the explorer lists no " << kExisting.toStdString() << '\n'
-                          << session->describe(explorer, 12).toStdString();
+        const Accessible window = openFromExplorer(*session, kExisting);
+        if (!window)
             return {};
-        }
-        session->doubleClick(entry);
-        const Accessible window = session->waitForWindow(kExisting);
-        if (!window) {
-            ADD_FAILURE() << "a double click in the explorer's list does not open project " << kExisting.toStdString();
-            return {};
-        }
         const Outcome written = session->run(
             QStringLiteral("vandrel-automation"),
             onProject({"call", "CREATEDB", "PLAN", "2", "FL", ":",                                          //
@@ -258,11 +208,7 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
     const int number = row.value("P_NR").toInt();
     EXPECT_GT(number, 0);
     EXPECT_EQ(row.value("INFO").toString(), QStringLiteral("Neubaugebiet am Nordrand"));
-    const struct {
-        const char *field, *sub;
-    } folders[] = {{"Z_PFAD", "CAD"},   {"R_PFAD", "CAD"},      {"S_PFAD", "SACHDAT"},
-                   {"T_PFAD", "TEXTE"}, {"K_PFAD", "TABELLEN"}, {"M_PFAD", "MULTIMEDIA"}};
-    for (const auto &f : folders) {
+    for (const ProjectFolder &f : kProjectFolders) {
         const QString expected = folder + u'/' + QLatin1String(f.sub) + u'/';
         EXPECT_EQ(row.value(QLatin1String(f.field)).toString().trimmed(), expected) << f.field;
         EXPECT_TRUE(QFileInfo(expected).isDir()) << expected.toStdString();
@@ -330,6 +276,36 @@ TEST_F(ProgramProjects, DamagedBalanceTableIsNamedWhenTheAddOnOpensIt)
     EXPECT_TRUE(addOn.readAllStandardOutput().isEmpty());
 }
 
+// The add-on opens a balance table the drawing does not have, and writes
+// with no table open: the user reads the box, and once it is confirmed the
+// add-on hears that nothing was done.
+TEST_F(ProgramProjects, MissingBalanceTableAndWriteWithoutATableAreRefusedAfterTheBox)
+{
+    ASSERT_TRUE(existingProject());
+    struct Case {
+        const char *command, *caption, *text;
+    };
+    for (const Case &c : {Case{"OPEN|FEHLT|FL", "Achtung", "Datei FL_FEHLT nicht gefunden!"},
+                          Case{"WRITE|01100|Wohnen|12.5|A1", "Write", "Datenbank nicht geöffnet!"}}) {
+        SCOPED_TRACE(c.command);
+        QProcess addOn;
+        addOn.start(session->binary(QStringLiteral("vandrel-dde")),
+                    {"--timeout", "60", kExisting.toUpper(), "FLAECHEN", "execute", "CLOSE", "execute",
+                     QString::fromUtf8(c.command)});
+        const Accessible box = session->waitForWindow(QString::fromUtf8(c.caption));
+        ASSERT_TRUE(box) << "no box";
+        const QStringList names = session->namesUnder(box);
+        EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                [&](const QString &n) { return n.contains(QString::fromUtf8(c.text)); }))
+            << names.join(u'|').toStdString();
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        ASSERT_TRUE(waitFor([&] { return addOn.state() == QProcess::NotRunning || addOn.waitForFinished(100); }))
+            << "the add-on did not finish";
+        EXPECT_EQ(addOn.exitCode(), 5) << "the command is refused";
+    }
+    EXPECT_FALSE(QFileInfo::exists(existingFolder() + QStringLiteral("/SACHDAT/FL_FEHLT.DBF")));
+}
+
 TEST_F(ProgramProjects, BalanceWindowShowsTheChosenSchema)
 {
     const Accessible window = balanceWindowOfTheAddOn();
@@ -395,6 +371,40 @@ TEST_F(ProgramProjects, SpreadsheetButtonHandsTheWorkbookToTheSpreadsheetProgram
     EXPECT_EQ(read.row(0, 7), (QStringList{"\"01130\"", "\"Allgemeine Wohngebiete (WA)\"", "1234.5", "0.12345",
                                           "\"A1\"", "0", "0", "0"}));
     EXPECT_EQ(read.row(3, 5), QStringList{"\"PLANGEBIET GESAMT    (1734.50 m²)\""});
+    closeBalanceWindow(window);
+}
+
+// On a desktop without a program for .xlsx the opener ends with a failure
+// status: the user reads that no program opened the workbook, and where it is.
+TEST_F(ProgramProjects, SpreadsheetButtonSaysWhereTheWorkbookIsWhenNoProgramOpensIt)
+{
+    const Accessible window = balanceWindowOfTheAddOn();
+    ASSERT_TRUE(window);
+    session->setOpenerStatus(3);
+    const auto normal = qScopeGuard([] { session->setOpenerStatus(0); });
+    const qsizetype before = session->openedFiles().size();
+    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Excel2000")));
+    ASSERT_TRUE(waitFor([&] { return session->openedFiles().size() > before; })) << "no workbook handed over";
+    const QString book = session->openedFiles().constLast();
+    // The box has the balance window's caption.
+    Accessible box;
+    QStringList said;
+    const bool shown = waitFor([&] {
+        for (const Accessible &top : session->children(session->root()))
+            if (top != window && session->info(top).name == QLatin1String("Bilanz")) {
+                box = top;
+                said = session->namesUnder(top);
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(shown) << "no box says that no program opened " << book.toStdString();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString &n) {
+        return n.contains(book) && n.contains(QStringLiteral("wurde von keinem Programm geöffnet"));
+    })) << said.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(book));
+    session->click(session->waitForObject(box, QStringLiteral("push button"), QStringLiteral("OK")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(box).visible; }));
     closeBalanceWindow(window);
 }
 

@@ -41,11 +41,15 @@ inline void xdotool(const QStringList &arguments)
                       << QString::fromUtf8(p.readAllStandardError()).toStdString();
 }
 
-inline void resizeWindow(const QString &title, QSize size)
+// Gives a top-level window the size a user would and waits until it has it.
+inline void resizeWindow(ProgramSession &session, const QString &title, QSize size)
 {
     xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
              u'^' + QRegularExpression::escape(title) + u'$', QStringLiteral("windowsize"),
              QString::number(size.width()), QString::number(size.height())});
+    const Accessible window = session.waitForWindow(title);
+    if (!waitFor([&] { return session.info(window).extents.size() == size; }))
+        ADD_FAILURE() << title.toStdString() << " keeps its size";
 }
 
 // Waits for an inner window of the main window (its first "layered pane"),

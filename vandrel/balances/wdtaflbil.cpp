@@ -219,7 +219,7 @@ void WDTAFLBIL::PBEXCEL()
             platform::warningBox(QStringLiteral("Bilanz"),
                                  QStringLiteral("Die Arbeitsmappe konnte nicht gespeichert werden.\n") + error, widget());
         else
-            services().desktop.open(QUrl::fromLocalFile(path));
+            services().desktop.open(QUrl::fromLocalFile(path), QStringLiteral("Bilanz"));
     }
     oExcel_ = Value();
 }

@@ -243,7 +243,7 @@ void WDTAFLBILDEF::PBNEU()
                              widget());
         return;
     }
-    if (!oFlBil_->Append())
+    if (!oFlBil_->AppendDeferred())
         return;
     oFlBil_->FieldPut(Symbol("NAME"), Value(name.left(dbFlBil::kNameWidth)));
     oFlBil_->FieldPut(Symbol("BIL_NR"), Value(int(number)));
@@ -422,7 +422,7 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS()
                                                           "Flächenbilanz-Summe ein"));
         prompt.Show();
         const QString text = prompt.Eingabe().left(kNameWidth);
-        if (!text.isEmpty() && acceptElementName(text) && oFlBilDef_->Append()) {
+        if (!text.isEmpty() && acceptElementName(text) && oFlBilDef_->AppendDeferred()) {
             oFlBilDef_->FieldPut(Symbol("ART"), Value(0));
             oFlBilDef_->FieldPut(Symbol("BIL_NR"), Value(bilNr));
             oFlBilDef_->FieldPut(Symbol("NAME"), Value(text));
@@ -535,7 +535,7 @@ bool WDTAFLBILDEF::acceptElementName(const QString &name)
 bool WDTAFLBILDEF::appendElement(int art, const QString &name, const QString &code)
 {
     const int bilNr = schemaNumber();
-    if (bilNr <= 0 || !oFlBilDef_->Append())
+    if (bilNr <= 0 || !oFlBilDef_->AppendDeferred())
         return false;
     oFlBilDef_->FieldPut(Symbol("ART"), Value(art));
     oFlBilDef_->FieldPut(Symbol("BIL_NR"), Value(bilNr));

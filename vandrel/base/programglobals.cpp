@@ -35,7 +35,7 @@ void openCounterTable(ProgramGlobals &g)
     if (!counter->Init(g.programDirectory + QLatin1String("AUTOINC.DBF"), true, false, QStringLiteral("DBFNTX")))
         return;  // not reported here; callers that draw numbers get 0
     if (!counter->Seek(Value(QStringLiteral("P_NR")))) {
-        if (counter->Append()) {
+        if (counter->AppendDeferred()) {
             counter->FieldPut(Symbol("SEARCHKEY"), Value(QStringLiteral("P_NR")));
             counter->FieldPut(Symbol("COUNTER"), Value(1000));
             counter->Commit();

@@ -1,14 +1,13 @@
 #include "vandrel/base/services.h"
 
 #include "outside/vexastd/startextern.h"
-
-#include <QDesktopServices>
+#include "vandrel/base/desktopopener.h"
 
 namespace vandrel {
 
-bool openWithDesktop(const QUrl &url)
+bool openWithDesktop(const QUrl &url, const QString &caption)
 {
-    return QDesktopServices::openUrl(url);
+    return openWith(QStringLiteral("xdg-open"), url, caption);
 }
 
 bool startWithDesktop(const QString &program, const QString &folder, const QStringList &arguments)

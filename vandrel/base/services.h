@@ -50,7 +50,8 @@ struct StartServices {
     std::function<void()> catalogueUpdate;        // CHKUPDATEOBJEKTDBS (catalogue)
     std::function<void(MainWindow *)> ddeServer;  // ZEMT_DDESERVER + INITTOPICS (shell)
     std::function<QString()> mapVersion;          // GETMAPVERSION (cadlink)
-    std::function<bool()> projectRegisterCheck;   // CHKPROJEKTDB (projects)
+    // CHKPROJEKTDB (projects); reason: why the register cannot be used.
+    std::function<bool(QString *reason)> projectRegisterCheck;
 };
 
 // What the start-up checks (CHKREORG, CHKFLBILINDEX) open through the table
@@ -114,11 +115,15 @@ struct ApplicationDdeParts {
 
 // How the program hands files and programs to the desktop. The defaults are
 // the desktop's own; tests put recorders in place.
-bool openWithDesktop(const QUrl &url);
+bool openWithDesktop(const QUrl &url, const QString &caption);
 bool startWithDesktop(const QString &program, const QString &folder, const QStringList &arguments);
 struct DesktopServices {
-    // Opens a file or folder with the desktop's program for it.
-    std::function<bool(const QUrl &)> open = openWithDesktop;
+    // Opens a file or folder with the desktop's program for it (through
+    // xdg-open) without waiting. When no program opens it, the opener cannot
+    // be started or ends with a failure status, a warning box with the
+    // caption says so and names the full path (desktopopener.h); false when
+    // the opener could not be started.
+    std::function<bool(const QUrl &, const QString &caption)> open = openWithDesktop;
     // Starts a program with an argument list, never through a shell.
     std::function<bool(const QString &program, const QString &folder, const QStringList &arguments)> start =
         startWithDesktop;

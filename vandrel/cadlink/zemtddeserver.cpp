@@ -292,7 +292,7 @@ bool ZEMT_DDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command
     else if (name == u"GESETZE")
         executeGesetze(c);
     else if (name == u"PLANDORA_INI")
-        executePlandoraIni(c);
+        return executePlandoraIni(c);
     else if (name == u"MESSAGES")
         executeMessages(c);
     else if (name == u"SACHDATEN")
@@ -379,15 +379,24 @@ void ZEMT_DDESERVER::executeGesetze(const ZemtCommand &c)
         owner_.showGesetze(c.verb);
 }
 
-void ZEMT_DDESERVER::executePlandoraIni(const ZemtCommand &c)
+// A setting that was not stored is answered as not done, after the box.
+bool ZEMT_DDESERVER::executePlandoraIni(const ZemtCommand &c)
 {
     const qsizetype bar = c.argument.indexOf(u'|');
     if (bar < 0) {
         platform::beep();
-        return;
+        return true;
     }
-    if (const auto ini = vexaclas::GetGlobal(Symbol("OINI")).objectAs<outside::vexastd::IniFileSpec>())
-        ini->WriteString(c.verb, c.argument.left(bar), c.argument.mid(bar + 1));
+    const auto ini = vexaclas::GetGlobal(Symbol("OINI")).objectAs<outside::vexastd::IniFileSpec>();
+    const QString key = c.argument.left(bar);
+    if (ini && ini->WriteString(c.verb, key, c.argument.mid(bar + 1)))
+        return true;
+    platform::errorBox(kErrorCaption, QStringLiteral("Der Eintrag ") + key + QStringLiteral(" im Abschnitt ") + c.verb +
+                                          QStringLiteral(" kann nicht in ") +
+                                          (ini ? ini->FullPath() : QStringLiteral("Plandora.INI")) +
+                                          QStringLiteral(" geschrieben werden!") +
+                                          (ini ? kCrLf + ini->ErrorText() : QString()));
+    return false;
 }
 
 void ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)

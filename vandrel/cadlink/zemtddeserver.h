@@ -140,7 +140,7 @@ private:
     void executeSystem(const ZemtCommand &c);
     void executeFestsetzung(const ZemtCommand &c);
     void executeGesetze(const ZemtCommand &c);
-    void executePlandoraIni(const ZemtCommand &c);
+    bool executePlandoraIni(const ZemtCommand &c);
     void executeMessages(const ZemtCommand &c);
     bool executeSachdaten(const ZemtCommand &c);
     void executeZuordnung(const ZemtCommand &c);

@@ -142,9 +142,12 @@ void WDTAOBJVERW::NEWENTRY(const QString &typed)
         // The whole key: one that only begins another is new.
         platform::warningBox(kNewCaption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"),
                              widget());
-    } else if (!server->Append()) {
+    } else if (!server->AppendDeferred()) {
         writeRefused();
     } else {
+        // The entry reaches the file only with its values (a reused blank
+        // record keeps its deletion mark until then): a window cut short
+        // leaves no blank entry, which would sort first.
         treeChanged_ = true;
         server->FieldPut(codeField(), Value(key));
         const platform::ArrayRef copy = copy_.isArray() ? copy_.toArray() : nullptr;
@@ -156,7 +159,14 @@ void WDTAOBJVERW::NEWENTRY(const QString &typed)
         } else {
             writeNewEntryValues();
         }
-        writeRecord();
+        // A reused record loses its deletion mark with its values, in one
+        // write; when that fails it stays as it was.
+        if (server->Deleted() && !server->RecallRecord()) {
+            server->Refresh();
+            writeRefused();
+        } else {
+            writeRecord();
+        }
         server->GoTo(server->RecNo());
         ui.TYPUS->setFocus();
     }

@@ -354,7 +354,7 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString &name, const QString &info
         return {};
     }
     if (make(file) && platform::fileExists(catalogue)) {
-        if (profiles_.Append()) {
+        if (profiles_.AppendDeferred()) {
             const bool written = profiles_.FieldPut(Symbol("NR"), Value(number)) &&
                                  profiles_.FieldPut(kName, Value(freeName)) && profiles_.FieldPut(kFile, Value(file)) &&
                                  profiles_.FieldPut(kInfo, Value(info)) && profiles_.SaveRecord();

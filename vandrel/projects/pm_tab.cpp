@@ -241,7 +241,8 @@ void PM_TAB::PB_BEARBEITEN()
         return;
     // The name as the folder spells it, when the file is there.
     const QString found = platform::findExisting(listed + name);
-    services().desktop.open(QUrl::fromLocalFile(found.isEmpty() ? listed + name : found));
+    services().desktop.open(QUrl::fromLocalFile(found.isEmpty() ? listed + name : found),
+                            QStringLiteral("Datei bearbeiten"));
 }
 
 void PM_TAB::PB_NEU()

@@ -65,10 +65,11 @@ long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upper
     return record;
 }
 
-bool CHKPROJEKTDB()
+bool CHKPROJEKTDB(QString *reason)
 {
     return checkRegister(QStringLiteral("PROJEKTE.DBF"), projectFieldList(),
-                         {{QStringLiteral("PROJEKTE.NTX"), kNameKey}, {QStringLiteral("PROJ_NR.NTX"), kNumberKey}});
+                         {{QStringLiteral("PROJEKTE.NTX"), kNameKey}, {QStringLiteral("PROJ_NR.NTX"), kNumberKey}},
+                         reason);
 }
 
 // --- PM_DB_VO, PM_DB ---------------------------------------------------------

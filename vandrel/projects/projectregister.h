@@ -14,8 +14,9 @@ using platform::Symbol;
 using platform::Value;
 
 // Creates PROJEKTE.DBF when missing, and both index files when either is
-// missing or the table was just created; true when PROJEKTE.DBF exists then.
-bool CHKPROJEKTDB();
+// missing or the table was just created; true when PROJEKTE.DBF exists then
+// and can be used; otherwise reason (when given) says why not.
+bool CHKPROJEKTDB(QString *reason = nullptr);
 // The record whose NAME, without trailing blanks and upper-cased, equals
 // upperName, sought in the server's current order (the name order); records
 // whose names only begin with it do not count, nor the record except. When

@@ -182,14 +182,16 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
             if (const auto fault = openTable(base))
                 return damaged(*fault);
         } else {
+            // Refused after the box, as a damaged table is: nothing was opened.
             platform::warningBox(QStringLiteral("Achtung"),
                                  QStringLiteral("Datei ") + tableName_ + QStringLiteral(" nicht gefunden!"));
-            return afterBox(alive);
+            return false;
         }
     } else if (verb == u"WRITE") {
         if (!table_) {
+            // Refused after the box: the row was not written.
             platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
-            return afterBox(alive);
+            return false;
         }
         const BalanceRow row{f[0], f[1], Value(platform::Val(f[2])), f[3], std::nullopt};
         if (const auto fault = writeBalanceRow(*table_, row))

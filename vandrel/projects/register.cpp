@@ -16,7 +16,7 @@ namespace vandrel {
 
 void registerProjects(Services &services)
 {
-    services.start.projectRegisterCheck = [] { return CHKPROJEKTDB(); };
+    services.start.projectRegisterCheck = [](QString *reason) { return CHKPROJEKTDB(reason); };
 
     ProjectWindowFactory &factory = services.projectWindow;
     factory.create = [](MainWindow *owner, const QString &name, const QString &tab,

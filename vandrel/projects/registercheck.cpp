@@ -8,13 +8,25 @@
 
 namespace vandrel {
 
+namespace {
+
+bool refused(QString *reason, const QString &why)
+{
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+}  // namespace
+
 bool checkRegister(const QString &table, const outside::vexaserv::FieldList &fields,
-                   const std::vector<RegisterIndex> &indexes)
+                   const std::vector<RegisterIndex> &indexes, QString *reason)
 {
     const QString path = tolvadb::programFile(table);
+    QString why;
     bool created = false;
     if (!platform::fileExists(path))
-        created = platform::xbase::Table::Create(path, fields);
+        created = platform::xbase::Table::Create(path, fields, {}, &why);
     const bool indexMissing = std::any_of(indexes.begin(), indexes.end(), [](const RegisterIndex &i) {
         return !platform::fileExists(tolvadb::programFile(i.file));
     });
@@ -32,12 +44,16 @@ bool checkRegister(const QString &table, const outside::vexaserv::FieldList &fie
     // go on with an empty one. An index file that cannot be read is built
     // anew from the table.
     outside::vexaserv::MyServer check;
-    if (!check.Init(path, true, false) || !check.table().openWarning().isEmpty())
-        return false;
-    return std::all_of(indexes.begin(), indexes.end(), [&check](const RegisterIndex &i) {
+    if (!check.Init(path, true, false))
+        return refused(reason, why.isEmpty() ? check.lastError() : why);
+    if (const QString warning = check.table().openWarning(); !warning.isEmpty())
+        return refused(reason, warning);
+    for (const RegisterIndex &i : indexes) {
         const QString file = tolvadb::programFile(i.file);
-        return check.SetIndex(file) || check.CreateIndex(file, i.key);
-    });
+        if (!check.SetIndex(file) && !check.CreateIndex(file, i.key))
+            return refused(reason, check.lastError());
+    }
+    return true;
 }
 
 }  // namespace vandrel

@@ -16,8 +16,8 @@ struct RegisterIndex {
 };
 
 // True when the table exists afterwards and opens, shared and writable, with
-// its index files.
+// its index files; otherwise reason (when given) says why not.
 bool checkRegister(const QString &table, const outside::vexaserv::FieldList &fields,
-                   const std::vector<RegisterIndex> &indexes);
+                   const std::vector<RegisterIndex> &indexes, QString *reason = nullptr);
 
 }  // namespace vandrel

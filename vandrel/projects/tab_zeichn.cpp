@@ -321,7 +321,7 @@ void TAB_ZEICHN::REFRESHDWGINFO()
             for (const QDate &dated : {date, QDate()}) {
                 if (reg->Seek(key + (dated.isNull() ? QString(8, u' ') : dated.toString(QStringLiteral("yyyyMMdd")))))
                     continue;
-                reg->Append();
+                reg->AppendDeferred();
                 reg->FieldPut(Symbol("P_NR"), project);
                 reg->FieldPut(Symbol("Z_NAME"), name);
                 reg->FieldPut(Symbol("D_BEARB"), Value(platform::Date{dated}));

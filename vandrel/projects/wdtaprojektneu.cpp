@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QTime>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -221,19 +222,22 @@ bool WDTAPROJEKTNEU::acceptable(const QString &text, bool isName)
     return true;
 }
 
-bool WDTAPROJEKTNEU::nameIsFree(const QString &name)
+QString WDTAPROJEKTNEU::nameTaken(const QString &name)
 {
     // The whole name counts: Nordstadt beside Nord is another project.
-    if (server_ && findProjectRecord(*server_, platform::upperCp1252(platform::RTrim(name))) == 0)
-        return true;
-    if (!server_)
-        return true;
-    platform::warningBox(QStringLiteral("Neues Projekt"),
-                         QStringLiteral("Das Projekt >") + platform::RTrim(name) +
-                             QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben "
-                                            "Sie einen anderen Projektnamen ein!"),
-                         this);
-    return false;
+    if (!server_ || findProjectRecord(*server_, platform::upperCp1252(platform::RTrim(name))) == 0)
+        return {};
+    return QStringLiteral("Das Projekt >") + platform::RTrim(name) +
+           QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben Sie einen anderen "
+                          "Projektnamen ein!");
+}
+
+bool WDTAPROJEKTNEU::nameIsFree(const QString &name)
+{
+    const QString taken = nameTaken(name);
+    if (!taken.isEmpty())
+        platform::warningBox(QStringLiteral("Neues Projekt"), taken, this);
+    return taken.isEmpty();
 }
 
 void WDTAPROJEKTNEU::PB_WEITER()
@@ -337,7 +341,7 @@ bool WDTAPROJEKTNEU::MAKEPROJEKTPATHS()
     return true;
 }
 
-bool WDTAPROJEKTNEU::WRITEPROJEKTINI(long number)
+QString WDTAPROJEKTNEU::WRITEPROJEKTINI(long number)
 {
     const QStringList f = completedFolders();  // drawings, texts, raster, attribute data, tables, multimedia
     outside::vexastd::IniFileSpec ini(f[0] + QLatin1String("PROJEKT.INI"));
@@ -349,13 +353,10 @@ bool WDTAPROJEKTNEU::WRITEPROJEKTINI(long number)
                          ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Raster"), f[2]) &&
                          ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Tabellen"), f[4]) &&
                          ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Multimedia"), f[5]);
-    if (!written)
-        platform::warningBox(QStringLiteral("Neues Projekt"),
-                             QStringLiteral("Die Datei ") + ini.FullPath() +
-                                 QStringLiteral(" kann nicht geschrieben werden: ") + ini.ErrorText() +
-                                 QStringLiteral("\r\nDas Projekt wurde nicht angelegt."),
-                             this);
-    return written;
+    if (written)
+        return {};
+    return QStringLiteral("Die Datei ") + ini.FullPath() + QStringLiteral(" kann nicht geschrieben werden: ") +
+           ini.ErrorText() + QStringLiteral("\r\nDas Projekt wurde nicht angelegt.");
 }
 
 void WDTAPROJEKTNEU::PB_FERTIG()
@@ -366,29 +367,53 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     // Another wizard or workstation may have taken the name meanwhile.
     if (!nameIsFree(name_) || !MAKEPROJEKTPATHS())
         return;
-    const long number = tolvadb::newCounterNumber(QStringLiteral("P_NR"));
-    if (number == 0) {
+    // From the last look at the register to the append nobody else adds to
+    // it: of two wizards finishing one name, the second sees the first.
+    if (!server_->FLockWithin(std::chrono::seconds(10))) {
         platform::warningBox(QStringLiteral("Neues Projekt"),
-                             QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\nDas Projekt wurde "
-                                            "nicht angelegt."),
+                             QStringLiteral("Das Projektregister wird gerade an einem anderen Arbeitsplatz "
+                                            "geändert.\r\nDas Projekt wurde nicht angelegt. Bitte versuchen Sie es "
+                                            "gleich noch einmal!"),
                              this);
         return;
     }
-    if (!WRITEPROJEKTINI(number))
+    // Told once the register is free again: a box waits for the user.
+    const QString refusal = registerProject();
+    server_->Unlock();
+    if (!refusal.isEmpty()) {
+        platform::warningBox(QStringLiteral("Neues Projekt"), refusal, this);
         return;
+    }
+    closeServer();
+    MainWindow *main = mainWindow();
+    if (main) {
+        main->setPROJEKTCHANGED(true);
+        main->DATEIPROJEKTBEARBEITEN(platform::RTrim(name_));
+    }
+    EndDialog(0);
+}
+
+QString WDTAPROJEKTNEU::registerProject()
+{
+    if (const QString taken = nameTaken(name_); !taken.isEmpty())
+        return taken;
+    if (const QString owner = iniOwner(); !owner.isEmpty())
+        return QStringLiteral("Im Verzeichnis ") + completedFolders().first() +
+               QStringLiteral(" liegt die PROJEKT.INI des Projekts >") + owner +
+               QStringLiteral("<.\r\nBitte wählen Sie für die Zeichnungen ein anderes Verzeichnis!\r\nDas Projekt "
+                              "wurde nicht angelegt.");
+    const long number = tolvadb::newCounterNumber(QStringLiteral("P_NR"));
+    if (number == 0)
+        return QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\nDas Projekt wurde nicht angelegt.");
+    if (const QString failed = WRITEPROJEKTINI(number); !failed.isEmpty())
+        return failed;
+    const QString registerFull =
+        QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\nDas Projekt wurde nicht angelegt.");
     const QStringList f = completedFolders();
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     const QDate today = QDate::currentDate();
-    auto registerFull = [this] {
-        platform::warningBox(QStringLiteral("Neues Projekt"),
-                             QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\nDas Projekt wurde "
-                                            "nicht angelegt."),
-                             this);
-    };
-    if (!server_->Append()) {
-        registerFull();
-        return;
-    }
+    if (!server_->Append())
+        return registerFull;
     server_->FieldPut(Symbol("NAME"), name_);
     server_->FieldPut(Symbol("P_NR"), Value(qint64(number)));
     server_->FieldPut(Symbol("Z_PFAD"), f[0]);
@@ -405,17 +430,26 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     server_->FieldPut(Symbol("LASTWRITE"), today);
     if (!server_->SaveRecord()) {
         server_->Refresh();  // the record that could not be appended is dropped
-        registerFull();
-        return;
+        return registerFull;
     }
     server_->Commit();
-    closeServer();
-    MainWindow *main = mainWindow();
-    if (main) {
-        main->setPROJEKTCHANGED(true);
-        main->DATEIPROJEKTBEARBEITEN(platform::RTrim(name_));
-    }
-    EndDialog(0);
+    return {};
+}
+
+// A PROJEKT.INI in the drawings folder that names a registered project is
+// that project's: it is not written over.
+QString WDTAPROJEKTNEU::iniOwner()
+{
+    const outside::vexastd::IniFileSpec ini(completedFolders().first() + QLatin1String("PROJEKT.INI"));
+    if (!QFileInfo::exists(ini.FullPath()))
+        return {};
+    const int number = ini.GetInt(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer"));
+    const auto owner = [number](const platform::xbase::Table &t) {
+        return t.FieldGet(QStringLiteral("P_NR")).toInteger() == number;
+    };
+    if (number <= 0 || !server_->Locate(owner))
+        return {};
+    return platform::RTrim(server_->FieldGet(Symbol("NAME")).toString());
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH()

@@ -63,7 +63,8 @@ public:
     void REFRESHINFOTEXT();
     // Creates the six folders; false (with a message) when one cannot be made.
     bool MAKEPROJEKTPATHS();
-    bool WRITEPROJEKTINI(long number);
+    // Writes PROJEKT.INI; why it could not be written, or empty.
+    QString WRITEPROJEKTINI(long number);
 
     void EditChange(const platform::gui::ControlEvent &e) override;
     bool Dispatch(QEvent *event) override;
@@ -74,8 +75,17 @@ private:
     // The name of page 1 or a folder of pages 2 to 7 is one the register
     // can hold; otherwise a message and false.
     bool acceptable(const QString &text, bool isName);
-    // True when no other record has the typed name.
+    // The message when another record has the typed name; empty otherwise.
+    QString nameTaken(const QString &name);
+    // True when no other record has the typed name; otherwise the message.
     bool nameIsFree(const QString &name);
+    // Under the register's lock: the name checked again, PROJEKT.INI
+    // written, the record appended and committed; why the project was not
+    // registered, or empty.
+    QString registerProject();
+    // The name of the registered project whose PROJEKT.INI lies in the
+    // drawings folder; empty when there is none.
+    QString iniOwner();
     void closeServer();
     // Completed folders in the order drawings, texts, raster, attribute
     // data, tables, multimedia.

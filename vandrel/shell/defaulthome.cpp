@@ -152,6 +152,9 @@ public:
             failed_ = true;
             return;
         }
+        // A row reaches the file with its values: an installation cut short
+        // leaves no blank row behind.
+        table_.setDeferredAppend(true);
         if (!table_.Open(path, false, false, driver)) {
             fail(error_, table_.lastError());
             failed_ = true;

@@ -45,19 +45,16 @@ bool isBareName(const QString &name)
            name != QLatin1String("..");
 }
 
-// A file that is there but that no viewer opens is reported (caption: what
-// was asked for); the desktop says nothing itself.
+// A file that is there but that no viewer opens is reported by the desktop
+// opener (caption: what was asked for).
 bool openHelpFile(const QString &folder, const QString &name, const QString &caption)
 {
     const QString path = platform::findExisting(platform::joinPath(folder, name));
     if (path.isEmpty())
         return false;
-    if (services().desktop.open(QUrl::fromLocalFile(path)))
+    if (services().desktop.open(QUrl::fromLocalFile(path), caption))
         return true;
     LOGGING(QStringLiteral("Kein Programm öffnet ") + path);
-    platform::warningBox(caption, QStringLiteral("Ich konnte die Datei\r\n") + path +
-                                      QStringLiteral("\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum "
-                                                     "Anzeigen von Hilfedateien (*.HLP) eingerichtet ist."));
     return false;
 }
 

@@ -273,12 +273,12 @@ QList<STDDATAWINDOW *> STANDARDSHELLWINDOW::recordWindows() const
 
 void STANDARDSHELLWINDOW::DATEIMANAGER()
 {
-    services().desktop.open(QUrl::fromLocalFile(workFolder()));
+    services().desktop.open(QUrl::fromLocalFile(workFolder()), QStringLiteral("Dateimanager"));
 }
 
 void STANDARDSHELLWINDOW::EXPLORER()
 {
-    services().desktop.open(QUrl::fromLocalFile(workFolder()));
+    services().desktop.open(QUrl::fromLocalFile(workFolder()), QStringLiteral("Explorer"));
 }
 
 // ---- MYSHELLWINDOW ----

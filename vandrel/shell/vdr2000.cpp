@@ -191,14 +191,19 @@ bool VDR2000::StartUp()
     shell_->setAKTIVESPROJEKT(QString());
 
     // 18. Project register.
-    const bool registerOk = services().start.projectRegisterCheck ? services().start.projectRegisterCheck() : true;
+    QString registerFault;
+    const bool registerOk =
+        services().start.projectRegisterCheck ? services().start.projectRegisterCheck(&registerFault) : true;
     if (!registerOk) {
         // The program cannot work without its project register: say which
-        // file, release everything and leave the CAD host as a normal end does.
+        // file and why, release everything and leave the CAD host as a
+        // normal end does.
         platform::beep();
         platform::warningBox(QStringLiteral("Plandora Vandrel"),
                              QStringLiteral("Das Projektverzeichnis PROJEKTE.DBF konnte nicht angelegt oder geöffnet "
-                                            "werden.\r\nDas Programm wird beendet."));
+                                            "werden.\r\n") +
+                                 (registerFault.isEmpty() ? QString() : registerFault + QStringLiteral("\r\n")) +
+                                 QStringLiteral("Das Programm wird beendet."));
         if (splash_)
             splash_->EndWindow();
         shell_->setSkipConfirmation(true);

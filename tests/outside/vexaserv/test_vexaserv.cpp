@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -148,6 +149,26 @@ TEST_F(Servers, CounterHandsOutNumbersPerKeyWithoutCase)
     ASSERT_TRUE(again.Init("autoinc"));
     EXPECT_EQ(again.NewID("Objprof"), 4);
     EXPECT_EQ(again.RecCount(), 3);
+}
+
+// A number drawn for a new key, cut short right after the counter's row was
+// appended (a kill: only what is in the file counts), leaves no blank row.
+TEST_F(Servers, ACounterCutShortAfterItsAppendLeavesNoBlankRow)
+{
+    dbAutoInc counter;
+    ASSERT_TRUE(counter.Init());
+    ASSERT_EQ(counter.NewID("P_NR"), 1);
+    QString copy;
+    {
+        const appendsnapshot::AppendSnapshot killed("AUTOINC", dir.path() + QStringLiteral("/killed"));
+        EXPECT_EQ(counter.NewID("LG"), 1);
+        copy = killed.copy();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "no row was appended";
+    Table t;
+    ASSERT_TRUE(t.Open(copy, true, true));
+    EXPECT_EQ(t.RecCount(), 1);
+    EXPECT_EQ(counter.RecCount(), 2);
 }
 
 TEST_F(Servers, CounterWaitsForTheLockAndGivesUpAfterABoundedTime)

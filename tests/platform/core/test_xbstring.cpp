@@ -40,6 +40,11 @@ TEST(XbString, Str)
         {1234567890123.456, 18, 3, " 1234567890123.460"}, // 15 significant digits
         {999999999999999.4, 16, 0, " 999999999999999"},
         {1.0000000000000002, 18, 16, "1.0000000000000000"},
+        {0, 5, 2, " 0.00"},
+        {0.001234, 8, 6, "0.001234"},                 // fewer digits than decimals
+        {-1.5, 4, 1, "-1.5"},                          // exactly as wide as the field
+        {-1.5, 3, 1, "***"},
+        {-123456789012.25, 16, 2, "-123456789012.25"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Str(c.n, c.len, c.dec), QString::fromLatin1(c.out)) << c.n << " " << c.len << " " << c.dec;

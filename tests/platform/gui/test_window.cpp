@@ -345,3 +345,99 @@ TEST_F(WindowTest, ExposeGetsAPainterOnTheForm)
     EXPECT_GT(w.exposed, 0);
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
 }
+
+TEST_F(WindowTest, CascadeGoesOnFromTheLastPlaceAndBackToTheTopLeft)
+{
+    const QSize area(800, 600);
+    const struct {
+        const char *what;
+        std::optional<QPoint> last;
+        QSize child;
+        QPoint expected;
+    } cases[] = {
+        {"the first child", std::nullopt, {300, 200}, {0, 0}},
+        {"one step on", QPoint(0, 0), {300, 200}, {24, 24}},
+        {"on from a later place", QPoint(96, 96), {300, 200}, {120, 120}},
+        {"reaching the right edge exactly", QPoint(476, 0), {300, 200}, {500, 24}},
+        {"past the right edge", QPoint(477, 0), {300, 200}, {0, 0}},
+        {"reaching the bottom edge exactly", QPoint(0, 376), {300, 200}, {24, 400}},
+        {"past the bottom edge", QPoint(0, 377), {300, 200}, {0, 0}},
+        {"wider than the area", QPoint(0, 0), {801, 200}, {0, 0}},
+        {"higher than the area", std::nullopt, {300, 601}, {0, 0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cascadePosition(c.last, c.child, area, 24), c.expected) << c.what;
+}
+
+namespace {
+// An MDI child whose form was designed at the given size; its controls come
+// after it joined the area, as a layout's do.
+DataWindow *designedChild(ShellWindow *shell, QSize design)
+{
+    auto *w = new DataWindow(shell);
+    w->Surface()->resize(design);
+    w->ControlsCreated();
+    return w;
+}
+}  // namespace
+
+TEST_F(WindowTest, MdiChildrenOpenCascadedAtTheirLayoutsSizeUnlessPlaced)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1000, 700);
+    shell->Show();
+    const QSize area = shell->MdiArea()->viewport()->size();
+    QList<DataWindow *> cascaded;
+    for (int i = 0; i < 3; ++i) {
+        cascaded << designedChild(shell, QSize(300, 200));
+        cascaded.back()->Show();
+    }
+    const int step = cascaded[1]->Origin().x();
+    EXPECT_GT(step, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cascaded[i]->Origin(), QPoint(i * step, i * step)) << i;
+        EXPECT_GE(cascaded[i]->widget()->width(), 300) << i;
+        EXPECT_GE(cascaded[i]->widget()->height(), 200) << i;
+    }
+    // Too large for the next step: back to the top left.
+    DataWindow *large = designedChild(shell, area - QSize(step, step));
+    large->Show();
+    EXPECT_EQ(large->Origin(), QPoint(0, 0));
+
+    // A given origin is kept; a centred window is centred at the size it
+    // opens at; neither moves the cascade on.
+    DataWindow *placed = designedChild(shell, QSize(300, 200));
+    placed->SetOrigin(QPoint(5, 7));
+    placed->Show();
+    EXPECT_EQ(placed->Origin(), QPoint(5, 7));
+    DataWindow *centred = designedChild(shell, QSize(300, 200));
+    centred->CenterOnOwner();
+    centred->Show();
+    const QSize size = centred->Size();
+    EXPECT_EQ(centred->Origin(), QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2));
+    DataWindow *next = designedChild(shell, QSize(300, 200));
+    next->Show();
+    EXPECT_EQ(next->Origin(), QPoint(step, step));
+    shell->EndWindow();
+}
+
+// The area maximises a child that comes up while the active one is
+// maximised; restored, it has its layout's size and its cascade place.
+TEST_F(WindowTest, MdiChildOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1000, 700);
+    shell->Show();
+    DataWindow *first = designedChild(shell, QSize(400, 300));
+    first->Show(ShowState::Maximized);
+    DataWindow *second = designedChild(shell, QSize(500, 350));
+    second->Show();
+    ASSERT_TRUE(second->mdiFrame()->isMaximized());
+    second->ShowNormal();
+    EXPECT_GE(second->widget()->width(), 500);
+    EXPECT_GE(second->widget()->height(), 350);
+    const QPoint at = second->Origin();
+    EXPECT_GT(at.x(), 0);
+    EXPECT_EQ(at.x(), at.y());
+    shell->EndWindow();
+}

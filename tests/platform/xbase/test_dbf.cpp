@@ -193,6 +193,11 @@ TEST(DbfFormat, ValuesAreEncodedAsXbaseText)
         {{"C", 'C', 2, 0}, QStringLiteral("abΩ"), nullptr},    // also when cut off
         {{"C", 'C', 4, 0}, 12, nullptr},
         {{"D", 'D', 8, 0}, QDate(1999, 12, 31), "19991231"},
+        {{"D", 'D', 8, 0}, QDate(1, 1, 1), "00010101"},
+        {{"D", 'D', 8, 0}, QDate(9999, 12, 31), "99991231"},
+        {{"D", 'D', 8, 0}, QDate(1600, 2, 29), "16000229"},
+        {{"D", 'D', 8, 0}, QDate(1900, 3, 1), "19000301"},
+        {{"D", 'D', 8, 0}, QDate(-1, 12, 31), nullptr},  // before the year 1
         {{"D", 'D', 8, 0}, Date{}, "        "},
         {{"D", 'D', 8, 0}, QStringLiteral("20240229"), "20240229"},
         {{"D", 'D', 8, 0}, QStringLiteral("31.12.1999"), "19991231"},
@@ -217,6 +222,24 @@ TEST(DbfFormat, ValuesAreEncodedAsXbaseText)
         ASSERT_TRUE(ok) << what << ": " << reason.toStdString();
         EXPECT_EQ(std::string(bytes.data(), bytes.size()), std::string(c.bytes, bytes.size())) << what;
     }
+}
+
+// Every day of a leap cycle's turns, and days all over the years 1 to 9999,
+// is written as QDate names it.
+TEST(DbfFormat, DatesAreEncodedAsTheirCalendarDays)
+{
+    const FieldDef field{"D", 'D', 8, 0};
+    const auto check = [&](const QDate &from, const QDate &to, int step) {
+        char bytes[8];
+        QString reason;
+        for (QDate d = from; d <= to; d = d.addDays(step)) {
+            ASSERT_TRUE(encodeField(field, Value(d), bytes, &reason)) << reason.toStdString();
+            ASSERT_EQ(std::string(bytes, 8), d.toString(QStringLiteral("yyyyMMdd")).toStdString());
+        }
+    };
+    for (int year : {4, 100, 400, 1600, 1700, 1900, 2000, 2100, 9996})
+        check(QDate(year - 1, 12, 1), QDate(year + 1, 3, 31), 1);
+    check(QDate(1, 1, 1), QDate(9999, 12, 31), 97);
 }
 
 TEST(DbfFormat, StoredTextIsDecodedByType)

@@ -109,6 +109,56 @@ TEST_F(TableTest, ExclusiveFptRewritesAMemoInPlaceWhenItFits)
     EXPECT_EQ(t.FieldGet(1).toString(), QString(1000, QLatin1Char('y')));
 }
 
+// In shared use as well: two handles rewrite the memos of their own records
+// (one holding the record locks, one leaving the locks to each write) three
+// times over; every new text fits the blocks of the old one, so the file does
+// not grow. A text that does not fit takes new blocks at the end.
+TEST_F(TableTest, SharedFptRewritesMemosInPlaceWhenTheyFit)
+{
+    constexpr int kRecords = 40;
+    const auto text = [](int rec, int round) {
+        // 1 to 3 blocks of 64 bytes at first; later rounds shorter or as long.
+        const int length = round == 0 ? 40 + 60 * (rec % 3) : 40 + 60 * (rec % 3) - (rec * round) % 37;
+        return QStringLiteral("%1/%2:").arg(rec).arg(round).leftJustified(length, QLatin1Char('a' + round));
+    };
+    ASSERT_TRUE(Table::Create("SH", {{"NR", 'N', 3, 0}, {"DATA", 'M', 10, 0}}, "DBFCDX"));
+    Table a, b;
+    ASSERT_TRUE(a.Open("SH", true, false, "DBFCDX"));
+    ASSERT_TRUE(b.Open("SH", true, false, "DBFCDX"));
+    for (int r = 1; r <= kRecords; ++r) {
+        Table &t = r % 2 ? a : b;
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut(1, r));
+        ASSERT_TRUE(t.FieldPut(2, text(r, 0)));
+        ASSERT_TRUE(t.Unlock());
+    }
+    const qint64 size = QFileInfo(path("SH.FPT")).size();
+    for (int round = 1; round <= 3; ++round) {
+        for (int r = 1; r <= kRecords; ++r) {
+            const bool locking = r % 2;
+            Table &t = locking ? a : b;
+            ASSERT_TRUE(t.GoTo(r));
+            if (locking)
+                ASSERT_TRUE(t.RLock());
+            ASSERT_TRUE(t.FieldPut(2, text(r, round)));
+            ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(path("SH.FPT")).size(), size) << round;
+    }
+    ASSERT_TRUE(a.Unlock());
+    ASSERT_TRUE(b.GoTo(2));
+    ASSERT_TRUE(b.FieldPut(2, text(2, 0) + QString(100, QLatin1Char('z'))));
+    ASSERT_TRUE(b.SaveRecord());
+    EXPECT_GT(QFileInfo(path("SH.FPT")).size(), size);
+    Table check;
+    ASSERT_TRUE(check.Open("SH", true, true, "DBFCDX"));
+    for (int r = 1; r <= kRecords; ++r) {
+        ASSERT_TRUE(check.GoTo(r));
+        EXPECT_EQ(check.FieldGet(2).toString(), r == 2 ? text(2, 0) + QString(100, QLatin1Char('z')) : text(r, 3))
+            << r;
+    }
+}
+
 TEST_F(TableTest, MemoFormatIsFoundFromHeaderAndFiles)
 {
     makePeople("FOX", {{"a", 1}}, "DBFCDX");

@@ -130,6 +130,38 @@ TEST_F(IndexTest, NtxOrdersSortSeekAndKeepEqualKeysInRecordOrder)
     EXPECT_FALSE(t.Seek(Value(5)));  // a number does not fit a text key
 }
 
+// A seek takes the record it finds as it is then. In shared use another
+// handle's change made after the seek shows once the record is read again
+// (as after every move), not at the first look at a field.
+TEST_F(IndexTest, ASharedSeekTakesTheRecordAsItIsWhenFound)
+{
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        SCOPED_TRACE(driver);
+        const QString name = QStringLiteral("SEEN_%1").arg(QLatin1String(driver + 3));
+        makeTable(name, kPeople, QLatin1String(driver));
+        Table t, other;
+        ASSERT_TRUE(t.Open(name, true, false, QLatin1String(driver)));
+        t.setDeletedHidden(false);  // a seek that need not look at the deletion flag
+        QString err;
+        ASSERT_TRUE(std::strcmp(driver, "DBFCDX") == 0 ? CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)
+                                                      : CreateIndex(t, name, "UPPER(NAME)", &err))
+            << err.toStdString();
+        ASSERT_TRUE(other.Open(name, true, false, QLatin1String(driver)));
+        ASSERT_TRUE(t.Seek(Value("MÜ")));
+        ASSERT_EQ(t.RecNo(), 3);
+        ASSERT_TRUE(other.GoTo(3));
+        ASSERT_TRUE(other.FieldPut("NR", 31));
+        ASSERT_TRUE(other.SaveRecord());
+        EXPECT_EQ(t.FieldGet("NR"), Value(30));
+        ASSERT_TRUE(t.Skip(0));
+        EXPECT_EQ(t.FieldGet("NR"), Value(31));
+        ASSERT_TRUE(other.FieldPut("NR", 32));
+        ASSERT_TRUE(other.SaveRecord());
+        ASSERT_TRUE(t.Seek(Value("MÜ")));
+        EXPECT_EQ(t.FieldGet("NR"), Value(32));
+    }
+}
+
 TEST_F(IndexTest, OpenOrdersFollowAppendsChangesDeletesAndRecalls)
 {
     makeTable("PEOPLE", kPeople);

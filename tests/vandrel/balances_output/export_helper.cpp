@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     platform::gui::ensureApplication();
     QString opened;
     vandrel::DesktopServices desktop;
-    desktop.open = [&opened](const QUrl &url) {
+    desktop.open = [&opened](const QUrl &url, const QString &) {
         opened = url.toLocalFile();
         return true;
     };

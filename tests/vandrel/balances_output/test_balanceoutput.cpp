@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder()));
         setProgramDirectory(home.path());
         DesktopServices desktop;
-        desktop.open = [this](const QUrl &url) {
+        desktop.open = [this](const QUrl &url, const QString &) {
             opened << url.toLocalFile();
             return true;
         };

@@ -96,7 +96,7 @@ protected:
         tmpBefore = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(tmp.path()));
         DesktopServices desktop;
-        desktop.open = [this](const QUrl &url) {
+        desktop.open = [this](const QUrl &url, const QString &) {
             opened << url.toLocalFile();
             return true;
         };

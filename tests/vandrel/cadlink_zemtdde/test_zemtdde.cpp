@@ -230,6 +230,39 @@ TEST_F(ZemtTest, PlandoraIniWritesSectionKeyAndValue)
     EXPECT_EQ(reread.GetString("System", "Profil"), "Standard");  // untouched
 }
 
+// On a full disk the setting is not stored: the add-on hears that it was
+// not done, and the box names the entry, the file and why.
+TEST_F(ZemtTest, APlandoraIniWriteThatFailsIsAnsweredAsNotDone)
+{
+    start();
+    const QString path = ini->FullPath();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    {
+        const dictionary_fixture::FileSizeLimit full(rlim_t(before.size()));
+        EXPECT_FALSE(server->EXECUTEREQUEST("PLANDORA_INI", "ACAD|Profil|Standard"));
+    }
+    ASSERT_EQ(messages.entries().size(), 1);
+    EXPECT_EQ(messages.entries()[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages.entries()[0].caption, "Plandora Vandrel Fehler");
+    const QString text = messages.entries()[0].text;
+    EXPECT_TRUE(text.startsWith("Der Eintrag Profil im Abschnitt ACAD kann nicht in " + path +
+                                " geschrieben werden!\r\n"))
+        << text.toStdString();
+    EXPECT_GT(text.section("\r\n", 1).size(), 0) << "no reason given";
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+
+    // With room again it is stored and answered as done.
+    messages.clear();
+    EXPECT_TRUE(server->EXECUTEREQUEST("PLANDORA_INI", "ACAD|Profil|Standard"));
+    EXPECT_TRUE(messages.entries().isEmpty());
+    EXPECT_EQ(outside::vexastd::IniFileSpec(path).GetString("ACAD", "Profil"), "Standard");
+}
+
 TEST_F(ZemtTest, MessagesShowTheirBoxes)
 {
     start();

@@ -4,6 +4,7 @@
 
 #include "hostinprocess.h"
 #include "recordcommandsfixture.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 
 #include "tools/cadhost/hostobjects.h"
 #include "tools/cadhost/hoststate.h"
@@ -137,6 +138,74 @@ TEST_F(RecordCommandsTest, ACopyWaitsThroughACancelledSaveQuestionForTheNextNew)
     window->PBNEU();
     EXPECT_EQ(storedText("16030"), QString());
     EXPECT_EQ(storedText("16030", "MODE"), QStringLiteral("MARKI"));
+}
+
+// "Neu..." and "Kopieren..." cut short right after the entry was appended
+// (a kill: only what is in the files counts), and "Neu..." that reuses a
+// deleted entry's record cut short at its first value: a reader finds no
+// blank entry, so the catalogue still begins with 01000.
+TEST_F(RecordCommandsTest, ANewEntryCutShortLeavesNoBlankEntry)
+{
+    ASSERT_TRUE(open());
+    // The first key and the number of entries a reader finds in the copy.
+    const auto found = [](const QString &copy) {
+        platform::xbase::Table t;
+        if (!t.Open(copy, true, true, QStringLiteral("DBFCDX")) || !t.SetOrder(QStringLiteral("CODE_NR")))
+            return std::string("<not opened>");
+        int entries = 0;
+        QString first;
+        for (t.GoTop(); !t.EoF(); t.Skip(1), ++entries)
+            if (entries == 0)
+                first = platform::AllTrim(t.FieldGet(QStringLiteral("CODE_NR")).toString());
+        return (first + " " + QString::number(entries)).toStdString();
+    };
+    const auto entries = [this] {
+        outside::vexaserv::MyServer s;
+        s.Init(tolvadb::GetCurrentProfile(), true, true, QStringLiteral("DBFCDX"));
+        long n = 0;
+        for (s.GoTop(); !s.EoF(); s.Skip(1))
+            ++n;
+        return n;
+    };
+    struct Case {
+        const char *what, *key, *from;  // from: the entry shown before
+    };
+    for (const Case &c :
+         {Case{"new", "16010", "05020"}, Case{"copy", "16020", "01110"}, Case{"reused", "16030", "05020"}}) {
+        SCOPED_TRACE(c.what);
+        const QString what = QString::fromLatin1(c.what);
+        if (what == u"reused") {
+            // A deleted entry leaves its record blank for the next one.
+            choose("05030");
+            messages.answer(MessageAnswer::Yes);
+            window->PBLOESCHEN();
+            ASSERT_EQ(storedText("05030"), QStringLiteral("<missing>"));
+            messages.clear();
+        }
+        const long count = entries();
+        const QString folder = tmp.path() + "/killed-" + what;
+        QString copy;
+        {
+            const appendsnapshot::AppendSnapshot appended(tolvadb::GetCurrentProfile(), folder);
+            const appendsnapshot::FirstPutSnapshot put(window->catalogue()->table(), folder + "-put");
+            choose(c.from);
+            typeKey(c.key);
+            if (what == u"copy")
+                window->PBCOPY();
+            else
+                window->PBNEU();
+            copy = what == u"reused" ? put.copy() : appended.copy();
+            EXPECT_EQ(appended.copy().isEmpty(), what == u"reused") << "reused or appended as it should be";
+        }
+        ASSERT_FALSE(copy.isEmpty()) << "nothing was appended or put";
+        EXPECT_EQ(found(copy), "01000 " + std::to_string(count));
+        // Not cut short, the entry is there whole.
+        EXPECT_EQ(currentKey(), QString(c.key));
+        EXPECT_EQ(storedCount(c.key), 1);
+        EXPECT_EQ(storedText(c.key, "MODE"), what == u"copy" ? storedText(c.from, "MODE") : QStringLiteral("MARKI"));
+        EXPECT_EQ(entries(), count + 1);
+    }
+    EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
 }
 
 TEST_F(RecordCommandsTest, DeleteAsksWithNoAsDefaultAndNeedsTheFileLock)

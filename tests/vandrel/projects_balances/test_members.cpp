@@ -462,10 +462,11 @@ TEST_F(MembersTest, DdeSystemItemsAndAWritingConversation)
         addOn("ALPHA", {"SYSTEM", "request", "s_pfad", "request", "Z_PFAD", "request", "NOSUCH"});
     ASSERT_EQ(system.exitCode, 0);
     EXPECT_EQ(system.lines, QStringList({data(), tmp.path() + "/alpha/CAD/", ""}));
-    // No table yet: items answer empty, GOTOP does nothing, WRITE shows its box.
+    // No table yet: items answer empty, GOTOP does nothing, WRITE shows its
+    // box and is refused.
     const Conversation empty =
         addOn("ALPHA", {"FLAECHEN", "request", "SATZ", "execute", "GOTOP", "request", "CODE_NR", "execute", "WRITE|1|2|3|4"});
-    ASSERT_EQ(empty.exitCode, 0);
+    ASSERT_EQ(empty.exitCode, 5);
     EXPECT_EQ(empty.lines, QStringList({"", ""}));
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, "Write");
@@ -495,7 +496,7 @@ TEST_F(MembersTest, DdeSystemItemsAndAWritingConversation)
 TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
 {
     const Conversation missing = addOn("ALPHA", {"FLAECHEN", "execute", "OPEN|Plan|fl"});
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 5);
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, "Achtung");
     EXPECT_EQ(messages.entries()[0].text, "Datei fl_Plan nicht gefunden!");
@@ -530,6 +531,27 @@ TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
 // through the automation members: one box naming file and field, the open
 // refused, nothing read past the table's field list. A bag whose tags name
 // a field the table lacks is built afresh and the table reads.
+// OPEN of a table that is not there and WRITE with no table open: after the
+// box the add-on hears that nothing was done, as for a damaged table; no
+// table comes of either.
+TEST_F(MembersTest, DdeOpenOfAMissingTableAndWriteWithoutATableAreRefusedAfterTheBox)
+{
+    const QStringList before = files();
+    struct Case {
+        const char *command, *box;
+    };
+    for (const Case &c : {Case{"OPEN|Fehlt|FL", "Achtung|Datei FL_Fehlt nicht gefunden!"},
+                          Case{"WRITE|01100|Wohnen|12.5|A1", "Write|Datenbank nicht geöffnet!"}}) {
+        SCOPED_TRACE(c.command);
+        messages.clear();
+        const Conversation o = addOn("ALPHA", {"FLAECHEN", "execute", c.command, "execute", "CLOSE"});
+        EXPECT_EQ(o.exitCode, 5);
+        EXPECT_EQ(boxes(), QStringList{QString::fromUtf8(c.box)});
+        EXPECT_FALSE(w->ddeServer()->table());
+        EXPECT_EQ(files(), before);
+    }
+}
+
 TEST_F(MembersTest, DamagedBalanceTablesAreNamedByTheDdeServiceAndTheMembers)
 {
     for (const damagedbalances::Case &c : damagedbalances::kCases) {

@@ -2,6 +2,7 @@
 // class name, its columns, properties and the listing of the drawings folder.
 
 #include "tests/vandrel/projects_drawings/drawingsfixture.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,29 @@ TEST_F(DrawingsPageTest, TheRegisterFollowsTheDrawingsOfTheFolder)
     const QStringList all = first + QStringList{"1001|plan.dwg|20260506|10:00:01", "1002|PLAN.DWG|20260504|09:00:00",
                                                 "1002|PLAN.DWG||09:00:00"};
     EXPECT_EQ(registerRows(), all);
+}
+
+// A rescan cut short right after it appended a drawing's row (a kill: only
+// what is in the file counts) leaves no blank row in the register.
+TEST_F(DrawingsPageTest, ARescanCutShortAfterAnAppendLeavesNoBlankRow)
+{
+    setDate(root + QStringLiteral("CAD/plan.dwg"), QDateTime(QDate(2026, 5, 4), QTime(8, 30, 0)));
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    QString copy;
+    {
+        const appendsnapshot::AppendSnapshot killed("ZEICHN", root + QStringLiteral("killed"));
+        page->rescan();
+        copy = killed.copy();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "no row was appended";
+    platform::xbase::Table t;
+    ASSERT_TRUE(t.Open(copy, true, true));
+    EXPECT_EQ(t.RecCount(), 0);
+    // Not cut short, each drawing of the folder has its two rows.
+    EXPECT_EQ(registerRows().filter(QStringLiteral("1001|plan.dwg|")),
+              (QStringList{"1001|plan.dwg|20260504|08:30:00", "1001|plan.dwg||08:30:00"}));
+    EXPECT_EQ(registerRows().size(), 4);
 }
 
 TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)

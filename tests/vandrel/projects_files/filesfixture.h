@@ -77,7 +77,7 @@ protected:
 
         saved = vandrel::services().desktop;
         vandrel::DesktopServices recording;
-        recording.open = [this](const QUrl &url) {
+        recording.open = [this](const QUrl &url, const QString &) {
             opened << url;
             return true;
         };

@@ -117,6 +117,31 @@ TEST_F(Registers, ProjectRegisterCheckFailsWhereTheTableCannotBeCreated)
     EXPECT_FALSE(CHKPROJEKTDB());
 }
 
+// A register that cannot be used says why, in the engine's words.
+TEST_F(Registers, ProjectRegisterCheckTellsWhyTheRegisterCannotBeUsed)
+{
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProject("Altstadt", 1000);
+    QString reason = QStringLiteral("unchanged");
+    ASSERT_TRUE(CHKPROJEKTDB(&reason));
+    EXPECT_EQ(reason, QStringLiteral("unchanged"));
+    {
+        QFile dbf(path("PROJEKTE.DBF"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dbf.seek(4));
+        const char count[4] = {6, 0, 0, 0};  // more records than the file holds
+        ASSERT_EQ(dbf.write(count, 4), 4);
+    }
+    EXPECT_FALSE(CHKPROJEKTDB(&reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("Satzanzahl 6 im Kopf reicht über das Dateiende.")))
+        << reason.toStdString();
+
+    platform::xbase::setProgramDirectory(path("missing-folder"));
+    reason.clear();
+    EXPECT_FALSE(CHKPROJEKTDB(&reason));
+    EXPECT_FALSE(reason.isEmpty());
+}
+
 TEST_F(Registers, LongProjectNameRoundTripsThroughPM_DB)
 {
     ASSERT_TRUE(CHKPROJEKTDB());

@@ -4,12 +4,20 @@
 #include "tests/vandrel/projects_window/projectfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 
+#include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
+#include "platform/core/clock.h"
+#include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
 #include "vandrel/projects/wdtaprojektneu.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -37,9 +45,9 @@ protected:
         return wizard_;
     }
     // Types text into the entry as the user does.
-    void type(const QString &text)
+    void type(const QString &text, WDTAPROJEKTNEU *into = nullptr)
     {
-        wizard()->ui.SLE_NEU->setText(text);
+        (into ? into : wizard())->ui.SLE_NEU->setText(text);
     }
     QString state()
     {
@@ -63,15 +71,42 @@ protected:
     }
     // Walks from page 1 to page 8 accepting every proposal, the drawings
     // folder being drawings.
-    void walk(const QString &name, const QString &drawings)
+    void walk(const QString &name, const QString &drawings, WDTAPROJEKTNEU *w = nullptr)
     {
-        type(name);
-        wizard()->PB_WEITER();
-        ASSERT_EQ(wizard()->page(), 2);
-        type(drawings);
+        if (!w)
+            w = wizard();
+        type(name, w);
+        w->PB_WEITER();
+        ASSERT_EQ(w->page(), 2);
+        type(drawings, w);
         for (int page = 2; page <= 7; ++page)
-            wizard()->PB_WEITER();
-        ASSERT_EQ(wizard()->page(), 8);
+            w->PB_WEITER();
+        ASSERT_EQ(w->page(), 8);
+    }
+    // Another wizard, opened as the menu command opens one.
+    WDTAPROJEKTNEU *anotherWizard()
+    {
+        wizard();
+        shell()->DATEIPROJEKTNEU();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = dynamic_cast<WDTAPROJEKTNEU *>(w); found && found != wizard_ && !found->isDestroyed())
+                return found;
+        return nullptr;
+    }
+    // The name and number in the PROJEKT.INI of a drawings folder.
+    static QString iniOf(const QString &drawings)
+    {
+        const outside::vexastd::IniFileSpec ini(drawings + "/PROJEKT.INI");
+        return ini.GetString("ALLGEMEIN", "Name") + " " + ini.GetString("ALLGEMEIN", "Nummer");
+    }
+    // The number of the registered project of that name; 0 when none.
+    static long numberOf(const QString &name)
+    {
+        outside::vexaserv::MyServer s;
+        if (!s.Init("PROJEKTE") || !s.SetIndex("PROJEKTE"))
+            return 0;
+        return vandrel::findProjectRecord(s, platform::upperCp1252(name)) ? long(s.FieldGet(Symbol("P_NR")).toInteger())
+                                                                          : 0;
     }
 
     QPointer<WDTAPROJEKTNEU> wizard_;
@@ -279,6 +314,107 @@ TEST_F(WizardTest, CancelAndEscapeTouchNothing)
         EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd"}));
         EXPECT_FALSE(shell()->PROJEKTCHANGED());
     }
+}
+
+// A clock whose first wait lets something else happen first: another
+// wizard finishing while this one waits for a lock.
+class InterleavingClock final : public platform::Clock {
+public:
+    explicit InterleavingClock(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+    Duration now() const override { return clock_.now(); }
+    void sleepFor(Duration d) override
+    {
+        clock_.sleepFor(d);
+        if (auto meanwhile = std::exchange(meanwhile_, nullptr))
+            meanwhile();
+    }
+
+private:
+    platform::FakeClock clock_;
+    std::function<void()> meanwhile_;
+};
+
+// Two wizards finish one name on one home, the second while the first is
+// between its look at the register and its append (the first waits for a
+// lock there): the name is registered once, the first wizard shows the box
+// and stays on its page, and the PROJEKT.INI stays the registered project's.
+TEST_F(WizardTest, TwoWizardsFinishingOneNameRegisterItOnce)
+{
+    const QString drawings = tmp.path() + "/Gamma/CAD";
+    walk("Gamma", drawings);
+    QPointer<WDTAPROJEKTNEU> second = anotherWizard();
+    ASSERT_TRUE(second);
+    walk("Gamma", drawings, second);
+
+    // Another handle holds the register and the counter table, so the first
+    // wizard waits, wherever it takes either.
+    outside::vexaserv::MyServer projects;
+    outside::vexaserv::dbAutoInc counter;
+    ASSERT_TRUE(projects.Init("PROJEKTE") && projects.FLock());
+    ASSERT_TRUE(counter.Init() && counter.FLock());
+    bool secondFinished = false;
+    InterleavingClock clock([&] {
+        projects.Unlock();
+        counter.Unlock();
+        second->PB_FERTIG();
+        secondFinished = numberOf("Gamma") != 0;
+    });
+    // While the box waits for the user, others may write the register.
+    messages.setAnswerDelay(std::chrono::milliseconds(100));
+    std::optional<bool> freeDuringTheBox;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!freeDuringTheBox && !messages.entries().isEmpty()) {
+            freeDuringTheBox = projects.FLock();
+            projects.Unlock();
+        }
+    });
+    look.start(5);
+    {
+        platform::ScopedClock useClock(clock);
+        wizard()->PB_FERTIG();
+    }
+    ASSERT_TRUE(secondFinished) << "the first wizard did not wait";
+    EXPECT_EQ(freeDuringTheBox, std::optional<bool>(true));
+
+    EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd", "Gamma"}));
+    EXPECT_EQ(boxes(), QStringList{"Neues Projekt|Das Projekt >Gamma< existiert bereits! Wählen Sie im Menü "
+                                   "'Projekt öffnen' oder geben Sie einen anderen Projektnamen ein!"});
+    ASSERT_TRUE(wizard_);
+    EXPECT_EQ(wizard()->page(), 8);
+    EXPECT_EQ(iniOf(drawings), "Gamma " + QString::number(numberOf("Gamma")));
+}
+
+// A drawings folder that holds the PROJEKT.INI of a registered project is
+// not written over: the wizard says whose it is and stays on its page. One
+// that names no registered project is taken.
+TEST_F(WizardTest, APROJEKTINIOfAnotherProjectIsNotWrittenOver)
+{
+    const QString drawings = tmp.path() + "/Gamma/CAD";
+    walk("Gamma", drawings);
+    wizard()->PB_FERTIG();
+    ASSERT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    const long gamma = numberOf("Gamma");
+    ASSERT_NE(gamma, 0);
+    const QString gammaIni = iniOf(drawings);
+    settle();
+
+    walk("Delta", drawings);
+    wizard()->PB_FERTIG();
+    EXPECT_EQ(boxes(), QStringList{"Neues Projekt|Im Verzeichnis " + drawings +
+                                   "/ liegt die PROJEKT.INI des Projekts >Gamma<.\r\nBitte wählen Sie für die "
+                                   "Zeichnungen ein anderes Verzeichnis!\r\nDas Projekt wurde nicht angelegt."});
+    EXPECT_EQ(wizard()->page(), 8);
+    EXPECT_EQ(iniOf(drawings), gammaIni);
+    EXPECT_EQ(numberOf("Delta"), 0);
+
+    // The INI of a project no longer registered is the new project's.
+    messages.clear();
+    outside::vexastd::IniFileSpec(drawings + "/PROJEKT.INI").WriteInt("ALLGEMEIN", "Nummer", 999);
+    wizard()->PB_FERTIG();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(iniOf(drawings), "Delta " + QString::number(numberOf("Delta")));
+    EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd", "Gamma", "Delta"}));
 }
 
 // The wizard killed right after it appended the project's record leaves no

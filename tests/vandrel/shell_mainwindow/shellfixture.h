@@ -47,7 +47,7 @@ protected:
         vandrel::setProgramDirectory(home);
         vandrel::RESTOREWORKPATH();
         vandrel::DesktopServices desktop;
-        desktop.open = [this](const QUrl &url) {
+        desktop.open = [this](const QUrl &url, const QString &) {
             opened << url.toLocalFile();
             return true;
         };

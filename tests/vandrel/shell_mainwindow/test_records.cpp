@@ -5,6 +5,7 @@
 
 #include "platform/xbase/table.h"
 #include "shellfixture.h"
+#include "tests/vandrel/support/appendsnapshot.h"
 #include "vandrel/base/stddatawindow.h"
 
 #include <QAbstractItemModel>
@@ -162,5 +163,27 @@ TEST_F(ShellTest, DeleteAsksAndCopyStandsOnTheCopy)
     server->GoTo(1);
     w->DS_DELETE();
     EXPECT_TRUE(server->Deleted() || server->RecNo() != 1);
+    w->EndWindow();
+}
+
+// A copy cut short right after its record was appended (a kill: only what is
+// in the file counts) leaves no blank record.
+TEST_F(ShellTest, ACopyCutShortAfterItsAppendLeavesNoBlankRecord)
+{
+    const QString path = home + "DATEN.DBF";
+    makeTable(path, {"Alt1", "Alt2"});
+    STDDATAWINDOW *w = shell()->NEWDATAWINDOW(path, false);
+    w->ownServer()->GoTo(2);
+    QString copy;
+    {
+        const appendsnapshot::AppendSnapshot killed("DATEN", home + "killed");
+        w->DS_COPY();
+        copy = killed.copy();
+    }
+    ASSERT_FALSE(copy.isEmpty()) << "the copy was not appended";
+    Table t;
+    ASSERT_TRUE(t.Open(copy, true, true));
+    EXPECT_EQ(t.RecCount(), 2);
+    EXPECT_EQ(nameOnDisk(path, 3), "Alt2");
     w->EndWindow();
 }

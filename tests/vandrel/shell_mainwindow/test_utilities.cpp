@@ -148,6 +148,8 @@ TEST_F(ShellTest, LawTextCommandsReportMissingFiles)
     EXPECT_EQ(opened.last(), tmp.path() + "/Plan/HLP/DDE.HLP");
 }
 
+// The desktop opener reports a file that no viewer opens (its test is in
+// shell_startup); each way to a help file gives it the caption to say so.
 TEST_F(ShellTest, AViewerThatFailsIsReportedWithTheFile)
 {
     const QString sys = tmp.path() + "/Plan/SYS/";
@@ -155,26 +157,22 @@ TEST_F(ShellTest, AViewerThatFailsIsReportedWithTheFile)
     writeFile(sys + "BauGB.HLP");
     writeFile(hlp + "DDE.HLP");
     vandrel::DesktopServices failing;
-    failing.open = [this](const QUrl &url) {
-        opened << url.toLocalFile();
+    failing.open = [this](const QUrl &url, const QString &caption) {
+        opened << caption + "|" + url.toLocalFile();
         return false;
     };
     vandrel::services().desktop = failing;
-    const QString why = "\r\nnicht öffnen. Bitte prüfen Sie, ob ein Programm zum Anzeigen von Hilfedateien (*.HLP) "
-                        "eingerichtet ist.";
     // The menu command, the function the DDE server and automation use, and the DDE help.
     shell()->GESETZEBAUGB();
     EXPECT_FALSE(SHOWGESETZE("baugb"));
     shell()->ZEMTDDEHLP();
-    EXPECT_EQ(opened, (QStringList{sys + "BauGB.HLP", sys + "BauGB.HLP", hlp + "DDE.HLP"}));
-    EXPECT_EQ(boxes(), (QStringList{"Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
-                                    "Gesetzestexte|Ich konnte die Datei\r\n" + sys + "BauGB.HLP" + why,
-                                    "Hilfe|Ich konnte die Datei\r\n" + hlp + "DDE.HLP" + why}));
-    for (const auto &e : messages.entries())
-        EXPECT_EQ(e.kind, platform::MessageKind::Warning);
-    // A refused name opens nothing and reports no viewer.
-    messages.clear();
+    EXPECT_EQ(opened, (QStringList{"Gesetzestexte|" + sys + "BauGB.HLP", "Gesetzestexte|" + sys + "BauGB.HLP",
+                                   "Hilfe|" + hlp + "DDE.HLP"}));
+    EXPECT_TRUE(messages.entries().isEmpty()) << "the opener has said it";
+    // A refused name opens nothing.
+    opened.clear();
     EXPECT_FALSE(SHOWGESETZE("../BauGB.HLP"));
+    EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(messages.entries().isEmpty());
 }
 

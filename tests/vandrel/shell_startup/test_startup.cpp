@@ -216,7 +216,7 @@ TEST_F(StartTest, WithoutRecentProjectsNoSeparatorAndNoRevisionItem)
 
 TEST_F(StartTest, FailedProjectRegisterEndsTheStartAndReleasesEverything)
 {
-    services().start.projectRegisterCheck = [] { return false; };
+    services().start.projectRegisterCheck = [](QString *) { return false; };
     auto app = makeApp();
     EXPECT_FALSE(app->StartUp());
     EXPECT_EQ(app->exitCode(), 1);
@@ -227,6 +227,29 @@ TEST_F(StartTest, FailedProjectRegisterEndsTheStartAndReleasesEverything)
     EXPECT_TRUE(vexaclas::GetGlobal(Symbol("DBZAEHLER")).isNil());
     EXPECT_FALSE(app->APPLICATIONWINDOW()->widget()->isVisible());
     app->QUIT();  // the COM component shuts down once, whatever calls it
+}
+
+// A damaged register ends the start with a box that names the damage on a
+// line of its own.
+TEST_F(StartTest, ADamagedProjectRegisterIsNamedWithTheEnginesReason)
+{
+    QFile dbf(home + "PROJEKTE.DBF");
+    ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(dbf.seek(4));
+    const char count[4] = {6, 0, 0, 0};  // more records than the file holds
+    ASSERT_EQ(dbf.write(count, 4), 4);
+    dbf.close();
+    auto app = makeApp();
+    EXPECT_FALSE(app->StartUp());
+    const QStringList warnings = boxes(MessageKind::Warning).filter("PROJEKTE.DBF");
+    ASSERT_EQ(warnings.size(), 1);
+    const QStringList lines = warnings[0].split("\r\n");
+    ASSERT_EQ(lines.size(), 3) << warnings[0].toStdString();
+    EXPECT_EQ(lines[0], "Plandora Vandrel|Das Projektverzeichnis PROJEKTE.DBF konnte nicht angelegt oder geöffnet "
+                        "werden.");
+    EXPECT_TRUE(lines[1].contains("Satzanzahl 6 im Kopf reicht über das Dateiende.")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "Das Programm wird beendet.");
+    app->QUIT();
 }
 
 TEST_F(StartTest, ReorgFileIsParsedAndExecuted)

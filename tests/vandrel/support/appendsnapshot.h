@@ -15,6 +15,19 @@
 
 namespace appendsnapshot {
 
+// Copies the files of table (its DBF and every file of the same base name)
+// into folder; answers the copy of the DBF.
+inline QString copyTableFiles(const platform::xbase::Table &table, const QString &folder)
+{
+    const QFileInfo dbf(table.FileSpec());
+    const QString base = dbf.completeBaseName().toUpper();
+    QDir().mkpath(folder);
+    for (const QFileInfo &f : dbf.dir().entryInfoList(QDir::Files))
+        if (f.completeBaseName().toUpper() == base)
+            QFile::copy(f.filePath(), folder + "/" + f.fileName());
+    return folder + "/" + dbf.fileName();
+}
+
 class AppendSnapshot {
 public:
     // Catches the first Append to the table of that base name (any case)
@@ -24,7 +37,6 @@ public:
         state().base = baseName.toUpper();
         state().folder = folder;
         state().copy.clear();
-        QDir().mkpath(folder);
         platform::xbase::setAppendHook(&take);
     }
     ~AppendSnapshot() { platform::xbase::setAppendHook(nullptr); }
@@ -46,14 +58,39 @@ private:
     static void take(const platform::xbase::Table &table)
     {
         State &s = state();
-        const QFileInfo dbf(table.FileSpec());
-        if (!s.copy.isEmpty() || dbf.completeBaseName().toUpper() != s.base)
+        if (!s.copy.isEmpty() || QFileInfo(table.FileSpec()).completeBaseName().toUpper() != s.base)
             return;
-        for (const QFileInfo &f : dbf.dir().entryInfoList(QDir::Files))
-            if (f.completeBaseName().toUpper() == s.base)
-                QFile::copy(f.filePath(), s.folder + "/" + f.fileName());
-        s.copy = s.folder + "/" + dbf.fileName();
+        s.copy = copyTableFiles(table, s.folder);
     }
+};
+
+// The files of a table as a writer killed at the first value it puts into a
+// record leaves them: copied when the table tells its clients of that put.
+// It catches a writer that makes a record current without an Append (one
+// that reuses a deleted record).
+class FirstPutSnapshot final : public platform::xbase::TableClient {
+public:
+    FirstPutSnapshot(platform::xbase::Table &table, const QString &folder) : table_(table), folder_(folder)
+    {
+        table_.bindClient(this);
+    }
+    ~FirstPutSnapshot() override { table_.unbindClient(this); }
+    FirstPutSnapshot(const FirstPutSnapshot &) = delete;
+    FirstPutSnapshot &operator=(const FirstPutSnapshot &) = delete;
+
+    // The copy of the table's DBF; empty when nothing was put.
+    QString copy() const { return copy_; }
+
+    platform::Value Notify(int code, const platform::Value &) override
+    {
+        if (code == platform::xbase::kNotifyFieldChange && copy_.isEmpty())
+            copy_ = copyTableFiles(table_, folder_);
+        return {};
+    }
+
+private:
+    platform::xbase::Table &table_;
+    QString folder_, copy_;
 };
 
 }  // namespace appendsnapshot

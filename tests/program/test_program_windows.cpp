@@ -1,0 +1,220 @@
+// Where the inner windows of the main window open, seen as a user sees them
+// in a main window of 1200 x 900 with a project window open: each window
+// that has no position of its own comes up inside the MDI area, its buttons
+// included, and one that came up over a maximised window is restored, once
+// that has closed, to the size its layout needs. One program start for the
+// group.
+
+#include "tests/program/programsession.h"
+#include "tests/program/projectsetup.h"
+#include "tests/program/visibleinput.h"
+
+#include <QRect>
+#include <gtest/gtest.h>
+
+using namespace programtest;
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("Plandora Vandrel Manager");
+const QString kProject = QStringLiteral("Feldmark");
+const QString kCatalogue = QStringLiteral("Objektverwaltung [Standard]");
+const QString kProfiles = QStringLiteral("Objektprofile");
+const QString kSchemas = QStringLiteral("Flächenbilanzen verwalten");
+
+QString rect(const QRect &r)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+class ProgramWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new ProgramSession;
+        if (!session->prepare())
+            return;
+        EXPECT_TRUE(addProject(session->home(), kProject, 900, session->userHome() + u'/' + kProject));
+        if (!session->startProgram())
+            return;
+        resizeWindow(*session, kMainWindow, QSize(1200, 900));
+    }
+    static void TearDownTestSuite()
+    {
+        session->finish();
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
+
+    // The main window; its title names a maximised inner window too.
+    static Accessible mainWindow()
+    {
+        for (const Accessible &top : session->children(session->root()))
+            if (session->info(top).name.startsWith(kMainWindow))
+                return top;
+        return {};
+    }
+
+    // The main window's MDI area.
+    static Accessible area()
+    {
+        for (const Accessible &child : session->children(mainWindow()))
+            if (session->info(child).role == QLatin1String("layered pane"))
+                return child;
+        return {};
+    }
+
+    // An inner window by title once it is shown (has extents), shown whole
+    // or not.
+    static Accessible innerWindow(const QString &title)
+    {
+        Accessible found;
+        waitFor([&] {
+            for (const Accessible &child : session->children(area()))
+                if (const AccessibleInfo i = session->info(child); i.name == title && !i.extents.isEmpty())
+                    found = child;
+            return bool(found);
+        });
+        if (!found)
+            ADD_FAILURE() << "no inner window \"" << title.toStdString() << "\"";
+        return found;
+    }
+
+    // Where the window lies in the area, for a failure's message.
+    static std::string where(const Accessible &window)
+    {
+        return (session->info(window).name + QStringLiteral(": ") + rect(session->info(window).extents) +
+                QStringLiteral(" in the area's ") + rect(session->info(area()).extents))
+            .toStdString();
+    }
+
+    static bool inSight(const Accessible &window)
+    {
+        return session->info(area()).extents.contains(session->info(window).extents);
+    }
+
+    // The window's push buttons that its frame does not show whole.
+    static QStringList cutOff(const Accessible &window)
+    {
+        const QRect frame = session->info(window).extents;
+        QStringList out;
+        for (const Accessible &button : session->findAll(window, QStringLiteral("push button")))
+            if (const AccessibleInfo i = session->info(button); !frame.contains(i.extents))
+                out << i.name + u' ' + rect(i.extents);
+        return out;
+    }
+
+    static Accessible openFromMenu(const QStringList &keys, const QString &title)
+    {
+        session->focusWindow(session->info(mainWindow()).name);
+        for (const QString &k : keys)
+            session->key(k);
+        return innerWindow(title);
+    }
+
+    // Brought to the front with a click on its title bar, right of its icon,
+    // then closed with one of its buttons.
+    static void closeWith(const Accessible &window, const QString &button)
+    {
+        const QRect frame = session->info(window).extents;
+        session->clickAt(QPoint(frame.left() + 60, frame.top() + 10));
+        session->click(session->waitForObject(window, QStringLiteral("push button"), button));
+        EXPECT_TRUE(waitFor([&] { return !session->info(window).visible; }))
+            << "\"" << button.toStdString() << "\" closes " << session->info(window).name.toStdString();
+    }
+
+    static ProgramSession *session;
+};
+
+ProgramSession *ProgramWindows::session = nullptr;
+
+TEST_F(ProgramWindows, WindowsWithoutAPositionOfTheirOwnOpenInsideTheArea)
+{
+    const Accessible project = openFromExplorer(*session, kProject);
+    ASSERT_TRUE(project);
+    EXPECT_TRUE(inSight(innerWindow(kProject))) << where(innerWindow(kProject));
+
+    // Each opens while the ones before are still open.
+    const struct {
+        QStringList keys;
+        QString title;
+        QString close;
+    } cases[] = {
+        {{"alt+o", "a"}, kCatalogue, "Beenden"},
+        {{"alt+o", "o"}, kProfiles, "Beenden"},
+        {{"alt+e", "f"}, kSchemas, "Ok"},
+    };
+    QList<Accessible> opened;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const Accessible window = openFromMenu(c.keys, c.title);
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(inSight(window)) << where(window);
+        EXPECT_EQ(cutOff(window), QStringList());
+        opened << window;
+    }
+
+    // The project window closed (Datei > Projekt schließen) and opened again.
+    const auto closeProject = [](const Accessible &window) {
+        session->focusWindow(session->info(mainWindow()).name);
+        session->key(QStringLiteral("ctrl+F4"));
+        return waitFor([&] { return !session->info(window).visible; });
+    };
+    ASSERT_TRUE(closeProject(project)) << "the project window closes";
+    ASSERT_TRUE(openFromExplorer(*session, kProject));
+    const Accessible again = innerWindow(kProject);
+    EXPECT_TRUE(inSight(again)) << where(again);
+
+    // The area left to the next test; the window on top first.
+    EXPECT_TRUE(closeProject(again));
+    for (qsizetype i = opened.size() - 1; i >= 0; --i)
+        closeWith(opened[i], cases[i].close);
+}
+
+// A window that comes up while a maximised one is active opens maximised
+// (as on the classic MDI platform); once that one has closed and it is
+// restored, it has its layout's size and lies inside the area.
+TEST_F(ProgramWindows, WindowOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
+{
+    const Accessible catalogue = openFromMenu({"alt+o", "a"}, kCatalogue);
+    ASSERT_TRUE(catalogue);
+    // A double click on its title bar, right of its icon, maximises it.
+    const QRect frame = session->info(catalogue).extents;
+    xdotool({QStringLiteral("mousemove"), QString::number(frame.left() + 60), QString::number(frame.top() + 10),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("1")});
+    const QRect whole = session->info(area()).extents;
+    ASSERT_TRUE(waitFor([&] { return session->info(catalogue).extents == whole; }))
+        << "the catalogue window is not maximised: " << where(catalogue);
+
+    const Accessible profiles = openFromMenu({"alt+o", "o"}, kProfiles);
+    ASSERT_TRUE(profiles);
+    ASSERT_TRUE(waitFor([&] { return session->info(profiles).extents == whole; })) << where(profiles);
+
+    // The catalogue window, brought up from the window menu, closes.
+    session->focusWindow(session->info(mainWindow()).name);
+    session->key(QStringLiteral("alt+f"));
+    Accessible entry;
+    ASSERT_TRUE(waitFor([&] {
+        for (const Accessible &item : session->findAll(session->root(), QStringLiteral("menu item")))
+            if (session->info(item).name.endsWith(kCatalogue))
+                entry = item;
+        return bool(entry);
+    })) << "the window menu does not list the catalogue window";
+    session->click(entry);
+    ASSERT_TRUE(waitFor([&] { return session->info(catalogue).extents == whole; })) << where(catalogue);
+    closeWith(catalogue, QStringLiteral("Beenden"));
+
+    // Restored from its system menu, at the menu bar's left end: the menu
+    // takes the key that follows the click ("&Wiederherstellen").
+    const QRect bar = session->info(session->find(mainWindow(), QStringLiteral("menu bar"), QString())).extents;
+    session->clickAt(QPoint(bar.left() + 10, bar.center().y()));
+    session->key(QStringLiteral("w"));
+    ASSERT_TRUE(waitFor([&] { return session->info(profiles).extents != whole; })) << where(profiles);
+    EXPECT_TRUE(inSight(profiles)) << where(profiles);
+    EXPECT_EQ(cutOff(profiles), QStringList()) << where(profiles);
+    closeWith(profiles, QStringLiteral("Beenden"));
+}
+
+}  // namespace
