@@ -12,6 +12,33 @@ set(VANDREL_SANITIZER_ENV
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
+# Every test runs with a home and XDG folders of its own under the build tree:
+# what a test stores for "the user" (the file dialogs' history, the registry
+# store, settings) never reaches the user's own files, nor another test. The
+# fixture test "test_homes" empties them at the start of each run; the runtime
+# folder (sockets only) is shared.
+set(VANDREL_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+
+# The environment that gives test name its own folders.
+function(vandrel_test_home_environment name out)
+  set(home ${VANDREL_TEST_HOMES}/${name})
+  set(${out} "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${home}/.local/share"
+             "XDG_STATE_HOME=${home}/.local/state" "XDG_CACHE_HOME=${home}/.cache"
+             "XDG_RUNTIME_DIR=${VANDREL_TEST_HOMES}/run" PARENT_SCOPE)
+endfunction()
+
+add_test(NAME test_homes
+         COMMAND sh -c "rm -rf \"$0\" && mkdir -p \"$0\" && mkdir -m 700 \"$0/run\"" ${VANDREL_TEST_HOMES})
+vandrel_test_home_environment(test_homes env)
+set_tests_properties(test_homes PROPERTIES FIXTURES_SETUP test_homes ENVIRONMENT "${env}")
+
+# For tests added with add_test: their own folders as above.
+function(vandrel_isolate_test name)
+  vandrel_test_home_environment(${name} env)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${env})
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED test_homes)
+endfunction()
+
 function(vandrel_add_test name)
   cmake_parse_arguments(T "BUS;GUI" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
@@ -31,7 +58,8 @@ function(vandrel_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
-  set(env "LC_ALL=C.UTF-8")
+  vandrel_test_home_environment(${name} env)
+  list(APPEND env "LC_ALL=C.UTF-8")
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -41,5 +69,5 @@ function(vandrel_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED test_homes)
 endfunction()

@@ -103,6 +103,9 @@ public:
 
     // The command-line clients (bin/) on the session's bus.
     Outcome run(const QString &tool, const QStringList &arguments);
+    // The environment of the program and the clients: the session's display,
+    // bus, registry, homes and temporary folder.
+    QProcessEnvironment environment() const;
     // A value of the registry store as text (REG_SZ as is, REG_DWORD as its
     // number); null when the key or value is missing.
     static QString registryValue(platform::registry::HKEY root, const QString &key, const QString &name);
@@ -150,7 +153,6 @@ private:
     QString nameOf(const Accessible &object) const;
     bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
                      const QString &what);
-    QProcessEnvironment environment() const;
     bool xdotool(const QStringList &arguments);
     QString programService() const;
     QDBusConnection a11y() const;

@@ -12,7 +12,9 @@
 
 namespace vandrel {
 
-Q_LOGGING_CATEGORY(representationLog, "vandrel.representation")
+// Off unless asked for (QT_LOGGING_RULES="vandrel.representation.debug=true"),
+// like the command trace: the pages write a line when they are made.
+Q_LOGGING_CATEGORY(representationLog, "vandrel.representation", QtInfoMsg)
 
 void registerRepresentation(Services &services)
 {

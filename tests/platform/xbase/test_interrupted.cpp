@@ -117,8 +117,9 @@ TEST_F(InterruptedAppend, ADeferredAppendReachesTheFileWholeAtItsFirstWrite)
         t.setDeferredAppend(true);
         ASSERT_TRUE(open(t, w, w.shared)) << what;
         Table reader;
-        if (w.shared)
+        if (w.shared) {
             ASSERT_TRUE(open(reader, w, true, true)) << what;
+        }
 
         // Pending: numbered behind the last record, not in the file.
         ASSERT_TRUE(t.Append()) << what;
@@ -128,8 +129,9 @@ TEST_F(InterruptedAppend, ADeferredAppendReachesTheFileWholeAtItsFirstWrite)
         ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("c")));
         ASSERT_TRUE(t.FieldPut("INFO", QStringLiteral("memo of c")));
         EXPECT_EQ(t.RecCount(), 2) << what;
-        if (w.shared)
+        if (w.shared) {
             EXPECT_EQ(reader.RecCount(), 2) << what;
+        }
 
         // The save appends it with its fields, memo and keys.
         ASSERT_TRUE(t.SaveRecord()) << what << ": " << t.lastError().toStdString();

@@ -138,8 +138,9 @@ TEST_F(TableTest, SharedFptRewritesMemosInPlaceWhenTheyFit)
             const bool locking = r % 2;
             Table &t = locking ? a : b;
             ASSERT_TRUE(t.GoTo(r));
-            if (locking)
+            if (locking) {
                 ASSERT_TRUE(t.RLock());
+            }
             ASSERT_TRUE(t.FieldPut(2, text(r, round)));
             ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
         }

@@ -451,9 +451,10 @@ TEST_F(CatalogueServers, AnUnusableCatalogueIsNamedInOneBox)
         EXPECT_EQ(edit.Init(), d.opensReadOnly);
         ASSERT_EQ(messages.entries().size(), 1);
         EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
-        if (!d.opensReadOnly)
+        if (!d.opensReadOnly) {
             EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!"))
                 << messages.entries()[0].text.toStdString();
+        }
         EXPECT_TRUE(messages.entries()[0].text.contains(d.file)) << messages.entries()[0].text.toStdString();
     }
 }

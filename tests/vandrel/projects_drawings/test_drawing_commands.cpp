@@ -70,8 +70,9 @@ TEST_F(CommandsTest, OpeningSendsTheCommandsOfEachKindOfFileInBothReleases)
             } else {
                 EXPECT_EQ(made, -1) << journal.join('\n').toStdString();
             }
-            if (c.name == std::string("plan.dwg"))
+            if (c.name == std::string("plan.dwg")) {
                 EXPECT_EQ(control->get("ActiveDocumentName"), Value(cad + "plan.dwg"));
+            }
         }
         EXPECT_TRUE(messages.entries().isEmpty());
         open("Alpha")->EndWindow();

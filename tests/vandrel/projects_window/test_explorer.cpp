@@ -20,6 +20,7 @@
 #include "vexaclas/core/registry.h"
 
 #include <QDir>
+#include <utility>
 
 namespace {
 
@@ -30,10 +31,14 @@ using platform::gui::Window;
 using vandrel::PROJEKTEXPLORER;
 
 struct Entry {
+    Entry(QString name, QString folder, bool made = true, QString creator = {})
+        : name(std::move(name)), folder(std::move(folder)), made(made), creator(std::move(creator))
+    {
+    }
     QString name;
-    QString folder;    // relative to the temporary directory; its CAD/ etc. are made when made is set
-    bool made = true;  // the drawings folder exists
-    QString creator;   // ERZEUGER; empty: this workstation
+    QString folder;   // relative to the temporary directory; its CAD/ etc. are made when made is set
+    bool made;        // the drawings folder exists
+    QString creator;  // ERZEUGER; empty: this workstation
 };
 
 class ExplorerTest : public projecttest::ProjectWindowTest {

@@ -2,7 +2,8 @@
 // the default installation's catalogue: the window creates them in place of
 // its stand-ins, shows entries on them without changing anything, a code
 // picked on the area page opens the offset polyline page's half at the next
-// recheck, and the line page's clicks mark the entry changed.
+// recheck, and the line page's clicks mark the entry changed; the pages
+// write no debug output unless a logging rule asks for it.
 
 #include "tests/platform/gui/guitest.h"
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
@@ -17,6 +18,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace objverwtest;
 using platform::MessageAnswer;
@@ -174,4 +176,25 @@ TEST_F(PagesInWindow, EdgeSignaturePagesFollowTheAreaCodesAndShowEntriesUnchange
     EXPECT_EQ(tabs->TabImage(Symbol("RSPOLY")), 1);
     EXPECT_EQ(tabs->TabImage(Symbol("RS")), 2);
     messages.answer(MessageAnswer::No);
+}
+
+// Debug output of the program's categories stays off unless QT_LOGGING_RULES
+// switches a category on: the window with every page made and shown writes none.
+TEST_F(PagesInWindow, PagesWriteNoDebugOutputWithoutALoggingRule)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        GTEST_SKIP() << "QT_LOGGING_RULES is set: its rules decide";
+    static QStringList written;
+    written.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (type == QtDebugMsg && QByteArray(context.category).startsWith("vandrel."))
+                written << QLatin1String(context.category) + QStringLiteral(": ") + text;
+        });
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    ASSERT_TRUE(open());
+    shell()->Show(platform::gui::ShowState::Maximized);
+    for (int tab = 0; tab < window->ATABS().size(); ++tab)
+        chooseTab(tab);
+    EXPECT_TRUE(written.isEmpty()) << written.join(u'\n').toStdString();
 }

@@ -395,8 +395,9 @@ TEST_F(Dictionary, ADamagedDictionaryStopsTheCheckAndDropsNoColumns)
         const char count[4] = {char(d.count & 0xFF), char((d.count >> 8) & 0xFF), 0, 0};
         ASSERT_EQ(f.write(count, 4), 4);
         f.close();
-        if (d.bag == Damage::DropBag)
+        if (d.bag == Damage::DropBag) {
             ASSERT_TRUE(platform::eraseFile(at(bag)).ok());
+        }
         if (d.bag == Damage::BagOfTheCount) {
             QFile b(at(bag));
             ASSERT_TRUE(b.open(QIODevice::WriteOnly | QIODevice::Truncate));

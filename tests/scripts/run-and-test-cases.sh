@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# scripts/run and scripts/test as a user and CI meet them, with the builds and
+# the programs stood in for:
+# - scripts/run says what it builds and lets the build's own progress show;
+# - scripts/test makes both builds (plain and sanitizer) with VANDREL_WERROR,
+#   on CI as well as by hand;
+# - VANDREL_WERROR makes a warning in the project's code fail the build.
+#   run-and-test-cases.sh CMAKE SOURCE
+set -uo pipefail
+cmake=$1
+source=$(cd "$2" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+  echo "FAILED $1"
+  failures=$((failures + 1))
+}
+
+# A checkout whose scripts are the real run and test; setup, build and
+# register-spreadsheet are stand-ins that record how they were called.
+fake=$tmp/checkout
+mkdir -p "$fake/scripts" "$fake/build/bin" "$fake/build-asan" "$tmp/bin"
+cp "$source/scripts/run" "$source/scripts/test" "$fake/scripts/"
+stub() {
+  printf '#!/bin/sh\n%s\n' "$2" >"$1"
+  chmod +x "$1"
+}
+stub "$fake/scripts/setup" 'exit 0'
+stub "$fake/scripts/build" "echo \"build \${BUILD_DIR:-default}|\$CMAKE_ARGS|\$*\" >>'$tmp/calls'
+echo '[37/52] Building CXX object vandrel/CMakeFiles/vandrel.dir/main.cpp.o'"
+stub "$fake/scripts/register-spreadsheet" 'exit 0'
+stub "$fake/build/bin/vandrel-cadhost" 'exit 0'
+stub "$fake/build/bin/vandrel" "echo \"vandrel \$*\" >>'$tmp/calls'"
+stub "$tmp/bin/ctest" "echo \"ctest \$(pwd)\" >>'$tmp/calls'"
+stub "$tmp/bin/nproc" 'echo 2'
+
+# scripts/run: the build's progress reaches the user, with a word on what runs.
+out=$(env -u BUILD_DIR -u CMAKE_ARGS -u CI "$fake/scripts/run" --home /tmp/plan/ZOD 2>&1)
+grep -q '^\[37/52\] Building CXX object' <<<"$out" || fail "run: the build's progress is not shown: $out"
+grep -qi 'building.*several minutes' <<<"$out" || fail "run: it does not say what it builds: $out"
+grep -q '^vandrel --home /tmp/plan/ZOD$' "$tmp/calls" || fail "run: the program is not started: $(cat "$tmp/calls")"
+
+# scripts/test: both builds with VANDREL_WERROR, by hand and on CI.
+for ci in "" true; do
+  : >"$tmp/calls"
+  env -u BUILD_DIR -u CMAKE_ARGS -u SANITIZE_BUILD_DIR -u BUILD_TYPE CI="$ci" PATH="$tmp/bin:$PATH" \
+    "$fake/scripts/test" >"$tmp/out" 2>&1 || fail "test (CI=$ci): failed: $(cat "$tmp/out")"
+  builds=$(grep -c '^build ' "$tmp/calls")
+  werror=$(grep '^build ' "$tmp/calls" | grep -c -- '-DVANDREL_WERROR=ON')
+  [ "$builds" -eq 2 ] && [ "$werror" -eq 2 ] || fail "test (CI=$ci): not both builds with VANDREL_WERROR: $(cat "$tmp/calls")"
+  grep '^build ' "$tmp/calls" | grep -q -- '-DVANDREL_SANITIZE=ON' || fail "test (CI=$ci): no sanitizer build"
+done
+
+# VANDREL_WERROR: a project target that warns fails to build with it, and
+# builds without it.
+proj=$tmp/warns
+mkdir -p "$proj/cmake"
+cp "$source/cmake/VandrelWarnings.cmake" "$proj/cmake/"
+cat >"$proj/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(Warns CXX)
+include(cmake/VandrelWarnings.cmake)
+add_library(warns STATIC warns.cpp)
+vandrel_warnings(warns)
+CMAKE
+echo 'int f(int a) { int unused; return a; }' >"$proj/warns.cpp"
+for werror in OFF ON; do
+  "$cmake" -S "$proj" -B "$proj/build-$werror" -G Ninja -DVANDREL_WERROR=$werror >/dev/null 2>&1 ||
+    fail "VANDREL_WERROR=$werror: configure failed"
+  if out=$("$cmake" --build "$proj/build-$werror" 2>&1); then built=yes; else built=no; fi
+  grep -q 'unused variable' <<<"$out" || fail "VANDREL_WERROR=$werror: the warning is not reported: $out"
+  want=$([ "$werror" = ON ] && echo no || echo yes)
+  [ "$built" = "$want" ] || fail "VANDREL_WERROR=$werror: built=$built, want $want: $out"
+done
+
+[ "$failures" -eq 0 ] && echo "all cases passed"
+exit $(( failures > 0 ))
