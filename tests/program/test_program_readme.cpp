@@ -12,7 +12,7 @@
 #include "platform/xbase/table.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/projects/projectregister.h"
-#include "vexaclas/registry.h"
+#include "vexaclas/core/registry.h"
 
 #include <QDir>
 #include <QFile>
