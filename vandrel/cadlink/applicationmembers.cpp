@@ -8,11 +8,11 @@
 #include "vandrel/base/automationserver.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
+#include "vandrel/base/services.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/cadlink/codeconversions.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -125,7 +125,7 @@ void ApplicationMembers::SHOWGESETZ(const QString &name)
     if (hooks_.showLaw)
         hooks_.showLaw(platform::fileNamePart(path));
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openWithDesktop(QUrl::fromLocalFile(path), kCaption);
 }
 
 void ApplicationMembers::SHOWMESSAGE(const QString &type, const QString &text)
