@@ -9,6 +9,7 @@
 #include "platform/gui/listview.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace vexaclas {
@@ -233,10 +234,15 @@ void wdlgAuswahl::ButtonClick(const ControlEvent &e)
             // so a server line keeps its record number in either order.
             for (int i = 1; i <= ui.LSTAUSWAHL->ItemCount(); ++i)
                 fillOrder_.emplace_back(ui.LSTAUSWAHL->item(i - 1)->text(), ui.LSTAUSWAHL->GetItemValue(i));
-            sortedOrder_ = fillOrder_;
-            std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(), [](const Line &a, const Line &b) {
-                return platform::CompareCp1252(a.first, b.first) < 0;
+            // Positions are sorted, so each line is copied once and never moved.
+            std::vector<std::size_t> positions(fillOrder_.size());
+            std::iota(positions.begin(), positions.end(), std::size_t{0});
+            std::stable_sort(positions.begin(), positions.end(), [this](std::size_t a, std::size_t b) {
+                return platform::CompareCp1252(fillOrder_[a].first, fillOrder_[b].first) < 0;
             });
+            sortedOrder_.reserve(positions.size());
+            for (std::size_t at : positions)
+                sortedOrder_.push_back(fillOrder_[at]);
         }
         // Refilling keeps the orders (fill would drop them).
         ui.LSTAUSWAHL->FillUsing(ui.CHKSORT->isChecked() ? sortedOrder_ : fillOrder_);
