@@ -139,9 +139,9 @@ BENCHMARK(BM_RandomSeeksIndexOnly)
     ->Unit(benchmark::kMillisecond);
 
 // The same seeks through the order, each followed by a bare read of the
-// record found through a handle of its own: the least a shared seek at table
-// level costs, which must read the record at the seek so that a change made
-// afterwards shows only when it is read again.
+// record found through a handle of its own: what a shared seek at table level
+// followed by a look at the record costs at least (the table reads the
+// record at that first look).
 static void BM_RandomSeeksIndexAndRead(benchmark::State &state)
 {
     const bool cdx = state.range(0) == 1;

@@ -454,10 +454,11 @@ bool Table::load(std::int64_t recNo)
         toEof();
         return true;
     }
-    // In exclusive use nobody else can change a record this handle holds in
-    // memory: its bytes are taken at the first look at them, and a walk or
-    // seek that looks at none copies none.
-    if (file_->holds(recNo)) {
+    // The bytes are taken at the first look at them, so a walk or seek that
+    // looks at none copies none. In shared use they are read from the file
+    // then, with the changes others made until then; in exclusive use where
+    // the record is held in memory, which nobody else can change.
+    if (file_->holds(recNo) || !file_->exclusive()) {
         standOn(recNo, true);
         return true;
     }
@@ -469,15 +470,20 @@ bool Table::load(std::int64_t recNo)
     return true;
 }
 
-void Table::readDeferred() const
+bool Table::readDeferred() const
 {
     unread_ = false;
     QString err;
-    if (!file_->read(recNo_, disk_.data(), &err)) {
+    const bool ok = file_->read(recNo_, disk_.data(), &err);
+    if (!ok) {
         std::fill(disk_.begin(), disk_.end(), ' ');
         fail(err);
     }
+    // Held since the bytes were read, not since the pointer came here. A
+    // blank record that could not be read is never written as it stands.
+    heldSinceLoad_ = ok && file_->isLocked(recNo_);
     copyRecord(buf_, disk_);
+    return ok;
 }
 
 void Table::standOn(std::int64_t recNo, bool deferRead)
@@ -1056,6 +1062,11 @@ bool Table::stepQuiet(int direction)
     } else {
         ok = refreshOrder();
         Order &o = *orders_[size_t(current_ - 1)];
+        // A record that cannot be read gives no key to walk on from.
+        if (!curKeyValid_ && !ensureRead()) {
+            toEof();
+            return false;
+        }
         // The walk steps curKey_ in place: no key is copied or allocated.
         currentKey();
         std::int64_t r = recNo_;
@@ -1599,15 +1610,26 @@ bool Table::RLock(std::int64_t recNo)
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
-    // Under the lock the record is read again, so changes are made to what
-    // the file holds now.
-    if (target == recNo_ && !changed_ && !file_->exclusive()) {
-        const std::vector<char> before = disk_;
-        if (!load(recNo_))
-            return false;
-        if (before != disk_)
-            moved();
+    if (target == recNo_ && !changed_ && !file_->exclusive())
+        return reloadLocked();
+    return true;
+}
+
+// Under a new lock the record is read again, so changes are made to what the
+// file holds now; the clients hear of it when it differs from what they saw.
+bool Table::reloadLocked()
+{
+    const bool seen = !unread_;
+    if (seen)
+        fresh_ = disk_;
+    if (!load(recNo_))
+        return false;
+    if (!ensureRead()) {
+        toEof();
+        return false;
     }
+    if (seen && fresh_ != disk_)
+        moved();
     return true;
 }
 
@@ -1618,13 +1640,8 @@ bool Table::FLock()
     if (!file_->lockFile())
         return fail(QStringLiteral("Die Datei %1 kann nicht gesperrt werden; ein anderer Benutzer hält Sperren darauf.")
                         .arg(FileSpec()));
-    if (!eof_ && !changed_ && !file_->exclusive()) {
-        const std::vector<char> before = disk_;
-        if (!load(recNo_))
-            return false;
-        if (before != disk_)
-            moved();
-    }
+    if (!eof_ && !changed_ && !file_->exclusive())
+        return reloadLocked();
     return true;
 }
 

@@ -17,10 +17,10 @@
 //   held its lock since reading it) and writes only the fields that were put,
 //   so a change of another field by another process is not lost; when
 //   another handle holds the lock the write fails.
-// - A move or seek reads the record it reaches (in exclusive use, where
-//   nobody else can change it, at the first look at its fields): another
-//   process's change made afterwards shows when the record is read again
-//   (Skip(0), Refresh, RLock, a move).
+// - A move or seek reads the record it reaches at the first look at it (a
+//   field, the deletion flag, a key, a write), in shared use from the file
+//   then: another process's change made before that look shows, one made
+//   afterwards when the record is read again (Skip(0), Refresh, RLock, a move).
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
@@ -325,15 +325,13 @@ private:
     // Positioning without notification.
     bool load(std::int64_t recNo);
     void toEof();
-    // disk_ holds the record, or with deferRead the file holds it in memory
-    // (exclusive use) and ensureRead() takes it at the first look.
+    // disk_ holds the record, or with deferRead ensureRead() reads it from
+    // the file at the first look; false when that read failed (the record
+    // blank, lastError() says why).
     void standOn(std::int64_t recNo, bool deferRead = false);
-    void ensureRead() const
-    {
-        if (unread_)
-            readDeferred();
-    }
-    void readDeferred() const;
+    bool ensureRead() const { return !unread_ || readDeferred(); }
+    bool readDeferred() const;
+    bool reloadLocked();
     void clearChanges();
     bool flushBuffer();
     void dropChanges();
@@ -379,7 +377,7 @@ private:
     mutable std::vector<char> disk_;  // the record as last read or written
     mutable bool unread_ = false;
     std::vector<char> dirty_;  // per field: put since the last read or write
-    std::vector<char> fresh_, merged_;  // scratch of a write, kept to spare allocations
+    std::vector<char> fresh_, merged_;  // scratch of a write or re-read, kept to spare allocations
     std::vector<char> blank_;           // a blank record of the table
     bool flagDirty_ = false;
     bool changed_ = false;
@@ -387,7 +385,7 @@ private:
     bool pending_ = false;  // the current record is a deferred append
     // The record was locked by this handle when it was read and ever since:
     // nobody else can have written it.
-    bool heldSinceLoad_ = false;
+    mutable bool heldSinceLoad_ = false;
     // Memo contents of the current record: read ones cached, put ones pending.
     mutable std::vector<std::optional<QByteArray>> memoCache_;
     std::vector<char> memoPending_;

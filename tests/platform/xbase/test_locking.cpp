@@ -208,6 +208,7 @@ TEST_F(TableTest, ChangesOfAnotherProcessBecomeVisible)
     Table t;
     ASSERT_TRUE(t.Open("V"));
     ASSERT_EQ(t.RecCount(), 2);
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("a")));  // the first look reads the record
     EXPECT_EQ(runInChild([&] {
                   Table o;
                   bool ok = o.Open("V") && o.GoTo(1) && o.FieldPut("NAME", QStringLiteral("neu")) &&
@@ -318,15 +319,21 @@ TEST_F(TableTest, AProcessThatDiesWhileAppendingLeavesATableThatOpens)
     }
 }
 
+// Records over a page long: one cut off takes a whole page from a mapping.
+static void createPageLongRecords(const QString &name)
+{
+    FieldList fields;
+    for (int i = 0; i < 20; ++i)
+        fields.push_back({QStringLiteral("T%1").arg(i), 'C', 250, 0});
+    ASSERT_TRUE(Table::Create(name, fields, "DBFNTX", nullptr, Table::IfExists::Replace));
+}
+
 // Shared handles read records through a mapping of the file. Another handle
 // that takes back its append cuts the file shorter under it: reading the
 // record that is gone is an error, as with a plain read, and no fault.
 TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
 {
-    FieldList fields;
-    for (int i = 0; i < 20; ++i)
-        fields.push_back({QStringLiteral("T%1").arg(i), 'C', 250, 0});  // records over a page long
-    ASSERT_TRUE(Table::Create("CUT", fields, "DBFNTX", nullptr, Table::IfExists::Replace));
+    ASSERT_NO_FATAL_FAILURE(createPageLongRecords("CUT"));
     const QString file = path("CUT.DBF");
     QString err;
     DbfFile reader, writer;
@@ -353,4 +360,40 @@ TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
     EXPECT_TRUE(got == record);
     ASSERT_TRUE(reader.refreshCount(&err)) << err.toStdString();
     EXPECT_EQ(reader.count(), first);
+}
+
+// A shared handle reads a record at the first look after the move. When it
+// is gone by then (another handle took back its append), that look reports
+// it and sees a blank record, and a write after it puts nothing back, even
+// under the record's lock.
+TEST_F(TableTest, ARecordGoneBeforeTheFirstLookIsReportedAndReadBlank)
+{
+    ASSERT_NO_FATAL_FAILURE(createPageLongRecords("GONE"));
+    const QString file = path("GONE.DBF");
+    QString err;
+    Table t;
+    ASSERT_TRUE(t.Open("GONE", true));
+    DbfFile writer;
+    ASSERT_EQ(writer.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    std::vector<char> record(static_cast<size_t>(writer.recordLength()), 'x');
+    record[0] = ' ';
+    std::int64_t first = 0, second = 0;
+    ASSERT_TRUE(writer.append(record.data(), &first, &err, true)) << err.toStdString();
+    ASSERT_TRUE(writer.append(record.data(), &second, &err, true)) << err.toStdString();
+    writer.unlockRecord(second);
+    ASSERT_TRUE(t.RLock(second));
+    ASSERT_TRUE(t.GoTo(second));
+    const qint64 cut = QFileInfo(file).size() - writer.recordLength();
+    ASSERT_TRUE(writer.undoAppend(second, &err)) << err.toStdString();
+    ASSERT_LE(QFileInfo(file).size(), cut + 1);
+
+    EXPECT_EQ(t.FieldGetTrim("T0"), Value(QString()));
+    EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+    EXPECT_FALSE(t.Deleted());
+    ASSERT_TRUE(t.FieldPut("T1", QStringLiteral("y")));
+    EXPECT_FALSE(t.SaveRecord());
+    EXPECT_LE(QFileInfo(file).size(), cut + 1);
+    EXPECT_FALSE(t.GoTo(first));  // the change is dropped, as it could not be written
+    EXPECT_EQ(t.RecNo(), first);
+    EXPECT_EQ(t.FieldGet("T0"), Value(QString(250, QLatin1Char('x'))));
 }

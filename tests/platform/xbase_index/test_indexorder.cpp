@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,35 +131,130 @@ TEST_F(IndexTest, NtxOrdersSortSeekAndKeepEqualKeysInRecordOrder)
     EXPECT_FALSE(t.Seek(Value(5)));  // a number does not fit a text key
 }
 
-// A seek takes the record it finds as it is then. In shared use another
-// handle's change made after the seek shows once the record is read again
-// (as after every move), not at the first look at a field.
-TEST_F(IndexTest, ASharedSeekTakesTheRecordAsItIsWhenFound)
+// In shared use a seek reads the record it finds at the first look at it
+// (a field, or the deletion flag where deleted records are hidden): another
+// handle's change made before that look shows, one made after it only once
+// the record is read again (as after every move), and the bytes are never
+// those of a record looked at before.
+TEST_F(IndexTest, ASharedSeekReadsTheRecordAtTheFirstLookAtIt)
 {
+    struct Case {
+        const char *what;
+        bool hideDeleted;  // the seek looks at the deletion flag
+        bool look;         // a field is read before the other handle's change
+        std::function<bool(Table &)> reread;  // after the change; nullptr: none
+        bool changeAgain;  // another change after the re-read, before the look
+        int nr;            // NR seen at the end
+    };
+    const auto seekAgain = [](Table &t) { return t.Seek(Value("MÜ")); };
+    const std::vector<Case> cases = {
+        {"no look before the change", false, false, nullptr, false, 31},
+        {"the seek looks at the deletion flag", true, false, nullptr, false, 30},
+        {"a look before the change", false, true, nullptr, false, 30},
+        {"Skip(0)", false, true, [](Table &t) { return t.Skip(0); }, false, 31},
+        {"Refresh", false, true, [](Table &t) { return t.Refresh(); }, false, 31},
+        {"RLock", false, true, [](Table &t) { return t.RLock() && t.Unlock(); }, false, 31},
+        {"FLock", false, true, [](Table &t) { return t.FLock() && t.Unlock(); }, false, 31},
+        {"another seek", false, true, seekAgain, false, 31},
+        {"a re-read reads at the next look", false, true, [](Table &t) { return t.Skip(0); }, true, 32},
+        {"a seek reads at the next look", false, true, seekAgain, true, 32},
+    };
     for (const char *driver : {"DBFNTX", "DBFCDX"}) {
-        SCOPED_TRACE(driver);
         const QString name = QStringLiteral("SEEN_%1").arg(QLatin1String(driver + 3));
         makeTable(name, kPeople, QLatin1String(driver));
         Table t, other;
         ASSERT_TRUE(t.Open(name, true, false, QLatin1String(driver)));
-        t.setDeletedHidden(false);  // a seek that need not look at the deletion flag
         QString err;
         ASSERT_TRUE(std::strcmp(driver, "DBFCDX") == 0 ? CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)
                                                       : CreateIndex(t, name, "UPPER(NAME)", &err))
             << err.toStdString();
         ASSERT_TRUE(other.Open(name, true, false, QLatin1String(driver)));
-        ASSERT_TRUE(t.Seek(Value("MÜ")));
-        ASSERT_EQ(t.RecNo(), 3);
         ASSERT_TRUE(other.GoTo(3));
-        ASSERT_TRUE(other.FieldPut("NR", 31));
-        ASSERT_TRUE(other.SaveRecord());
-        EXPECT_EQ(t.FieldGet("NR"), Value(30));
-        ASSERT_TRUE(t.Skip(0));
-        EXPECT_EQ(t.FieldGet("NR"), Value(31));
-        ASSERT_TRUE(other.FieldPut("NR", 32));
-        ASSERT_TRUE(other.SaveRecord());
-        ASSERT_TRUE(t.Seek(Value("MÜ")));
-        EXPECT_EQ(t.FieldGet("NR"), Value(32));
+        const auto change = [&](int nr) { return other.FieldPut("NR", nr) && other.SaveRecord(); };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(driver) + ": " + c.what);
+            ASSERT_TRUE(change(30));
+            t.setDeletedHidden(c.hideDeleted);
+            ASSERT_TRUE(t.GoTo(5));
+            ASSERT_EQ(t.FieldGet("NR"), Value(5));  // the buffers hold another record
+            ASSERT_TRUE(t.Seek(Value("MÜ")));
+            ASSERT_EQ(t.RecNo(), 3);
+            if (c.look) {
+                EXPECT_EQ(t.FieldGet("NR"), Value(30));
+            }
+            ASSERT_TRUE(change(31));
+            if (c.reread) {
+                ASSERT_TRUE(c.reread(t)) << t.lastError().toStdString();
+            }
+            if (c.changeAgain) {
+                ASSERT_TRUE(change(32));
+            }
+            EXPECT_EQ(t.FieldGet("NR"), Value(c.nr));
+            EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QStringLiteral("Müller")));
+        }
+    }
+}
+
+// A record locked after a shared seek, before any look at it, is read under
+// the lock: the write keeps another handle's change made before the lock and
+// changes only the field put. So is one whose lock was given back after the
+// seek, by the write's own lock.
+TEST_F(IndexTest, ARecordLockedAfterASharedSeekIsWrittenWithOnlyTheFieldsPut)
+{
+    struct Case {
+        const char *what;
+        bool heldAtSeek;  // locked at the seek and given back after it
+        std::function<bool(Table &)> lock;  // after the other handle's change; nullptr: the write's own
+    };
+    const std::vector<Case> cases = {
+        {"RLock()", false, [](Table &t) { return t.RLock(); }},
+        {"RLock(3)", false, [](Table &t) { return t.RLock(3); }},
+        {"FLock", false, [](Table &t) { return t.FLock(); }},
+        {"the write's own lock", false, nullptr},
+        {"held at the seek, given back", true, nullptr},
+        {"held at the seek, given back, locked again", true, [](Table &t) { return t.RLock(); }},
+    };
+    for (const char *driver : {"DBFNTX", "DBFCDX"}) {
+        const QString name = QStringLiteral("LOCK_%1").arg(QLatin1String(driver + 3));
+        makeTable(name, kPeople, QLatin1String(driver));
+        Table t, other, check;
+        ASSERT_TRUE(t.Open(name, true, false, QLatin1String(driver)));
+        t.setDeletedHidden(false);
+        QString err;
+        ASSERT_TRUE(std::strcmp(driver, "DBFCDX") == 0 ? CreateOrder(t, "NAME", {}, "UPPER(NAME)", &err)
+                                                      : CreateIndex(t, name, "UPPER(NAME)", &err))
+            << err.toStdString();
+        ASSERT_TRUE(other.Open(name, true, false, QLatin1String(driver)));
+        ASSERT_TRUE(check.Open(name, true, true, QLatin1String(driver)));
+        ASSERT_TRUE(other.GoTo(3));
+        int round = 0;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(driver) + ": " + c.what);
+            const QString renamed = QStringLiteral("Müller%1").arg(++round);
+            ASSERT_TRUE(t.GoTo(5));
+            ASSERT_EQ(t.FieldGet("NR"), Value(5));  // the buffers hold another record
+            if (c.heldAtSeek) {
+                ASSERT_TRUE(t.RLock(3));
+            }
+            ASSERT_TRUE(t.Seek(Value("MÜ")));
+            ASSERT_EQ(t.RecNo(), 3);
+            if (c.heldAtSeek) {
+                ASSERT_TRUE(t.Unlock());
+            }
+            ASSERT_TRUE(other.FieldPut("NAME", renamed) && other.SaveRecord()) << other.lastError().toStdString();
+            if (c.lock) {
+                ASSERT_TRUE(c.lock(t)) << t.lastError().toStdString();
+            }
+            ASSERT_TRUE(t.FieldPut("NR", 40 + round));
+            ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+            ASSERT_TRUE(t.Unlock());
+            ASSERT_TRUE(check.GoTo(3));
+            EXPECT_EQ(check.FieldGetTrim("NAME"), Value(renamed));
+            EXPECT_EQ(check.FieldGet("NR"), Value(40 + round));
+            ASSERT_TRUE(check.GoTo(5));
+            EXPECT_EQ(check.FieldGetTrim("NAME"), Value(QStringLiteral("Zander")));
+            EXPECT_EQ(check.FieldGet("NR"), Value(5));
+        }
     }
 }
 
