@@ -19,12 +19,6 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
-void counted()
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
 // The allocations made while f runs.
 template <class F>
 long allocationsOf(F &&f)
@@ -38,6 +32,14 @@ long allocationsOf(F &&f)
 }  // namespace
 
 #if VANDREL_COUNTS_ALLOCATIONS
+namespace {
+void counted()
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t n, size_t size);
