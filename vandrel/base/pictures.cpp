@@ -42,6 +42,18 @@ void folder(QPainter &p, bool open)
     }
 }
 
+void tableGrid(QPainter &p, const QColor &header, std::initializer_list<qreal> rowLines)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.fillRect(QRectF(2, 3, 12, 3), header);
+    for (qreal y : rowLines)
+        p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
+    for (qreal x : {6.5, 10.5})
+        p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+}
+
 void info(QPainter &p)
 {
     p.setPen(QPen(kBlue.darker(), 1));

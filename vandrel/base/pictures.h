@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <functional>
+#include <initializer_list>
 
 class QPainter;
 
@@ -33,6 +34,10 @@ QPixmap drawIcon(const Picture &picture, int size = 32);
 
 // A folder, open or closed: the shell's folders and the project windows'.
 void folder(QPainter &p, bool open = false);
+
+// A table of three columns with a coloured header row and row lines at the
+// given heights: the icons of tables.
+void tableGrid(QPainter &p, const QColor &header, std::initializer_list<qreal> rowLines);
 
 // A note exists (ICOINFO) and no note (ICOQUESTION): the shell's icons and the
 // drawings page's date list.

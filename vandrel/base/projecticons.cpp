@@ -50,14 +50,7 @@ void drawing(QPainter &p)
 
 void grid(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(1.5, 2.5, 13, 11));
-    p.fillRect(QRectF(2, 3, 12, 3), kGreen.lighter(140));
-    for (qreal y : {6.5, 10.0})
-        p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
-    for (qreal x : {6.5, 10.5})
-        p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+    tableGrid(p, kGreen.lighter(140), {6.5, 10.0});
 }
 
 void records(QPainter &p)

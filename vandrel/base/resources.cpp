@@ -135,14 +135,7 @@ void copy(QPainter &p)
 
 void table(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(1.5, 2.5, 13, 11));
-    p.fillRect(QRectF(2, 3, 12, 3), QColor(120, 160, 220));
-    for (qreal y : {6.5, 9.5})
-        p.drawLine(QPointF(1.5, y), QPointF(14.5, y));
-    for (qreal x : {6.5, 10.5})
-        p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
+    tableGrid(p, QColor(120, 160, 220), {6.5, 9.5});
 }
 
 void form(QPainter &p)
