@@ -54,6 +54,15 @@ void tableGrid(QPainter &p, const QColor &header, std::initializer_list<qreal> r
         p.drawLine(QPointF(x, 2.5), QPointF(x, 13.5));
 }
 
+void cylinder(QPainter &p, qreal left)
+{
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(QColor(120, 160, 220));
+    p.drawRect(QRectF(left, 4, 9, 9));
+    p.drawEllipse(QRectF(left, 10.5, 9, 4));
+    p.drawEllipse(QRectF(left, 1.5, 9, 4));
+}
+
 void info(QPainter &p)
 {
     p.setPen(QPen(kBlue.darker(), 1));

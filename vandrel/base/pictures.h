@@ -39,6 +39,9 @@ void folder(QPainter &p, bool open = false);
 // given heights: the icons of tables.
 void tableGrid(QPainter &p, const QColor &header, std::initializer_list<qreal> rowLines);
 
+// A stack of records drawn as a cylinder, its left edge at left.
+void cylinder(QPainter &p, qreal left);
+
 // A note exists (ICOINFO) and no note (ICOQUESTION): the shell's icons and the
 // drawings page's date list.
 void info(QPainter &p);

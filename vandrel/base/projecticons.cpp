@@ -55,11 +55,7 @@ void grid(QPainter &p)
 
 void records(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(120, 160, 220));
-    p.drawRect(QRectF(3.5, 4, 9, 9));
-    p.drawEllipse(QRectF(3.5, 10.5, 9, 4));
-    p.drawEllipse(QRectF(3.5, 1.5, 9, 4));
+    cylinder(p, 3.5);
 }
 
 void film(QPainter &p)

@@ -106,11 +106,7 @@ void balance(QPainter &p)
 
 void database(QPainter &p)
 {
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(120, 160, 220));
-    p.drawRect(QRectF(2.5, 4, 9, 9));
-    p.drawEllipse(QRectF(2.5, 10.5, 9, 4));
-    p.drawEllipse(QRectF(2.5, 1.5, 9, 4));
+    cylinder(p, 2.5);
     p.setPen(QPen(kGreen, 2));
     p.drawArc(QRectF(8, 7, 7, 7), 90 * 16, -270 * 16);
 }
