@@ -81,15 +81,29 @@ bool dbGeneralDBServer::AppendDeferred()
     return appended;
 }
 
-bool dbGeneralDBServer::FLockWithin(platform::Clock::Duration patience)
+namespace {
+// Tries lock until it holds or patience has passed.
+template <class Lock>
+bool lockWithin(platform::Clock::Duration patience, Lock lock)
 {
     const platform::Stopwatch wait;
-    while (!FLock()) {
+    while (!lock()) {
         if (wait.elapsed() >= patience)
             return false;
         platform::appClock().sleepFor(std::chrono::milliseconds(1));
     }
     return true;
+}
+}  // namespace
+
+bool dbGeneralDBServer::FLockWithin(platform::Clock::Duration patience)
+{
+    return lockWithin(patience, [this] { return FLock(); });
+}
+
+bool dbGeneralDBServer::RLockWithin(long record, platform::Clock::Duration patience)
+{
+    return lockWithin(patience, [this, record] { return RLock(record); });
 }
 
 bool dbGeneralDBServer::Delete()

@@ -102,9 +102,10 @@ public:
     // Locks.
     bool RLock(long record = 0) { return table_.RLock(record); }
     bool FLock() { return table_.FLock(); }
-    // FLock, tried again while another user holds a lock, for up to
-    // patience on the program's clock.
+    // FLock and RLock, tried again while another user holds a lock, for up
+    // to patience on the program's clock.
     bool FLockWithin(platform::Clock::Duration patience);
+    bool RLockWithin(long record, platform::Clock::Duration patience);
     bool Unlock(long record = 0) { return table_.Unlock(record); }
 
     // Orders.

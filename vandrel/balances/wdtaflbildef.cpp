@@ -38,24 +38,11 @@ int intField(const outside::vexaserv::MyServer &s, const char *field)
     return int(s.FieldGet(Symbol(field)).toNumber());
 }
 
-// Locks a row, waiting up to patience on the program's clock while another
-// user holds it.
-bool lockRow(outside::vexaserv::MyServer &s, long record, platform::Clock::Duration patience)
-{
-    const platform::Stopwatch wait;
-    while (!s.RLock(record)) {
-        if (wait.elapsed() >= patience)
-            return false;
-        platform::appClock().sleepFor(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 // Deletes a definition row as every user of the table does: lock, blank,
 // delete, write through, unlock. A row that stays locked stays.
 bool deleteRow(outside::vexaserv::MyServer &s, long record, platform::Clock::Duration patience = {})
 {
-    if (!s.GoTo(record) || !lockRow(s, record, patience))
+    if (!s.GoTo(record) || !s.RLockWithin(record, patience))
         return false;
     // Read under the lock: what another user wrote before counts.
     s.GoTo(record);
@@ -307,7 +294,7 @@ void WDTAFLBILDEF::deleteSchema(const QString &name)
     const int bilNr = schemaNumber();
     const long schemaRow = oFlBil_->RecNo();
     bool gone = false;
-    if (lockRow(*oFlBil_, schemaRow, kRowLockWait)) {
+    if (oFlBil_->RLockWithin(schemaRow, kRowLockWait)) {
         oFlBil_->GoTo(schemaRow);
         gone = oFlBil_->Delete() && oFlBil_->Commit();
         oFlBil_->Unlock(schemaRow);
