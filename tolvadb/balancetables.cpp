@@ -68,10 +68,62 @@ std::optional<QString> balanceFolderFault(const QString &folder)
     return std::nullopt;
 }
 
+namespace {
+
+QString composedName(const QString &folder, const QString &kind, const QString &drawing)
+{
+    return platform::folderValue(folder) + platform::upperCp1252(kind) + QLatin1Char('_') + drawing;
+}
+
+// Where the file name of a path begins.
+qsizetype fileNameStart(const QString &path)
+{
+    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+}
+
+// Whether the file name beginning at start has a kind prefix.
+bool hasKindPrefix(const QString &path, qsizetype start)
+{
+    const QStringView prefix = QStringView(path).mid(start, 3);
+    return prefix.size() == 3 && prefix[2] == u'_' && !balanceKindFault(prefix.left(2).toString());
+}
+
+}  // namespace
+
 QString balanceTableBase(const QString &name, const QString &kind, const QString &folder)
 {
-    return platform::folderValue(folder) + platform::upperCp1252(kind.trimmed()) + QLatin1Char('_') +
-           name.trimmed();
+    return composedName(folder, kind.trimmed(), name.trimmed());
+}
+
+QString balanceTablePath(const QString &folder, const QString &drawing, const QString &kind)
+{
+    if (balanceFolderFault(folder) || balanceNameFault(drawing))
+        return {};
+    return composedName(folder, kind, drawing) + QStringLiteral(".DBF");
+}
+
+QString balanceSiblingPath(const QString &path, const QString &kind)
+{
+    const qsizetype start = fileNameStart(path);
+    if (!hasKindPrefix(path, start))
+        return {};
+    return path.left(start) + platform::upperCp1252(kind) + path.mid(start + 2);
+}
+
+QString balanceTableStem(const QString &path)
+{
+    QString stem = path;
+    if (stem.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+        stem.chop(4);
+    if (const qsizetype start = fileNameStart(stem); hasKindPrefix(stem, start))
+        stem.remove(start, 3);
+    return stem;
+}
+
+QString balanceDrawing(const QString &path)
+{
+    const QString stem = balanceTableStem(path);
+    return stem.mid(fileNameStart(stem));
 }
 
 namespace {

@@ -43,8 +43,30 @@ std::optional<QString> balanceFolderFault(const QString &folder);
 bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
                     const std::function<void(const QString &text)> &status = {});
 
-// The table that CREATEOBJEKTDB makes of these arguments (without ".DBF").
+// The balance tables' file names, the one rule for every reader and writer.
+// Composed: folderValue(folder) + kind + "_" + drawing + ".DBF", the drawing
+// kept whole (dots and all) and a "/" added to a folder that lacks one (a
+// final "\" is part of the folder's name here). Taken apart: the file name
+// begins after the last "/" or "\" (a Windows peer's path), and its kind
+// prefix and ".DBF" ending are read without regard to case.
+
+// The table of kind ("FL", "LI" or "ME", any case) of a drawing; empty when
+// the folder or the drawing cannot name one (balanceFolderFault,
+// balanceNameFault).
+QString balanceTablePath(const QString &folder, const QString &drawing, const QString &kind);
+// The table that CREATEOBJEKTDB makes of these arguments: name and kind
+// trimmed, without ".DBF".
 QString balanceTableBase(const QString &name, const QString &kind, const QString &folder);
+// The table of kind beside a balance table: only the prefix that begins the
+// file name changes, so folders and drawings named "FL_..." stay. Empty when
+// the file name begins with no kind prefix: such a file has no siblings.
+QString balanceSiblingPath(const QString &path, const QString &kind);
+// The path without the kind prefix of its file name and without ".DBF":
+// folder and drawing, as titles name a balance. A file name without a prefix
+// loses only ".DBF".
+QString balanceTableStem(const QString &path);
+// The drawing a balance table belongs to: the file name of balanceTableStem.
+QString balanceDrawing(const QString &path);
 
 // Why an open table cannot be read as a balance table, naming its file and
 // the field at fault; nullopt when it can. Wanted: CODE_NR, BEZEICHN and

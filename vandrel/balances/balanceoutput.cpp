@@ -81,12 +81,6 @@ double scale(int decimals)
     return std::pow(10.0, decimals);
 }
 
-// Where the file name of a path begins.
-qsizetype fileNameStart(const QString &path)
-{
-    return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
-}
-
 QString trimmedText(const outside::vexaserv::dbGeneralDBServer &t, int pos)
 {
     return t.FieldGet(pos).toString().trimmed();
@@ -229,7 +223,7 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
     if (k.divisor != 0)
         sheet->setDecimals(4, 2);
     std::int64_t row = 1;
-    sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + balanceTitleName(dateiname));
+    sheet->setCell(row, 1, QString::fromUtf8(k.name) + QStringLiteral(" für ") + tolvadb::balanceTableStem(dateiname));
     row += 3;
     sheet->setCell(row, 1, QString::fromUtf8(k.detailTitle));
     row += 2;
@@ -287,17 +281,6 @@ void warnRowsLeftOut(const Worksheet &sheet, const QString &caption, QObject *ow
                              owner);
 }
 
-QString balanceTitleName(const QString &areaPath)
-{
-    QString out = areaPath;
-    if (out.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
-        out.chop(4);
-    const qsizetype start = fileNameStart(out);
-    if (out.mid(start, 3).compare(QLatin1String("FL_"), Qt::CaseInsensitive) == 0)
-        out.remove(start, 3);
-    return out;
-}
-
 QString rtrimmed(QString s)
 {
     const QChar *d = s.constData();
@@ -327,13 +310,7 @@ const QString &RepeatedText::read(const outside::vexaserv::dbGeneralDBServer &t)
 
 QString balanceSubject(const QString &areaPath)
 {
-    return QStringLiteral("Zeichnung: ") + balanceTitleName(areaPath);
-}
-
-QString balanceDrawingName(const QString &areaPath)
-{
-    const QString title = balanceTitleName(areaPath);
-    return title.mid(fileNameStart(title));
+    return QStringLiteral("Zeichnung: ") + tolvadb::balanceTableStem(areaPath);
 }
 
 QString saveBalanceWorkbook(const platform::sheet::Workbook &book, const QString &areaPath, QString *error)
@@ -346,7 +323,7 @@ QString saveBalanceWorkbook(const platform::sheet::Workbook &book, const QString
                          .arg(QDir::tempPath());
         return {};
     }
-    const QString path = QFile::decodeName(pattern) + QStringLiteral("/Bilanz ") + balanceDrawingName(areaPath) +
+    const QString path = QFile::decodeName(pattern) + QStringLiteral("/Bilanz ") + tolvadb::balanceDrawing(areaPath) +
                          QStringLiteral(".xlsx");
     if (!book.saveAs(path, error))
         return {};

@@ -110,9 +110,6 @@ bool exportBalance(platform::sheet::Application &application, outside::vexaserv:
 // out, saying how many.
 void warnRowsLeftOut(const platform::sheet::Worksheet &sheet, const QString &caption, QObject *owner);
 
-// The area table path as sheet titles show it: without the "FL_" that
-// begins the file name and without the ".DBF" ending.
-QString balanceTitleName(const QString &areaPath);
 // A field's text without the blanks that pad it to the field's width, cut
 // off the string read rather than copied.
 QString rtrimmed(QString s);
@@ -135,10 +132,9 @@ private:
     QString text_;
 };
 // The line under a printout's title that names the drawing:
-// "Zeichnung: " and the title name.
+// "Zeichnung: " and the area table's path as titles show it
+// (tolvadb::balanceTableStem).
 QString balanceSubject(const QString &areaPath);
-// The drawing's name: the area table's file name without "FL_" and ".DBF".
-QString balanceDrawingName(const QString &areaPath);
 
 // Saves the workbook as "Bilanz " + drawing + ".xlsx" in a new folder of its
 // own under the system's temporary folder; answers the file's path, or an

@@ -45,15 +45,6 @@ void countWindow(int step)
 
 }  // namespace
 
-QString balanceSiblingPath(const QString &areaPath, const QString &kind)
-{
-    const qsizetype slash = std::max(areaPath.lastIndexOf(u'/'), areaPath.lastIndexOf(u'\\'));
-    const qsizetype start = slash + 1;
-    if (areaPath.mid(start, 3).compare(QLatin1String("FL_"), Qt::CaseInsensitive) != 0)
-        return areaPath;
-    return areaPath.left(start) + kind + areaPath.mid(start + 3);
-}
-
 int balanceWindowCount()
 {
     return liveWindows;
@@ -105,12 +96,12 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
         const char *name;
         const char *caption;
         Window *(*page)(WDTAFLBIL *, FLSERVER *);
-    } others[] = {{"LI_", &lines_, "LINIE", "Tabelle Linien",
+    } others[] = {{"LI", &lines_, "LINIE", "Tabelle Linien",
                    [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTALINEBILTABLE(w, 0, t, Symbol("LINIEN")); }},
-                  {"ME_", &quantities_, "MENGE", "Tabelle Mengen",
+                  {"ME", &quantities_, "MENGE", "Tabelle Mengen",
                    [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTAMENGBILTABLE(w, 0, t, Symbol("MENGEN")); }}};
     for (const auto &o : others) {
-        *o.table = openTable(balanceSiblingPath(cDateiname_, QLatin1String(o.kind)), rows);
+        *o.table = openTable(tolvadb::balanceSiblingPath(cDateiname_, QLatin1String(o.kind)), rows);
         if (!rows) {
             o.table->reset();
             continue;

@@ -18,10 +18,6 @@ namespace vandrel {
 // The registry key of the AutoZoom setting (value "QuickZoom").
 inline constexpr const char *kBalanceSettingsKey = "SOFTWARE\\Norvane\\Vandrel2000\\Projekt";
 
-// The line or quantity table beside an area table: only the "FL_" that begins
-// the file name is changed, so folders and drawings named "FL_..." stay.
-QString balanceSiblingPath(const QString &areaPath, const QString &kind);
-
 // How many balance windows are alive; LFLBILOPEN reads whether any is.
 int balanceWindowCount();
 

@@ -409,7 +409,7 @@ void WDTAFLBILSCHEMA::PBEXCEL()
     platform::sheet::Worksheet *sheet = book.Item(4);
     const QString name = QStringLiteral("Flächenbilanzschema");
     sheet->setName(name);
-    sheet->setCell(1, 1, name + QStringLiteral(" für ") + balanceTitleName(window->DATEINAME()));
+    sheet->setCell(1, 1, name + QStringLiteral(" für ") + tolvadb::balanceTableStem(window->DATEINAME()));
     std::int64_t row = 5;
     for (const SchemaPrintEntry &e : entries)
         sheet->setCell(row++, e.level, e.text);

@@ -5,6 +5,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/gui/treeview.h"
 #include "platform/xbase/dbf.h"
+#include "tolvadb/balancetables.h"
 #include "vandrel/base/balanceicons.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
@@ -24,7 +25,7 @@ const Symbol kSize("FLAECHE");
 const Symbol kObject("OBJ_ID");
 
 struct Kind {
-    const char *prefix;
+    const char *kind;  // of the balance table
     const char *symbol;
     const char *caption;
     int image;
@@ -32,9 +33,9 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"FL_", "FLAECHEN", "Flächen", 2, "m²"},
-    {"LI_", "LINIEN", "Linien", 3, "m"},
-    {"ME_", "PUNKTE", "Punkte", 4, nullptr},
+    {"FL", "FLAECHEN", "Flächen", 2, "m²"},
+    {"LI", "LINIEN", "Linien", 3, "m"},
+    {"ME", "PUNKTE", "Punkte", 4, nullptr},
 };
 
 // A field's place in the record bytes; none when the table lacks it.
@@ -136,8 +137,7 @@ void WEXPLOBJTOP::INITDATA(const QString &folder, const QString &drawing)
     tree.DeleteAll();
     tree.AddItem(Symbol(), new TreeViewItem(kRoot, QStringLiteral("Plandora-Objekte"), {}, 1, 1, true));
     for (const Kind &kind : kKinds)
-        addKind(tree, kind,
-                platform::joinPath(folder, QString::fromLatin1(kind.prefix) + drawing + QStringLiteral(".DBF")));
+        addKind(tree, kind, tolvadb::balanceTablePath(folder, drawing, QLatin1String(kind.kind)));
     tree.Expand(kRoot);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
+#include "tolvadb/balancetables.h"
 #include "tolvadb/dbzeichn.h"
 #include "vandrel/base/programglobals.h"
 #include "vexaclas/core/registry.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -478,12 +478,10 @@ void TAB_ZEICHN::filterNoDrawing()
 
 QString TAB_ZEICHN::balanceTableFile() const
 {
-    if (attributeFolder_.isEmpty() || selectedName_.isEmpty())
+    // Only drawings (".DWG") are measured into balance tables.
+    if (!selectedName_.endsWith(QLatin1String(".DWG"), Qt::CaseInsensitive))
         return {};
-    QString table = selectedName_;
-    table.replace(QRegularExpression(QStringLiteral("\\.DWG$"), QRegularExpression::CaseInsensitiveOption),
-                  QStringLiteral(".DBF"));
-    return platform::folderValue(attributeFolder_) + QStringLiteral("FL_") + table;
+    return tolvadb::balanceTablePath(attributeFolder_, selectedName_.chopped(4), QStringLiteral("FL"));
 }
 
 void TAB_ZEICHN::checkBalanceTable()

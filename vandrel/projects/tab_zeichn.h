@@ -178,8 +178,8 @@ private:
     QString projectField(const char *field) const;
     // PFAD when it names a folder (absolute), else empty.
     QString drawingsFolder() const;
-    // The selected drawing's area balance table FL_<name>.DBF in the
-    // attribute folder; empty without that folder or a selection.
+    // The selected drawing's area balance table in the attribute folder;
+    // empty without that folder, a selection or a drawing that can have one.
     QString balanceTableFile() const;
 
     // Sets the register filter; the sync takes it off and puts it back.

@@ -25,6 +25,7 @@ using tolvadb::balanceKindFault;
 using tolvadb::balanceNameFault;
 using tolvadb::BalanceRow;
 using tolvadb::balanceTableBase;
+using tolvadb::balanceTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::nextCode;
 using tolvadb::reportBalanceFault;
@@ -293,9 +294,8 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
     refuseIf(balanceNameFault(drawing));
     refuseIf(balanceFolderFault(folder));
     bool any = false;
-    for (const char *kind : {"FL_", "LI_", "ME_"})
-        any = any || platform::fileExists(platform::folderValue(folder) + QLatin1String(kind) + drawing +
-                                          QStringLiteral(".DBF"));
+    for (const char *kind : {"FL", "LI", "ME"})
+        any = any || platform::fileExists(balanceTablePath(folder, drawing, QLatin1String(kind)));
     if (any) {
         QPointer<QWidget> &held = balance ? balanceWindow_ : objectList_;
         if (Window *old = liveWindow(held))
@@ -304,9 +304,7 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
         const DrawingWindowFactory &factory = services().drawingWindows;
         Window *w = nullptr;
         if (balance && factory.balance)
-            w = factory.balance(platform::folderValue(folder) + QStringLiteral("FL_") + drawing +
-                                    QStringLiteral(".DBF"),
-                                true);
+            w = factory.balance(balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
         else if (!balance && factory.objectList)
             w = factory.objectList(platform::folderValue(folder), drawing);
         else

@@ -81,6 +81,63 @@ TEST_F(BalanceTableTest, FileNameTakesKindUpperCasedAndNameTrimmed)
     EXPECT_EQ(balanceTableBase("  Plan Nord  ", " li ", folder()), folder() + "LI_Plan Nord");
 }
 
+// The one rule of the balance tables' names, composed from folder, drawing
+// and kind and taken apart again. folder nullptr: the path is given (a path
+// the program does not compose, from a Windows peer or a file on disk).
+TEST(BalanceTableNames, ComposedAndTakenApartByOneRule)
+{
+    const struct {
+        const char *folder, *drawing;
+        const char *path;
+        const char *siblingKind, *sibling, *stem, *drawingOf;
+    } cases[] = {
+        // A drawing with a dot keeps its whole name; so does one ending in ".DBF".
+        {"/p/daten/", "Plan.v2", "/p/daten/FL_Plan.v2.DBF", "LI", "/p/daten/LI_Plan.v2.DBF", "/p/daten/Plan.v2",
+         "Plan.v2"},
+        {"/p/daten/", "Plan.DBF", "/p/daten/FL_Plan.DBF.DBF", "ME", "/p/daten/ME_Plan.DBF.DBF", "/p/daten/Plan.DBF",
+         "Plan.DBF"},
+        // A folder without its final "/" gets one.
+        {"/p/daten", "Plan", "/p/daten/FL_Plan.DBF", "ME", "/p/daten/ME_Plan.DBF", "/p/daten/Plan", "Plan"},
+        // Folders and drawings named "FL_...": only the file name's prefix counts.
+        {"/p/FL_Daten/", "FL_PLAN", "/p/FL_Daten/FL_FL_PLAN.DBF", "LI", "/p/FL_Daten/LI_FL_PLAN.DBF",
+         "/p/FL_Daten/FL_PLAN", "FL_PLAN"},
+        // A folder with a final backslash: a name of the folder here, not a separator.
+        {"C:\\PROJ\\SACHDAT\\", "PLAN", "C:\\PROJ\\SACHDAT\\/FL_PLAN.DBF", "LI", "C:\\PROJ\\SACHDAT\\/LI_PLAN.DBF",
+         "C:\\PROJ\\SACHDAT\\/PLAN", "PLAN"},
+        // A Windows peer's path: the file name begins after the last backslash.
+        {nullptr, nullptr, "C:\\FL_X\\FL_PLAN.DBF", "LI", "C:\\FL_X\\LI_PLAN.DBF", "C:\\FL_X\\PLAN", "PLAN"},
+        // Prefix and ending in lower case; the sibling's prefix is the kind's.
+        {nullptr, nullptr, "/p/daten/fl_plan.dbf", "li", "/p/daten/LI_plan.dbf", "/p/daten/plan", "plan"},
+        {nullptr, nullptr, "/p/daten/FL_Plan.dbf", "ME", "/p/daten/ME_Plan.dbf", "/p/daten/Plan", "Plan"},
+        // From a line table to the area table; a table named without ".DBF".
+        {nullptr, nullptr, "/p/daten/LI_PLAN.DBF", "FL", "/p/daten/FL_PLAN.DBF", "/p/daten/PLAN", "PLAN"},
+        {nullptr, nullptr, "FL_X", "LI", "LI_X", "X", "X"},
+        // Names that are no balance table: no sibling; titles keep the name.
+        {nullptr, nullptr, "/p/daten/PLAN.DBF", "LI", "", "/p/daten/PLAN", "PLAN"},
+        {nullptr, nullptr, "/p/daten/XX_PLAN.DBF", "LI", "", "/p/daten/XX_PLAN", "XX_PLAN"},
+        {nullptr, nullptr, "/p/FL_daten/FLPLAN.DBF", "LI", "", "/p/FL_daten/FLPLAN", "FLPLAN"},
+        // Drawings and folders that name no table file.
+        {"/p/daten/", "a\\b", "", nullptr, nullptr, nullptr, nullptr},
+        {"/p/daten/", "a/b", "", nullptr, nullptr, nullptr, nullptr},
+        {"/p/daten/", "  ", "", nullptr, nullptr, nullptr, nullptr},
+        {"", "Plan", "", nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.folder) {
+            EXPECT_EQ(balanceTablePath(c.folder, c.drawing, "FL"), c.path) << c.drawing;
+        }
+        if (!c.siblingKind)
+            continue;
+        EXPECT_EQ(balanceSiblingPath(c.path, c.siblingKind), c.sibling);
+        EXPECT_EQ(balanceTableStem(c.path), c.stem);
+        EXPECT_EQ(balanceDrawing(c.path), c.drawingOf);
+    }
+    // The kind in any case names the same table; CREATEOBJEKTDB makes it.
+    EXPECT_EQ(balanceTablePath("/p/daten/", "Plan", "me"), "/p/daten/ME_Plan.DBF");
+    EXPECT_EQ(balanceTableBase("Plan", "me", "/p/daten/") + ".DBF", balanceTablePath("/p/daten/", "Plan", "me"));
+}
+
 TEST_F(BalanceTableTest, DrawingNamesWithDotsKeepTheirWholeNameAndTheirOwnTable)
 {
     // Each drawing gets kind + "_" + its whole name + ".DBF", the file that

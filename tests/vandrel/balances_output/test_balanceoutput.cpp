@@ -296,22 +296,6 @@ TEST_F(BalanceOutputTest, RowsPastTheSheetsLimitAreLeftOutAndCounted)
     }
 }
 
-TEST_F(BalanceOutputTest, TitlesDropOnlyTheFileNamesPrefixAndEnding)
-{
-    const struct {
-        const char *path, *title, *drawing;
-    } cases[] = {
-        {"/p/FL_Daten/FL_FL_PLAN.DBF", "/p/FL_Daten/FL_PLAN", "FL_PLAN"},
-        {"/p/daten/FL_Plan.dbf", "/p/daten/Plan", "Plan"},
-        {"/p/daten/PLAN.DBF", "/p/daten/PLAN", "PLAN"},
-        {"FL_X", "X", "X"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(balanceTitleName(QString::fromLatin1(c.path)), c.title) << c.path;
-        EXPECT_EQ(balanceDrawingName(QString::fromLatin1(c.path)), c.drawing) << c.path;
-    }
-}
-
 TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
 {
     for (const char *name : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"})

@@ -304,18 +304,16 @@ TEST_F(BalanceWindowTest, SpreadsheetButtonFollowsTheRegisteredVersion)
     }
 }
 
+// The names themselves: tests/tolvadb/balancetables.
 TEST_F(BalanceWindowTest, OnlyThePrefixOfTheFileNameNamesTheOtherTables)
 {
-    const struct {
-        const char *area, *kind, *expected;
-    } cases[] = {
-        {"/p/FL_Daten/FL_FL_PLAN.DBF", "LI_", "/p/FL_Daten/LI_FL_PLAN.DBF"},
-        {"/p/daten/FL_PLAN.DBF", "ME_", "/p/daten/ME_PLAN.DBF"},
-        {"C:\\FL_X\\FL_PLAN.DBF", "LI_", "C:\\FL_X\\LI_PLAN.DBF"},
-        {"/p/daten/PLAN.DBF", "LI_", "/p/daten/PLAN.DBF"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(balanceSiblingPath(QString::fromLatin1(c.area), QString::fromLatin1(c.kind)), c.expected) << c.area;
+    // A table that is no balance table has no line or quantity table: the
+    // window shows it once, not again on their pages.
+    makeTable("FL", Table::Rows, QStringLiteral("X"));
+    ASSERT_TRUE(QFile::rename(folder() + QStringLiteral("FL_X.DBF"), folder() + QStringLiteral("PLAN.DBF")));
+    WDTAFLBIL *only = open(folder() + QStringLiteral("PLAN.DBF"));
+    EXPECT_EQ(only->pageNames(), QList<Symbol>{Symbol("FORM")});
+    only->EndWindow();
 
     // A folder and drawing named "FL_...": the window finds the line table beside the area table.
     const QString data = dir.path() + QStringLiteral("/FL_Daten/");

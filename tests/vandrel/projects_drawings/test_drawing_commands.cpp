@@ -391,8 +391,24 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
     select(page, QStringLiteral("Plan.DWG"));
     ASSERT_TRUE(page->PBFLAECHE_->isEnabled());
     page->PBFLAECHE_->click();
-    vandrel::services().drawingWindows = {};
     EXPECT_EQ(opened, QStringList({root + "SACHDATEN/FL_Plan.DBF"}));
+
+    // Files that have no balance table, though a file of the name made the
+    // old way lies there: a drawing of another type, and one whose name holds
+    // a backslash (no writer makes a table of such a name).
+    const struct {
+        const char *mask, *drawing, *file;
+    } none[] = {{"*.DXF", "alt.dxf", "FL_alt.dxf"}, {"*.DWG", "a\\b.DWG", "FL_a\\b.DBF"}};
+    for (const auto &c : none) {
+        SCOPED_TRACE(c.drawing);
+        shelltest::writeFile(cad + QString::fromLatin1(c.drawing), "x");
+        shelltest::writeFile(root + "SACHDATEN/" + QString::fromLatin1(c.file), "x");
+        chooseType(page, QString::fromLatin1(c.mask));
+        select(page, QString::fromLatin1(c.drawing));
+        EXPECT_TRUE(page->PBZUORDNEN_->isEnabled());
+        EXPECT_FALSE(page->PBFLAECHE_->isEnabled());
+    }
+    vandrel::services().drawingWindows = {};
 }
 
 }  // namespace
