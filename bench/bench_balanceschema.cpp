@@ -51,7 +51,7 @@ WDTAFLBIL &window()
     static WDTAFLBIL *w = [] {
         platform::gui::ensureApplication();
         const QString path = areaTable();
-        return new WDTAFLBIL(nullptr, path);
+        return openBalanceWindow(nullptr, path);
     }();
     return *w;
 }

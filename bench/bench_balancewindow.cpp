@@ -53,7 +53,11 @@ void BM_WindowWithList100000(benchmark::State &state)
     const QString path = areaTable();
     const double before = peakRssMb();
     for (auto _ : state) {
-        auto *w = new WDTAFLBIL(nullptr, path, true);
+        WDTAFLBIL *w = openBalanceWindow(nullptr, path, true);
+        if (!w) {
+            state.SkipWithError("no balance window");
+            break;
+        }
         w->Show();
         QCoreApplication::processEvents();
         state.PauseTiming();
@@ -147,7 +151,9 @@ int openInChild(const QString &home, const QString &path, int rows, int opens)
     std::printf("before %.1f\n", statusMb("VmRSS:"));
     for (int i = 0; i < opens; ++i) {
         const double start = cpuMs();
-        auto *w = new WDTAFLBIL(nullptr, path, true);
+        WDTAFLBIL *w = openBalanceWindow(nullptr, path, true);
+        if (!w)
+            return 1;
         w->Show();
         QCoreApplication::processEvents();
         OpenFigures f;

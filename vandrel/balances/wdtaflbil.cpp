@@ -31,11 +31,8 @@ using tolvadb::reportBalanceFault;
 
 namespace {
 
-int liveWindows = 0;
-
 void countWindow(int step)
 {
-    liveWindows += step;
     AutomationServer *server = AutomationServer::current();
     if (server && step > 0)
         server->balanceWindowOpened();
@@ -43,11 +40,50 @@ void countWindow(int step)
         server->balanceWindowClosed();
 }
 
+const QString kBoxCaption = QStringLiteral("Plandora - Bilanzierung");
+
+// Opens the table when its file exists; hasRows tells whether it holds a
+// row. A table that cannot be read as a balance is named in a box (faulty
+// set) and left out.
+std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows, bool &faulty, QWidget *owner)
+{
+    hasRows = false;
+    if (!platform::fileExists(path))
+        return nullptr;
+    QString base = path;
+    if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+        base.chop(4);
+    auto table = std::make_unique<FLSERVER>(base);
+    if (!table->Used()) {
+        reportBalanceFault(table->fault(), kBoxCaption, owner);
+        faulty = true;
+        return nullptr;
+    }
+    hasRows = table->RecCount() > 0;
+    return table;
+}
+
 }  // namespace
 
-int balanceWindowCount()
+std::optional<BalanceTables> openBalanceTables(const QString &areaPath, QWidget *owner)
 {
-    return liveWindows;
+    BalanceTables tables;
+    tables.areaPath = areaPath;
+    bool faulty = false;
+    tables.area = openTable(areaPath, tables.areaRows, faulty, owner);
+    for (auto [kind, table] : {std::pair{"LI", &tables.lines}, std::pair{"ME", &tables.quantities}}) {
+        bool rows = false;
+        *table = openTable(tolvadb::balanceSiblingPath(areaPath, QLatin1String(kind)), rows, faulty, owner);
+        if (!rows)
+            table->reset();
+    }
+    if (tables.areaRows || tables.lines || tables.quantities)
+        return tables;
+    // A damaged table was named: no second box says that nothing is shown.
+    if (!faulty)
+        platform::warningBox(kBoxCaption, QStringLiteral("Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen."),
+                             owner);
+    return std::nullopt;
 }
 
 WDTAFLBILDATA_VO::WDTAFLBILDATA_VO(Window *owner, Placement placement) : MyDataWindow(owner, placement)
@@ -58,10 +94,14 @@ WDTAFLBILDATA_VO::WDTAFLBILDATA_VO(Window *owner, Placement placement) : MyDataW
     UseLayout(ui);
 }
 
-WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
-    : WDTAFLBILDATA_VO(owner, onTop ? Placement::TopLevel : Placement::Auto), lOnTop_(onTop)
+WDTAFLBIL::WDTAFLBIL(Window *owner, BalanceTables tables, bool onTop)
+    : WDTAFLBILDATA_VO(owner, onTop ? Placement::TopLevel : Placement::Auto),
+      area_(std::move(tables.area)),
+      lines_(std::move(tables.lines)),
+      quantities_(std::move(tables.quantities)),
+      cDateiname_(tables.areaPath),
+      lOnTop_(onTop)
 {
-    LOGGING(QStringLiteral("Flächenbilanz zeigen"));
     SetCaption(QStringLiteral("Bilanz"));
     if (lOnTop_)
         widget()->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -70,46 +110,27 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
     if (!lOnTop_)
         ui.CHKZOOM->hide();
 
-    Symbol selected;
-    bool rows = false;
-    area_ = openTable(areaPath, rows);
     if (area_)
         Use(area_.get());
-    if (rows) {
+    if (tables.areaRows) {
         // The schema page is a window class of its own (registered with the
         // balance windows); without it the area table page is the first.
-        if (platform::gui::WindowClasses::Has(Symbol("WDTAFLBILSCHEMA"))) {
-            if (Window *schema = platform::gui::WindowClasses::Create(Symbol("WDTAFLBILSCHEMA"), this)) {
-                addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema);
-                selected = Symbol("TREE");
-            }
-        }
+        using platform::gui::WindowClasses;
+        const Symbol schemaClass("WDTAFLBILSCHEMA");
+        if (Window *schema = WindowClasses::Has(schemaClass) ? WindowClasses::Create(schemaClass, this) : nullptr)
+            addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema);
         addPage(Symbol("FORM"), QStringLiteral("Tabelle Flächen"),
                 new WDTAFLBILTABLE(this, 0, area_.get(), Symbol("FLAECHEN")));
-        if (selected.isEmpty())
-            selected = Symbol("FORM");
     }
-    cDateiname_ = areaPath;
-    const struct {
-        const char *kind;
-        std::unique_ptr<FLSERVER> *table;
-        const char *name;
-        const char *caption;
-        Window *(*page)(WDTAFLBIL *, FLSERVER *);
-    } others[] = {{"LI", &lines_, "LINIE", "Tabelle Linien",
-                   [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTALINEBILTABLE(w, 0, t, Symbol("LINIEN")); }},
-                  {"ME", &quantities_, "MENGE", "Tabelle Mengen",
-                   [](WDTAFLBIL *w, FLSERVER *t) -> Window * { return new WDTAMENGBILTABLE(w, 0, t, Symbol("MENGEN")); }}};
-    for (const auto &o : others) {
-        *o.table = openTable(tolvadb::balanceSiblingPath(cDateiname_, QLatin1String(o.kind)), rows);
-        if (!rows) {
-            o.table->reset();
-            continue;
-        }
-        (*o.table)->GoTop();
-        addPage(Symbol(o.name), QLatin1String(o.caption), o.page(this, o.table->get()));
-        if (selected.isEmpty())
-            selected = Symbol(o.name);
+    if (lines_) {
+        lines_->GoTop();
+        addPage(Symbol("LINIE"), QStringLiteral("Tabelle Linien"),
+                new WDTALINEBILTABLE(this, 0, lines_.get(), Symbol("LINIEN")));
+    }
+    if (quantities_) {
+        quantities_->GoTop();
+        addPage(Symbol("MENGE"), QStringLiteral("Tabelle Mengen"),
+                new WDTAMENGBILTABLE(this, 0, quantities_.get(), Symbol("MENGEN")));
     }
 
     if (ISEXCELINSTALLED())
@@ -117,19 +138,10 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop)
     else
         ui.PBEXCEL->hide();
     oExcel_ = Value();
-    if (const int at = int(pageNames_.indexOf(selected)); at >= 0)
-        ui.TABFLBIL->setCurrentIndex(at);
+    // The first page added is the one shown.
+    ui.TABFLBIL->setCurrentIndex(0);
     counted_ = true;
     countWindow(+1);
-
-    if (pageNames_.isEmpty() && faultShown_) {
-        PBABBRUCH();
-    } else if (pageNames_.isEmpty()) {
-        platform::warningBox(QStringLiteral("Plandora - Bilanzierung"),
-                             QStringLiteral("Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen."),
-                             widget());
-        PBABBRUCH();
-    }
 }
 
 WDTAFLBIL::~WDTAFLBIL()
@@ -155,25 +167,6 @@ const platform::gui::Handlers &WDTAFLBIL::handlers() const
     return table;
 }
 
-std::unique_ptr<FLSERVER> WDTAFLBIL::openTable(const QString &path, bool &hasRows)
-{
-    hasRows = false;
-    if (!platform::fileExists(path))
-        return nullptr;
-    QString base = path;
-    if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
-        base.chop(4);
-    auto table = std::make_unique<FLSERVER>(base);
-    if (!table->Used()) {
-        // Named once; the window then goes on with the other tables.
-        reportBalanceFault(table->fault(), QStringLiteral("Plandora - Bilanzierung"), widget());
-        faultShown_ = true;
-        return nullptr;
-    }
-    hasRows = table->RecCount() > 0;
-    return table;
-}
-
 void WDTAFLBIL::addPage(Symbol name, const QString &caption, Window *page)
 {
     page->widget()->setObjectName(name.name());
@@ -184,9 +177,6 @@ void WDTAFLBIL::addPage(Symbol name, const QString &caption, Window *page)
 
 void WDTAFLBIL::Show(platform::gui::ShowState state)
 {
-    // The no-data path has closed the window already.
-    if (isDestroyed())
-        return;
     WDTAFLBILDATA_VO::Show(state);
     if (lOnTop_) {
         widget()->raise();
@@ -246,9 +236,16 @@ void WDTAFLBIL::Destroy()
     WDTAFLBILDATA_VO::Destroy();
 }
 
-platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop)
+WDTAFLBIL *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop)
 {
-    return new WDTAFLBIL(owner, areaPath, onTop);
+    LOGGING(QStringLiteral("Flächenbilanz zeigen"));
+    std::optional<BalanceTables> tables = openBalanceTables(areaPath, owner ? owner->widget() : nullptr);
+    if (!tables) {
+        // The log reads as it did when the window closed itself at once.
+        LOGGING(QStringLiteral("Flächenbilanz schliessen"));
+        return nullptr;
+    }
+    return new WDTAFLBIL(owner, std::move(*tables), onTop);
 }
 
 }  // namespace vandrel

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <memory>
+#include <optional>
 
 #include "ui_wdtaflbildata_vo.h"
 
@@ -18,8 +19,24 @@ namespace vandrel {
 // The registry key of the AutoZoom setting (value "QuickZoom").
 inline constexpr const char *kBalanceSettingsKey = "SOFTWARE\\Norvane\\Vandrel2000\\Projekt";
 
-// How many balance windows are alive; LFLBILOPEN reads whether any is.
-int balanceWindowCount();
+// The balance tables of a drawing that the balance window shows, opened
+// before the window is built: the area table when it opened (the window's
+// own server, with rows or without), the line and quantity tables only when
+// they hold rows.
+struct BalanceTables {
+    QString areaPath;
+    std::unique_ptr<FLSERVER> area;
+    bool areaRows = false;
+    std::unique_ptr<FLSERVER> lines;
+    std::unique_ptr<FLSERVER> quantities;
+};
+
+// Opens the tables of areaPath's drawing (folder + "FL_" + drawing + ".DBF";
+// need not exist). A table that cannot be read as a balance is named in a
+// box and left out. When none holds rows, nullopt after the box "Keine
+// Bilanzdaten vorhanden!" (none when a damaged table was named already).
+// owner: the boxes' owner.
+std::optional<BalanceTables> openBalanceTables(const QString &areaPath, QWidget *owner);
 
 class WDTAFLBILDATA_VO : public vexaclas::MyDataWindow {
     Q_OBJECT
@@ -34,10 +51,10 @@ public:
 class WDTAFLBIL : public WDTAFLBILDATA_VO, public BalanceHost {
     Q_OBJECT
 public:
-    // areaPath: folder + "FL_" + drawing + ".DBF" (need not exist). Without a
-    // table with rows the window tells so and closes itself; Show then does
-    // nothing.
-    WDTAFLBIL(Window *owner, const QString &areaPath, bool onTop = false);
+    // Builds the pages on tables of which one at least holds rows
+    // (openBalanceTables); counts itself open with the application object
+    // (LFLBILOPEN) until it is destroyed.
+    WDTAFLBIL(Window *owner, BalanceTables tables, bool onTop = false);
     ~WDTAFLBIL() override;
 
     const platform::gui::Handlers &handlers() const override;
@@ -64,10 +81,6 @@ public:
     FLSERVER *lineTable() const { return lines_.get(); }
 
 private:
-    // Opens the table when its file exists; answers it when it holds a row.
-    // A table that cannot be read as a balance is named in a box and left
-    // out.
-    std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows);
     void addPage(platform::Symbol name, const QString &caption, Window *page);
 
     std::unique_ptr<FLSERVER> area_;
@@ -79,12 +92,11 @@ private:
     QList<Window *> pages_;
     bool lOnTop_ = false;
     bool counted_ = false;
-    // A damaged table was named: no second box says that nothing is shown.
-    bool faultShown_ = false;
 };
 
-// Creates the balance window: on top as a window of its own, else as an MDI
-// child of owner. Not shown; the caller shows it.
-platform::gui::Window *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop);
+// The balance window on the tables of areaPath's drawing: on top as a window
+// of its own, else as an MDI child of owner. Not shown; the caller shows it.
+// nullptr, after the boxes of openBalanceTables, when it would show nothing.
+WDTAFLBIL *openBalanceWindow(platform::gui::Window *owner, const QString &areaPath, bool onTop = false);
 
 }  // namespace vandrel

@@ -100,7 +100,7 @@ struct DrawingWindowFactory {
     // WEXPLOBJTOP: the object list window of the drawing's balance tables (catalogue).
     std::function<platform::gui::Window *(const QString &folder, const QString &drawing)> objectList;
     // WDTAFLBIL: the balance window on an area table file, kept on top when
-    // asked (balances).
+    // asked (balances); nullptr when it would show nothing (a box said so).
     std::function<platform::gui::Window *(const QString &file, bool onTop)> balance;
 };
 

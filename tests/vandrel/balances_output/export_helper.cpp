@@ -23,7 +23,9 @@ int main(int argc, char **argv)
         return true;
     };
     vandrel::services().desktop = desktop;
-    auto *window = new vandrel::WDTAFLBIL(nullptr, QString::fromLocal8Bit(argv[1]));
+    vandrel::WDTAFLBIL *window = vandrel::openBalanceWindow(nullptr, QString::fromLocal8Bit(argv[1]));
+    if (!window)
+        return 3;
     window->PBEXCEL();
     window->EndWindow();
     std::printf("%s\n", opened.toLocal8Bit().constData());

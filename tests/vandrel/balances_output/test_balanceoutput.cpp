@@ -101,7 +101,11 @@ protected:
     // Exports through the window's button and reads the workbook it opened.
     xlsxtest::Book exportWindow()
     {
-        auto *w = new WDTAFLBIL(nullptr, areaPath());
+        WDTAFLBIL *w = openBalanceWindow(nullptr, areaPath());
+        if (!w) {
+            ADD_FAILURE() << "no balance window";
+            return {};
+        }
         windows << w->widget();
         w->PBEXCEL();
         EXPECT_TRUE(w->EXCEL().isNil());
@@ -254,7 +258,8 @@ TEST_F(BalanceOutputTest, AFailedSaveWarnsAndOpensNothing)
     // A temporary folder nobody can create folders in, not even root.
     qputenv("TMPDIR", "/proc");
     ASSERT_EQ(QDir::tempPath(), "/proc");
-    auto *w = new WDTAFLBIL(nullptr, areaPath());
+    WDTAFLBIL *w = openBalanceWindow(nullptr, areaPath());
+    ASSERT_TRUE(w);
     windows << w->widget();
     w->PBEXCEL();
     qputenv("TMPDIR", before);
@@ -305,7 +310,8 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
     makeTable("LI", kAreas);
     makeTable("ME", kCounts, "0");
     // The window holds the three tables open meanwhile, as the pages print.
-    auto *window = new WDTAFLBIL(nullptr, areaPath());
+    WDTAFLBIL *window = openBalanceWindow(nullptr, areaPath());
+    ASSERT_TRUE(window);
     windows << window->widget();
     ASSERT_EQ(window->pageNames().size(), 3);
     QTemporaryDir out;

@@ -33,7 +33,9 @@ int main(int argc, char **argv)
         return platform::report::renderPdf(r, pdf);
     });
     vandrel::registerBalances(vandrel::services());
-    auto *window = new vandrel::WDTAFLBIL(nullptr, QString::fromLocal8Bit(argv[2]));
+    vandrel::WDTAFLBIL *window = vandrel::openBalanceWindow(nullptr, QString::fromLocal8Bit(argv[2]));
+    if (!window)
+        return 2;
     const qsizetype tree = window->pageNames().indexOf(platform::Symbol("TREE"));
     auto *page = tree < 0 ? nullptr : dynamic_cast<vandrel::WDTAFLBILSCHEMA *>(window->pages()[tree]);
     if (!page)

@@ -13,6 +13,7 @@
 #include "vexaclas/core/registry.h"
 #include "vexaclas/mylistview.h"
 #include "platform/xbase/table.h"
+#include "vandrel/base/automationserver.h"
 #include "vandrel/base/services.h"
 #include "vandrel/balances/register.h"
 
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -33,6 +35,28 @@ using tolvadb::FLSERVER;
 namespace {
 
 enum class Table { Missing, Empty, Rows };
+
+// The application object as the balance windows see it: what LFLBILOPEN
+// answers from is the count they report here. Not kept at 0 or above, so a
+// window counted out twice shows.
+class Application final : public AutomationServer {
+public:
+    std::shared_ptr<platform::bus::AutomationObject> automationObject() const override { return nullptr; }
+    Value APPLICATIONWINDOW() const override { return {}; }
+    QString WORKINGDIRECTORY() const override { return {}; }
+    bool LFLBILOPEN() const override { return open > 0; }
+    void setLFLBILOPEN(const Value &) override {}
+    void balanceWindowOpened() override { ++open; }
+    void balanceWindowClosed() override { --open; }
+    int open = 0;
+};
+
+// The balance windows alive, whatever made them.
+int balanceWidgets()
+{
+    const QWidgetList all = QApplication::allWidgets();
+    return int(std::count_if(all.begin(), all.end(), [](QWidget *w) { return qobject_cast<WDTAFLBIL *>(w); }));
+}
 
 class BalanceWindowTest : public GuiTest {
 protected:
@@ -49,7 +73,7 @@ protected:
         settle();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILSCHEMA"));
         platform::xbase::setProgramDirectory({});
-        EXPECT_EQ(balanceWindowCount(), 0);
+        EXPECT_EQ(application.open, 0);
     }
     QString folder() const { return dir.path() + QStringLiteral("/SACHDATEN/"); }
     QString areaPath(const QString &drawing = QStringLiteral("PLAN")) const
@@ -79,8 +103,9 @@ protected:
     }
     WDTAFLBIL *open(const QString &path, bool onTop = false)
     {
-        auto *w = new WDTAFLBIL(nullptr, path, onTop);
-        windows << w->widget();
+        WDTAFLBIL *w = openBalanceWindow(nullptr, path, onTop);
+        if (w)
+            windows << w->widget();
         return w;
     }
     static QStringList firstColumn(QWidget *page)
@@ -99,6 +124,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    Application application;
     bustest::TemporaryRegistry registry;
     platform::RecordingMessages boxes;
     QList<QPointer<QWidget>> windows;
@@ -131,7 +157,7 @@ TEST_F(BalanceWindowTest, PagesAndSelectedTabFollowTheTablesWithRows)
         makeTable("LI", c.lines, drawing);
         makeTable("ME", c.quantities, drawing);
         WDTAFLBIL *w = open(areaPath(drawing));
-        ASSERT_FALSE(w->isDestroyed());
+        ASSERT_TRUE(w);
         QStringList pages;
         for (Symbol s : w->pageNames())
             pages << s.name();
@@ -151,7 +177,7 @@ TEST_F(BalanceWindowTest, PagesAndSelectedTabFollowTheTablesWithRows)
     EXPECT_TRUE(boxes.entries().isEmpty());
 }
 
-TEST_F(BalanceWindowTest, WithoutDataTheBoxShowsOnceAndTheWindowCloses)
+TEST_F(BalanceWindowTest, WithoutDataTheBoxShowsOnceAndNoWindowIsBuilt)
 {
     for (Table state : {Table::Missing, Table::Empty}) {
         SCOPED_TRACE(int(state));
@@ -160,21 +186,17 @@ TEST_F(BalanceWindowTest, WithoutDataTheBoxShowsOnceAndTheWindowCloses)
         makeTable("FL", state, drawing);
         makeTable("LI", state, drawing);
         makeTable("ME", state, drawing);
-        WDTAFLBIL *w = open(areaPath(drawing), true);
-        EXPECT_TRUE(w->isDestroyed());
-        w->Show();
-        EXPECT_FALSE(w->widget()->isVisible());
+        EXPECT_EQ(open(areaPath(drawing), true), nullptr);
         ASSERT_EQ(boxes.entries().size(), 1);
         EXPECT_EQ(boxes.entries()[0].caption, "Plandora - Bilanzierung");
         EXPECT_EQ(boxes.entries()[0].text, "Keine Bilanzdaten vorhanden!\nIch kann keine Bilanz anzeigen.");
-        EXPECT_EQ(balanceWindowCount(), 0);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(windows.last().isNull());
+        EXPECT_EQ(application.open, 0);
+        EXPECT_EQ(balanceWidgets(), 0);
     }
 }
 
-// Every damaged layout: the window names the table in one box and, with
-// nothing else to show, closes without the no-data box; the export of a
+// Every damaged layout: the table is named in one box and, with nothing
+// else to show, no window is built and no no-data box follows; the export of a
 // table that opens at all refuses it with one box. A bag whose tags name a
 // field the table lacks is built afresh and the table shows.
 TEST_F(BalanceWindowTest, DamagedTablesAreNamedOnceAndNeitherShownNorExported)
@@ -186,14 +208,15 @@ TEST_F(BalanceWindowTest, DamagedTablesAreNamedOnceAndNeitherShownNorExported)
         boxes.clear();
         WDTAFLBIL *w = open(areaPath(QStringLiteral("KAPUTT")));
         if (!c.field) {
-            ASSERT_FALSE(w->isDestroyed());
+            ASSERT_TRUE(w);
             EXPECT_EQ(w->pageNames(), QList<Symbol>({Symbol("FORM")}));
             EXPECT_EQ(firstColumn(w->pages()[0]->widget()), QStringList({"01100", "01100", "02200"}));
             EXPECT_TRUE(boxes.entries().isEmpty());
             w->PBABBRUCH();
         } else {
-            EXPECT_TRUE(w->isDestroyed());
-            EXPECT_EQ(balanceWindowCount(), 0);
+            EXPECT_EQ(w, nullptr);
+            EXPECT_EQ(application.open, 0);
+            EXPECT_EQ(balanceWidgets(), 0);
             ASSERT_EQ(boxes.entries().size(), 1);
             EXPECT_EQ(boxes.entries()[0].caption, "Plandora - Bilanzierung");
             damagedbalances::expectNames(boxes.entries()[0].text, file, c);
@@ -224,7 +247,7 @@ TEST_F(BalanceWindowTest, ADamagedAreaTableIsNamedAndTheLineTableStillShown)
     damagedbalances::write(folder(), "KAPUTT", damagedbalances::kCases[0]);
     makeTable("LI", Table::Rows, QStringLiteral("KAPUTT"));
     WDTAFLBIL *w = open(areaPath(QStringLiteral("KAPUTT")));
-    ASSERT_FALSE(w->isDestroyed());
+    ASSERT_TRUE(w);
     EXPECT_EQ(w->pageNames(), QList<Symbol>({Symbol("LINIE")}));
     EXPECT_FALSE(w->areaTable());
     ASSERT_EQ(boxes.entries().size(), 1);
@@ -237,11 +260,19 @@ TEST_F(BalanceWindowTest, OpenWindowsAreCountedUntilTheLastCloses)
     makeTable("FL", Table::Rows);
     WDTAFLBIL *a = open(areaPath());
     WDTAFLBIL *b = open(areaPath(), true);
-    EXPECT_EQ(balanceWindowCount(), 2);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(application.open, 2);
     a->EndWindow();
-    EXPECT_EQ(balanceWindowCount(), 1);
+    EXPECT_EQ(application.open, 1);
+    EXPECT_TRUE(application.LFLBILOPEN());
     b->PBABBRUCH();
-    EXPECT_EQ(balanceWindowCount(), 0);
+    EXPECT_EQ(application.open, 0);
+    // Deleted without its close sequence, a window still counts out once.
+    WDTAFLBIL *c = open(areaPath());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(application.open, 1);
+    delete c;
+    EXPECT_EQ(application.open, 0);
 }
 
 TEST_F(BalanceWindowTest, AutoZoomFollowsTheStoredSettingAndOnlyShowsOnTop)

@@ -164,9 +164,11 @@ protected:
         vexaclas::Class_HKCU().WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"),
                                            quickZoom ? QStringLiteral("1") : QStringLiteral("0"));
         registerBalances(services());
-        auto *w = new WDTAFLBIL(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
+        WDTAFLBIL *w = openBalanceWindow(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILSCHEMA"));
-        windows << w->widget();
+        EXPECT_TRUE(w);
+        if (w)
+            windows << w->widget();
         return w;
     }
     static WDTAFLBILSCHEMA *page(WDTAFLBIL *w)

@@ -117,8 +117,10 @@ protected:
     {
         vexaclas::Class_HKCU().WriteString(QLatin1String(kBalanceSettingsKey), QStringLiteral("QuickZoom"),
                                            quickZoom ? QStringLiteral("1") : QStringLiteral("0"));
-        auto *w = new WDTAFLBIL(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
-        windows << w->widget();
+        WDTAFLBIL *w = openBalanceWindow(nullptr, folder() + QStringLiteral("FL_PLAN.DBF"), onTop);
+        EXPECT_TRUE(w);
+        if (w)
+            windows << w->widget();
         return w;
     }
     static WDTAFLBILTABLE *page(WDTAFLBIL *w, const char *name)

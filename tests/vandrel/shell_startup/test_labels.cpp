@@ -393,7 +393,9 @@ TEST_F(LabelTest, EveryTextOfEveryWindowFitsItsControl)
         table.FieldPut(Symbol("FLAECHE"), Value(1250.0));
         table.Commit();
     }
-    openDirectly(new WDTAFLBIL(shell, folder + QStringLiteral("FL_PLAN.DBF")));
+    WDTAFLBIL *balance = openBalanceWindow(shell, folder + QStringLiteral("FL_PLAN.DBF"));
+    ASSERT_TRUE(balance);
+    openDirectly(balance);
     openDirectly(new WDLGACADSTART(shell));
     openDirectly(new WDLGDWGSEARCH(shell));
     openDirectly(new WSDTA_VORSCHAU(shell));
