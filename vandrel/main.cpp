@@ -1,7 +1,6 @@
 // Process entry of the program.
 
-#include "platform/gui/application.h"
-#include "platform/gui/qttexts.h"
+#include "platform/core/messages.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
@@ -36,8 +35,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Lets the desktop match the window to vandrel.desktop (its icon, its name).
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
-    platform::gui::installMessageBoxes();
-    platform::gui::installGermanQtTexts();
+    vandrel::installProgramDialogs();
     // A refusal before the start is printed, and shown in a box only where
     // someone can see it: on a platform without a screen the box would wait
     // for an answer forever.

@@ -4,12 +4,10 @@
 #include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/logfile.h"
-#include "platform/bus/buscall.h"
 #include "platform/core/filenames.h"
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
-#include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
 #include "vexaclas/core/globals.h"
@@ -103,8 +101,6 @@ void INITGLOBALS()
         if (log->isOpen())
             g.log = log;
     }
-    platform::bus::setLogSink([](const QString &line) { LOGGING(line); });
-    tolvadb::setLogSink([](const QString &line) { LOGGING(line); });
     // 5.-7. Host window, system folders (there is no Windows folder), start folder.
     g.hostDrawingWindow = 0;
     g.windowsFolder.clear();

@@ -15,7 +15,9 @@
 //
 // The other seams of the base: the main window as the subsystems' windows see
 // it (mainwindow.h), the record windows' owner (stddatawindow.h) and the
-// application object's automation server (automationserver.h).
+// application object's automation server (automationserver.h). The libraries
+// below the base have process-wide setters of their own; only the
+// composition root installs them (the README lists them).
 
 #include "platform/core/value.h"
 

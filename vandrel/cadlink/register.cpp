@@ -1,6 +1,5 @@
 #include "vandrel/cadlink/register.h"
 
-#include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/acadstart.h"
 
@@ -23,7 +22,6 @@ QString hostError(const std::function<void()> &calls)
 
 void registerCadLink(Services &services)
 {
-    acadServices().log = [](const QString &line) { LOGGING(line); };
     services.hostStarter = [] { ACADSTART(); };
     HostControl &host = services.host;
     host.running = [] { return CHKOLEOPEN(); };

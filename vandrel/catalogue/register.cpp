@@ -11,11 +11,6 @@
 #include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/catalogue/wexplobjtop.h"
 
-#include "platform/gui/shellwindow.h"
-#include "platform/gui/statusbar.h"
-#include "vandrel/base/mainwindow.h"
-#include "vexaclas/core/globals.h"
-
 namespace vandrel {
 
 void registerCatalogue(Services &services)
@@ -29,13 +24,6 @@ void registerCatalogue(Services &services)
     services.drawingWindows.objectList = [](const QString &folder, const QString &drawing) -> platform::gui::Window * {
         return new WEXPLOBJTOP(nullptr, folder, drawing);
     };
-    // The catalogue server's standard-catalogue check shows its progress in
-    // the main window's status bar (the named global OSTATUSBAR).
-    tolvadb::dbFestsetz::setStatusReport([](const QString &text) {
-        using platform::gui::StatusBar;
-        if (const auto bar = vexaclas::GetGlobal(platform::Symbol("OSTATUSBAR")).objectAs<StatusBar>())
-            bar->SetMessage(text);
-    });
     services.startChecks.openAndCloseCatalogue = [] {
         tolvadb::dbFestsetz catalogue;
         catalogue.Init(tolvadb::GetCurrentProfile());

@@ -3,7 +3,6 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "platform/xbase/table.h"
 #include "outside/tolvaextr/wdlgextras.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/startextern.h"
@@ -162,7 +161,6 @@ Menu *EMPTYSHELLMENU(Window *owner)
 
 STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(Window *owner) : ShellWindow(owner)
 {
-    platform::xbase::setDeletedHiddenDefault(true);
     SetAcceptFiles(true);
     GetStatusBar()->ShowTime();
     menu_ = EMPTYSHELLMENU(this);

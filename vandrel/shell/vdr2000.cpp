@@ -3,7 +3,6 @@
 #include "platform/bus/automationclient.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "platform/core/messages.h"
-#include "platform/xbase/table.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
@@ -118,10 +117,9 @@ void VDR2000::setSplashText(const QString &text)
 
 bool VDR2000::StartUp()
 {
-    // 1. Run-time settings: tables shared, deleted records hidden. Dates and
-    // numbers are always formatted the German way with "." as decimal point.
-    platform::xbase::setSharedDefault(true);
-    platform::xbase::setDeletedHiddenDefault(true);
+    // 1. Run-time settings: tables shared, deleted records hidden, set with
+    // the program's services (programservices.cpp). Dates and numbers are
+    // always formatted the German way with "." as decimal point.
 
     // 2. Main window.
     shell_ = new MYSHELLWINDOW(nullptr);

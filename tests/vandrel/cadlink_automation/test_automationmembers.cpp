@@ -113,6 +113,9 @@ protected:
         setProgramDirectory(home);
         INITGLOBALS();
         ASSERT_TRUE(programGlobals().log);
+        // The bus layer writes into the program log, as the composition
+        // root sets it up for the program.
+        platform::bus::setLogSink([](const QString &line) { LOGGING(line); });
         logFile = programGlobals().log->fileName();
         app.home = home;
         server = std::make_unique<ComServer>(app, ProcessInfo{kExe, {kExe}},
@@ -128,6 +131,7 @@ protected:
     {
         members.reset();
         server.reset();
+        platform::bus::setLogSink(nullptr);
         DESTROYGLOBALS();
     }
 
