@@ -1,10 +1,12 @@
 #pragma once
 // The program's own pictures: icons and bitmaps are drawn in code on a
 // 16 x 16 grid with one palette, so that every subsystem's pictures match
-// and need no files. They are all drawn here, in vandrel/base: the shell's
-// (resources.h), the project windows' (projecticons.h), the balances'
-// (balanceicons.h) and the catalogue's, which show CAD colours on a black
-// ground (objverwpictures.h); the painters they share are below.
+// and need no files. The painters they share are here, in vandrel/base, with
+// the pictures that more than one library shows: the program's (resources.h)
+// and the balance tables' (balanceicons.h). A library's own pictures live
+// with it: the project windows' (vandrel/projects/projecticons.h) and the
+// catalogue's, which show CAD colours on a black ground and which its
+// representation pages show too (vandrel/catalogue/objverwpictures.h).
 
 #include <QColor>
 #include <QImage>

@@ -25,16 +25,12 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace platform::gui {
 class Window;
-}
-namespace outside::vexaserv {
-class MyServer;
 }
 namespace tolvadb {
 class dbFestsetz;
@@ -107,13 +103,12 @@ struct DrawingWindowFactory {
 };
 
 // What the application DDE server takes of the catalogue (catalogue): the
-// designation tool window and the code map PD_CODE.DBF. Empty: no tool
-// window, no code map.
+// designation tool window. Empty: no tool window. (The code map it reads is
+// a table server of tolvadb, which it opens itself.)
 struct ApplicationDdeParts {
     std::function<FsPopup *(ApplicationDdeServer &server, platform::gui::Window *owner,
                             tolvadb::dbFestsetz *catalogue)>
         newFsPopup;
-    std::function<std::unique_ptr<outside::vexaserv::MyServer>()> openCodeMap;
 };
 
 // How the program hands files and programs to the desktop. The defaults are

@@ -10,6 +10,7 @@
 #include "platform/gui/window.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/tableswap.h"
+#include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dblg.h"
 #include "tolvadb/dblintyp.h"
@@ -348,10 +349,11 @@ void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 
 void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
 {
-    if (!codeMap_ && services().applicationDde.openCodeMap)
-        codeMap_ = services().applicationDde.openCodeMap();
-    if (!codeMap_)
-        return;
+    if (!codeMap_) {
+        auto map = std::make_unique<tolvadb::dbCodeUpdate>();
+        map->Init();
+        codeMap_ = std::move(map);
+    }
     codeMap_->SetOrder(order);
     codeMap_->Seek(Value(upper(platform::AllTrim(key))));
 }

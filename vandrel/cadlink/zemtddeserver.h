@@ -38,8 +38,8 @@ namespace vandrel {
 
 // What the server needs of the main window around it. The main window fills
 // it (startZemtDdeServer); tests fill what they exercise. Empty hooks do
-// nothing. The tool window and the code map come from the catalogue
-// (services().applicationDde).
+// nothing. The tool window comes from the catalogue
+// (services().applicationDde); the code map is tolvadb's dbCodeUpdate.
 struct ZemtOwner {
     platform::gui::Window *window = nullptr;       // OWNER: the main window
     platform::gui::Window *application = nullptr;  // owner of the tool window

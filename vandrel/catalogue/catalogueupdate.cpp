@@ -1,6 +1,5 @@
 #include "catalogueupdate.h"
 
-#include "dbcodeupdate.h"
 #include "wdlgupdateobjektdbs.h"
 
 #include "vandrel/base/programcontext.h"
@@ -9,6 +8,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/tableswap.h"
+#include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 namespace vandrel {
 
 using outside::vexaserv::MyServer;
+using tolvadb::dbCodeUpdate;
 using platform::Symbol;
 using platform::Value;
 using platform::xbase::FieldList;

@@ -4,7 +4,7 @@
 // registered here, and the project window's object list (WEXPLOBJTOP); it
 // updates the catalogues at start, has the start check rebuild the current
 // catalogue's indexes and gives the application DDE server its designation
-// tool window and code map.
+// tool window.
 
 #include "vandrel/base/services.h"
 

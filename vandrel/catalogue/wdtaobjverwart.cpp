@@ -1,6 +1,6 @@
 #include "vandrel/catalogue/wdtaobjverwart.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"

@@ -1,6 +1,5 @@
 #include "wexplfstop.h"
 
-#include "dbcodeupdate.h"
 #include "keytree.h"
 
 #include "platform/core/xbstring.h"
@@ -164,11 +163,6 @@ ApplicationDdeParts catalogueDdeParts()
     parts.newFsPopup = [](ApplicationDdeServer &server, platform::gui::Window *application,
                           tolvadb::dbFestsetz *catalogue) -> FsPopup * {
         return new WEXPLFSTOP(application, catalogue, &server);
-    };
-    parts.openCodeMap = []() -> std::unique_ptr<outside::vexaserv::MyServer> {
-        auto map = std::make_unique<dbCodeUpdate>();
-        map->Init();
-        return map;
     };
     return parts;
 }

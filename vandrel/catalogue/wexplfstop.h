@@ -70,8 +70,7 @@ private:
     QPointer<platform::gui::Menu> menu_;
 };
 
-// What the application DDE server takes of the catalogue: this tool window
-// and the code map.
+// What the application DDE server takes of the catalogue: this tool window.
 ApplicationDdeParts catalogueDdeParts();
 
 }  // namespace vandrel

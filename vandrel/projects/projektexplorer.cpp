@@ -12,7 +12,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/services.h"
 #include "vandrel/base/utilities.h"
-#include "vandrel/base/projecticons.h"
+#include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projectregister.h"
 #include "vexaclas/core/registry.h"
 

@@ -5,7 +5,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "vandrel/base/mainwindow.h"
-#include "vandrel/base/projecticons.h"
+#include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/projects/projektexplorer.h"
 

@@ -13,7 +13,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
 #include "tolvadb/dbfestsetz.h"
-#include "vandrel/base/projecticons.h"
+#include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projektddeserver.h"
 #include "vandrel/projects/tab_info.h"
 

@@ -1,6 +1,6 @@
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/representationlog.h"
 
 #include "platform/core/xbstring.h"

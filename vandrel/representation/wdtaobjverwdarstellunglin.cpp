@@ -1,6 +1,6 @@
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/representationlog.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 

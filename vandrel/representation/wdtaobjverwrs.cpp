@@ -1,6 +1,6 @@
 #include "vandrel/representation/wdtaobjverwrs.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 
 #include "platform/core/xbstring.h"

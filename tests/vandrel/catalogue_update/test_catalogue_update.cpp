@@ -4,9 +4,9 @@
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include "platform/core/filenames.h"
+#include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/catalogue/catalogueupdate.h"
-#include "vandrel/catalogue/dbcodeupdate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +15,8 @@
 
 using namespace dictionary_fixture;
 using namespace vandrel;
+using tolvadb::dbCodeUpdate;
+using tolvadb::DBCODEUPDATE;
 using platform::Symbol;
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "pagefixture.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/catalogue/wdtaobjverwart.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "platform/core/clock.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
-#include "vandrel/base/projecticons.h"
+#include "vandrel/projects/projecticons.h"
 
 using namespace vandrel;
 using namespace projecttest;

@@ -4,7 +4,7 @@
 
 #include "tests/vandrel/catalogue_window/pagefixture.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "tests/vandrel/catalogue_window/pagefixture.h"
 #include "tests/vandrel/support/dwgfixture.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 #include "vandrel/representation/wdlgdwgchoice.h"
 #include "vandrel/representation/wdtaobjverwdarstellunglin.h"
 

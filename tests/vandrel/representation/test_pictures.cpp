@@ -3,7 +3,7 @@
 
 #include "tests/platform/gui/guitest.h"
 
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 
 #include <QIcon>
 

@@ -77,7 +77,6 @@ TEST_F(ServicesTest, TheCompositionRootFillsEveryHook)
         {"drawingWindows.objectList", bool(s.drawingWindows.objectList)},
         {"drawingWindows.balance", bool(s.drawingWindows.balance)},
         {"applicationDde.newFsPopup", bool(s.applicationDde.newFsPopup)},
-        {"applicationDde.openCodeMap", bool(s.applicationDde.openCodeMap)},
         {"desktop.open", bool(s.desktop.open)},
         {"desktop.start", bool(s.desktop.start)},
     };

@@ -1,11 +1,13 @@
 #pragma once
 // The code map PD_CODE.DBF: current key numbers (CODE_VDR) beside the keys
 // of the older generation (CODE_14), with one order on each. The program
-// never creates the table; without it the server stays closed.
+// never creates the table; without it the server stays closed. Read by the
+// catalogue update and by the DDE server "ZEMT" (SEARCH_CODE_14,
+// SEARCH_CODE_VDR).
 
 #include "outside/vexaserv/servers.h"
 
-namespace vandrel {
+namespace tolvadb {
 
 class dbCodeUpdate : public outside::vexaserv::MyServer {
 public:
@@ -17,4 +19,4 @@ public:
 };
 using DBCODEUPDATE = dbCodeUpdate;
 
-}  // namespace vandrel
+}  // namespace tolvadb

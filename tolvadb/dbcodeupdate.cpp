@@ -2,7 +2,7 @@
 
 #include "platform/core/filenames.h"
 
-namespace vandrel {
+namespace tolvadb {
 
 namespace {
 const QString kTable = QStringLiteral("PD_CODE");
@@ -24,4 +24,4 @@ bool dbCodeUpdate::Init()
     return MyServer::Init(kTable, true, false, kDriver) && SetOrder(QStringLiteral("CODE_14"));
 }
 
-}  // namespace vandrel
+}  // namespace tolvadb

@@ -1,4 +1,4 @@
-#include "vandrel/base/objverwpictures.h"
+#include "vandrel/catalogue/objverwpictures.h"
 
 #include "platform/core/cp1252.h"
 

@@ -1,4 +1,4 @@
-#include "vandrel/base/projecticons.h"
+#include "vandrel/projects/projecticons.h"
 
 #include "vandrel/base/pictures.h"
 
