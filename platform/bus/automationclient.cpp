@@ -100,6 +100,8 @@ public:
             const QString source = args.value(1).toString();
             return AutomationError::server(source.isEmpty() ? busName_ : source, args.value(0).toString());
         }
+        if (const QString noAnswer = noAnswerText(connection_, reply, busName_, timeout_); !noAnswer.isEmpty())
+            return AutomationError::client(noAnswer);
         const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
         return AutomationError::client(text);
     }
