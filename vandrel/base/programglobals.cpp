@@ -10,6 +10,7 @@
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
 #include "tolvadb/tolvadb.h"
+#include "vandrel/base/desktopopener.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
 #include "vexaclas/core/globals.h"
@@ -146,6 +147,7 @@ void DESTROYGLOBALS()
     }
     g.hostDrawingWindow = 0;
     if (g.log) {
+        logOpenerOutput();
         LOGGING(QStringLiteral("Ende..."));
         g.log->Close();
         g.log.reset();
