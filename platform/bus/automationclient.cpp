@@ -100,6 +100,8 @@ public:
             const QString source = args.value(1).toString();
             return AutomationError::server(source.isEmpty() ? busName_ : source, args.value(0).toString());
         }
+        if (const QString noAnswer = noAnswerText(connection_, reply, busName_, timeout_); !noAnswer.isEmpty())
+            return AutomationError::client(noAnswer);
         const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
         return AutomationError::client(text);
     }
@@ -236,8 +238,19 @@ void startServer(const ClassId &clsid, const ClientOptions &options)
     const ServerCommand server = parseServerCommand(command);
     const QString found = findExisting(server.program);
     const QString program = found.isEmpty() ? server.program : found;
+    // Started as the bus starts an activated service: in a session of its
+    // own, without the client's terminal and pipes. A server that inherited
+    // them would keep the caller of a client in a pipe or "$(...)" waiting
+    // until the server ends, and write into the caller's output; what the
+    // server has to say goes to its own log.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(server.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, server.arguments, QString(), &pid))
+    if (!process.startDetached(&pid))
         throw AutomationError::client(QStringLiteral("Server execution failed: %1 cannot be started").arg(program));
 
     const QString busName = clsid.busName();

@@ -64,6 +64,20 @@ QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &
     return pending.reply();
 }
 
+QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &reply, const QString &owner,
+                     std::chrono::milliseconds timeout)
+{
+    // A server that left the bus without a reply gets the same error name.
+    if (reply.type() != QDBusMessage::ErrorMessage ||
+        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") || !hasOwner(connection, owner))
+        return {};
+    const qint64 ms = timeout.count();
+    const QString seconds = ms == 1000 ? QStringLiteral("1 second")
+                                       : QString::number(double(ms) / 1000, 'g', 12) + QStringLiteral(" seconds");
+    return QStringLiteral("The program did not answer within %1; a box in the program may be waiting for the user")
+        .arg(seconds);
+}
+
 bool hasOwner(const QDBusConnection &connection, const QString &busName)
 {
     if (busName.isEmpty() || !connection.isConnected())

@@ -18,6 +18,14 @@ namespace platform::bus {
 QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &call,
                          std::chrono::milliseconds timeout);
 
+// What a client says of a call that got no reply (the error
+// "org.freedesktop.DBus.Error.NoReply") while the serving process, owner,
+// is still on the bus: it did not answer within timeout, most likely
+// because a box in it waits for its user. Empty for any other failure,
+// which keeps the bus's own text.
+QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &reply, const QString &owner,
+                     std::chrono::milliseconds timeout);
+
 // True when somebody owns the bus name.
 bool hasOwner(const QDBusConnection &connection, const QString &busName);
 

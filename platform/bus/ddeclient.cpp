@@ -83,7 +83,8 @@ std::optional<QVariantList> DdeClient::transact(const QString &method, const QVa
     const QDBusMessage reply = callAndWait(connection_, call, timeout_);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply.arguments();
-    fail(errorFor(reply.errorName()), reply.errorMessage());
+    const QString noAnswer = noAnswerText(connection_, reply, owner, timeout_);
+    fail(errorFor(reply.errorName()), noAnswer.isEmpty() ? reply.errorMessage() : noAnswer);
     return std::nullopt;
 }
 

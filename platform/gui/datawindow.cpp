@@ -29,11 +29,18 @@ using data::kNotifyFileChange;
 using data::kNotifyRecordChange;
 
 namespace {
-// The form keeps the size its layout was designed with as its preferred size.
+// The form keeps the size its layout was designed with as its preferred size,
+// and, with its controls at fixed places, as the least it needs: smaller, it
+// would cut off controls (the buttons at its bottom and right). A form with a
+// Qt layout of its own says itself what it needs.
 class FormSurface : public QWidget {
 public:
     using QWidget::QWidget;
     QSize sizeHint() const override { return design.isValid() ? design : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return design.isValid() && !layout() ? design : QWidget::minimumSizeHint();
+    }
     QSize design;
 };
 }  // namespace

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
+#include <cmath>
 
 namespace platform::gui {
 
@@ -78,9 +80,52 @@ QList<Window *> ShellWindow::Children() const
     return children;
 }
 
+QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area)
+{
+    const int n = int(minimums.size());
+    if (n == 0)
+        return {};
+    const int columns = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + columns - 1) / columns;
+    // The first columns of the first row reach down one row further when
+    // the last row is short.
+    const int tall = rows > 1 ? columns * rows - n : 0;
+    const auto left = [&](int column) { return int(qint64(area.width()) * column / columns); };
+    const auto top = [&](int row) { return int(qint64(area.height()) * row / rows); };
+    QList<QRect> places;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns && places.size() < n; ++column) {
+            if (row == 1 && column < tall)
+                continue;
+            const int bottomRow = row == 0 && column < tall ? 2 : row + 1;
+            const QRect cell(QPoint(left(column), top(row)), QPoint(left(column + 1) - 1, top(bottomRow) - 1));
+            const QSize size = cell.size().expandedTo(minimums[places.size()]);
+            const int x = std::max(0, std::min(cell.x(), area.width() - size.width()));
+            const int y = std::max(0, std::min(cell.y(), area.height() - size.height()));
+            places << QRect(QPoint(x, y), size);
+        }
+    }
+    return places;
+}
+
 void ShellWindow::WindowTile()
 {
-    mdi_->tileSubWindows();
+    // Qt's own tiling keeps the children's minimum sizes by making the
+    // tiled area larger than the visible one, with scroll bars: children
+    // and buttons out of sight.
+    QList<QMdiSubWindow *> tiled;
+    QList<QSize> minimums;
+    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
+        if (sub->isHidden() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized() || sub->isShaded())
+            sub->showNormal();
+        tiled << sub;
+        minimums << sub->minimumSize().expandedTo(sub->minimumSizeHint());
+    }
+    const QList<QRect> places = tilePlaces(minimums, mdi_->viewport()->size());
+    for (qsizetype i = 0; i < tiled.size(); ++i)
+        tiled[i]->setGeometry(places[i]);
 }
 
 void ShellWindow::WindowCascade()

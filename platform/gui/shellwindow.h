@@ -6,6 +6,7 @@
 #include "platform/gui/window.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QStringList>
 #include <memory>
 
@@ -14,6 +15,14 @@ class QMdiArea;
 namespace platform::gui {
 
 class StatusBar;
+
+// Where "tile" puts MDI children of the given minimum sizes in an area, in
+// their order: a grid of ceil(sqrt(n)) columns and as many rows as needed,
+// where the last row is short the first columns' children take two rows.
+// Each child has its cell's size, or its minimum where that is larger; a
+// child so enlarged moves left and up as far as it must to lie inside the
+// area (overlapping its neighbours), never past the area's top left.
+QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area);
 
 class ShellWindow : public QMainWindow, public Window {
     Q_OBJECT
@@ -30,8 +39,9 @@ public:
     Window *ActiveChild() const;
     QList<Window *> Children() const;
 
-    // Window arrangement (also menu handlers of these names).
-    void WindowTile();
+    // Window arrangement (also menu handlers of these names). No arrangement
+    // makes a child smaller than its layout needs.
+    void WindowTile();  // the children that are not minimised, by tilePlaces
     void WindowCascade();
     void WindowIcon();  // lines up the minimised children along the bottom
 

@@ -187,6 +187,34 @@ private:
     Window &w_;
 };
 
+// ---- The least size of an MDI child ----
+
+namespace {
+// Keeps an MDI child's frame at least as large as its layout needs, as a
+// minimum size of its own: the area's arrangements, the user's resizing and
+// every resize keep to that, where a child frame's layout would let it
+// shrink to nothing. Set anew whenever the layout changes.
+class FrameMinimum : public QObject {
+public:
+    explicit FrameMinimum(QMdiSubWindow *frame) : QObject(frame) { frame->installEventFilter(this); }
+
+    static void update(QMdiSubWindow *frame)
+    {
+        // A minimised (shaded) frame keeps the minimum it had for its
+        // restoring; it is as small as its title bar meanwhile.
+        if (!frame->isMinimized() && !frame->isShaded())
+            frame->setMinimumSize(frame->minimumSizeHint());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            update(static_cast<QMdiSubWindow *>(watched));
+        return false;
+    }
+};
+}  // namespace
+
 // ---- Window ----
 
 Window::Window(Window *owner) : owner_(owner), eventFilter_(new WindowEventFilter(*this, nullptr))
@@ -345,6 +373,7 @@ void Window::placeNewChild(std::optional<QPoint> cascadeFrom)
         if (QLayout *layout = w->layout())
             layout->invalidate();
     }
+    FrameMinimum::update(mdiFrame_);
     mdiFrame_->resize(mdiFrame_->sizeHint());
     QMdiArea *area = mdiFrame_->mdiArea();
     if (given_ == Given::Origin || !area)
@@ -510,6 +539,7 @@ void Window::place(Placement placement)
         if (auto *area = qobject_cast<QMdiArea *>(owner_ ? owner_->mdiArea() : nullptr)) {
             mdiFrame_ = area->addSubWindow(w);
             mdiFrame_->hide();
+            new FrameMinimum(mdiFrame_);
             break;
         }
         [[fallthrough]];

@@ -22,6 +22,18 @@ const QString kCatalogue = QStringLiteral("Objektverwaltung [Standard]");
 const QString kProfiles = QStringLiteral("Objektprofile");
 const QString kSchemas = QStringLiteral("Flächenbilanzen verwalten");
 
+// The windows opened beside the project window: the keys of their menu
+// item, their title, the button that closes them.
+const struct {
+    QStringList keys;
+    QString title;
+    QString close;
+} kMenuWindows[] = {
+    {{"alt+o", "a"}, kCatalogue, "Beenden"},
+    {{"alt+o", "o"}, kProfiles, "Beenden"},
+    {{"alt+e", "f"}, kSchemas, "Ok"},
+};
+
 QString rect(const QRect &r)
 {
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
@@ -136,15 +148,7 @@ TEST_F(ProgramWindows, WindowsWithoutAPositionOfTheirOwnOpenInsideTheArea)
     EXPECT_TRUE(inSight(innerWindow(kProject))) << where(innerWindow(kProject));
 
     // Each opens while the ones before are still open.
-    const struct {
-        QStringList keys;
-        QString title;
-        QString close;
-    } cases[] = {
-        {{"alt+o", "a"}, kCatalogue, "Beenden"},
-        {{"alt+o", "o"}, kProfiles, "Beenden"},
-        {{"alt+e", "f"}, kSchemas, "Ok"},
-    };
+    const auto &cases = kMenuWindows;
     QList<Accessible> opened;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -215,6 +219,72 @@ TEST_F(ProgramWindows, WindowOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
     EXPECT_TRUE(inSight(profiles)) << where(profiles);
     EXPECT_EQ(cutOff(profiles), QStringList()) << where(profiles);
     closeWith(profiles, QStringLiteral("Beenden"));
+}
+
+// "Fenster > Nebeneinander" with four windows open in a main window of
+// 1200 x 900, too small for four of their layouts side by side: each keeps
+// at least the size it opened at (its layout's), the windows overlap where
+// they must, and every button lies inside its window and inside the area.
+TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
+{
+    ASSERT_TRUE(openFromExplorer(*session, kProject));
+    const auto &cases = kMenuWindows;
+    QList<Accessible> windows{innerWindow(kProject)};
+    for (const auto &c : cases)
+        windows << openFromMenu(c.keys, c.title);
+    QList<QSize> opened;
+    for (const Accessible &window : windows) {
+        ASSERT_TRUE(window);
+        opened << session->info(window).extents.size();
+    }
+
+    // The project explorer, open since the start, is tiled with them.
+    const Accessible explorer = innerWindow(QStringLiteral("Projekt-Explorer"));
+    ASSERT_TRUE(explorer);
+    windows << explorer;
+    QList<QRect> before;
+    for (const Accessible &window : windows)
+        before << session->info(window).extents;
+
+    session->focusWindow(session->info(mainWindow()).name);
+    session->key(QStringLiteral("alt+f"));
+    session->key(QStringLiteral("n"));
+    // The program moves all of them in one go.
+    ASSERT_TRUE(waitFor([&] {
+        for (qsizetype i = 0; i < windows.size(); ++i)
+            if (session->info(windows[i]).extents != before[i])
+                return true;
+        return false;
+    })) << "Fenster > Nebeneinander moved no window";
+    const QRect whole = session->info(area()).extents;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(where(windows[i]));
+        const QRect tiled = session->info(windows[i]).extents;
+        if (i < opened.size()) {
+            EXPECT_GE(tiled.width(), opened[i].width());
+            EXPECT_GE(tiled.height(), opened[i].height());
+        }
+        EXPECT_TRUE(whole.contains(tiled));
+        EXPECT_EQ(cutOff(windows[i]).join(QStringLiteral(", ")).toStdString(), "");
+        for (const Accessible &button : session->findAll(windows[i], QStringLiteral("push button")))
+            EXPECT_TRUE(whole.contains(session->info(button).extents)) << session->info(button).name.toStdString();
+    }
+    // What the tiling used to cut off lies inside its window and the area:
+    // the project window's right half (its "Beschreibung" frame and
+    // "Speichern"), the schemas' "Ok" at their bottom.
+    for (const auto &[window, name] : {std::pair{0, "Speichern"}, {0, "Beschreibung"}, {3, "Ok"}}) {
+        const Accessible object = session->find(windows[window], QString(), QString::fromUtf8(name));
+        ASSERT_TRUE(object) << name;
+        const QRect extents = session->info(object).extents;
+        EXPECT_TRUE(session->info(windows[window]).extents.contains(extents)) << name << ' ' << rect(extents).toStdString();
+        EXPECT_TRUE(whole.contains(extents)) << name << ' ' << rect(extents).toStdString();
+    }
+
+    for (qsizetype i = std::size(cases); i >= 1; --i)
+        closeWith(windows[i], cases[i - 1].close);
+    session->focusWindow(session->info(mainWindow()).name);
+    session->key(QStringLiteral("ctrl+F4"));
+    EXPECT_TRUE(waitFor([&] { return !session->info(windows.front()).visible; }));
 }
 
 }  // namespace

@@ -1,16 +1,70 @@
 #include "vandrel/base/desktopopener.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/cp1252.h"
 #include "platform/core/messages.h"
+#include "vandrel/base/programglobals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QWidget>
 
 namespace vandrel {
 
 namespace {
+
+// The files that running openers write what they say into, each with the
+// opener's name. A file, not a pipe: an opener may run on past the
+// program's end (as the program it runs), and a pipe without reader would
+// end it with the first line it writes then.
+QHash<QString, QString> &outputFiles()
+{
+    static QHash<QString, QString> files;
+    return files;
+}
+
+// A file for the opener's output when logging is on; empty when it is off or
+// no file can be made (the output then goes nowhere).
+QString newOutputFile(const QString &opener)
+{
+    if (!programGlobals().log)
+        return {};
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vandrel-opener-XXXXXX.txt"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return {};
+    outputFiles().insert(file.fileName(), QFileInfo(opener).fileName());
+    return file.fileName();
+}
+
+// Writes what an opener said into the log, a line for each of its lines
+// after the opener's name, and removes the file.
+void logOutput(const QString &file)
+{
+    const auto it = outputFiles().constFind(file);
+    if (it == outputFiles().constEnd())
+        return;
+    const QString opener = it.value();
+    outputFiles().erase(it);
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &bytes : f.readAll().split('\n')) {
+            QString line = QString::fromLocal8Bit(bytes).trimmed();
+            if (line.isEmpty())
+                continue;
+            // The log is in cp1252; a character outside it would lose the line.
+            for (QChar &c : line)
+                if (!platform::isCp1252(c))
+                    c = u'?';
+            LOGGING(opener + QStringLiteral(": ") + line);
+        }
+    }
+    f.remove();
+}
 
 void sayNotOpened(const QString &path, const QString &caption)
 {
@@ -37,23 +91,36 @@ bool openWith(const QString &opener, const QUrl &url, const QString &caption)
     process->setProgram(opener);
     process->setArguments({target});
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // What the opener says (xdg-open names every program it tried) goes to
+    // the log, never to the program's own output.
+    const QString output = newOutputFile(opener);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     const platform::Clock::Duration started = platform::appClock().now();
     process->start();
     // Only the exec: bounded, and long before the opener is done.
     if (!process->waitForStarted()) {
         delete process;
+        logOutput(output);
         sayNotOpened(target, caption);
         return false;
     }
-    const auto ended = [process, target, caption, started](int code, QProcess::ExitStatus status) {
+    const auto ended = [process, target, caption, started, output](int code, QProcess::ExitStatus status) {
         process->deleteLater();
+        // Before the box, which waits for the user.
+        logOutput(output);
         const bool failed = status != QProcess::NormalExit || code != 0;
         if (failed && platform::appClock().now() - started <= kOpenerWatch)
             sayNotOpened(target, caption);
     };
     QObject::connect(process, &QProcess::finished, ended);
     return true;
+}
+
+void logOpenerOutput()
+{
+    for (const QString &file : outputFiles().keys())
+        logOutput(file);
 }
 
 }  // namespace vandrel

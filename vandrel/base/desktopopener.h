@@ -21,6 +21,13 @@ inline constexpr std::chrono::seconds kOpenerWatch{60};
 // with the caption names the full path and says that no program opened it;
 // when the opener ends later, the box comes from the event loop. false when
 // the opener could not be started. The opener runs on past the program's end.
+// What the opener writes on its standard output and error goes into the log
+// (LOGGING), each line after the opener's name, once the opener has ended;
+// with logging off it goes nowhere.
 bool openWith(const QString &opener, const QUrl &url, const QString &caption);
+
+// Logs what the openers that still run have written so far; the program
+// calls it before it closes its log. What they write later goes nowhere.
+void logOpenerOutput();
 
 }  // namespace vandrel

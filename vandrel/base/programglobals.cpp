@@ -8,6 +8,7 @@
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
+#include "vandrel/base/desktopopener.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
 #include "vexaclas/core/globals.h"
@@ -142,6 +143,7 @@ void DESTROYGLOBALS()
     }
     g.hostDrawingWindow = 0;
     if (g.log) {
+        logOpenerOutput();
         LOGGING(QStringLiteral("Ende..."));
         g.log->Close();
         g.log.reset();

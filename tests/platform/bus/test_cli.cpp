@@ -136,4 +136,69 @@ TEST(Cli, VandrelAutomation)
     EXPECT_TRUE(bustest::waitFor([&] { return server.clientCount() == 0 && server.heldObjectCount() == 0; }));
 }
 
+// A call that waits on a box in the program (here: until the client has
+// given up) is said in one line after the client's timeout, with the exit
+// status of any other failure.
+TEST(Cli, ACallThatGetsNoAnswerInTimeIsSaidInOneLine)
+{
+    QProcess client;
+    const auto clientEnded = [&client] { return client.state() == QProcess::NotRunning; };
+
+    class Waiting : public bus::DdeServer {
+    public:
+        using DdeServer::DdeServer;
+        std::function<bool()> until;
+
+    protected:
+        bool executeRequest(const bus::DdeEvent &) override { return bustest::waitFor(until); }
+    };
+    Waiting dde(QStringLiteral("Wartet"), bustest::connection(QStringLiteral("cli-waiting-dde")));
+    ASSERT_TRUE(dde.isRunning());
+    dde.addTopic(bus::DdeTopic(QStringLiteral("SYSTEM")));
+    dde.until = clientEnded;
+
+    class Box final : public bus::AutomationObject {
+    public:
+        explicit Box(std::function<bool()> until)
+        {
+            addMethod(QStringLiteral("ShowMessage"), [until](const std::vector<platform::Value> &) {
+                return platform::Value(bustest::waitFor(until));
+            });
+        }
+        platform::Symbol className() const override { return platform::Symbol("BOX"); }
+    };
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{8C0D3E52-71A4-4B9E-9F16-2A5B7C3D9E41}"));
+    bustest::TemporaryRegistry registry;
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Box\\CLSID"), clsid.toString()));
+    bus::AutomationServer automation(clsid, std::make_shared<Box>(clientEnded),
+                                     bustest::connection(QStringLiteral("cli-waiting-automation")));
+    ASSERT_TRUE(automation.start());
+
+    const struct {
+        QString tool;
+        QStringList args;
+        int exitCode;
+        const char *err;
+    } cases[] = {
+        {QStringLiteral(VANDREL_DDE_TOOL),
+         {"--timeout", "1", "Wartet", "SYSTEM", "execute", "INFO|Hallo"},
+         5,
+         "vandrel-dde: The program did not answer within 1 second; a box in the program may be waiting for the "
+         "user\n"},
+        {QStringLiteral(VANDREL_AUTOMATION_TOOL),
+         {"--active", "--timeout", "2", "BusTest.Box", "call", "ShowMessage", "INFO", "Hallo"},
+         2,
+         "OLE Automation Client: The program did not answer within 2 seconds; a box in the program may be waiting "
+         "for the user\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        client.start(c.tool, c.args);
+        ASSERT_TRUE(bustest::waitFor(clientEnded)) << "the client did not give up";
+        EXPECT_EQ(client.exitCode(), c.exitCode);
+        EXPECT_EQ(client.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(client.readAllStandardError().toStdString(), c.err);
+    }
+}
+
 }  // namespace

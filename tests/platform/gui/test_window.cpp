@@ -371,11 +371,17 @@ TEST_F(WindowTest, CascadeGoesOnFromTheLastPlaceAndBackToTheTopLeft)
 
 namespace {
 // An MDI child whose form was designed at the given size; its controls come
-// after it joined the area, as a layout's do.
-DataWindow *designedChild(ShellWindow *shell, QSize design)
+// after it joined the area, as a layout's do: with okButton an "Ok" button
+// ("PBOK") at the form's bottom right corner.
+DataWindow *designedChild(ShellWindow *shell, QSize design, bool okButton = false)
 {
     auto *w = new DataWindow(shell);
     w->Surface()->resize(design);
+    if (okButton) {
+        auto *ok = new QPushButton(QStringLiteral("Ok"), w->Surface());
+        ok->setObjectName(QStringLiteral("PBOK"));
+        ok->setGeometry(design.width() - 90, design.height() - 35, 80, 25);
+    }
     w->ControlsCreated();
     return w;
 }
@@ -439,5 +445,73 @@ TEST_F(WindowTest, MdiChildOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
     const QPoint at = second->Origin();
     EXPECT_GT(at.x(), 0);
     EXPECT_EQ(at.x(), at.y());
+    shell->EndWindow();
+}
+
+TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
+{
+    using Sizes = QList<QSize>;
+    using Places = QList<QRect>;
+    const QSize small(100, 80);
+    const struct {
+        const char *what;
+        Sizes minimums;
+        QSize area;
+        Places expected;
+    } cases[] = {
+        {"one child takes the area", {small}, {1200, 800}, {{0, 0, 1200, 800}}},
+        {"four in two rows of two", {small, small, small, small}, {1200, 800},
+         {{0, 0, 600, 400}, {600, 0, 600, 400}, {0, 400, 600, 400}, {600, 400, 600, 400}}},
+        {"three: the first takes both rows of its column", {small, small, small}, {1200, 800},
+         {{0, 0, 600, 800}, {600, 0, 600, 400}, {600, 400, 600, 400}}},
+        {"an area that does not divide evenly", {small, small, small}, {1001, 801},
+         {{0, 0, 500, 801}, {500, 0, 501, 400}, {500, 400, 501, 401}}},
+        {"larger minimums move left and up and overlap", {{700, 500}, {700, 500}, {700, 500}, {700, 500}},
+         {1200, 800}, {{0, 0, 700, 500}, {500, 0, 700, 500}, {0, 300, 700, 500}, {500, 300, 700, 500}}},
+        {"only where needed", {small, {650, 300}, {300, 450}, small}, {1200, 800},
+         {{0, 0, 600, 400}, {550, 0, 650, 400}, {0, 350, 600, 450}, {600, 400, 600, 400}}},
+        {"larger than the area: at its top left", {{1300, 900}, small}, {1200, 800},
+         {{0, 0, 1300, 900}, {600, 0, 600, 800}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tilePlaces(c.minimums, c.area), c.expected) << c.what;
+}
+
+// Tiling, cascading and the user's resizing never make a child smaller than
+// its layout: where the area is too small the tiled children overlap, each
+// inside the area with its buttons.
+TEST_F(WindowTest, NoArrangementMakesAChildSmallerThanItsLayout)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1200, 900);
+    shell->Show();
+    const QList<QSize> designs{{640, 480}, {700, 520}, {500, 300}, {300, 200}};
+    QList<DataWindow *> children;
+    for (const QSize &design : designs) {
+        children << designedChild(shell, design, true);
+        children.back()->Show();
+    }
+    QWidget *viewport = shell->MdiArea()->viewport();
+    const auto check = [&](const char *after) {
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const QWidget *surface = children[i]->Surface();
+            EXPECT_GE(surface->width(), designs[i].width()) << after << ", child " << i;
+            EXPECT_GE(surface->height(), designs[i].height()) << after << ", child " << i;
+            const QWidget *ok = children[i]->GetControl(Symbol("PBOK"));
+            const QRect button(ok->mapTo(viewport, QPoint(0, 0)), ok->size());
+            EXPECT_TRUE(children[i]->mdiFrame()->geometry().contains(button)) << after << ", child " << i;
+            EXPECT_TRUE(viewport->rect().contains(button)) << after << ", child " << i;
+        }
+    };
+    shell->WindowTile();
+    check("tiled");
+    shell->WindowCascade();
+    check("cascaded");
+    for (DataWindow *child : children)
+        child->mdiFrame()->resize(100, 60);
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        EXPECT_GE(children[i]->Surface()->width(), designs[i].width()) << "resized, child " << i;
+        EXPECT_GE(children[i]->Surface()->height(), designs[i].height()) << "resized, child " << i;
+    }
     shell->EndWindow();
 }

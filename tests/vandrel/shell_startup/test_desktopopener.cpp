@@ -3,16 +3,22 @@
 // box naming the path; one that fails after the watch has started a program
 // whose exit says nothing about the opening.
 
+#include "outside/vexastd/logfile.h"
 #include "platform/core/clock.h"
+#include "platform/core/cp1252.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/desktopopener.h"
+#include "vandrel/base/programglobals.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
 using namespace vandrel;
 
@@ -134,4 +140,134 @@ TEST_F(DesktopOpenerTest, AFailureAfterTheWatchIsNotSaid)
     QFile(go).open(QIODevice::WriteOnly);
     ASSERT_TRUE(bustest::waitFor([&] { return QFile::exists(ended); }));
     EXPECT_EQ(boxesByNow(), QStringList());
+}
+
+// What an opener prints (xdg-open names each program it tried) goes to the
+// log once it has ended, each line after the opener's name, when logging is
+// on; else nowhere. Never to the program's own standard error, and no file
+// of it is left.
+TEST_F(DesktopOpenerTest, WhatTheOpenerSaysGoesToTheLogOnly)
+{
+    // This process's standard error, which an opener would inherit, into a
+    // file, and the temporary folder one of the test's own, for the test's
+    // length.
+    struct Redirected {
+        Redirected(const QString &errors, const QString &temp)
+        {
+            std::fflush(stderr);
+            const int file = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, STDERR_FILENO);
+            ::close(file);
+            QDir().mkpath(temp);
+            qputenv("TMPDIR", QFile::encodeName(temp));
+        }
+        ~Redirected()
+        {
+            std::fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+            if (oldTemp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTemp);
+        }
+        int saved = ::dup(STDERR_FILENO);
+        QByteArray oldTemp = qgetenv("TMPDIR");
+    };
+    const QString errors = tmp.filePath(QStringLiteral("stderr"));
+    const QString temp = tmp.filePath(QStringLiteral("temp"));
+    auto redirected = std::make_unique<Redirected>(errors, temp);
+
+    const QString book = tmp.filePath(QStringLiteral("Bilanz PLAN.xlsx"));
+    const QString log = tmp.filePath(QStringLiteral("PLANPC.LOG"));
+    const QString done = tmp.filePath(QStringLiteral("done"));
+    vandrel::ProgramGlobals &g = vandrel::programGlobals();
+    g.computerName = QStringLiteral("PLANPC");
+    const auto logLines = [&log] {
+        QFile f(log);
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString &line : platform::fromCp1252(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                out << line.section(u' ', 2);  // without date and time
+        return out;
+    };
+    const struct {
+        const char *what;
+        bool logging;
+        const char *end;
+        bool said;
+    } cases[] = {
+        {"no program for the file, logging on", true, "exit 3", true},
+        {"handed over, logging on", true, "exit 0", false},
+        {"no program for the file, logging off", false, "exit 3", true},
+        {"handed over, logging off", false, "exit 0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(log);
+        QFile::remove(done);
+        if (c.logging)
+            g.log = std::make_shared<outside::vexastd::LogFile>(log);
+        else
+            g.log.reset();
+        const QByteArray name = "talking" + QByteArray::number(&c - cases);
+        const QByteArray end = "echo 'xdg-open: x-www-browser: not found' >&2\necho 'Öffne mit ł'\ntouch '" +
+                               QFile::encodeName(done) + "'\n" + c.end;
+        EXPECT_TRUE(openWith(opener(name.constData(), end.constData()), QUrl::fromLocalFile(book),
+                             QStringLiteral("Bilanz")));
+        if (c.said)
+            ASSERT_TRUE(bustest::waitFor([&] { return !messages.entries().isEmpty(); }));
+        else if (c.logging)
+            ASSERT_TRUE(bustest::waitFor([&] { return logLines().size() == 2; }));
+        else
+            ASSERT_TRUE(bustest::waitFor([&] { return QFile::exists(done); }));
+        // Both streams in the order written; the log's letters are cp1252.
+        const QStringList expected =
+            c.logging ? QStringList{QStringLiteral("PLANPC\t") + QString::fromLatin1(name) +
+                                        QStringLiteral(": xdg-open: x-www-browser: not found"),
+                                    QStringLiteral("PLANPC\t") + QString::fromLatin1(name) +
+                                        QStringLiteral(": Öffne mit ?")}
+                      : QStringList();
+        EXPECT_EQ(logLines().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList()) << "the opener's output file is left";
+        messages.clear();
+    }
+    g.log.reset();
+
+    // Every opener has written all it says by now: each was waited for
+    // until it had ended or had touched its last file.
+    redirected.reset();
+    QFile f(errors);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_FALSE(written.contains("not found") || written.contains("Öffne")) << written.toStdString();
+}
+
+// An opener that still runs (the program it runs) when the program closes
+// its log: what it has said by then is logged, and what it says later goes
+// nowhere, without ending it.
+TEST_F(DesktopOpenerTest, AnOpenerRunningAtTheEndHasWhatItSaidLogged)
+{
+    const QString log = tmp.filePath(QStringLiteral("PLANPC.LOG"));
+    vandrel::ProgramGlobals &g = vandrel::programGlobals();
+    g.computerName = QStringLiteral("PLANPC");
+    g.log = std::make_shared<outside::vexastd::LogFile>(log);
+    const QString said = tmp.filePath(QStringLiteral("said"));
+    const QString go = tmp.filePath(QStringLiteral("go"));
+    const QString ended = tmp.filePath(QStringLiteral("ended"));
+    const QByteArray end = "echo 'Calc: gestartet'\ntouch '" + QFile::encodeName(said) + "'\nwhile [ ! -e '" +
+                           QFile::encodeName(go) + "' ]; do sleep 0.02; done\necho 'Calc: beendet'\ntouch '" +
+                           QFile::encodeName(ended) + "'";
+    EXPECT_TRUE(openWith(opener("running", end.constData()), QUrl::fromLocalFile(tmp.filePath("Plan.xlsx")),
+                         QStringLiteral("Bilanz")));
+    ASSERT_TRUE(bustest::waitFor([&] { return QFile::exists(said); }));
+    logOpenerOutput();
+    g.log.reset();
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(bustest::waitFor([&] { return QFile::exists(ended); })) << "the opener did not run to its end";
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = platform::fromCp1252(f.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" PLANPC\trunning: Calc: gestartet\r\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
 }

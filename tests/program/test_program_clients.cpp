@@ -1,0 +1,85 @@
+// The command-line clients as a script uses them, with the program not
+// running: a client that starts the program through its class returns with
+// its answer while the program runs on, and the program it started holds
+// none of the script's pipes and writes nothing into them.
+
+#include "tests/program/programsession.h"
+
+#include "vandrel/shell/comserver.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace programtest;
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("Plandora Vandrel Manager");
+
+class ProgramClients : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new ProgramSession;
+        session->prepare();
+    }
+    static void TearDownTestSuite()
+    {
+        session->finish();
+        delete session;
+        session = nullptr;
+    }
+
+    // Whether the program serves its class on the session's bus.
+    static bool programServes()
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(
+            session->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("clients-test"));
+        const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(vandrel::CLSID_VDR2000().busName());
+        return reply.isValid() && reply.value();
+    }
+
+    static ProgramSession *session;
+};
+
+ProgramSession *ProgramClients::session = nullptr;
+
+TEST_F(ProgramClients, AClientThatStartsTheProgramReturnsWithOnlyItsAnswer)
+{
+    // The program registers its class as an installation does.
+    const Outcome registered = session->run(QStringLiteral("vandrel"), {QStringLiteral("--home"), session->home(), QStringLiteral("/REGSERVER")});
+    ASSERT_EQ(registered.exitCode, 0) << registered.out.toStdString();
+    ASSERT_FALSE(programServes());
+
+    // The script's answer is taken with "$(...)", standard error included:
+    // the shell reads until every holder of the pipe has closed it.
+    QProcessEnvironment env = session->environment();
+    env.insert(QStringLiteral("PATH"), session->binary(QString()) + u':' + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VANDREL_HOME"), session->home());
+    QProcess script;
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("x=$(vandrel-automation Vandrel2000.Application get FULLNAME 2>&1); "
+                                                       "status=$?; printf '%s\\n' \"$x\"; exit $status")});
+    const bool returned = waitFor([&] { return script.state() == QProcess::NotRunning; });
+    EXPECT_TRUE(returned) << "the script still waits on its pipe";
+    EXPECT_TRUE(programServes()) << "the program started by the client is not running";
+    if (!returned) {
+        script.kill();
+        script.waitForFinished(10000);
+    }
+    EXPECT_EQ(script.exitCode(), 0);
+    EXPECT_EQ(script.readAllStandardOutput().toStdString(),
+              QFileInfo(session->binary(QStringLiteral("vandrel"))).canonicalFilePath().toStdString() + '\n');
+    EXPECT_EQ(script.readAllStandardError().toStdString(), "");
+
+    // The program closes as a user closes it.
+    session->focusWindow(kMainWindow);
+    session->key(QStringLiteral("alt+F4"));
+    EXPECT_TRUE(waitFor([] { return !programServes(); })) << "the program did not close on Alt+F4";
+}
+
+}  // namespace
