@@ -150,8 +150,14 @@ void InputBlockedWait::serve()
 
 bool InputBlockedWait::eventFilter(QObject *watched, QEvent *event)
 {
-    // What the user does arrives from the window system (spontaneous); the
-    // program's own events pass.
+    // A key that is a shortcut or a mnemonic reaches its target as events
+    // the program sends itself: none is taken while the wait lasts.
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // an override taken here keeps the key from the shortcut
+        return true;
+    }
+    // What the user does otherwise arrives from the window system
+    // (spontaneous); the program's own events pass.
     if (!event->spontaneous())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -164,8 +170,6 @@ bool InputBlockedWait::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
