@@ -8,6 +8,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 
+#include <QStringList>
+
 #include <array>
 #include <utility>
 
@@ -140,27 +142,84 @@ bool dbFestsetz::CheckIndex(const QString &cFile)
     return catalogue::checkIndex(*this, cFile, true);
 }
 
+namespace {
+
+// The row of the standard profile in ObjProf.DBF. When the table was made
+// just now the row is written whole; else it is only added when missing.
+bool writeStandardRow(bool tableMade)
+{
+    dbObjProf profiles;
+    if (!profiles.Init())
+        return false;
+    const bool found = profiles.Locate([](const Table &t) {
+        return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
+    });
+    if (found && !tableMade) {
+        profiles.Close();
+        return true;
+    }
+    if (!found) {
+        profiles.AppendDeferred();
+        profiles.FieldPut(Symbol("NR"), Value(newCounterNumber(kProfileKey)));
+    }
+    profiles.FieldPut(Symbol("NAME"), Value(kStandardName));
+    profiles.FieldPut(Symbol("DATEI"), Value(kStandardFile));
+    profiles.FieldPut(Symbol("INFO"), Value(QStringLiteral("Der vorgabemäßige Profilname")));
+    const bool saved = profiles.SaveRecord();
+    profiles.Close();
+    return saved;
+}
+
+}  // namespace
+
 void dbFestsetz::ChkStdDBF()
 {
     const QString target = Table::resolveTableName(kStandardFile);
-    if (platform::fileExists(target))
+    if (platform::fileExists(target)) {
+        // A start cut short after the table came may have left it without
+        // its row.
+        writeStandardRow(false);
         return;
+    }
 
-    // The copy comes first: no profile row may point at a file that is not there.
+    // The table is made whole under another name (with its memo file, and
+    // every record's USERMOD cleared) and moved into place, the DBF last, as
+    // its presence is what this check tests; only then comes the row, so no
+    // profile row points at a file that is not there.
     showStatus(QStringLiteral("Ich erzeuge Standard-Objektdatenbank..."));
     const QString source = Table::resolveTableName(kTemplate);
+    const QString building = Table::resolveTableName(kStandardFile + QLatin1Char('~'));
+    const QString buildingBase = building.left(building.size() - 4);
+    const QString targetBase = target.left(target.size() - 4);
+    for (const char *ext : {".DBF", ".FPT", ".DBT"})
+        if (const QString leftover = platform::findExisting(buildingBase + QLatin1String(ext)); !leftover.isEmpty())
+            platform::eraseFile(leftover);
     platform::FileResult copied = platform::fileExists(source)
-                                      ? platform::copyFile(source, target)
+                                      ? platform::copyFile(source, building)
                                       : platform::FileResult{platform::kErrorFileNotFound, {}};
     // A memo file of the template goes with it, or the copy could not open.
+    QStringList memos;
     for (const char *ext : {".FPT", ".DBT"}) {
         const QString memo = platform::findExisting(source.left(source.size() - 4) + QLatin1String(ext));
-        if (copied.ok() && !memo.isEmpty())
-            copied = platform::copyFile(memo, target.left(target.size() - 4) + QLatin1String(ext));
+        if (copied.ok() && !memo.isEmpty()) {
+            copied = platform::copyFile(memo, buildingBase + QLatin1String(ext));
+            memos << QLatin1String(ext);
+        }
     }
-    if (!copied.ok())
-        platform::eraseFile(target);
+    if (copied.ok()) {
+        MyServer copy;
+        if (copy.Init(building, false))
+            copy.Replace(Symbol("USERMOD"), Value(false));
+    }
+    for (const QString &ext : memos)
+        if (copied.ok())
+            copied = platform::replaceFile(buildingBase + ext, targetBase + ext);
+    if (copied.ok())
+        copied = platform::replaceFile(building, target);
     if (!copied.ok()) {
+        for (const char *ext : {".DBF", ".FPT", ".DBT"})
+            if (const QString left = platform::findExisting(buildingBase + QLatin1String(ext)); !left.isEmpty())
+                platform::eraseFile(left);
         showStatus({});
         platform::warningBox(QStringLiteral("Standard-Objektdatenbank"),
                              QStringLiteral("Ich konnte die Standard-Objektdatenbank ZEMTSTD.DBF nicht erzeugen!\r\n") +
@@ -169,28 +228,8 @@ void dbFestsetz::ChkStdDBF()
                                       : copied.message));
         return;
     }
-    {
-        MyServer copy;
-        if (copy.Init(target, false))
-            copy.Replace(Symbol("USERMOD"), Value(false));
-    }
-
-    dbObjProf profiles;
-    if (!profiles.Init())
-        return;
-    const bool found = profiles.Locate([](const Table &t) {
-        return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
-    });
-    if (!found) {
-        profiles.AppendDeferred();
-        profiles.FieldPut(Symbol("NR"), Value(newCounterNumber(kProfileKey)));
-    }
-    profiles.FieldPut(Symbol("NAME"), Value(kStandardName));
-    profiles.FieldPut(Symbol("DATEI"), Value(kStandardFile));
-    profiles.FieldPut(Symbol("INFO"), Value(QStringLiteral("Der vorgabemäßige Profilname")));
-    profiles.SaveRecord();
-    showStatus(QStringLiteral("Standard-Objektdatenbank fertig!"));
-    profiles.Close();
+    if (writeStandardRow(true))
+        showStatus(QStringLiteral("Standard-Objektdatenbank fertig!"));
 }
 
 }  // namespace tolvadb

@@ -34,7 +34,9 @@ public:
     // Builds the orders when the bag is missing; true when "CODE_NR" was
     // built just now.
     bool CheckIndex(const QString &cFile);
-    // Makes ZEMTSTD.DBF and its profile row when the table is missing.
+    // Makes ZEMTSTD.DBF (under the name ZEMTSTD~ until it is whole) and its
+    // profile row when the table is missing; adds the row when the table is
+    // there without it.
     void ChkStdDBF();
 
     // Where the standard-catalogue check shows its progress texts (the

@@ -70,7 +70,7 @@ bool dbLG::Append()
     if (!MyServer::Append())
         return false;
     if (const auto counter = vexaclas::GetGlobal(Symbol("DBZAEHLER")).objectAs<outside::vexaserv::dbAutoInc>())
-        FieldPut(kLgNr, Value(counter->NewID(QStringLiteral("LG"))));
+        FieldPut(kLgNr, Value(counter->NewID(QStringLiteral("LG"), [] { return highestCounterNumber(QStringLiteral("LG")); })));
     return true;
 }
 

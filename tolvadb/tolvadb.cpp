@@ -7,6 +7,8 @@
 #include "vexaclas/core/globals.h"
 
 #include <QSet>
+#include <algorithm>
+#include <iterator>
 #include <QStringList>
 
 namespace tolvadb {
@@ -139,11 +141,48 @@ void warnOnceAbout(const QString &path, const QString &caption, const QString &t
 
 long newCounterNumber(const QString &key)
 {
+    const auto inUse = [key] { return highestCounterNumber(key); };
     if (const auto counter =
             vexaclas::GetGlobal(platform::Symbol("DBZAEHLER")).objectAs<outside::vexaserv::dbAutoInc>())
-        return counter->NewID(key);
+        return counter->NewID(key, inUse);
     outside::vexaserv::dbAutoInc counter;
-    return counter.Init() ? counter.NewID(key) : 0;
+    return counter.Init() ? counter.NewID(key, inUse) : 0;
+}
+
+std::optional<long> highestCounterNumber(const QString &key, const QString &folder)
+{
+    struct Numbered {
+        const char *key, *table, *field, *driver;
+    };
+    static const Numbered numbered[] = {
+        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX"},
+        {"BIL_NR", "FlBil.DBF", "BIL_NR", "DBFCDX"},
+        {"LG", "LayGp.DBF", "LG_NR", "DBFCDX"},
+        {"OBJPROF", "ObjProf.DBF", "NR", "DBFNTX"},
+    };
+    const QString wanted = key.trimmed().toUpper();
+    const auto it = std::find_if(std::begin(numbered), std::end(numbered),
+                                 [&](const Numbered &n) { return wanted == QLatin1String(n.key); });
+    if (it == std::end(numbered))
+        return 0;
+    const QString path = folder.isEmpty() ? programFile(QLatin1String(it->table))
+                                          : platform::resolveIn(folder, QLatin1String(it->table));
+    if (!platform::fileExists(path))
+        return 0;
+    platform::xbase::Table table;
+    table.setDeletedHidden(false);
+    if (!table.Open(path, true, true, QLatin1String(it->driver)))
+        return std::nullopt;
+    const int pos = table.FieldPos(QLatin1String(it->field));
+    if (pos <= 0)
+        return std::nullopt;
+    long highest = 0;
+    for (bool ok = table.GoTop(); !table.EoF(); ok = table.Skip(1)) {
+        if (!ok)
+            return std::nullopt;
+        highest = std::max(highest, long(table.FieldGet(pos).toInteger()));
+    }
+    return highest;
 }
 
 }  // namespace tolvadb

@@ -2,6 +2,7 @@
 // The catalogue and auxiliary table servers of the program.
 
 #include <QString>
+#include <optional>
 #include <functional>
 
 namespace tolvadb {
@@ -17,8 +18,17 @@ QString programFile(const QString &name);
 
 // The next number of the counter table under key: the program's counter
 // table (the named global DBZAEHLER), or, before the program globals exist,
-// AUTOINC.DBF opened for the call; 0 when no number could be drawn.
+// AUTOINC.DBF opened for the call; 0 when no number could be drawn. A key
+// missing from the counter table continues from highestCounterNumber.
 long newCounterNumber(const QString &key);
+
+// The highest number in use under a counter key: the largest value of the
+// field its table numbers (P_NR: P_NR of PROJEKTE.DBF, BIL_NR: BIL_NR of
+// FlBil.DBF, LG: LG_NR of LayGp.DBF, OBJPROF: NR of ObjProf.DBF; deleted rows
+// count too) in folder, the program directory when empty. 0 for a missing or
+// empty table and for a key that numbers no table; nothing when the table
+// cannot be read.
+std::optional<long> highestCounterNumber(const QString &key, const QString &folder = {});
 
 // Where the servers write their log lines: the program's log once the
 // program hands it over, nowhere before.

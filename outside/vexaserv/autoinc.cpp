@@ -5,6 +5,7 @@
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace outside::vexaserv {
@@ -42,7 +43,7 @@ bool dbAutoInc::Init(const QString &file, std::optional<bool> shared, bool readO
     return CreateIndex(index, kKeyExpression);
 }
 
-long dbAutoInc::NewID(const QString &key)
+long dbAutoInc::NewID(const QString &key, const HighestInUse &highestInUse)
 {
     if (!Used() || key.trimmed().isEmpty())
         return 0;
@@ -59,8 +60,16 @@ long dbAutoInc::NewID(const QString &key)
         ok = Refresh();
         id = long(FieldGet(Symbol("COUNTER")).toInteger()) + 1;
     } else {
+        const std::optional<long> inUse = highestInUse ? highestInUse() : std::optional<long>(0);
+        if (!inUse) {
+            Unlock();
+            fail(QStringLiteral("Die vergebenen Nummern zum Zähler %1 können nicht gelesen werden; es konnte keine neue "
+                                "Nummer vergeben werden.")
+                     .arg(key.trimmed()));
+            return 0;
+        }
         ok = AppendDeferred() && FieldPut(Symbol("SEARCHKEY"), Value(key.trimmed()));
-        id = 1;
+        id = std::max(*inUse, 0L) + 1;
     }
     ok = ok && FieldPut(Symbol("COUNTER"), Value(id)) && Commit();
     Unlock();

@@ -5,6 +5,9 @@
 
 #include "outside/vexaserv/servers.h"
 
+#include <functional>
+#include <optional>
+
 namespace outside::vexaserv {
 
 class dbAutoInc : public MyServer {
@@ -16,9 +19,15 @@ public:
     bool Init(const QString &file = QStringLiteral("AUTOINC"), std::optional<bool> shared = {},
               bool readOnly = false, const QString &driver = {}) override;
 
-    // The next number under key (matched without regard to case; a new key
-    // starts at 1); 0 when no number could be drawn.
-    long NewID(const QString &key);
+    // The highest number already in use under a key (in the table the key
+    // numbers), or nothing when that cannot be read.
+    using HighestInUse = std::function<std::optional<long>()>;
+
+    // The next number under key (matched without regard to case); 0 when no
+    // number could be drawn. A key not in the table yet starts past the
+    // highest number in use (asked under the lock; at 1 when nothing is
+    // given), and draws nothing when that cannot be read.
+    long NewID(const QString &key, const HighestInUse &highestInUse = {});
 
     static FieldList fieldList();
 };

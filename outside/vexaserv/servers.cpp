@@ -84,21 +84,23 @@ bool dbGeneralDBServer::AppendDeferred()
 namespace {
 // Tries lock until it holds or patience has passed.
 template <class Lock>
-bool lockWithin(platform::Clock::Duration patience, Lock lock)
+bool lockWithin(platform::Clock::Duration patience, Lock lock, const std::function<void()> &meanwhile = {})
 {
     const platform::Stopwatch wait;
     while (!lock()) {
         if (wait.elapsed() >= patience)
             return false;
+        if (meanwhile)
+            meanwhile();
         platform::appClock().sleepFor(std::chrono::milliseconds(1));
     }
     return true;
 }
 }  // namespace
 
-bool dbGeneralDBServer::FLockWithin(platform::Clock::Duration patience)
+bool dbGeneralDBServer::FLockWithin(platform::Clock::Duration patience, const std::function<void()> &meanwhile)
 {
-    return lockWithin(patience, [this] { return FLock(); });
+    return lockWithin(patience, [this] { return FLock(); }, meanwhile);
 }
 
 bool dbGeneralDBServer::RLockWithin(long record, platform::Clock::Duration patience)

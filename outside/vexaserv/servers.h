@@ -16,6 +16,7 @@
 #include "platform/xbase/table.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,8 +104,9 @@ public:
     bool RLock(long record = 0) { return table_.RLock(record); }
     bool FLock() { return table_.FLock(); }
     // FLock and RLock, tried again while another user holds a lock, for up
-    // to patience on the program's clock.
-    bool FLockWithin(platform::Clock::Duration patience);
+    // to patience on the program's clock; meanwhile is called between the
+    // tries (a window that waits keeps painting through it).
+    bool FLockWithin(platform::Clock::Duration patience, const std::function<void()> &meanwhile = {});
     bool RLockWithin(long record, platform::Clock::Duration patience);
     bool Unlock(long record = 0) { return table_.Unlock(record); }
 

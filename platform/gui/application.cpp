@@ -132,4 +132,56 @@ WaitCursor::~WaitCursor()
     QApplication::restoreOverrideCursor();
 }
 
+InputBlockedWait::InputBlockedWait()
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputBlockedWait::~InputBlockedWait()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+void InputBlockedWait::serve()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool InputBlockedWait::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key that is a shortcut or a mnemonic reaches its target as events
+    // the program sends itself: none is taken while the wait lasts.
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
+        event->accept();  // an override taken here keeps the key from the shortcut
+        return true;
+    }
+    // What the user does otherwise arrives from the window system
+    // (spontaneous); the program's own events pass.
+    if (!event->spontaneous())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Close:
+        event->ignore();
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
 }  // namespace platform::gui

@@ -39,4 +39,26 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// A wait on the GUI thread (for a lock another user holds): while the guard
+// lives the wait pointer shows, and serve() lets the program's windows paint
+// and its timers and peers' calls run, while what the user does meanwhile
+// (clicks, keys, the wheel, closing a window) is dropped: nothing acts in a
+// window that waits, now or once the wait is over.
+class InputBlockedWait final : public QObject {
+public:
+    InputBlockedWait();
+    ~InputBlockedWait() override;
+    InputBlockedWait(const InputBlockedWait &) = delete;
+    InputBlockedWait &operator=(const InputBlockedWait &) = delete;
+
+    // Serves what is pending, without waiting for more.
+    void serve();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    WaitCursor cursor_;
+};
+
 }  // namespace platform::gui

@@ -408,4 +408,125 @@ TEST_F(ProgramProjects, SpreadsheetButtonSaysWhereTheWorkbookIsWhenNoProgramOpen
     closeBalanceWindow(window);
 }
 
+// Every command of the add-on that the program does not carry out and says
+// so in a box (or a beep, or says nothing, where there is nothing to show):
+// once the boxes are confirmed the add-on hears that it was not done
+// (vandrel-dde exits with 5, vandrel-automation with 3 for a refusal), or
+// gets the answer that says so.
+TEST_F(ProgramProjects, EveryRefusalIsAnsweredAsOneAfterItsBoxes)
+{
+    ASSERT_TRUE(existingProject());
+    const QString attributes = existingFolder() + QStringLiteral("/SACHDAT/");
+    // A balance table another program holds open cannot be created anew.
+    ASSERT_TRUE(QFile::copy(attributes + "FL_PLAN.DBF", attributes + "FL_BUSY.DBF"));
+    platform::xbase::Table busy;
+    ASSERT_TRUE(busy.Open(attributes + "FL_BUSY.DBF", true, true));
+    // A conversion table of the program directory without the field asked for.
+    ASSERT_TRUE(platform::xbase::Table::Create(session->home() + "KONV.DBF", {{"CODE", 'C', 10, 0}}, "DBFCDX"));
+    const QString service = kExisting.toUpper();
+    struct Box {
+        const char *caption, *text;
+    };
+    struct Case {
+        const char *what;
+        QString tool;
+        QStringList arguments;
+        std::vector<Box> boxes;  // confirmed in this order
+        int exitCode;
+        QString answer;  // the client's output, where it answers
+    };
+    const QString dde = QStringLiteral("vandrel-dde"), automation = QStringLiteral("vandrel-automation");
+    const QString app = QStringLiteral("Vandrel2000.Application");
+    const Case cases[] = {
+        {"an attribute table named outside the folders", dde, {"ZEMT", "SACHDATEN", "execute", "NEWFILE|../x"},
+         {{"Plandora Vandrel Fehler", "Der Dateiname ../x ist nicht zulässig!"}}, 5, {}},
+        {"an attribute table that is the program's own", dde,
+         {"ZEMT", "SACHDATEN", "execute", "NEWFILE|ZEMT.DBF", "execute", "NEWFIELD|X|C|10", "execute", "CREATE"},
+         {{"create", "ZEMT.DBF"}, {"Plandora Vandrel Fehler", "gehört zum Programm und wird nicht verändert!"}}, 5,
+         {}},
+        {"an attribute field no table can hold", dde, {"ZEMT", "SACHDATEN", "execute", "NEWFIELD|1X|C|10"},
+         {{"Plandora Vandrel Fehler", "Das Feld 1X|C|10 ist nicht zulässig!"}}, 5, {}},
+        {"an attribute table created without a name", dde,
+         {"ZEMT", "SACHDATEN", "execute", "NEWFILE|../x", "execute", "CREATE"},
+         {{"Plandora Vandrel Fehler", "Der Dateiname ../x ist nicht zulässig!"}}, 5, {}},
+        {"an attribute table opened outside the folders", dde, {"ZEMT", "SACHDATEN", "execute", "OPEN|/etc/x.dbf"},
+         {{"open", "/etc/x.dbf"}, {"Plandora Vandrel Fehler", "Der Dateiname /etc/x.dbf ist nicht zulässig!"}}, 5,
+         {}},
+        {"the program's own table opened as an attribute table", dde, {"ZEMT", "SACHDATEN", "execute", "OPEN|ZEMT"},
+         {{"open", "ZEMT"}, {"Plandora Vandrel Fehler", "gehört zum Programm und wird nicht verändert!"}}, 5, {}},
+        {"a record appended with no attribute table open", dde, {"ZEMT", "SACHDATEN", "execute", "APPEND"}, {}, 5,
+         {}},
+        {"a designation that is not in the catalogue", dde, {"ZEMT", "FESTSETZUNG", "execute", "99999"},
+         {{"Suche...", "99999 nicht gefunden!"}}, 5, {}},
+        {"a setting without its value (a beep)", dde, {"ZEMT", "PLANDORA_INI", "execute", "ACAD|Profil"}, {}, 5, {}},
+        {"a message box of no known kind", dde, {"ZEMT", "MESSAGES", "execute", "BUNT|Text"},
+         {{"Programmfehler", "Messagebox BUNT nicht verfügbar!"}}, 5, {}},
+        {"a land-use code without the assignment table", dde, {"ZEMT", "ZUORDNUNG", "execute", "1234"},
+         {{"Fehler", "Datenbank mit Zuordnungstabelle nicht gefunden!"}}, 5, {}},
+        {"a layer group that is not there", dde,
+         {"ZEMT", "LAYERGRUPPEN", "execute", "OPEN", "execute", "INIT_GRUPPE|FEHLT", "execute", "CLOSE"},
+         {{"Layergruppe", "Ich habe die Layergruppe FEHLT nicht gefunden!"}}, 5, {}},
+        {"a law text that is not there", dde, {"ZEMT", "GESETZE", "execute", "BAUGB"}, {}, 5, {}},
+        {"a balance table that cannot be created", dde, {service, "FLAECHEN", "execute", "INIT|BUSY|2|FL"},
+         {{"Fehler beim Erzeugen der Sachdatenbank!", "SACHDAT/FL_BUSY mit einem"}}, 5, {}},
+        {"a balance table that is not there", dde, {service, "FLAECHEN", "execute", "OPEN|FEHLT|FL"},
+         {{"Achtung", "Datei FL_FEHLT nicht gefunden!"}}, 5, {}},
+        {"a balance row with no table open", dde,
+         {service, "FLAECHEN", "execute", "CLOSE", "execute", "WRITE|01100|Wohnen|12.5|A1"},
+         {{"Write", "Datenbank nicht geöffnet!"}}, 5, {}},
+        {"a law text asked for by automation", automation, {"--active", app, "call", "SHOWGESETZ", "BAUGB"},
+         {{"Plandora Vandrel", "BAUGB.HLP nicht gefunden!"}}, 3, {}},
+        {"a message of no known type by automation", automation,
+         {"--active", app, "call", "SHOWMESSAGE", "BUNT", "Text"},
+         {{"Programmfehler", "Messagebox vom Typ BUNT nicht verfügbar!"}}, 3, {}},
+        {"a customer table that is not there", automation, {"--active", app, "call", "OPENDBTARROW", "FEHLT.DBF"},
+         {{"Achtung", "Ich habe die Datei FEHLT.DBF nicht gefunden!"}}, 3, {}},
+        {"a conversion table without its index field", automation,
+         {"--active", app, "call", "OPENKONVERTDB", "KONV.DBF", "FEHLT", ":", "get", "STATUS"},
+         {{"Datenkonvertierung", "Das Feld FEHLT ist in der Datenbank nicht vorhanden!"},
+          {"Datenkonvertierung", "Ich konnte die Sortierung nicht erzeugen!"}},
+         0, QStringLiteral(".F.")},
+        {"a balance table that cannot be created, by automation", automation,
+         onProject({"call", "CREATEDB", "BUSY", "2", "FL"}),
+         {{"Fehler beim Erzeugen der Sachdatenbank!", "SACHDAT/FL_BUSY mit einem"}}, 3, {}},
+        {"a balance row with no table open, by automation", automation,
+         onProject({"call", "CLOSEDB", ":", "call", "WRITEDB", "01100", "Wohnen", "num:12.5", "A1"}),
+         {{"Write", "Datenbank nicht geöffnet!"}}, 3, {}},
+        {"an object list without a drawing", automation, onProject({"call", "SHOWOBJLIST", ""}),
+         {{"Objektliste", "Kein Dateiname für Objektliste angegeben!"}}, 3, {}},
+        {"a balance window without a drawing", automation, onProject({"call", "SHOWFLBIL", ""}),
+         {{"Bilanz", "Kein Dateiname für Bilanz angegeben!"}}, 3, {}},
+        {"a balance table that is not there, by automation", automation, onProject({"call", "OPENDB", "FEHLT", "FL"}),
+         {{"Achtung", "Datei FL_FEHLT nicht gefunden!"}}, 0, QStringLiteral("0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess client;
+        client.setProcessEnvironment(session->environment());
+        QStringList arguments = c.arguments;
+        arguments.prepend(QStringLiteral("60"));
+        arguments.prepend(QStringLiteral("--timeout"));
+        client.start(session->binary(c.tool), arguments);
+        for (const Box &expected : c.boxes) {
+            const Accessible box = session->waitForWindow(QString::fromUtf8(expected.caption));
+            ASSERT_TRUE(box) << "no box " << expected.caption;
+            const QStringList names = session->namesUnder(box);
+            EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                                    [&](const QString &n) { return n.contains(QString::fromUtf8(expected.text)); }))
+                << names.join(u'|').toStdString();
+            session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+            ASSERT_TRUE(waitFor([&] { return !session->info(box).visible; })) << "the box stayed";
+        }
+        ASSERT_TRUE(waitFor([&] { return client.state() == QProcess::NotRunning || client.waitForFinished(100); }))
+            << "the client did not finish";
+        EXPECT_EQ(client.exitCode(), c.exitCode) << client.readAllStandardError().toStdString();
+        if (!c.answer.isNull()) {
+            EXPECT_EQ(QString::fromUtf8(client.readAllStandardOutput()).trimmed().split(u'\n').last(), c.answer);
+        }
+    }
+    busy.Close();
+    EXPECT_TRUE(QFile::remove(attributes + "FL_BUSY.DBF"));
+    QFile::remove(session->home() + "KONV.DBF");
+}
+
 }  // namespace

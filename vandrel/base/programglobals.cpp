@@ -8,6 +8,7 @@
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/desktopopener.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
@@ -16,6 +17,8 @@
 #include "vexaclas/fontpersist.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 namespace vandrel {
 
@@ -34,10 +37,13 @@ void openCounterTable(ProgramGlobals &g)
     // dbAutoInc builds the order "AUTOINC" on UPPER(SEARCHKEY) when its file is missing.
     if (!counter->Init(g.programDirectory + QLatin1String("AUTOINC.DBF"), true, false, QStringLiteral("DBFNTX")))
         return;  // not reported here; callers that draw numbers get 0
+    // Project numbers start past 1000, and past every number the register
+    // already holds.
     if (!counter->Seek(Value(QStringLiteral("P_NR")))) {
-        if (counter->AppendDeferred()) {
+        const std::optional<long> inUse = tolvadb::highestCounterNumber(QStringLiteral("P_NR"), g.programDirectory);
+        if (inUse && counter->AppendDeferred()) {
             counter->FieldPut(Symbol("SEARCHKEY"), Value(QStringLiteral("P_NR")));
-            counter->FieldPut(Symbol("COUNTER"), Value(1000));
+            counter->FieldPut(Symbol("COUNTER"), Value(qint64(std::max(1000L, *inUse))));
             counter->Commit();
         }
     }

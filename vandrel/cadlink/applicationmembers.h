@@ -24,8 +24,9 @@ class CodeConversions;
 // What the members ask of the shell; missing hooks fall back as noted.
 struct ApplicationMemberHooks {
     // SHOWGESETZE: opens the law text of that file name (ending in ".HLP")
-    // in the SYS folder. Without it the desktop's viewer opens the file.
-    std::function<void(const QString &fileName)> showLaw;
+    // in the SYS folder; false when it was not shown. Without it the
+    // desktop's viewer opens the file.
+    std::function<bool(const QString &fileName)> showLaw;
     // SHOWINFO: the about window with the application object as owner.
     // Without it ZEMT_INFO shows nothing.
     std::function<void()> showInfo;
@@ -42,10 +43,12 @@ public:
     QString GETSYSTEMINFO(const QString &key);
     // The law text of that name from the SYS folder. Only a file of that
     // folder opens (no folder part, ending in ".HLP", existing); any other
-    // name gets the not-found box.
+    // name gets the not-found box. A law text not shown is refused
+    // (AutomationException) after its box.
     void SHOWGESETZ(const QString &name);
     // A box of the type (INFO, WARNING, ERROR), the about window (ZEMT_INFO)
-    // or the "Programmfehler" box; "|" in text starts a new line.
+    // or the "Programmfehler" box, refused after it; "|" in text starts a
+    // new line.
     void SHOWMESSAGE(const QString &type, const QString &text);
     // Puts text on the clipboard, "|" starting a new line; answers 1.
     int COPY(const QString &text);

@@ -119,8 +119,10 @@ CustomerTableServer::CustomerTableServer(const QString &file, const QString &ind
                                               QStringLiteral(" nicht gefunden!"));
         status_ = false;
     } else {
-        status_ = true;
-        if (!checkIndex(path))
+        // Without its order the table converts nothing: the box says so, and
+        // so does STATUS.
+        status_ = checkIndex(path);
+        if (!status_)
             platform::warningBox(kConversion, QStringLiteral("Ich konnte die Sortierung nicht erzeugen!\r\nDie "
                                                              "Datenkonvertierung ist nicht "
                                                              "möglich!\r\nBitte überprüfen Sie, ob die Datei '") +
@@ -272,11 +274,13 @@ QString CodeConversions::CODEQUENMARKTOVDR(const QString &code)
 std::shared_ptr<dbTarrow> CodeConversions::OPENDBTARROW(const QString &file)
 {
     const QString name = file.isEmpty() ? QStringLiteral("U529____.DBF") : file;
-    if (!plainFileIn(programDirectory(), name).isEmpty())
-        tarrow_ = std::make_shared<dbTarrow>(name);
-    else
-        platform::warningBox(QStringLiteral("Achtung"),
-                             QStringLiteral("Ich habe die Datei ") + name + QStringLiteral(" nicht gefunden!"));
+    if (plainFileIn(programDirectory(), name).isEmpty()) {
+        // Refused after the box: the table held before is not the one asked for.
+        const QString why = QStringLiteral("Ich habe die Datei ") + name + QStringLiteral(" nicht gefunden!");
+        platform::warningBox(QStringLiteral("Achtung"), why);
+        throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
+    }
+    tarrow_ = std::make_shared<dbTarrow>(name);
     return tarrow_;
 }
 

@@ -38,7 +38,8 @@ bool seekCode(outside::vexaserv::dbGeneralDBServer &server, const QString &key, 
 // The common part of the two customer table classes.
 class CustomerTableServer : public outside::vexaserv::MyServer, public platform::bus::Dispatchable {
 public:
-    // TRUE when the table file existed in the program directory at construction.
+    // TRUE when the table file existed in the program directory at
+    // construction and its order is there or could be built.
     bool STATUS() const { return status_; }
     // The index field in force, as given.
     const QString &indexField() const { return indexField_; }
@@ -116,7 +117,8 @@ public:
     QString CLOSEQUENMARKDB();
     QString CODEQUENMARKTOVDR(const QString &code);
     // A new dbTarrow on the file of the program directory, held in DBTARROW;
-    // without such a file the "Achtung" box, and DBTARROW stays as it was.
+    // without such a file the "Achtung" box, then refused
+    // (AutomationException), and DBTARROW stays as it was.
     // An empty name takes "U529____.DBF".
     std::shared_ptr<dbTarrow> OPENDBTARROW(const QString &file = {});
     std::shared_ptr<dbTarrow> DBTARROW() const { return tarrow_; }

@@ -273,19 +273,19 @@ bool ZEMT_DDESERVER::EXECUTEREQUEST(const QString &topic, const QString &command
     if (name == u"SYSTEM")
         executeSystem(c);
     else if (name == u"FESTSETZUNG")
-        executeFestsetzung(c);
+        return executeFestsetzung(c);
     else if (name == u"GESETZE")
-        executeGesetze(c);
+        return executeGesetze(c);
     else if (name == u"PLANDORA_INI")
         return executePlandoraIni(c);
     else if (name == u"MESSAGES")
-        executeMessages(c);
+        return executeMessages(c);
     else if (name == u"SACHDATEN")
         return executeSachdaten(c);
     else if (name == u"ZUORDNUNG")
-        executeZuordnung(c);
+        return executeZuordnung(c);
     else if (name == u"LAYERGRUPPEN")
-        executeLayergruppen(c);
+        return executeLayergruppen(c);
     return true;
 }
 
@@ -314,11 +314,11 @@ void ZEMT_DDESERVER::executeSystem(const ZemtCommand &c)
     }
 }
 
-void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
+bool ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 {
     tolvadb::dbFestsetz *catalogue = catalogue_.get();
     if (!catalogue)
-        return;
+        return true;
     if (c.verb == u"SKIP") {
         catalogue->Skip(1);
     } else if (c.verb == u"SKIPBACK") {
@@ -335,16 +335,19 @@ void ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
         if (!popup_ || popup_->popupCaption().isEmpty())
             createPopup();
         if (!popup_)
-            return;
+            return true;
         if (c.verb == u"SHOWPOPUP")
             popup_->SHOW();
         else
             popup_->HIDE();
         popupVisible_ = popup_->VISIBLE();
-    } else {
-        if (!catalogue->Seek(Value(platform::AllTrim(c.verb))))
-            platform::infoBox(QStringLiteral("Suche..."), c.verb + QStringLiteral(" nicht gefunden!"));
+    } else if (!catalogue->Seek(Value(platform::AllTrim(c.verb)))) {
+        // The catalogue stands on no designation now: the add-on must not
+        // read its fields as the one it asked for.
+        platform::infoBox(QStringLiteral("Suche..."), c.verb + QStringLiteral(" nicht gefunden!"));
+        return false;
     }
+    return true;
 }
 
 void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
@@ -358,11 +361,12 @@ void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
     codeMap_->Seek(Value(upper(platform::AllTrim(key))));
 }
 
-void ZEMT_DDESERVER::executeGesetze(const ZemtCommand &c)
+bool ZEMT_DDESERVER::executeGesetze(const ZemtCommand &c)
 {
     static const QStringList laws = {"BAUGB", "BAUGBMAS", "BAUNVO", "BNATSCHG"};
     if (laws.contains(c.verb) && owner_.showGesetze)
-        owner_.showGesetze(c.verb);
+        return owner_.showGesetze(c.verb);
+    return true;
 }
 
 // A setting that was not stored is answered as not done, after the box.
@@ -371,7 +375,7 @@ bool ZEMT_DDESERVER::executePlandoraIni(const ZemtCommand &c)
     const qsizetype bar = c.argument.indexOf(u'|');
     if (bar < 0) {
         platform::beep();
-        return true;
+        return false;
     }
     const auto ini = vexaclas::GetGlobal(Symbol("OINI")).objectAs<outside::vexastd::IniFileSpec>();
     const QString key = c.argument.left(bar);
@@ -385,7 +389,7 @@ bool ZEMT_DDESERVER::executePlandoraIni(const ZemtCommand &c)
     return false;
 }
 
-void ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)
+bool ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)
 {
     using platform::MessageKind;
     const QString text = QString(c.argument).replace(u'|', kCrLf);
@@ -398,9 +402,12 @@ void ZEMT_DDESERVER::executeMessages(const ZemtCommand &c)
     else if (c.verb == u"ZEMT_INFO") {
         if (owner_.showInfo)
             owner_.showInfo();
-    } else
+    } else {
         platform::errorBox(QStringLiteral("Programmfehler"),
                            QStringLiteral("Messagebox ") + c.verb + QStringLiteral(" nicht verfügbar!"));
+        return false;
+    }
+    return true;
 }
 
 // ---- Attribute-data builder ----
@@ -445,9 +452,10 @@ QString ZEMT_DDESERVER::sachFile(const QString &name) const
     return real;
 }
 
-void ZEMT_DDESERVER::refuseSachName(const QString &name) const
+bool ZEMT_DDESERVER::refuseSachName(const QString &name) const
 {
     platform::errorBox(kErrorCaption, QStringLiteral("Der Dateiname ") + name + QStringLiteral(" ist nicht zulässig!"));
+    return false;
 }
 
 // Field types C, N, D, L, M; names as a table can hold them; lengths a table
@@ -551,10 +559,8 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
     if (c.verb == u"NEWFILE") {
         sachFelder_.clear();
         sachDatei_.clear();
-        if (sachFile(c.argument).isEmpty()) {
-            refuseSachName(c.argument);
-            return true;
-        }
+        if (sachFile(c.argument).isEmpty())
+            return refuseSachName(c.argument);
         sachDatei_ = c.argument;
     } else if (c.verb == u"NEWFIELD") {
         QString argument = c.argument;
@@ -567,12 +573,13 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         if (!sachFieldAllowed(field)) {
             platform::errorBox(kErrorCaption, QStringLiteral("Das Feld ") + c.argument +
                                                   QStringLiteral(" ist nicht zulässig!"));
-            return true;
+            return false;
         }
         sachFelder_.push_back(field);
     } else if (c.verb == u"CREATE") {
+        // No table was named, or the name was refused: nothing is created.
         if (sachDatei_.isEmpty())
-            return true;
+            return false;
         // Taken before the box: what a peer names while it is open does not
         // change this table.
         const QString name = sachDatei_;
@@ -580,14 +587,12 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("create"), name + kCrLf + QString::number(fields.size()));
         if (!*alive)
-            return true;  // the program is closing: nothing more is done
+            return false;  // the program is closing: nothing more is done
         const QString file = sachFile(name);
-        if (file.isEmpty()) {
-            refuseSachName(name);
-            return true;
-        }
+        if (file.isEmpty())
+            return refuseSachName(name);
         if (!mayWriteSachDaten(file))
-            return true;
+            return false;
         // The previous target ends here; it may be the very table built again.
         closeSachDaten();
         if (platform::fileExists(file) && !platform::xbase::backupTable(file)) {
@@ -608,31 +613,32 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("open"), c.argument);
         if (!*alive)
-            return true;  // the program is closing: nothing more is done
+            return false;  // the program is closing: nothing more is done
         const QString file = sachFile(c.argument);
-        if (file.isEmpty()) {
-            refuseSachName(c.argument);
-            return true;
-        }
+        if (file.isEmpty())
+            return refuseSachName(c.argument);
         if (!mayWriteSachDaten(file))
-            return true;
+            return false;
         openSachDaten(file);
         platform::infoBox(QStringLiteral("open"), sachDaten_->FileSpec());
     } else if (sachDaten_ && sachDaten_->Used()) {
         return writeSachDaten(c);
+    } else if (c.verb == u"APPEND") {
+        return false;  // no table to append to: the record the add-on fills next is nowhere
     }
     return true;
 }
 
-void ZEMT_DDESERVER::executeZuordnung(const ZemtCommand &c)
+bool ZEMT_DDESERVER::executeZuordnung(const ZemtCommand &c)
 {
     if (!landUse_ || !landUse_->Status()) {
         platform::warningBox(QStringLiteral("Fehler"), QStringLiteral("Datenbank mit Zuordnungstabelle nicht gefunden!"));
-        return;
+        return false;
     }
     if (!landUse_->Seek(Value(upper(platform::AllTrim(c.verb)))))
         writeLog(QStringLiteral("Kein Schlüsseleintrag für ") + c.verb + QStringLiteral(" gefunden!") + u'(' +
                  platform::DToC(QDate::currentDate()) + u')' + kCrLf);
+    return true;
 }
 
 void ZEMT_DDESERVER::positionMembers()
@@ -640,7 +646,7 @@ void ZEMT_DDESERVER::positionMembers()
     groupMembers_->Seek(Value(platform::Str(layerGroups_->FieldGet(kLgNr).toNumber(), 4, 0)));
 }
 
-void ZEMT_DDESERVER::executeLayergruppen(const ZemtCommand &c)
+bool ZEMT_DDESERVER::executeLayergruppen(const ZemtCommand &c)
 {
     if (c.verb == u"OPEN") {
         if (groupMembers_)
@@ -653,10 +659,10 @@ void ZEMT_DDESERVER::executeLayergruppen(const ZemtCommand &c)
         groupMembers_ = std::make_unique<tolvadb::dbLGI>();
         groupMembers_->Init();
         groupMembers_->SetOrder(QStringLiteral("NR"));
-        return;
+        return true;
     }
     if (!layerGroups_)
-        return;
+        return true;
     if (c.verb == u"SKIP_GRUPPE") {
         layerGroups_->Skip(1);
         positionMembers();
@@ -667,17 +673,19 @@ void ZEMT_DDESERVER::executeLayergruppen(const ZemtCommand &c)
             groupMembers_->Skip(1);
         }
     } else if (c.verb == u"INIT_GRUPPE") {
-        if (layerGroups_->Seek(Value(upper(c.argument))))
-            positionMembers();
-        else
+        if (!layerGroups_->Seek(Value(upper(c.argument)))) {
             platform::warningBox(QStringLiteral("Layergruppe"), QStringLiteral("Ich habe die Layergruppe ") +
                                                                     c.argument + QStringLiteral(" nicht gefunden!"));
+            return false;
+        }
+        positionMembers();
     } else if (c.verb == u"CLOSE") {
         groupMembers_->Close();
         layerGroups_->Close();
         groupMembers_.reset();
         layerGroups_.reset();
     }
+    return true;
 }
 
 // ---- Requests ----

@@ -44,7 +44,7 @@ struct ZemtOwner {
     platform::gui::Window *window = nullptr;       // OWNER: the main window
     platform::gui::Window *application = nullptr;  // owner of the tool window
     std::function<QString()> activeProject;        // AKTIVESPROJEKT
-    std::function<void(const QString &law)> showGesetze;
+    std::function<bool(const QString &law)> showGesetze;  // false: not shown
     std::function<void()> showInfo;  // the about window without owner
 };
 
@@ -90,9 +90,10 @@ public:
     // service. Also run by the destructor.
     void DESTROY();
 
-    // The callbacks. An execute answers false only when a write into the
-    // attribute table failed (after a box that says why): the add-on must
-    // not take it as done. A request always answers.
+    // The callbacks. An execute answers false when it was not carried out:
+    // refused (after the box or beep that says why), a key or layer group
+    // not found, a table missing or not written, a law text not shown. The
+    // add-on must not take it as done. A request always answers.
     bool EXECUTEREQUEST(const QString &topic, const QString &command);
     QString DATAREQUEST(const QString &topic, const QString &item);
     bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
@@ -112,13 +113,13 @@ private:
     void writeLog(const QString &line);
 
     void executeSystem(const ZemtCommand &c);
-    void executeFestsetzung(const ZemtCommand &c);
-    void executeGesetze(const ZemtCommand &c);
+    bool executeFestsetzung(const ZemtCommand &c);
+    bool executeGesetze(const ZemtCommand &c);
     bool executePlandoraIni(const ZemtCommand &c);
-    void executeMessages(const ZemtCommand &c);
+    bool executeMessages(const ZemtCommand &c);
     bool executeSachdaten(const ZemtCommand &c);
-    void executeZuordnung(const ZemtCommand &c);
-    void executeLayergruppen(const ZemtCommand &c);
+    bool executeZuordnung(const ZemtCommand &c);
+    bool executeLayergruppen(const ZemtCommand &c);
     void searchCode(const QString &order, const QString &key);
     void positionMembers();
 
@@ -130,7 +131,8 @@ private:
     QString sachFile(const QString &name) const;
     bool sachFieldAllowed(platform::xbase::FieldDef &field) const;
     bool mayWriteSachDaten(const QString &file) const;
-    void refuseSachName(const QString &name) const;
+    // The box for a refused name; answers false.
+    bool refuseSachName(const QString &name) const;
     void openSachDaten(const QString &file);
     void closeSachDaten();
     bool writeSachDaten(const ZemtCommand &c);

@@ -148,13 +148,15 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
         if (table_)
             table_->Close();
         table_.reset();
-        tolvadb::CREATEOBJEKTDB(f[0], f[1], f[2], dir);
+        const bool created = tolvadb::CREATEOBJEKTDB(f[0], f[1], f[2], dir);
         if (!afterBox(alive))
             return false;
         const QString base = tolvadb::balanceTableBase(f[0], f[2], dir);
         tableName_ = platform::fileNamePart(base);
-        // A creation that failed has shown its box; the table of that name
-        // that stayed may be damaged.
+        // A creation that failed has shown its box: no table is open, so no
+        // row goes into a table of that name that stayed with its old rows.
+        if (!created)
+            return false;
         if (const auto fault = openTable(base); fault && platform::fileExists(base + QStringLiteral(".DBF")))
             return damaged(*fault);
     } else if (verb == u"OPEN") {

@@ -155,7 +155,9 @@ public:
     // The members automation clients call on the drawing balance tables.
     // Names, drawing names and kinds become file names: a value that cannot
     // is refused with a log line and an automation exception naming it, and
-    // so is a value that its field cannot take. A modal box runs an event
+    // so is a value that its field cannot take. So are, after their box, a
+    // table that could not be created, WRITEDB without a table and
+    // SHOWOBJLIST or SHOWFLBIL without a name. A modal box runs an event
     // loop in which further calls arrive; a window closed meanwhile raises
     // an automation exception once the box is gone.
     platform::Value CREATEDB(const platform::Value &name, const platform::Value &decimals,

@@ -105,12 +105,15 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
     // A table still held here would keep the file from being erased.
     closeSlot();
     QPointer<WDTAPM> self(this);
-    // A failure has shown its box; the call still answers "1".
-    CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder,
-                   [this](const QString &status) { showStatusMessage(this, status); });
+    const bool created = CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder,
+                                        [this](const QString &status) { showStatusMessage(this, status); });
     checkAlive(self);
-    // The table that was created, or the one of that name that stayed.
     closeSlot();
+    // Refused after the failure's box, with no table in the slot: no row
+    // goes into a table of that name that stayed with its old rows.
+    if (!created)
+        refuse(QStringLiteral("Die Sachdatenbank ") + balanceTableBase(text(name), text(kind), folder) +
+               QStringLiteral(".DBF wurde nicht erzeugt."));
     auto table = std::make_unique<FLSERVER>(balanceTableBase(text(name), text(kind), folder));
     if (table->Used())
         slot_ = std::move(table);
@@ -132,10 +135,11 @@ Value WDTAPM::WRITEDB(const std::vector<Value> &args)
     LOGGING(QStringLiteral("ActiveX-Anfrage: WriteDB ") + code + QLatin1Char(' ') + designation +
             QLatin1Char(' ') + objectId);
     if (!slot_) {
+        // Refused after the box: the row was not written.
         QPointer<WDTAPM> self(this);
         platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
         checkAlive(self);
-        return kOne;
+        refuse(QStringLiteral("Datenbank nicht geöffnet!"));
     }
     BalanceRow row{code, designation, arg(args, 2), objectId, std::array<Value, 3>{}};
     for (size_t n = 0; n < 3; ++n) {
@@ -284,11 +288,11 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
     QPointer<WDTAPM> self(this);
     const QString drawing = text(name);
     if (drawing.isEmpty()) {
-        platform::infoBox(balance ? QStringLiteral("Bilanz") : QStringLiteral("Objektliste"),
-                          balance ? QStringLiteral("Kein Dateiname für Bilanz angegeben!")
-                                  : QStringLiteral("Kein Dateiname für Objektliste angegeben!"));
+        const QString why = balance ? QStringLiteral("Kein Dateiname für Bilanz angegeben!")
+                                    : QStringLiteral("Kein Dateiname für Objektliste angegeben!");
+        platform::infoBox(balance ? QStringLiteral("Bilanz") : QStringLiteral("Objektliste"), why);
         checkAlive(self);
-        return Value(std::static_pointer_cast<platform::Object>(automationObject()));
+        refuse(why);  // after the box: nothing was shown
     }
     const QString folder = S_PFAD();
     refuseIf(balanceNameFault(drawing));

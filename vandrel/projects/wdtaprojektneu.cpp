@@ -7,6 +7,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "platform/gui/application.h"
 #include "platform/gui/events.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/mainwindow.h"
@@ -18,6 +19,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPainter>
 #include <QTime>
 #include <cerrno>
@@ -369,7 +371,22 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         return;
     // From the last look at the register to the append nobody else adds to
     // it: of two wizards finishing one name, the second sees the first.
-    if (!server_->FLockWithin(std::chrono::seconds(10))) {
+    // While another workstation holds it the window keeps painting under
+    // the wait pointer, and what the user does meanwhile is dropped.
+    bool locked = server_->FLock();
+    if (!locked) {
+        QPointer<WDTAPROJEKTNEU> self(this);
+        platform::gui::InputBlockedWait wait;
+        locked = server_->FLockWithin(std::chrono::seconds(10), [&wait] { wait.serve(); });
+        if (!self)
+            return;
+        if (isDestroyed() || !server_) {
+            if (locked && server_)
+                server_->Unlock();
+            return;
+        }
+    }
+    if (!locked) {
         platform::warningBox(QStringLiteral("Neues Projekt"),
                              QStringLiteral("Das Projektregister wird gerade an einem anderen Arbeitsplatz "
                                             "geändert.\r\nDas Projekt wurde nicht angelegt. Bitte versuchen Sie es "

@@ -9,12 +9,19 @@
 #include "tolvadb/dblg.h"
 #include "tolvadb/dblintyp.h"
 #include "tolvadb/dbzeichn.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/base/programfolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 // Qt resources of a static library must be registered by name, outside any
 // namespace.
@@ -89,36 +96,6 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
-// Writes a shipped text file as a Windows text file (cp1252, CR LF) unless
-// the target exists.
-bool installTextFile(const QString &resource, const QString &target, QString *error)
-{
-    if (platform::fileExists(target))
-        return true;
-    QString text = QString::fromUtf8(readResource(resource));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(u'\n', QLatin1String("\r\n"));
-    const auto bytes = platform::toCp1252(text);
-    if (!bytes)
-        return fail(error, QStringLiteral("Die Datei %1 enthält Zeichen außerhalb von Windows-1252.").arg(resource));
-    QFile f(target);
-    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly) || f.write(*bytes) != bytes->size())
-        return fail(error, QStringLiteral("Ich konnte die Datei %1 nicht anlegen.").arg(target));
-    return true;
-}
-
-// Copies a shipped file byte for byte unless the target exists (in any case).
-bool installFile(const QString &resource, const QString &target, QString *error)
-{
-    if (platform::fileExists(target))
-        return true;
-    const QByteArray bytes = readResource(resource);
-    QFile f(target);
-    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return fail(error, QStringLiteral("Ich konnte die Datei %1 nicht anlegen.").arg(target));
-    return true;
-}
-
 // The value a text from a CSV or the dictionary stands for in a field.
 Value typedValue(const FieldDef &def, const QString &text)
 {
@@ -137,25 +114,140 @@ Value typedValue(const FieldDef &def, const QString &text)
     }
 }
 
-// A table that is created only when its file is missing; rows go through
-// this handle, opened exclusively.
+std::atomic<InstallHook> g_installHook{nullptr};
+
+// The prefix of the folders in the home in which tables are built.
+const QString kStagingPrefix = QStringLiteral("~install-");
+
+// Removes the staging folders an earlier start left when it was cut short.
+void removeLeftoverStaging(const QString &home)
+{
+    const QDir dir(home);
+    for (const QString &name : dir.entryList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+// The folder inside the home in which the tables of one start are built,
+// each moved into the home only when it is complete. A rename within one
+// folder tree is atomic, so a start cut short leaves a table either missing
+// (the next start builds it) or whole. The folder, with whatever a failed
+// build left in it, goes with the object.
+class Staging {
+public:
+    explicit Staging(const QString &home) : home_(home) {}
+    ~Staging()
+    {
+        if (folder_)
+            folder_->remove();
+    }
+    Staging(const Staging &) = delete;
+    Staging &operator=(const Staging &) = delete;
+
+    const QString &home() const { return home_; }
+
+    // Where a table of that file name is built; empty when the folder could
+    // not be made. Every start has a folder of its own.
+    QString path(const QString &name, QString *error)
+    {
+        if (!folder_) {
+            folder_ = std::make_unique<QTemporaryDir>(home_ + kStagingPrefix + QLatin1String("XXXXXX"));
+            if (!folder_->isValid()) {
+                fail(error, QStringLiteral("Ich konnte im Programmverzeichnis %1 kein Arbeitsverzeichnis anlegen: %2")
+                                .arg(home_, folder_->errorString()));
+                folder_.reset();
+                return {};
+            }
+        }
+        return platform::joinPath(folder_->path(), name);
+    }
+
+    // Moves the files of the built table dbf (its memo and index files share
+    // its base name) into the home: the DBF last, as its presence is what
+    // marks the table installed. Files left by an earlier start of that name
+    // are replaced.
+    bool moveIn(const QString &dbf, QString *error)
+    {
+        const QFileInfo built(dbf);
+        const QString base = built.completeBaseName().toUpper();
+        QStringList files;
+        for (const QFileInfo &f : built.dir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (f.completeBaseName().toUpper() == base && f.fileName() != built.fileName())
+                files << f.fileName();
+        files << built.fileName();
+        for (const QString &name : files) {
+            const QString target = platform::joinPath(home_, name);
+            const platform::FileResult moved = platform::replaceFile(built.dir().filePath(name), target);
+            if (!moved.ok())
+                return fail(error, moved.message);
+            if (InstallHook hook = g_installHook)
+                hook(platform::resolvePath(target));
+        }
+        return true;
+    }
+
+private:
+    QString home_;
+    std::unique_ptr<QTemporaryDir> folder_;
+};
+
+// Writes bytes into the home as a file of that name unless one exists (in
+// any case), whole or not at all.
+bool installBytes(Staging &staging, const QString &folder, const QString &name, const QByteArray &bytes,
+                  QString *error)
+{
+    const QString target = platform::joinPath(folder, name);
+    if (platform::fileExists(target))
+        return true;
+    const QString built = staging.path(name, error);
+    if (built.isEmpty())
+        return false;
+    QFile f(built);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        return fail(error, QStringLiteral("Ich konnte die Datei %1 nicht anlegen.").arg(target));
+    f.close();
+    const platform::FileResult moved = platform::replaceFile(built, target);
+    return moved.ok() || fail(error, moved.message);
+}
+
+// A shipped text file as a Windows text file (cp1252, CR LF).
+bool installTextFile(Staging &staging, const QString &resource, const QString &folder, QString *error)
+{
+    QString text = QString::fromUtf8(readResource(resource));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\n', QLatin1String("\r\n"));
+    const auto bytes = platform::toCp1252(text);
+    if (!bytes)
+        return fail(error, QStringLiteral("Die Datei %1 enthält Zeichen außerhalb von Windows-1252.").arg(resource));
+    return installBytes(staging, folder, resource, *bytes, error);
+}
+
+// A shipped file byte for byte.
+bool installFile(Staging &staging, const QString &resource, const QString &folder, QString *error)
+{
+    return installBytes(staging, folder, resource, readResource(resource), error);
+}
+
+// A table that is built only when its file is missing from the home: in the
+// staging folder, with rows through this handle, opened exclusively; install()
+// moves it into the home.
 class NewTable {
 public:
-    NewTable(const QString &path, const FieldList &fields, const QString &driver, QString *error)
-        : error_(error)
+    NewTable(Staging &staging, const QString &name, const FieldList &fields, const QString &driver, QString *error)
+        : staging_(staging), error_(error)
     {
-        if (platform::fileExists(path))
+        if (platform::fileExists(platform::joinPath(staging.home(), name)))
             return;
+        path_ = staging.path(name, error_);
         QString why;
-        if (!Table::Create(path, fields, driver, &why)) {
-            fail(error_, why);
+        if (path_.isEmpty() || !Table::Create(path_, fields, driver, &why)) {
+            if (!path_.isEmpty())
+                fail(error_, why);
             failed_ = true;
             return;
         }
-        // A row reaches the file with its values: an installation cut short
-        // leaves no blank row behind.
+        // A row reaches the file with its values.
         table_.setDeferredAppend(true);
-        if (!table_.Open(path, false, false, driver)) {
+        if (!table_.Open(path_, false, false, driver)) {
             fail(error_, table_.lastError());
             failed_ = true;
             return;
@@ -163,6 +255,8 @@ public:
         created_ = true;
     }
     ~NewTable() { table_.Close(); }
+    NewTable(const NewTable &) = delete;
+    NewTable &operator=(const NewTable &) = delete;
 
     bool created() const { return created_; }
     bool failed() const { return failed_; }
@@ -196,28 +290,44 @@ public:
     bool ntx(const QString &file, const QString &key)
     {
         QString why;
-        if (!platform::xbase::CreateIndex(table_, file, key, &why))
+        if (!platform::xbase::CreateIndex(table_, platform::joinPath(platform::folderPart(path_), file), key, &why))
             return fail(error_, why);
         return true;
     }
 
+    // Closes the complete table and moves it into the home; nothing to do
+    // for a table that was there already.
+    bool install()
+    {
+        if (!created_)
+            return !failed_;
+        const bool closed = table_.Close();
+        created_ = false;
+        if (!closed)
+            return fail(error_, table_.lastError());
+        return staging_.moveIn(path_, error_);
+    }
+
 private:
+    Staging &staging_;
     Table table_;
+    QString path_;
     QString *error_;
     bool created_ = false;
     bool failed_ = false;
 };
 
-bool installDictionary(const QString &dir, QString *error)
+bool installDictionary(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
     {
-        NewTable db(dir + QLatin1String("DATABASE.DBF"), {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cdx, error);
-        if (db.failed() || (db.created() && !db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}})))
+        NewTable db(staging, QStringLiteral("DATABASE.DBF"), {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cdx, error);
+        if (db.failed() || (db.created() && !db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}})) ||
+            !db.install())
             return false;
     }
     {
-        NewTable st(dir + QLatin1String("STRUCTURE.DBF"),
+        NewTable st(staging, QStringLiteral("STRUCTURE.DBF"),
                      {{"NR", 'N', 4, 0},
                       {"NAME", 'C', 10, 0},
                       {"TYPE", 'C', 1, 0},
@@ -238,14 +348,16 @@ bool installDictionary(const QString &dir, QString *error)
                     return false;
             }
         }
+        if (!st.install())
+            return false;
     }
-    NewTable ix(dir + QLatin1String("INDEX.DBF"),
+    NewTable ix(staging, QStringLiteral("INDEX.DBF"),
                 {{"NR", 'N', 4, 0}, {"FILENAME", 'C', 12, 0}, {"INDEXNAME", 'C', 10, 0}, {"INDEXKEY", 'C', 100, 0}},
                 cdx, error);
-    return !ix.failed();
+    return ix.install();
 }
 
-bool installMasterCatalogue(const QString &dir, QString *error)
+bool installMasterCatalogue(Staging &staging, QString *error)
 {
     FieldList fields;
     QHash<QString, const DictionaryField *> byName;
@@ -253,7 +365,7 @@ bool installMasterCatalogue(const QString &dir, QString *error)
         fields.push_back(f.def);
         byName.insert(f.def.name, &f);
     }
-    NewTable zemt(dir + QLatin1String("ZEMT.DBF"), fields, QStringLiteral("DBFNTX"), error);
+    NewTable zemt(staging, QStringLiteral("ZEMT.DBF"), fields, QStringLiteral("DBFNTX"), error);
     if (zemt.failed())
         return false;
     if (!zemt.created())
@@ -277,24 +389,26 @@ bool installMasterCatalogue(const QString &dir, QString *error)
         if (!zemt.append(values))
             return false;
     }
-    return zemt.ntx(dir + QLatin1String("ZEMT.NTX"), QStringLiteral("UPPER(CODE_NR)"));
+    return zemt.ntx(QStringLiteral("ZEMT.NTX"), QStringLiteral("UPPER(CODE_NR)")) && zemt.install();
 }
 
-bool installCodeMap(const QString &dir, QString *error)
+bool installCodeMap(Staging &staging, QString *error)
 {
-    NewTable pd(dir + QLatin1String("PD_CODE.DBF"), {{"CODE_VDR", 'C', 5, 0}, {"CODE_14", 'C', 5, 0}},
+    NewTable pd(staging, QStringLiteral("PD_CODE.DBF"), {{"CODE_VDR", 'C', 5, 0}, {"CODE_14", 'C', 5, 0}},
                 QStringLiteral("DBFCDX"), error);
     if (pd.failed())
         return false;
     if (!pd.created())
         return true;
     return pd.order(QStringLiteral("CODE_VDR"), QStringLiteral("PD_CODE"), QStringLiteral("UPPER(CODE_VDR)")) &&
-           pd.order(QStringLiteral("CODE_14"), QStringLiteral("PD_CODE"), QStringLiteral("UPPER(CODE_14)"));
+           pd.order(QStringLiteral("CODE_14"), QStringLiteral("PD_CODE"), QStringLiteral("UPPER(CODE_14)")) &&
+           pd.install();
 }
 
-bool installLineTypes(const QString &dir, QString *error)
+bool installLineTypes(Staging &staging, QString *error)
 {
-    NewTable lt(dir + QLatin1String("LINTYP.DBF"), tolvadb::dbLinTyp::fieldList(), QStringLiteral("DBFNTX"), error);
+    NewTable lt(staging, QStringLiteral("LINTYP.DBF"), tolvadb::dbLinTyp::fieldList(), QStringLiteral("DBFNTX"),
+                error);
     if (lt.failed() || !lt.created())
         return !lt.failed();
     const std::vector<QStringList> rows = readShippedCsv(QStringLiteral("linetypes.csv"));
@@ -303,18 +417,18 @@ bool installLineTypes(const QString &dir, QString *error)
             !lt.append({{"NR", Value(rows[r][0].toInt())}, {"LTYP", Value(rows[r][1])}, {"LINDAT", Value(rows[r][2])}}))
             return fail(error, QStringLiteral("Die Linientypen des Programms sind fehlerhaft."));
     }
-    return true;
+    return lt.install();
 }
 
-// Layer groups numbered in the order they first appear; answers the last
-// number (the counter "LG" continues from it).
-bool installLayerGroups(const QString &dir, int *lastGroup, QString *error)
+// Layer groups numbered in the order they first appear. The groups' table
+// marks the step done, so it goes into the home after their layers.
+bool installLayerGroups(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
-    NewTable groups(dir + QLatin1String("LayGp.DBF"), tolvadb::dbLG::fieldList(), cdx, error);
+    NewTable groups(staging, QStringLiteral("LayGp.DBF"), tolvadb::dbLG::fieldList(), cdx, error);
     if (groups.failed() || !groups.created())
         return !groups.failed();
-    NewTable layers(dir + QLatin1String("LayGPI.DBF"), tolvadb::dbLGI::fieldList(), cdx, error);
+    NewTable layers(staging, QStringLiteral("LayGPI.DBF"), tolvadb::dbLGI::fieldList(), cdx, error);
     if (layers.failed())
         return false;
     QHash<QString, int> numbers;
@@ -331,59 +445,72 @@ bool installLayerGroups(const QString &dir, int *lastGroup, QString *error)
         if (layers.created() && !layers.append({{"LG_NR", Value(numbers.value(group))}, {"LAYER", Value(rows[r][1])}}))
             return false;
     }
-    *lastGroup = int(numbers.size());
-    return true;
+    return layers.install() && groups.install();
 }
 
 // The example balance schema, number 1: the top row names "ROOT" as its
-// parent, every other row its parent's name in upper case.
-bool installBalanceSchema(const QString &dir, QString *error)
+// parent, every other row its parent's name in upper case. The schemas'
+// table marks the step done, so it goes into the home after the rows.
+bool installBalanceSchema(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
-    NewTable schemas(dir + QLatin1String("FlBil.DBF"), tolvadb::dbFlBil::fieldList(), cdx, error);
+    NewTable schemas(staging, QStringLiteral("FlBil.DBF"), tolvadb::dbFlBil::fieldList(), cdx, error);
     if (schemas.failed() || !schemas.created())
         return !schemas.failed();
-    NewTable nodes(dir + QLatin1String("FlBilDef.DBF"), tolvadb::dbFlBilDef::fieldList(), cdx, error);
+    NewTable nodes(staging, QStringLiteral("FlBilDef.DBF"), tolvadb::dbFlBilDef::fieldList(), cdx, error);
     if (nodes.failed())
         return false;
     const std::vector<QStringList> rows = readShippedCsv(QStringLiteral("balance-schema.csv"));
     if (rows.size() < 2 || !schemas.append({{"BIL_NR", Value(1)}, {"NAME", Value(rows[1][0])}}))
         return fail(error, QStringLiteral("Das Bilanzschema des Programms ist fehlerhaft."));
-    if (!nodes.created())
-        return true;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        const QStringList &row = rows[r];
-        if (row.size() < 5)
-            continue;
-        const bool top = row[4] == QLatin1String("ROOT");
-        if (!nodes.append({{"BIL_NR", Value(1)},
-                           {"EBENE", Value(top ? 1 : 2)},
-                           {"ART", Value(row[1].toInt())},
-                           {"NAME", Value(row[2])},
-                           {"CODE_NR", Value(row[3])},
-                           {"PARENTNAME", Value(top ? row[4] : platform::upperCp1252(row[4]))}}))
-            return false;
+    if (nodes.created()) {
+        for (size_t r = 1; r < rows.size(); ++r) {
+            const QStringList &row = rows[r];
+            if (row.size() < 5)
+                continue;
+            const bool top = row[4] == QLatin1String("ROOT");
+            if (!nodes.append({{"BIL_NR", Value(1)},
+                               {"EBENE", Value(top ? 1 : 2)},
+                               {"ART", Value(row[1].toInt())},
+                               {"NAME", Value(row[2])},
+                               {"CODE_NR", Value(row[3])},
+                               {"PARENTNAME", Value(top ? row[4] : platform::upperCp1252(row[4]))}}))
+                return false;
+        }
     }
-    return true;
+    return nodes.install() && schemas.install();
 }
 
-bool installCounters(const QString &dir, int layerGroups, QString *error)
+// The counters continue from the numbers the installed tables hold, so a
+// counter table built again beside them hands out none of those again.
+bool installCounters(Staging &staging, QString *error)
 {
-    NewTable counter(dir + QLatin1String("AUTOINC.DBF"), outside::vexaserv::dbAutoInc::fieldList(),
+    NewTable counter(staging, QStringLiteral("AUTOINC.DBF"), outside::vexaserv::dbAutoInc::fieldList(),
                      QStringLiteral("DBFNTX"), error);
     if (counter.failed() || !counter.created())
         return !counter.failed();
-    return counter.append({{"SEARCHKEY", Value("P_NR")}, {"COUNTER", Value(1000)}}) &&
-           counter.append({{"SEARCHKEY", Value("BIL_NR")}, {"COUNTER", Value(1)}}) &&
-           counter.append({{"SEARCHKEY", Value("LG")}, {"COUNTER", Value(layerGroups)}});
+    struct Start {
+        const char *key;
+        long shipped;  // where the counter of a new home stands
+    };
+    for (const Start &start : {Start{"P_NR", 1000}, Start{"BIL_NR", 1}, Start{"LG", 0}}) {
+        const std::optional<long> inUse = tolvadb::highestCounterNumber(QLatin1String(start.key), staging.home());
+        if (!inUse)
+            return fail(error, QStringLiteral("Ich konnte die Nummern zum Zähler %1 nicht lesen.").arg(start.key));
+        if (!counter.append({{"SEARCHKEY", Value(start.key)}, {"COUNTER", Value(qint64(std::max(start.shipped, *inUse)))}}))
+            return false;
+    }
+    return counter.install();
 }
 
-bool installRegisters(const QString &dir, QString *error)
+bool installRegisters(Staging &staging, QString *error)
 {
-    NewTable projects(dir + QLatin1String("PROJEKTE.DBF"), projectFieldList(), QStringLiteral("DBFNTX"), error);
-    NewTable drawings(dir + QLatin1String("ZEICHN.DBF"), tolvadb::dbZeichn::fieldList(), QStringLiteral("DBFNTX"),
+    NewTable projects(staging, QStringLiteral("PROJEKTE.DBF"), projectFieldList(), QStringLiteral("DBFNTX"), error);
+    if (!projects.install())
+        return false;
+    NewTable drawings(staging, QStringLiteral("ZEICHN.DBF"), tolvadb::dbZeichn::fieldList(), QStringLiteral("DBFNTX"),
                       error);
-    return !projects.failed() && !drawings.failed();
+    return drawings.install();
 }
 
 }  // namespace
@@ -424,6 +551,11 @@ const std::vector<DictionaryField> &shippedCatalogueEntry()
     return entry;
 }
 
+void setInstallHook(InstallHook hook)
+{
+    g_installHook = hook;
+}
+
 bool createDefaultHome(const QString &programDirectory, QString *error)
 {
     const QString dir = platform::folderValue(programDirectory);
@@ -434,19 +566,18 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
         if (!QDir().mkpath(folder))
             return fail(error, QStringLiteral("Ich konnte das Verzeichnis %1 nicht anlegen.").arg(folder));
     }
-    int layerGroups = 0;
+    removeLeftoverStaging(dir);
+    Staging staging(dir);
     // The balance reports (our own template format, UTF-8).
     for (const char *report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
-        if (!installFile(QLatin1String(report), dir + QLatin1String(report), error))
+        if (!installFile(staging, QLatin1String(report), dir, error))
             return false;
-    return installTextFile(QStringLiteral("Plandora.INI"), dir + QLatin1String("Plandora.INI"), error) &&
-           installTextFile(QStringLiteral("LIZENZ.TXT"), dir + QLatin1String("LIZENZ.TXT"), error) &&
-           installTextFile(QStringLiteral("VERSION.DAT"),
-                           derivedFolder(dir, QStringLiteral("SYS")) + QLatin1String("VERSION.DAT"), error) &&
-           installDictionary(dir, error) && installMasterCatalogue(dir, error) && installCodeMap(dir, error) &&
-           installLineTypes(dir, error) && installLayerGroups(dir, &layerGroups, error) &&
-           installBalanceSchema(dir, error) && installCounters(dir, layerGroups, error) &&
-           installRegisters(dir, error);
+    return installTextFile(staging, QStringLiteral("Plandora.INI"), dir, error) &&
+           installTextFile(staging, QStringLiteral("LIZENZ.TXT"), dir, error) &&
+           installTextFile(staging, QStringLiteral("VERSION.DAT"), derivedFolder(dir, QStringLiteral("SYS")), error) &&
+           installDictionary(staging, error) && installMasterCatalogue(staging, error) &&
+           installCodeMap(staging, error) && installLineTypes(staging, error) && installLayerGroups(staging, error) &&
+           installBalanceSchema(staging, error) && installCounters(staging, error) && installRegisters(staging, error);
 }
 
 }  // namespace vandrel

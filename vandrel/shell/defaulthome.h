@@ -5,7 +5,12 @@
 // program-wide tables with their example rows and the balance report
 // templates flbil.rpt, Linbil.rpt, Mengbil.rpt, FlBilSch.rpt) from the data compiled into
 // the program. Existing files are never touched, so a second run changes
-// nothing and a partly damaged home only gets its missing files back.
+// nothing and a partly damaged home only gets its missing files back. Each
+// file is built whole in a folder of its own inside the home ("~install-"
+// and six letters) and moved into place when complete, a table with its
+// memo and index files, the DBF last: a start cut short leaves a file either
+// missing, and the next start installs it, or whole. Such folders left by a
+// start cut short are removed.
 
 #include "platform/xbase/field.h"
 
@@ -33,5 +38,10 @@ std::vector<QStringList> readShippedCsv(const QString &name);
 // missing). Answers false with a German reason on the first failure; what was
 // created before stays.
 bool createDefaultHome(const QString &programDirectory, QString *error = nullptr);
+
+// For tests of installations cut short: called with its path after each file
+// of a table was moved into the home. nullptr: none.
+using InstallHook = void (*)(const QString &installed);
+void setInstallHook(InstallHook hook);
 
 }  // namespace vandrel

@@ -89,7 +89,7 @@ VDR2000::VDR2000(ProcessInfo process)
     com_->construct();
     exitCode_ = com_->exitCode();
     ApplicationMemberHooks hooks;
-    hooks.showLaw = [](const QString &fileName) { SHOWGESETZE(fileName); };
+    hooks.showLaw = [](const QString &fileName) { return SHOWGESETZE(fileName); };
     hooks.showInfo = [this] { SHOWINFO(shell_); };
     members_ = addAutomationMembers(*com_, hooks);
 }

@@ -18,7 +18,7 @@ ZEMT_DDESERVER *startZemtDdeServer(MYSHELLWINDOW *shell)
     owner.window = shell;
     QPointer<MYSHELLWINDOW> window(shell);
     owner.activeProject = [window] { return window ? window->AKTIVESPROJEKT() : QString(); };
-    owner.showGesetze = [](const QString &law) { SHOWGESETZE(law); };
+    owner.showGesetze = [](const QString &law) { return SHOWGESETZE(law); };
     owner.showInfo = [window] {
         if (window)
             window->SHOWINFO();

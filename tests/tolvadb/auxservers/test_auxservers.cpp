@@ -7,6 +7,7 @@
 #include "tolvadb/dbquenmark.h"
 #include "tolvadb/dbschraffbmp.h"
 #include "tolvadb/dbzeichn.h"
+#include "tolvadb/tolvadb.h"
 
 #include "outside/vexaserv/autoinc.h"
 #include "platform/core/filenames.h"
@@ -14,6 +15,7 @@
 #include "platform/xbase/indexorder.h"
 #include "vexaclas/core/globals.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -205,6 +207,81 @@ TEST_F(AuxServers, LayerGroupAppendDrawsTheNextCounterNumber)
     EXPECT_EQ(lg.FieldGetTrim(Symbol("NAME")), Value(""));
     ASSERT_TRUE(lg.Append());
     EXPECT_EQ(lg.FieldGet(Symbol("LG_NR")), Value(3));
+}
+
+// A counter missing from the counter table (a counter table built again, an
+// installation cut short) continues past the highest number its table holds,
+// deleted rows included, instead of starting at 1.
+TEST_F(AuxServers, AMissingCounterStartsPastTheNumbersItsTableHolds)
+{
+    struct Case {
+        const char *key, *table, *field, *driver;
+        std::vector<int> numbers;  // the table's rows; the last one deleted
+        long first;                // the first number drawn
+    };
+    const Case cases[] = {
+        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX", {1001, 1007, 1003}, 1008},
+        {"BIL_NR", "FlBil.DBF", "BIL_NR", "DBFCDX", {1, 4}, 5},
+        {"LG", "LayGp.DBF", "LG_NR", "DBFCDX", {1, 2, 12, 5}, 13},
+        {"ObjProf", "ObjProf.DBF", "NR", "DBFNTX", {1, 2}, 3},
+        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX", {}, 1},
+        {"OTHER", "OTHER.DBF", "NR", "DBFNTX", {5}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key + std::string(" ") + std::to_string(c.numbers.size()));
+        for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(path(f));
+        ASSERT_TRUE(Table::Create(path(c.table), {{c.field, 'N', 8, 0}, {"NAME", 'C', 10, 0}}, c.driver));
+        {
+            Table t;
+            ASSERT_TRUE(t.Open(path(c.table), false, false, c.driver));
+            for (int n : c.numbers) {
+                ASSERT_TRUE(t.Append());
+                ASSERT_TRUE(t.FieldPut(c.field, n));
+                ASSERT_TRUE(t.SaveRecord());
+            }
+            if (!c.numbers.empty()) {
+                ASSERT_TRUE(t.Delete());
+            }
+        }
+        EXPECT_EQ(newCounterNumber(c.key), c.first);
+        EXPECT_EQ(newCounterNumber(c.key), c.first + 1);
+    }
+
+    // The program's own counter table, held as the named global, does the same
+    // for a new layer group.
+    for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+        QFile::remove(path(f));
+    {
+        dbLG installed;
+        ASSERT_TRUE(installed.Init());
+        for (int n : {1, 2, 3}) {
+            ASSERT_TRUE(installed.Append());
+            installed.FieldPut(Symbol("LG_NR"), n);
+            ASSERT_TRUE(installed.SaveRecord());
+        }
+    }
+    auto counter = std::make_shared<outside::vexaserv::dbAutoInc>();
+    ASSERT_TRUE(counter->Init());
+    vexaclas::SetGlobal(Symbol("DBZAEHLER"), Value(counter));
+    dbLG lg;
+    ASSERT_TRUE(lg.Init());
+    ASSERT_TRUE(lg.Append());
+    EXPECT_EQ(lg.FieldGet(Symbol("LG_NR")), Value(4));
+}
+
+// A table that cannot be read gives no number: one in use might be handed out.
+TEST_F(AuxServers, AMissingCounterWhoseTableCannotBeReadDrawsNoNumber)
+{
+    QFile broken(path("FlBil.DBF"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a table");
+    broken.close();
+    outside::vexaserv::dbAutoInc counter;
+    ASSERT_TRUE(counter.Init());
+    EXPECT_EQ(newCounterNumber("BIL_NR"), 0);
+    EXPECT_FALSE(counter.Seek(Value("BIL_NR"))) << "no counter row was left";
+    EXPECT_EQ(counter.NewID("BIL_NR", [] { return std::optional<long>(41); }), 42);
 }
 
 TEST_F(AuxServers, LayerGroupsWithEqualNamesSortByNumber)

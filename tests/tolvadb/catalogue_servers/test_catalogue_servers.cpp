@@ -14,6 +14,9 @@
 #include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace dictionary_fixture;
@@ -155,7 +158,7 @@ TEST_F(CatalogueServers, FirstStartMakesTheStandardCatalogueFromTheTemplate)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "Standardplanung");
     EXPECT_EQ(rows[0].file, "ZEMT0005");
-    EXPECT_EQ(rows[1].nr, 1);  // drawn from AUTOINC.DBF: no counter global yet
+    EXPECT_EQ(rows[1].nr, 6);  // drawn from AUTOINC.DBF (no counter global yet), past the profiles' numbers
     EXPECT_EQ(rows[1].name, "Standard");
     EXPECT_EQ(rows[1].file, "ZEMTSTD");
     EXPECT_EQ(rows[1].info, "Der vorgabemäßige Profilname");
@@ -169,7 +172,98 @@ TEST_F(CatalogueServers, FirstStartMakesTheStandardCatalogueFromTheTemplate)
     again.Close();
     const auto after = profileRows();
     ASSERT_EQ(after.size(), 2u);
-    EXPECT_EQ(after[1].nr, 1);
+    EXPECT_EQ(after[1].nr, 6);
+}
+
+// The files of a folder copied into another one where an append of the
+// table of that base name stands: what a process killed there leaves.
+class CutAtAppend {
+public:
+    CutAtAppend(const QString &table, const QString &from, const QString &to)
+    {
+        state() = {table.toUpper(), from, to, false};
+        platform::xbase::setAppendHook(&take);
+    }
+    ~CutAtAppend() { platform::xbase::setAppendHook(nullptr); }
+    CutAtAppend(const CutAtAppend &) = delete;
+    CutAtAppend &operator=(const CutAtAppend &) = delete;
+    bool taken() const { return state().taken; }
+
+private:
+    struct State {
+        QString table, from, to;
+        bool taken;
+    };
+    static State &state()
+    {
+        static State s;
+        return s;
+    }
+    static void take(const Table &table)
+    {
+        State &s = state();
+        if (s.taken || QFileInfo(table.FileSpec()).completeBaseName().toUpper() != s.table)
+            return;
+        for (const QString &f : QDir(s.from).entryList(QDir::Files))
+            QFile::copy(s.from + "/" + f, s.to + "/" + f);
+        s.taken = true;
+    }
+};
+
+// The standard catalogue's making cut short between the table and its
+// profile row: the next check adds the row, once, and leaves nothing of the
+// cut-short copy behind.
+TEST_F(CatalogueServers, AStandardCatalogueCutShortGetsItsProfileRowOnce)
+{
+    struct Point {
+        const char *what, *table;
+    };
+    for (const Point &p : {Point{"the profile row's append", "ObjProf"}, Point{"the counter's append", "AUTOINC"}}) {
+        SCOPED_TRACE(p.what);
+        QTemporaryDir home, cut;
+        platform::xbase::setProgramDirectory(home.path());
+        makeTable("ZEMT", kCatalogue, {{"01100", "Wohnen", true}, {"02000", "Gewerbe", true}});
+        {
+            CutAtAppend at(p.table, home.path(), cut.path());
+            dbFestsetz().ChkStdDBF();
+            ASSERT_TRUE(at.taken());
+        }
+        platform::xbase::setProgramDirectory(cut.path());
+        dbFestsetz().ChkStdDBF();
+        dbFestsetz().ChkStdDBF();
+        const auto rows = profileRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].name, "Standard");
+        EXPECT_EQ(rows[0].file, "ZEMTSTD");
+        EXPECT_EQ(rows[0].nr, 1);
+        EXPECT_EQ(platform::listFiles(cut.path(), "ZEMTSTD*"), QStringList{"ZEMTSTD.DBF"});
+        MyServer made;
+        ASSERT_TRUE(made.Init(platform::joinPath(cut.path(), "ZEMTSTD.DBF"), true, true));
+        EXPECT_EQ(codes(made), (QStringList{"01100", "02000"}));
+        for (made.GoTop(); !made.EoF(); made.Skip(1))
+            EXPECT_FALSE(made.FieldGet(Symbol("USERMOD")).toLogic());
+    }
+
+    // Cut short between the memo file and the table being moved into place:
+    // both are made again.
+    QTemporaryDir home;
+    platform::xbase::setProgramDirectory(home.path());
+    makeTable("ZEMT", {{"CODE_NR", 'C', 5, 0}, {"USERMOD", 'L', 1, 0}, {"INFO", 'M', 10, 0}},
+              {{"01100", true, "Erläuterung"}}, "DBFNTX");
+    makeTable("ZEMTSTD~", {{"CODE_NR", 'C', 5, 0}}, {{"99999"}}, "DBFNTX");
+    QFile stale(home.path() + "/ZEMTSTD.DBT");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    dbFestsetz().ChkStdDBF();
+    EXPECT_EQ(platform::listFiles(home.path(), "ZEMTSTD*"), (QStringList{"ZEMTSTD.DBF", "ZEMTSTD.DBT"}));
+    MyServer made;
+    ASSERT_TRUE(made.Init(platform::joinPath(home.path(), "ZEMTSTD.DBF"), true, true, "DBFNTX"));
+    EXPECT_EQ(codes(made), QStringList{"01100"});
+    made.GoTop();
+    EXPECT_EQ(made.FieldGet(Symbol("INFO")).toString(), "Erläuterung");
+    EXPECT_FALSE(made.FieldGet(Symbol("USERMOD")).toLogic());
+    ASSERT_EQ(profileRows().size(), 1u);
 }
 
 TEST_F(CatalogueServers, AMissingTemplateStopsWithOneMessageAndNoProfileRow)

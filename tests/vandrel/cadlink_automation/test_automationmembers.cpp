@@ -122,7 +122,10 @@ protected:
                                              bustest::connection(QStringLiteral("members-server")));
         server->construct();
         ApplicationMemberHooks hooks;
-        hooks.showLaw = [this](const QString &name) { laws << name; };
+        hooks.showLaw = [this](const QString &name) {
+            laws << name;
+            return true;
+        };
         hooks.showInfo = [this] { ++infos; };
         members = addAutomationMembers(*server, hooks);
         newLog();
@@ -259,26 +262,24 @@ TEST_F(AutomationMembersTest, SystemInfoAnswersFoldersAndTheActiveProject)
 
 TEST_F(AutomationMembersTest, ShowMessageBoxesAndTheAboutWindow)
 {
-    const QStringList ops{"call",        "SHOWMESSAGE", "info",
-                          "a|b",         ":",           "call",
-                          "ShowMessage", " Warning ",   "Achtung|bitte|prüfen",
-                          ":",           "call",        "SHOWMESSAGE",
-                          "ERROR",       "Fehler",      ":",
-                          "call",        "SHOWMESSAGE", "zemt_info",
-                          "x",           ":",           "call",
-                          "SHOWMESSAGE", " frage ",     "Ja|Nein",
-                          ":",           "call",        "SHOWMESSAGE",
+    const QStringList ops{"call", "SHOWMESSAGE", "info",  "a|b",    ":",    "call",        "ShowMessage",
+                          " Warning ", "Achtung|bitte|prüfen", ":", "call", "SHOWMESSAGE", "ERROR",
+                          "Fehler", ":",  "call",  "SHOWMESSAGE", "zemt_info", "x", ":", "call", "SHOWMESSAGE",
                           "INFO"};
-    EXPECT_EQ(answers(ops), QStringList(6, "NIL"));
+    EXPECT_EQ(answers(ops), QStringList(5, "NIL"));
+    // A type without a box: the "Programmfehler" box, then refused.
+    const Outcome refused = run({"call", "SHOWMESSAGE", " frage ", "Ja|Nein"});
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_TRUE(refused.err.contains("Messagebox vom Typ FRAGE nicht verfügbar!")) << refused.err.toStdString();
     EXPECT_EQ(newLog(),
               (QStringList{"ActiveX-Anfrage: ShowMessage info a|b",
                            "ActiveX-Anfrage: ShowMessage  Warning  Achtung|bitte|prüfen",
                            "ActiveX-Anfrage: ShowMessage ERROR Fehler", "ActiveX-Anfrage: ShowMessage zemt_info x",
-                           "ActiveX-Anfrage: ShowMessage  frage  Ja|Nein", "ActiveX-Anfrage: ShowMessage INFO "}));
+                           "ActiveX-Anfrage: ShowMessage INFO ", "ActiveX-Anfrage: ShowMessage  frage  Ja|Nein"}));
     EXPECT_EQ(boxes(),
               (QStringList{"info|Plandora Vandrel|a\r\nb", "warning|Plandora Vandrel|Achtung\r\nbitte\r\nprüfen",
-                           "error|Plandora Vandrel|Fehler",
-                           "info|Programmfehler|Messagebox vom Typ FRAGE nicht verfügbar!", "info|Plandora Vandrel|"}));
+                           "error|Plandora Vandrel|Fehler", "info|Plandora Vandrel|",
+                           "info|Programmfehler|Messagebox vom Typ FRAGE nicht verfügbar!"}));
     EXPECT_EQ(infos, 1);  // ZEMT_INFO: the about window, no box
 }
 
@@ -356,7 +357,12 @@ TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
     };
     for (const auto &c : cases) {
         laws.clear();
-        EXPECT_EQ(answers({"call", "ShowGesetz", c.name}), QStringList{"NIL"}) << c.name.toStdString();
+        // A law text not found is refused after its box.
+        const Outcome o = run({"call", "ShowGesetz", c.name});
+        EXPECT_EQ(o.exitCode, c.notFound.isEmpty() ? 0 : 3) << c.name.toStdString() << o.err.toStdString();
+        if (c.notFound.isEmpty()) {
+            EXPECT_EQ(o.lines, QStringList{"NIL"}) << c.name.toStdString();
+        }
         EXPECT_EQ(newLog(), QStringList{"ActiveX-Anfrage: ShowGesetz " + c.logged}) << c.name.toStdString();
         EXPECT_EQ(laws, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.name.toStdString();
         EXPECT_EQ(boxes(), c.notFound.isEmpty()
@@ -519,8 +525,11 @@ TEST_F(AutomationMembersTest, TarrowTableIsReadByHandle)
 
     newLog();
 
-    // Without the file: the box, and DBTARROW stays.
-    EXPECT_TRUE(answers({"call", "OPENDBTARROW", "Fehlt.DBF"}).value(0).startsWith("object "));
+    // Without the file: the box, then refused (the table held is not the one
+    // asked for), and DBTARROW stays.
+    const Outcome missing = run({"call", "OPENDBTARROW", "Fehlt.DBF"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_TRUE(missing.err.contains("Ich habe die Datei Fehlt.DBF nicht gefunden!")) << missing.err.toStdString();
     EXPECT_EQ(members->conversions().DBTARROW(), second);
     EXPECT_EQ(boxes(), QStringList{"warning|Achtung|Ich habe die Datei Fehlt.DBF nicht gefunden!"});
     EXPECT_TRUE(newLog().isEmpty());  // OPENDBTARROW, DBTARROW and CLOSE write none
@@ -534,18 +543,18 @@ TEST_F(AutomationMembersTest, TarrowTableIsReadByHandle)
 
 TEST_F(AutomationMembersTest, TarrowWithoutFileOrIndexField)
 {
-    // Nothing held yet: the box and no object.
-    EXPECT_EQ(answers({"call", "OPENDBTARROW"}), QStringList{"NIL"});
+    // Nothing held yet: the box, refused, and no object.
+    EXPECT_EQ(run({"call", "OPENDBTARROW"}).exitCode, 3);
     EXPECT_EQ(boxes(), QStringList{"warning|Achtung|Ich habe die Datei U529____.DBF nicht gefunden!"});
     EXPECT_EQ(answers({"get", "DBTARROW"}), QStringList{"NIL"});
 
     // A table without HANDLE: first the field, then the order message; the
-    // table still opens.
+    // table still opens, but STATUS says it converts nothing.
     makeTable(home + "U529____.DBF", {{"OBJEKT", 'C', 16, 0}}, {{"1A"}});
     EXPECT_EQ(
         answers({"call", "OPENDBTARROW", ":", "get", "STATUS", ":", "call", "GETFIELDLIST", ":", "call", "SEEK", "1A"})
             .mid(1),
-        (QStringList{".T.", "OBJEKT;", "0"}));
+        (QStringList{".F.", "OBJEKT;", "0"}));
     EXPECT_EQ(boxes(), (QStringList{"warning|Datenkonvertierung|Das Feld HANDLE ist in "
                                     "der Datenbank nicht vorhanden!",
                                     "warning|Datenkonvertierung|Ich konnte die Sortierung "
@@ -617,7 +626,7 @@ TEST_F(AutomationMembersTest, ClientNamesStayInsideTheProgramDirectory)
             shown += ".DBF";
         EXPECT_EQ(boxes(), QStringList{notFound.arg(shown)}) << name.toStdString();
     }
-    EXPECT_EQ(answers({"call", "OPENDBTARROW", "../USR/U529____.DBF"}), QStringList{"NIL"});
+    EXPECT_EQ(run({"call", "OPENDBTARROW", "../USR/U529____.DBF"}).exitCode, 3);
     EXPECT_EQ(boxes(), QStringList{"warning|Achtung|Ich habe die Datei "
                                    "../USR/U529____.DBF nicht gefunden!"});
     EXPECT_FALSE(QFile::exists(usr + "KUNDE.CDX"));

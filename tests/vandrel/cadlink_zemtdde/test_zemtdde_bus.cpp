@@ -67,8 +67,9 @@ TEST_F(ZemtBus, AddOnPositionsAndReadsTheCatalogue)
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.lines, QStringList({"01110", "Kleinsiedlungsgebiete (WS)", "11", "01120", "0"}));
 
+    // A key that is not there: the box, and the add-on hears it was not found.
     const Outcome missing = addOn({"FESTSETZUNG", "execute", "99999", "request", "CODE_NR"});
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 5);
     EXPECT_EQ(missing.lines, QStringList({""}));
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, "Suche...");
@@ -90,9 +91,13 @@ TEST_F(ZemtBus, SettingsMessagesAndAttributeTablesOverTheBus)
     EXPECT_EQ(messages.entries()[0].text, "erste\r\nzweite");
     messages.clear();
 
-    const Outcome sach = addOn({"SACHDATEN", "execute", "NEWFILE|/tmp/fremd", "execute", "NEWFILE|bilanz", "execute",
-                                "NEWFIELD|NAME|C|12", "execute", "NEWFIELD|X|Q|5", "execute", "CREATE", "execute",
-                                "APPEND", "execute", "NAME|Wiese"});
+    // Refusals end their conversation as not done.
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "NEWFILE|/tmp/fremd"}).exitCode, 5);
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "NEWFILE|bilanz", "execute", "NEWFIELD|NAME|C|12", "execute",
+                     "NEWFIELD|X|Q|5"})
+                  .exitCode,
+              5);
+    const Outcome sach = addOn({"SACHDATEN", "execute", "CREATE", "execute", "APPEND", "execute", "NAME|Wiese"});
     ASSERT_EQ(sach.exitCode, 0) << sach.err.toStdString();
     ASSERT_EQ(messages.entries().size(), 3);
     EXPECT_EQ(messages.entries()[0].caption, "Plandora Vandrel Fehler");
@@ -126,19 +131,20 @@ private:
 
 TEST_F(ZemtBus, TheServerMayGoWhileACallbackWaitsInABox)
 {
-    const QList<QStringList> conversations = {
-        {"MESSAGES", "execute", "INFO|Hallo"},
-        {"SACHDATEN", "execute", "NEWFILE|neu", "execute", "NEWFIELD|NAME|C|12", "execute", "CREATE"},
-        {"SACHDATEN", "execute", "OPEN|neu"},
+    // The box of MESSAGES is the command; CREATE and OPEN are not carried out.
+    const QList<std::pair<QStringList, int>> conversations = {
+        {{"MESSAGES", "execute", "INFO|Hallo"}, 0},
+        {{"SACHDATEN", "execute", "NEWFILE|neu", "execute", "NEWFIELD|NAME|C|12", "execute", "CREATE"}, 5},
+        {{"SACHDATEN", "execute", "OPEN|neu"}, 5},
     };
-    for (const QStringList &conversation : conversations) {
+    for (const auto &[conversation, exitCode] : conversations) {
         if (!server) {
             start();
             ASSERT_TRUE(server->serveOnBus());
         }
         EndingMessages ending([this] { server.reset(); });
         const Outcome o = addOn(conversation);
-        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        EXPECT_EQ(o.exitCode, exitCode) << o.err.toStdString();
         // Nothing of the server was touched after its box: one box, no table.
         EXPECT_EQ(ending.captions.size(), 1) << conversation.join(' ').toStdString();
         EXPECT_FALSE(server);
@@ -165,12 +171,15 @@ TEST_F(ZemtBus, AHostileAddOnCannotEmptyTheProgramsTablesNorWriteThroughALink)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         before[name] = f.readAll();
     }
+    // Each refusal ends its conversation as not done.
     for (const auto &[name, bytes] : before) {
-        const Outcome o = addOn({"SACHDATEN", "execute", "NEWFILE|" + name, "execute", "NEWFIELD|ID|C|10", "execute",
-                                 "CREATE", "execute", "OPEN|" + name, "execute", "APPEND"});
-        EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+        const Outcome created = addOn(
+            {"SACHDATEN", "execute", "NEWFILE|" + name, "execute", "NEWFIELD|ID|C|10", "execute", "CREATE"});
+        EXPECT_EQ(created.exitCode, 5) << name.toStdString();
+        const Outcome opened = addOn({"SACHDATEN", "execute", "OPEN|" + name, "execute", "APPEND"});
+        EXPECT_EQ(opened.exitCode, 5) << name.toStdString();
     }
-    EXPECT_EQ(addOn({"SACHDATEN", "execute", "OPEN|link", "execute", "APPEND", "execute", "NAME|fremd"}).exitCode, 0);
+    EXPECT_EQ(addOn({"SACHDATEN", "execute", "OPEN|link", "execute", "APPEND", "execute", "NAME|fremd"}).exitCode, 5);
     for (const auto &[name, bytes] : before) {
         QFile f(file(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();

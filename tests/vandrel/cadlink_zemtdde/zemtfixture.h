@@ -53,7 +53,10 @@ protected:
     {
         vandrel::ZemtOwner owner;
         owner.activeProject = [] { return QStringLiteral("Neubaugebiet Süd"); };
-        owner.showGesetze = [this](const QString &law) { laws.append(law); };
+        owner.showGesetze = [this](const QString &law) {
+            laws.append(law);
+            return true;
+        };
         owner.showInfo = [this] { ++infos; };
         return owner;
     }

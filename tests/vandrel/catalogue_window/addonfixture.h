@@ -11,13 +11,14 @@
 
 namespace objverwtest {
 
-// The answers, one per line.
-inline QStringList addOn(const QStringList &arguments)
+// The answers, one per line; the conversation is to end with exitCode
+// (5: a command was not carried out).
+inline QStringList addOn(const QStringList &arguments, int exitCode = 0)
 {
     QProcess p;
     p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), exitCode) << p.readAllStandardError().toStdString();
     QString out = QString::fromUtf8(p.readAllStandardOutput());
     if (out.endsWith('\n'))
         out.chop(1);

@@ -103,11 +103,11 @@ TEST_F(CommandsOnTheBus, AnAppliedNewEntryReachesTheAddOnAndRuraDuve)
     messages.answer(MessageAnswer::No);  // the save question before leaving
     choose("05031");
 
-    // A delete: the add-on no longer finds the entry.
+    // A delete: the add-on no longer finds the entry, and hears so.
     messages.answer(MessageAnswer::Yes);
     window->PBLOESCHEN();
     EXPECT_EQ(fake->heard, (QStringList{"RefreshObjList", "Notify 10", "RefreshObjList"}));
-    EXPECT_EQ(addOnFields("05031", {"CODE_NR"}), QStringList{""});
+    EXPECT_EQ(objverwtest::addOn({"FESTSETZUNG", "execute", "05031", "request", "CODE_NR"}, 5), QStringList{""});
 }
 
 TEST_F(CommandsOnTheBus, WithoutRuraDuveNothingIsSaidAndNothingWaits)

@@ -12,6 +12,7 @@
 #include "tolvadb/balancetables.h"
 #include "vandrel/projects/projektddeserver.h"
 
+#include <QDir>
 #include <QProcess>
 #include "tolvadb/dbfestsetz.h"
 #include "vandrel/shell/comserver.h"
@@ -229,7 +230,8 @@ TEST_F(MembersTest, WritingAndReadingABalanceAsThePartSays)
     EXPECT_EQ(messages.entries()[0].caption, "Achtung");
     EXPECT_EQ(messages.entries()[0].text, "Datei li_Fehlt nicht gefunden!");
     messages.clear();
-    EXPECT_EQ(str("WRITEDB", {"1", "2", 3.0, "4"}), "1");
+    // Refused after its box: the row was not written.
+    EXPECT_THROW(call("WRITEDB", {"1", "2", 3.0, "4"}), platform::bus::AutomationException);
     ASSERT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(messages.entries()[0].caption, "Write");
     EXPECT_EQ(messages.entries()[0].text, "Datenbank nicht geöffnet!");
@@ -237,8 +239,9 @@ TEST_F(MembersTest, WritingAndReadingABalanceAsThePartSays)
 
 TEST_F(MembersTest, DrawingWindowsOpenOnTheirTablesAndCreateClosesTheBalanceWindow)
 {
-    EXPECT_EQ(call("SHOWFLBIL", {""}).toInteger(), 0);
-    EXPECT_EQ(call("SHOWOBJLIST", {Value()}).toObject(), object);
+    // Without a drawing: the box, then refused.
+    EXPECT_THROW(call("SHOWFLBIL", {""}), platform::bus::AutomationException);
+    EXPECT_THROW(call("SHOWOBJLIST", {Value()}), platform::bus::AutomationException);
     ASSERT_EQ(messages.entries().size(), 2);
     EXPECT_EQ(messages.entries()[0].caption, "Bilanz");
     EXPECT_EQ(messages.entries()[0].text, "Kein Dateiname für Bilanz angegeben!");
@@ -610,6 +613,7 @@ TEST_F(MembersTest, ProjectsMappingToATakenServiceAreNotServed)
     EXPECT_FALSE(third->ddeServer()->isServed());
     EXPECT_TRUE(newLog().contains("DDE-Server ZEMT konnte nicht gestartet werden"));
     // The window works otherwise.
+    ASSERT_TRUE(QDir().mkpath(third->S_PFAD()));
     EXPECT_EQ(third->automationObject()->call("CREATEDB", {"Plan", "2", "FL"}).toString(), "1");
     // A second project of the same service name is not opened while the
     // first is: the add-on and OPENPROJECTS would reach the first.

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -383,6 +385,67 @@ TEST_F(WizardTest, TwoWizardsFinishingOneNameRegisterItOnce)
     ASSERT_TRUE(wizard_);
     EXPECT_EQ(wizard()->page(), 8);
     EXPECT_EQ(iniOf(drawings), "Gamma " + QString::number(numberOf("Gamma")));
+}
+
+// Finishing while another workstation holds the register: the wizard waits
+// for it under the wait pointer, keeps painting, and drops what the user
+// does meanwhile (a click on "Abbrechen", keys); once
+// the register is free the project is registered.
+TEST_F(WizardTest, AWizardWaitingForTheRegisterPaintsAndTakesNoInput)
+{
+    walk("Gamma", tmp.path() + "/Gamma/CAD");
+    WDTAPROJEKTNEU *w = wizard();
+    w->Show();
+    int cancelled = 0;
+    QObject::connect(w->ui.PB_ABBRUCH, &QPushButton::clicked, [&] { ++cancelled; });
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } painted;
+    w->installEventFilter(&painted);
+
+    outside::vexaserv::MyServer other;
+    ASSERT_TRUE(other.Init("PROJEKTE") && other.FLock());
+    std::optional<Qt::CursorShape> cursor;
+    bool closed = false;
+    // Runs while the wizard waits, as often as the wait serves the program.
+    QTimer meanwhile;
+    int step = 0, paintsBefore = 0;
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (step == 0) {
+            cursor = QApplication::overrideCursor() ? std::optional(QApplication::overrideCursor()->shape())
+                                                    : std::optional<Qt::CursorShape>();
+            QTest::mouseClick(w->ui.PB_ABBRUCH, Qt::LeftButton);
+            QTest::keyClick(w->ui.MLE_INFO, Qt::Key_X);
+            QTest::keyClick(w, Qt::Key_Escape);
+            closed = w->isHidden();
+            paintsBefore = painted.paints;
+            w->update();
+            step = 1;
+        } else if (step == 1 && painted.paints > paintsBefore) {
+            other.Unlock();
+            step = 2;
+        }
+    });
+    meanwhile.start(0);
+    platform::FakeClock clock;
+    {
+        platform::ScopedClock useClock(clock);
+        w->PB_FERTIG();
+    }
+    meanwhile.stop();
+    EXPECT_EQ(cursor, std::optional(Qt::WaitCursor)) << "no wait pointer while waiting";
+    EXPECT_EQ(step, 2) << "the window did not paint while waiting";
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_NE(numberOf("Gamma"), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w->ui.MLE_INFO->toPlainText().contains("x", Qt::CaseInsensitive));
 }
 
 // A drawings folder that holds the PROJEKT.INI of a registered project is

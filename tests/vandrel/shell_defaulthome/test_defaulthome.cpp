@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -352,6 +354,188 @@ TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
     EXPECT_FALSE(QFile::exists(home + "flbil.rpt"));
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("title = Eigene\ncolumn = CODE_NR | Nr | 8\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A first start killed during the installation: the files as the kill leaves
+// them are copied where the process would end (the engine's append hook, and
+// the installation's hook after each file it moves into the home; a kill
+// loses only what the process holds in memory). A second start on each copy
+// must leave the home as a clean installation leaves it, with nothing of the
+// cut-short build behind.
+class CutShortInstallation {
+public:
+    struct Point {
+        const char *what;
+        const char *table;  // the append of that table's base name ...
+        int append;         // ... with this number
+        const char *moved;  // else: right after this file was moved into the home
+    };
+
+    CutShortInstallation(const QString &root, std::vector<Point> points)
+    {
+        State &s = state();
+        s = State{};
+        s.root = root;
+        s.points = std::move(points);
+        platform::xbase::setAppendHook(&appended);
+        setInstallHook(&moved);
+    }
+    ~CutShortInstallation()
+    {
+        platform::xbase::setAppendHook(nullptr);
+        setInstallHook(nullptr);
+    }
+    CutShortInstallation(const CutShortInstallation &) = delete;
+    CutShortInstallation &operator=(const CutShortInstallation &) = delete;
+
+    // The copy taken at point i (its folder holds ZOD and the siblings);
+    // empty when the installation never came there.
+    static QString copy(size_t i) { return state().copies.value(int(i)); }
+
+private:
+    struct State {
+        QString root;
+        std::vector<Point> points;
+        QHash<QString, int> appends;
+        QHash<int, QString> copies;
+    };
+    static State &state()
+    {
+        static State s;
+        return s;
+    }
+    static void take(size_t i)
+    {
+        State &s = state();
+        const QString target = s.root + QStringLiteral("/cut-%1").arg(i);
+        const QString source = s.root + QStringLiteral("/inst");
+        QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString to = target + file.mid(source.size());
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(file, to);
+        }
+        for (const QString &folder : siblingFolderNames())
+            QDir().mkpath(target + QLatin1Char('/') + folder);
+        s.copies.insert(int(i), target);
+    }
+    static void appended(const Table &table)
+    {
+        State &s = state();
+        const QString base = QFileInfo(table.FileSpec()).completeBaseName().toUpper();
+        const int n = ++s.appends[base];
+        for (size_t i = 0; i < s.points.size(); ++i)
+            if (s.points[i].table && base == QString(s.points[i].table).toUpper() && n == s.points[i].append)
+                take(i);
+    }
+    static void moved(const QString &path)
+    {
+        State &s = state();
+        for (size_t i = 0; i < s.points.size(); ++i)
+            if (s.points[i].moved && QFileInfo(path).fileName().toUpper() == QString(s.points[i].moved).toUpper())
+                take(i);
+    }
+};
+
+// Every file below folder by its path there, with its bytes; a table's date
+// of last update (header bytes 1 to 3) is left out, as two installations may
+// lie on two days.
+QMap<QString, QByteArray> installedFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QByteArray bytes;
+        if (QFileInfo(path).isFile()) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+            bytes = f.readAll();
+            if (path.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive) && bytes.size() > 4)
+                bytes.replace(1, 3, QByteArray(3, '\0'));
+        } else {
+            bytes = "<folder>";
+        }
+        files.insert(path.mid(folder.size()), bytes);
+    }
+    return files;
+}
+
+TEST(CutShortInstallation, ASecondStartCompletesAFirstStartKilledAnywhere)
+{
+    using Point = CutShortInstallation::Point;
+    const std::vector<Point> points = {
+        {"the dictionary's first row", "DATABASE", 1, nullptr},
+        {"half the dictionary's fields", "STRUCTURE", 40, nullptr},
+        {"the catalogue's first row", "ZEMT", 1, nullptr},
+        {"the catalogue's last row", "ZEMT", 127, nullptr},
+        {"the catalogue's index moved in, the catalogue not yet", nullptr, 0, "ZEMT.NTX"},
+        {"the code map's bag moved in, its table not yet", nullptr, 0, "PD_CODE.CDX"},
+        {"the line types' first row", "LINTYP", 1, nullptr},
+        {"the second layer group", "LayGp", 2, nullptr},
+        {"the fifth layer of the groups", "LayGPI", 5, nullptr},
+        {"the layers moved in, their groups not yet", nullptr, 0, "LayGPI.DBF"},
+        {"the balance schema's row", "FlBil", 1, nullptr},
+        {"the fifth row of the schema's definition", "FlBilDef", 5, nullptr},
+        {"the definition moved in, its schema not yet", nullptr, 0, "FlBilDef.DBF"},
+        {"the first counter", "AUTOINC", 1, nullptr},
+        {"the third counter", "AUTOINC", 3, nullptr},
+        {"the counters moved in, the registers not yet", nullptr, 0, "AUTOINC.DBF"},
+        {"the project register's memo moved in, its table not yet", nullptr, 0, "PROJEKTE.DBT"},
+        {"the project register moved in, the drawing register not yet", nullptr, 0, "PROJEKTE.DBF"},
+    };
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    {
+        CutShortInstallation cut(tmp.path(), points);
+        QString error;
+        ASSERT_TRUE(createDefaultHome(tmp.path() + "/inst/ZOD/", &error)) << error.toStdString();
+    }
+    const QMap<QString, QByteArray> clean = installedFiles(tmp.path() + "/inst");
+    ASSERT_TRUE(clean.contains("/ZOD/PROJEKTE.DBT")) << "the register has a memo file";
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(points[i].what);
+        const QString copy = CutShortInstallation::copy(i);
+        ASSERT_FALSE(copy.isEmpty()) << "the installation never came there";
+        QString error;
+        ASSERT_TRUE(createDefaultHome(copy + "/ZOD/", &error)) << error.toStdString();
+        const QMap<QString, QByteArray> repaired = installedFiles(copy);
+        EXPECT_EQ(repaired.keys(), clean.keys());
+        for (auto it = clean.begin(); it != clean.end(); ++it)
+            EXPECT_TRUE(repaired.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
+    }
+}
+
+// A counter table built again beside tables in use continues their numbers.
+TEST_F(DefaultHome, ACounterTableBuiltAgainContinuesTheNumbersInUse)
+{
+    {
+        Table projects;
+        ASSERT_TRUE(projects.Open(home + "PROJEKTE.DBF", false, false));
+        for (int n : {1001, 1004}) {
+            ASSERT_TRUE(projects.Append());
+            ASSERT_TRUE(projects.FieldPut("P_NR", n));
+            ASSERT_TRUE(projects.SaveRecord());
+        }
+    }
+    ASSERT_TRUE(QFile::remove(home + "AUTOINC.DBF"));
+    QString error;
+    ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
+    Table counter, groups;
+    ASSERT_TRUE(groups.Open(home + "LayGp.DBF", false, true, "DBFCDX"));
+    ASSERT_TRUE(counter.Open(home + "AUTOINC.DBF", false, true));
+    QStringList rows;
+    for (counter.GoTop(); !counter.EoF(); counter.Skip())
+        rows << counter.FieldGetTrim("SEARCHKEY").toString() + "=" +
+                    QString::number(counter.FieldGet("COUNTER").toInteger());
+    EXPECT_EQ(rows, QStringList({"P_NR=1004", "BIL_NR=1", "LG=" + QString::number(groups.RecCount())}));
+    EXPECT_GT(groups.RecCount(), 1);
 }
 
 }  // namespace

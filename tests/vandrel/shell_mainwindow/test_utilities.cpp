@@ -3,6 +3,8 @@
 
 #include "shellfixture.h"
 #include "vandrel/base/programglobals.h"
+#include "outside/vexaserv/autoinc.h"
+#include "platform/xbase/table.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/shell/vdr2000.h"
 #include "outside/tolvaextr/wdlgextras.h"
@@ -253,6 +255,32 @@ TEST_F(ShellTest, SicadEntryStartsWithAnArgumentList)
     started.clear();
     shell()->ANWENDUNGEN_SICAD();  // no INI object: nothing
     EXPECT_TRUE(started.isEmpty());
+}
+
+// The counter table opened at the start without a project counter (a table
+// of an older home, or one built again): project numbers continue past the
+// register's, never below 1001.
+TEST_F(ShellTest, TheProjectCounterStartsPastTheRegistersNumbers)
+{
+    for (const std::vector<int> &numbers : {std::vector<int>{1001, 1005, 1002}, std::vector<int>{7}}) {
+        QFile::remove(home + "AUTOINC.DBF");
+        QFile::remove(home + "AUTOINC.NTX");
+        QFile::remove(home + "PROJEKTE.DBF");
+        ASSERT_TRUE(platform::xbase::Table::Create(home + "PROJEKTE.DBF", {{"P_NR", 'N', 8, 0}}, "DBFNTX"));
+        {
+            platform::xbase::Table projects;
+            ASSERT_TRUE(projects.Open(home + "PROJEKTE.DBF", false, false, "DBFNTX"));
+            for (int n : numbers) {
+                ASSERT_TRUE(projects.Append());
+                ASSERT_TRUE(projects.FieldPut("P_NR", n));
+                ASSERT_TRUE(projects.SaveRecord());
+            }
+        }
+        INITGLOBALS();
+        ASSERT_TRUE(programGlobals().counter);
+        EXPECT_EQ(programGlobals().counter->NewID("P_NR"), numbers.size() == 1 ? 1001 : 1006);
+        DESTROYGLOBALS();
+    }
 }
 
 TEST_F(ShellTest, BalanceEditorIsRefusedWhileABalanceIsShown)
