@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # Cases of scripts/check-layers on small link graphs and source trees: each
-# graph, whether the check passes, and what it says.
+# graph, whether the check passes, and what it says. The cases are gathered
+# first (each with a copy of its source tree as it stands) and then run in one
+# Python process, which spares an interpreter's start per case.
 #   check-layers-cases.sh SCRIPT
 set -uo pipefail
 script=$1
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
+mkdir "$tmp/cases"
+names=()
 
-# expect NAME EXIT PATTERN GRAPH [SOURCE]: runs the check on GRAPH (and the
-# source tree SOURCE, by default one without sources) and compares.
+# expect NAME EXIT PATTERN GRAPH [SOURCE]: the check on GRAPH (and the source
+# tree SOURCE, by default one without sources) exits with EXIT and says
+# PATTERN.
 expect() {
   local name=$1 want=$2 pattern=$3 graph=$4 source=${5:-$tmp/empty}
-  printf '%s' "$graph" >"$tmp/$name.txt"
-  local out rc
-  out=$("$script" "$tmp/$name.txt" "$source" 2>&1)
-  rc=$?
-  if [ "$rc" -ne "$want" ] || ! grep -q -- "$pattern" <<<"$out"; then
-    echo "FAILED $name: exit $rc (want $want), output: $out"
-    failures=$((failures + 1))
+  printf '%s' "$graph" >"$tmp/cases/$name.txt"
+  printf '%s\n' "$want" >"$tmp/cases/$name.want"
+  printf '%s' "$pattern" >"$tmp/cases/$name.pattern"
+  if [ -d "$source" ]; then
+    cp -a "$source" "$tmp/cases/$name.src"
+    source=$tmp/cases/$name.src
   fi
+  printf '%s\t%s\t%s\n' "$name" "$tmp/cases/$name.txt" "$source" >>"$tmp/cases.tsv"
+  names+=("$name")
 }
 
 # Links.
@@ -264,5 +270,15 @@ printf '#include "tools/cadhost/hostwindow.h"\n' >>"$tree/bench/bench_lists.cpp"
 expect bench-includes-tool 1 "bench/bench_lists.cpp includes tools/cadhost/hostwindow.h, which is not below it" \
   "$tested" "$tree"
 
+python3 "$here/run-in-one-process.py" "$script" "$tmp/cases.tsv" "$tmp/cases" || exit 1
+failures=0
+for name in "${names[@]}"; do
+  out=$(cat "$tmp/cases/$name.out" 2>/dev/null)
+  rc=$(cat "$tmp/cases/$name.rc" 2>/dev/null)
+  if [ "$rc" != "$(cat "$tmp/cases/$name.want")" ] || ! grep -q -- "$(cat "$tmp/cases/$name.pattern")" <<<"$out"; then
+    echo "FAILED $name: exit $rc (want $(cat "$tmp/cases/$name.want")), output: $out"
+    failures=$((failures + 1))
+  fi
+done
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit "$failures"
