@@ -46,6 +46,11 @@ int main() { return platform::next() + platform::mine() - 2; }'
 expect function-local-twice 1 "platform::next()::counter" \
 'namespace platform { int next() { static int counter; return ++counter; } }' \
 'namespace platform { int next() { static int counter; return ++counter; } } int main() { return platform::next() - 1 + library(); }'
+expect lambda-local-twice 1 "platform::(anonymous namespace)::step()::{lambda()#1}::operator()() const::counter" \
+'namespace platform { namespace { int step() { return [] { static int counter; return ++counter; }(); } }
+int next() { return step(); } }' \
+'namespace platform { namespace { int step() { return [] { static int counter; return ++counter; }(); } }
+int mine() { return step(); } int next(); } int main() { return platform::next() + platform::mine() - 2; }'
 
 if [ "$failures" -ne 0 ]; then
   exit 1
