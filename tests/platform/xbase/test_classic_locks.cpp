@@ -56,42 +56,36 @@ int peerOpen(const QString &path)
 {
     return ::open(nativePath(path).constData(), O_RDWR | O_CLOEXEC);
 }
-bool peerSetLk(int fd, off_t offset, off_t length)
+// The lock request of the given type on a range from the file's start.
+struct flock lockRequest(short type, off_t offset, off_t length)
 {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = length;
+    return fl;
+}
+bool peerSetLk(int fd, off_t offset, off_t length)
+{
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
     return ::fcntl(fd, F_SETLK, &fl) == 0;
 }
 bool peerUnlock(int fd, off_t offset, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = lockRequest(F_UNLCK, offset, length);
     return ::fcntl(fd, F_SETLK, &fl) == 0;
 }
 bool peerWaitLk(int fd, off_t offset, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
     return ::fcntl(fd, F_SETLKW, &fl) == 0;
 }
 // Whether another process holds a write lock on the range (F_GETLK: the
 // peer asks without taking it).
 bool peerFindsWriteLock(int fd, off_t offset, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
     return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
 }
 bool peerFlock(int fd, bool exclusive)
