@@ -2,8 +2,9 @@
 # line per library and program of the project's folders, bottom-up: its name,
 # its folder and its direct links separated by ";". The floors are the order
 # of VANDREL_SOURCE_DIRS, a folder's subfolders before the folder itself; the
-# top level's own targets (tools built for the install) come last. Tests and
-# benchmarks are not part of it.
+# top level's own targets (tools built for the install) come last. Then the
+# targets of the tests, fuzz targets and benchmarks configured; the check
+# puts each of their folders on the floor of the folder it tests.
 set(layer_lines "")
 
 # Appends the lines of DIR's own targets; a target of the top level is placed
@@ -42,4 +43,11 @@ foreach(dir IN LISTS VANDREL_SOURCE_DIRS)
   vandrel_layer_folder(${CMAKE_SOURCE_DIR}/${dir})
 endforeach()
 vandrel_layer_targets(${CMAKE_SOURCE_DIR})
+get_property(top_subdirs DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+foreach(dir IN LISTS top_subdirs)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  if(NOT rel IN_LIST VANDREL_SOURCE_DIRS)
+    vandrel_layer_folder(${dir})
+  endif()
+endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/vandrel-layers.txt CONTENT "${layer_lines}")

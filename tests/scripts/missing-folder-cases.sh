@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Configures copies of the source tree in which one listed folder has lost its
 # CMakeLists.txt: the configure fails and names the folder, for a folder of the
-# top-level list and for one of the program's libraries.
+# top-level list and for one of the program's libraries. The cases configure
+# side by side.
 #   missing-folder-cases.sh CMAKE SOURCE
 set -uo pipefail
 cmake=$1
 source=$(cd "$2" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-failures=0
 
-# case TOP FOLDER: TOP is copied as links, the rest of the tree linked whole.
+# case TOP FOLDER: TOP is copied as links, the rest of the tree linked whole;
+# says what failed, if anything.
 case_missing() {
   local top=$1 folder=$2 src=$tmp/src-${1//\//_}
   mkdir -p "$src"
@@ -24,12 +25,14 @@ case_missing() {
   rc=$?
   if [ "$rc" -eq 0 ] || ! grep -q "$folder holds no CMakeLists.txt" <<<"$out"; then
     echo "FAILED $folder: exit $rc (want a refusal naming the folder), output: $out"
-    failures=$((failures + 1))
   fi
 }
 
-case_missing platform platform/sheet
-case_missing vandrel vandrel/balances
-
-[ "$failures" -eq 0 ] && echo "all cases passed"
-exit $(( failures > 0 ))
+case_missing platform platform/sheet >"$tmp/platform.out" &
+case_missing vandrel vandrel/balances >"$tmp/vandrel.out" &
+wait
+cat "$tmp/platform.out" "$tmp/vandrel.out"
+if grep -q FAILED "$tmp/platform.out" "$tmp/vandrel.out"; then
+  exit 1
+fi
+echo "all cases passed"

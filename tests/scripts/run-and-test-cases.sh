@@ -3,7 +3,7 @@
 # the programs stood in for:
 # - scripts/run says what it builds and lets the build's own progress show;
 # - scripts/test makes both builds (plain and sanitizer) with VANDREL_WERROR,
-#   on CI as well as by hand;
+#   on CI as well as by hand, and runs three tests per core in each;
 # - VANDREL_WERROR makes a warning in the project's code fail the build.
 #   run-and-test-cases.sh CMAKE SOURCE
 set -uo pipefail
@@ -32,7 +32,7 @@ echo '[37/52] Building CXX object vandrel/CMakeFiles/vandrel.dir/main.cpp.o'"
 stub "$fake/scripts/register-spreadsheet" 'exit 0'
 stub "$fake/build/bin/vandrel-cadhost" 'exit 0'
 stub "$fake/build/bin/vandrel" "echo \"vandrel \$*\" >>'$tmp/calls'"
-stub "$tmp/bin/ctest" "echo \"ctest \$(pwd)\" >>'$tmp/calls'"
+stub "$tmp/bin/ctest" "echo \"ctest \$(pwd) \$*\" >>'$tmp/calls'"
 stub "$tmp/bin/nproc" 'echo 2'
 
 # scripts/run: the build's progress reaches the user, with a word on what runs.
@@ -50,6 +50,9 @@ for ci in "" true; do
   werror=$(grep '^build ' "$tmp/calls" | grep -c -- '-DVANDREL_WERROR=ON')
   [ "$builds" -eq 2 ] && [ "$werror" -eq 2 ] || fail "test (CI=$ci): not both builds with VANDREL_WERROR: $(cat "$tmp/calls")"
   grep '^build ' "$tmp/calls" | grep -q -- '-DVANDREL_SANITIZE=ON' || fail "test (CI=$ci): no sanitizer build"
+  # Three tests per core (nproc says 2), in both builds.
+  [ "$(grep '^ctest ' "$tmp/calls" | grep -cE -- ' -j6( |$)')" -eq 2 ] ||
+    fail "test (CI=$ci): ctest does not run three tests per core: $(cat "$tmp/calls")"
 done
 
 # VANDREL_WERROR: a project target that warns fails to build with it, and

@@ -73,6 +73,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         moved = os.path.join(tmp, "test-homes") + os.sep
         os.makedirs(os.path.join(moved, "run"), mode=0o700)
+        # The tests run side by side, each in its own folders.
+        runs = {}
         for name in representative:
             if name not in tests:
                 failures.append(f"{name}: no such test")
@@ -85,9 +87,19 @@ def main():
                 env[var] = moved + value[len(homes):] if value.startswith(homes) else value
             test = tests[name]
             cwd = next((p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), build)
-            run = subprocess.run(test["command"], cwd=cwd, env=env, capture_output=True, text=True, timeout=600)
-            if run.returncode != 0:
-                failures.append(f"{name}: failed ({run.returncode}):\n{run.stdout[-3000:]}{run.stderr[-3000:]}")
+            out = tempfile.TemporaryFile(mode="w+")
+            runs[name] = (subprocess.Popen(test["command"], cwd=cwd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                           text=True), out, user_home, user_config)
+        for name, (run, out, user_home, user_config) in runs.items():
+            try:
+                returncode = run.wait(timeout=600)
+            except subprocess.TimeoutExpired:
+                run.kill()
+                returncode = run.wait()
+            out.seek(0)
+            if returncode != 0:
+                failures.append(f"{name}: failed ({returncode}):\n{out.read()[-6000:]}")
+            out.close()
             left = files_under(user_home) + files_under(user_config)
             if left:
                 failures.append(f"{name}: wrote into the user's folders: {left}")

@@ -7,11 +7,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "tests/platform/qtprint.h"
+#include "tests/platform/report/pdftext.h"
 
 using namespace platform::report;
 using platform::Value;
@@ -52,19 +52,12 @@ protected:
         t.Close();
         return path;
     }
-    // The PDF's text lines, blank lines left out.
+    // The PDF's text lines, blank lines left out, blanks simplified.
     QStringList pdfLines(const QString &printFile)
     {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"),
-                {QStringLiteral("-layout"), dir.filePath(pdfFileName(printFile)), QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(60000));
         QStringList lines;
-        for (QString line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
-            line = line.simplified();
-            if (!line.isEmpty())
-                lines << line;
-        }
+        for (const QString &line : pdftext::lines(dir.filePath(pdfFileName(printFile))))
+            lines << line.simplified();
         return lines;
     }
 
@@ -115,6 +108,24 @@ TEST_F(ReportTest, TextsAreOrderedByTheirCodePageBytes)
     ASSERT_TRUE(report.PrintPreview(QStringLiteral("Ordnung"), QStringLiteral("ordnung"), QString(), QString()));
     EXPECT_EQ(pdfLines(QStringLiteral("ordnung")),
               (QStringList{"Ordnung", "Text", "€uro", "Œuvre", "Äpfel", "ßkern"}));
+}
+
+TEST_F(ReportTest, LetterPairsPrintedAsOneGlyphReadBackAsTheirLetters)
+{
+    // The font sets "ff", "fi", "fl" and "ffl" as ligatures; a path or name
+    // printed in a report (a temporary folder's random name, say) reads back
+    // as it was given.
+    write(QStringLiteral("paare.rpt"),
+          QStringLiteral("title = Paare\norder = BEZEICHN\ncolumn = ALLTRIM(BEZEICHN) | Text | 30\n"));
+    const QString data = table(QStringLiteral("PAARE.DBF"), {{"1", "Profil", 1},
+                                                             {"2", "/tmp/vandrel-fiflff/Waldfläche", 1},
+                                                             {"3", "Auffüllung", 1},
+                                                             {"4", "Treffliste", 1}});
+    RpReport report(nullptr, QStringLiteral("paare.rpt"), data);
+    ASSERT_TRUE(report.IsValid()) << report.errorText().toStdString();
+    ASSERT_TRUE(report.PrintPreview(QStringLiteral("Paare"), QStringLiteral("paare"), QString(), QString()));
+    EXPECT_EQ(pdfLines(QStringLiteral("paare")),
+              (QStringList{"Paare", "Text", "/tmp/vandrel-fiflff/Waldfläche", "Auffüllung", "Profil", "Treffliste"}));
 }
 
 TEST_F(ReportTest, LongReportsGoOnOverPagesWithTheirHeader)

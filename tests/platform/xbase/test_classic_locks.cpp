@@ -11,7 +11,6 @@
 #include "platform/xbase/locks.h"
 #include "platform/xbase/ntx.h"
 
-#include <chrono>
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
@@ -57,32 +56,37 @@ int peerOpen(const QString &path)
 {
     return ::open(nativePath(path).constData(), O_RDWR | O_CLOEXEC);
 }
-bool peerSetLk(int fd, off_t offset, off_t length)
+// The lock request of the given type on a range from the file's start.
+struct flock lockRequest(short type, off_t offset, off_t length)
 {
     struct flock fl {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = length;
+    return fl;
+}
+bool peerSetLk(int fd, off_t offset, off_t length)
+{
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
     return ::fcntl(fd, F_SETLK, &fl) == 0;
 }
 bool peerUnlock(int fd, off_t offset, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = lockRequest(F_UNLCK, offset, length);
     return ::fcntl(fd, F_SETLK, &fl) == 0;
 }
 bool peerWaitLk(int fd, off_t offset, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
     return ::fcntl(fd, F_SETLKW, &fl) == 0;
+}
+// Whether another process holds a write lock on the range (F_GETLK: the
+// peer asks without taking it).
+bool peerFindsWriteLock(int fd, off_t offset, off_t length)
+{
+    struct flock fl = lockRequest(F_WRLCK, offset, length);
+    return ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type == F_WRLCK;
 }
 bool peerFlock(int fd, bool exclusive)
 {
@@ -336,17 +340,15 @@ TEST_F(ClassicLocksTest, MemoBlocksAreHandedOutUnderTheLockOnByteZero)
             ASSERT_TRUE(t.FieldPut("INFO", QStringLiteral("written")));
             ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
             EXPECT_EQ(t.FieldGet("INFO"), Value(QStringLiteral("written")));
-            // The peer tries the lock until it is refused once, while the
-            // engine writes new memos.
+            // The peer asks whether byte 0 is write-locked until it finds it
+            // so once, while the engine writes new memos. It only asks: a
+            // peer that took the lock itself could be descheduled holding
+            // it, and the engine's wait for it would then run out.
             Child peer([&] {
                 const int fd = peerOpen(memo);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
-                    if (!peerSetLk(fd, 0, 1))
-                        return 0;
-                    peerUnlock(fd, 0, 1);
+                while (fd >= 0 && !peerFindsWriteLock(fd, 0, 1)) {
                 }
-                return 1;
+                return fd >= 0 ? 0 : 1;
             });
             const QString text = QStringLiteral("memo text ").repeated(400);
             for (int i = 0; i < 20000 && !peer.isReady(); ++i) {
@@ -354,6 +356,7 @@ TEST_F(ClassicLocksTest, MemoBlocksAreHandedOutUnderTheLockOnByteZero)
                 ASSERT_TRUE(t.FieldPut("INFO", text));
                 ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
             }
+            ASSERT_TRUE(peer.isReady()) << "the peer never found byte 0 locked";
             EXPECT_EQ(peer.waitReady(), 0);
             peer.release();
         }

@@ -7,6 +7,7 @@
 #include "platform/report/rpreport.h"
 #include "tests/platform/bus/bustest.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/platform/report/pdftext.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbiltable.h"
@@ -349,14 +350,9 @@ TEST_F(BalanceOutputTest, EachKindPrintsItsReportWithSumsPerKey)
         ASSERT_TRUE(page);
         page->PBDRUCKEN();
         ASSERT_TRUE(QFileInfo::exists(out.filePath(QString::fromUtf8(c.pdf))));
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), out.filePath(QString::fromUtf8(c.pdf)),
-                                             QStringLiteral("-")});
-        ASSERT_TRUE(p.waitForFinished(60000));
         QStringList lines;
-        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-            if (!line.simplified().isEmpty())
-                lines << line.simplified();
+        for (const QString &line : pdftext::lines(out.filePath(QString::fromUtf8(c.pdf))))
+            lines << line.simplified();
         // The drawing's line holds the area table's path without "FL_" and ".DBF".
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines[1], QStringLiteral("Zeichnung: ") + folder() + QStringLiteral("PLAN"));

@@ -13,6 +13,7 @@
 #include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/platform/report/pdftext.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "tolvadb/dbflbil.h"
 #include "vandrel/base/programcontext.h"
@@ -236,18 +237,7 @@ protected:
         return rows;
     }
     // The text lines of a PDF laid out as printed, with their indentation.
-    static QStringList pdfLines(const QString &pdf)
-    {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        if (!p.waitForFinished(60000))
-            return {QStringLiteral("<pdftotext failed>")};
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
-            if (!line.trimmed().isEmpty())
-                lines << line;
-        return lines;
-    }
+    static QStringList pdfLines(const QString &pdf) { return pdftext::lines(pdf); }
 
     QTemporaryDir dir, tmp;
     QByteArray tmpBefore;

@@ -59,7 +59,9 @@ protected:
         return out;
     }
     // The boxes said so far, once a failing opener started last has been
-    // said: those of the openers before it have come by then.
+    // said: those of the openers before it that had ended by then have come.
+    // The scheduler does not promise that those openers end first: a case
+    // that expects a box waits for it, and a note for its writing.
     QStringList boxesByNow()
     {
         const qsizetype before = messages.entries().size();
@@ -108,6 +110,8 @@ TEST_F(DesktopOpenerTest, NoProgramOpeningTheFileIsSaidWithItsPath)
             EXPECT_EQ(messages.entries().front().kind, platform::MessageKind::Warning);
         }
         EXPECT_EQ(boxesByNow(), c.said ? QStringList{said} : QStringList());
+        // Its note, once written: the marker's box does not wait for it.
+        EXPECT_TRUE(bustest::waitFor([&] { return !given().isEmpty(); }));
         EXPECT_EQ(given(), QStringList{book}) << "the opener gets the file's path";
     }
 
