@@ -586,6 +586,30 @@ bool Table::writePending()
     return appended;
 }
 
+// The record as it is in the file with what this handle put laid over it:
+// the fields put and the deletion flag. A memo put keeps the block of fresh
+// here; its text is written with the record.
+void Table::mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const
+{
+    copyRecord(merged, fresh);
+    if (flagDirty_)
+        merged[0] = buf_[0];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!dirty_[i] || memoPending_[i])
+            continue;
+        const Field &f = fields_[i];
+        std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+    }
+}
+
+void Table::forgetMemosNotPut() const
+{
+    if (hasMemoFields_)
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].def.type == 'M' && !memoPending_[i])
+                memoCache_[i].reset();  // another process may have replaced it
+}
+
 template <class Put>
 bool Table::writeBufferWith(const Put &put)
 {
@@ -632,21 +656,15 @@ bool Table::writeBufferWith(const Put &put)
     const bool asBuffer = !reread && !memoPut;
     std::vector<char> &merged = asBuffer ? buf_ : merged_;
     if (!asBuffer) {
-        merged = fresh;
-        if (flagDirty_)
-            merged[0] = buf_[0];
+        mergePuts(fresh, merged);
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (!dirty_[i])
+            if (!memoPending_[i])
                 continue;
             const Field &f = fields_[i];
-            if (memoPending_[i]) {
-                bool ok;
-                const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-                if (!writeMemoField(i, ok ? old : 0, merged.data()))
-                    return false;
-            } else {
-                std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
-            }
+            bool ok;
+            const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
+            if (!writeMemoField(i, ok ? old : 0, merged.data()))
+                return false;
         }
     }
     if (!put(merged.data(), &err))
@@ -681,10 +699,7 @@ bool Table::writeBufferWith(const Put &put)
             curKeyValid_ = true;
         }
     }
-    if (hasMemoFields_)
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].def.type == 'M' && !memoPending_[i])
-                memoCache_[i].reset();  // another process may have replaced it
+    forgetMemosNotPut();
     if (!asBuffer)
         copyRecord(buf_, merged);
     copyRecord(disk_, buf_);
@@ -1610,25 +1625,42 @@ bool Table::RLock(std::int64_t recNo)
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
-    if (target == recNo_ && !changed_ && !file_->exclusive())
+    if (target == recNo_ && !file_->exclusive())
         return reloadLocked();
     return true;
 }
 
 // Under a new lock the record is read again, so changes are made to what the
-// file holds now; the clients hear of it when it differs from what they saw.
+// file holds now: what this handle put since its last write is laid over it,
+// as a write would. The clients hear of it when it differs from what they saw.
 bool Table::reloadLocked()
 {
-    const bool seen = !unread_;
-    if (seen)
-        fresh_ = disk_;
-    if (!load(recNo_))
-        return false;
-    if (!ensureRead()) {
-        toEof();
-        return false;
+    if (!changed_) {
+        const bool seen = !unread_;
+        if (seen)
+            fresh_ = disk_;
+        if (!load(recNo_))
+            return false;
+        if (!ensureRead()) {
+            toEof();
+            return false;
+        }
+        if (seen && fresh_ != disk_)
+            moved();
+        return true;
     }
-    if (seen && fresh_ != disk_)
+    QString err;
+    fresh_.resize(disk_.size());
+    if (!file_->read(recNo_, fresh_.data(), &err))
+        return fail(err);
+    mergePuts(fresh_, merged_);
+    const bool differs = merged_ != buf_;
+    copyRecord(disk_, fresh_);
+    copyRecord(buf_, merged_);
+    heldSinceLoad_ = file_->isLocked(recNo_);
+    curKeyValid_ = false;
+    forgetMemosNotPut();
+    if (differs)
         moved();
     return true;
 }
@@ -1640,7 +1672,8 @@ bool Table::FLock()
     if (!file_->lockFile())
         return fail(QStringLiteral("Die Datei %1 kann nicht gesperrt werden; ein anderer Benutzer hält Sperren darauf.")
                         .arg(FileSpec()));
-    if (!eof_ && !changed_ && !file_->exclusive())
+    // A pending append is not in the file: there is nothing to read.
+    if (!eof_ && !pending_ && !file_->exclusive())
         return reloadLocked();
     return true;
 }

@@ -20,7 +20,13 @@
 // - A move or seek reads the record it reaches at the first look at it (a
 //   field, the deletion flag, a key, a write), in shared use from the file
 //   then: another process's change made before that look shows, one made
-//   afterwards when the record is read again (Skip(0), Refresh, RLock, a move).
+//   afterwards when the record is read again (Skip(0), Refresh, RLock, FLock,
+//   a move).
+// - A new lock in shared use (RLock of the current record, FLock) reads the
+//   record from the file at once and lays over it what this handle put since
+//   its last write (memos included): under the lock every field that was not
+//   put shows what the file holds, and a change builds on it. A put without a
+//   lock stays allowed.
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
@@ -341,6 +347,8 @@ private:
     template <class Put>
     bool writeBufferWith(const Put &put);
     bool writePending();
+    void mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const;
+    void forgetMemosNotPut() const;
     // Writes the pending memo of field i into the memo file and its block
     // number into record; old is the block the field had (0: none).
     bool writeMemoField(size_t i, std::uint32_t old, char *record);
