@@ -346,6 +346,71 @@ TEST_F(TableTest, ALockShowsWhatThePeerCommittedBeforeItUnderThePutsOfThisHandle
     }
 }
 
+// A shared append gives back this handle's record locks, also when it is
+// refused (another handle holds the place of the new record). The record the
+// handle stays on is then no longer held: its next write reads it again, and
+// a change another handle made meanwhile is kept.
+TEST_F(TableTest, ARefusedAppendGivesBackTheRecordLockAndTheNextWriteReadsTheRecordAgain)
+{
+    makePeople("A", {{"a", 1}, {"b", 2}});
+    Table t;
+    ASSERT_TRUE(t.Open("A"));
+    ASSERT_TRUE(t.RLock());
+    EXPECT_EQ(t.FieldGet("NR"), Value(1));
+    DbfFile blocker;
+    QString err;
+    ASSERT_EQ(blocker.open(path("A.DBF"), false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    ASSERT_TRUE(blocker.lockRecord(3));
+    EXPECT_FALSE(t.Append());
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_FALSE(t.isLocked());
+    Table other;
+    ASSERT_TRUE(other.Open("A"));
+    ASSERT_TRUE(other.FieldPut("NR", 77));
+    ASSERT_TRUE(other.SaveRecord()) << other.lastError().toStdString();
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("mine")));
+    ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+    ASSERT_TRUE(other.Skip(0));
+    EXPECT_EQ(other.FieldGetTrim("NAME"), Value(QStringLiteral("mine")));
+    EXPECT_EQ(other.FieldGet("NR"), Value(77));
+}
+
+// A deferred append is not in the file, so a lock taken on its number (which
+// another process has given a record of its own meanwhile) reads nothing into
+// it: it reaches the file as it was put, with nothing of that record.
+TEST_F(TableTest, ALockOnTheNumberOfAPendingAppendLeavesItAsItWasPut)
+{
+    makePeople("P", {{"a", 1}, {"b", 2}});
+    Table t;
+    t.setDeferredAppend(true);
+    ASSERT_TRUE(t.Open("P"));
+    ASSERT_TRUE(t.Append());
+    ASSERT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  bool ok = o.Open("P") && o.Append() && o.FieldPut("NAME", QStringLiteral("peer"));
+                  ok = ok && o.FieldPut("NR", 9) && o.FieldPut("INFO", QStringLiteral("peer memo"));
+                  return ok && o.Close() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.RLock(3));
+    EXPECT_TRUE(t.appendPending());
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QString()));
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("mine")));
+    ASSERT_TRUE(t.Commit()) << t.lastError().toStdString();
+    EXPECT_EQ(t.RecNo(), 4);
+    ASSERT_TRUE(t.Close());
+
+    Table check;
+    ASSERT_TRUE(check.Open("P", true, true));
+    EXPECT_EQ(names(check), QStringList({"a", "b", "peer", "mine"}));
+    ASSERT_TRUE(check.GoTo(4));
+    EXPECT_EQ(check.FieldGet("NR"), Value(0));
+    EXPECT_EQ(check.FieldGet("INFO"), Value(QString()));
+    ASSERT_TRUE(check.GoTo(3));
+    EXPECT_EQ(check.FieldGet("INFO"), Value(QStringLiteral("peer memo")));
+}
+
 TEST_F(TableTest, ReadingAheadUnderTheFileLockStaysCurrent)
 {
     makePeople("F", {{"a", 1}, {"b", 2}, {"c", 3}});
