@@ -228,6 +228,13 @@ public:
     // it. A writer that dies between Append and that write leaves no blank
     // record behind.
     bool Append();
+    // Deferred appends come in two forms. This table-wide mode is for a
+    // handle whose every append is a whole record: a handle of its own that
+    // fills or updates a table (an installation, a catalogue update, a
+    // wizard's register). For one such append through a handle that other
+    // code shares or that appends at once otherwise, the table servers'
+    // AppendDeferred() (outside/vexaserv/servers.h) sets the mode for that
+    // one append, through the server's own Append, and restores it.
     void setDeferredAppend(bool deferred) { deferAppend_ = deferred; }
     bool deferredAppend() const { return deferAppend_; }
     // Whether the current record is an append that is not in the file yet.
