@@ -456,18 +456,11 @@ bool Table::load(std::int64_t recNo)
         return true;
     }
     // The bytes are taken at the first look at them, so a walk or seek that
-    // looks at none copies none. In shared use they are read from the file
-    // then, with the changes others made until then; in exclusive use where
-    // the record is held in memory, which nobody else can change.
-    if (file_->holds(recNo) || !file_->exclusive()) {
-        standOn(recNo, true);
-        return true;
-    }
-    if (!file_->read(recNo, disk_.data(), &err)) {
-        toEof();
-        return fail(err);
-    }
-    standOn(recNo);
+    // looks at none reads none. In shared use they are read from the file
+    // then, with the changes others made until then. In exclusive use nobody
+    // but this handle changes the file, so the look reads what the move
+    // found.
+    standOn(recNo, true);
     return true;
 }
 
@@ -613,7 +606,6 @@ void Table::markReadUnderLock()
 void Table::keyFound()
 {
     rec_.keyKnown = true;
-    checkRecord(false);
 }
 
 void Table::keyLost()
