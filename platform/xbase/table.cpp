@@ -544,7 +544,6 @@ void Table::markPut(size_t i, bool memo)
         memoPending_[i] = 1;
     if (rec_.state != RecordState::Appended)
         rec_.state = RecordState::Changed;
-    checkRecord(true);
 }
 
 void Table::markFlagPut()
@@ -552,7 +551,6 @@ void Table::markFlagPut()
     rec_.flagPut = true;
     if (rec_.state != RecordState::Appended)
         rec_.state = RecordState::Changed;
-    checkRecord(true);
 }
 
 // A deletion flag that could not be written is taken back; what was put
@@ -576,7 +574,7 @@ void Table::markWritten()
     rec_.state = RecordState::Read;
     // A shared append joined with this write gives the record's lock back.
     rec_.held = rec_.held && file_->isLocked(recNo_);
-    checkRecord(true);
+    checkRecord(false);
 }
 
 // After a failed write on a move: the move goes on; the change cannot stay
@@ -632,7 +630,9 @@ void Table::forgetPuts()
 
 #ifdef VANDREL_CHECK_INVARIANTS
 // full: also the checks that cost a pass over the fields or the record,
-// left out of the transitions every move makes.
+// made where puts are dropped, taken back or laid over a record read under a
+// lock; moves and writes check the rest. Puts are not checked one by one: a
+// check at each of them would cost appends a tenth of their time.
 void Table::checkRecord(bool full) const
 {
     const Record &r = rec_;
