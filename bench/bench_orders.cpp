@@ -115,23 +115,46 @@ static void BM_RandomSeeks(benchmark::State &state)
 BENCHMARK(BM_RandomSeeks)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The same seeks through the order alone, the record neither positioned nor
-// read: what BM_RandomSeeks reads against.
-static void BM_RandomSeeksIndexOnly(benchmark::State &state)
+// read. withKey: each key made from the text value as BM_RandomSeeks makes it
+// (seekKeyInto), else made before the timing.
+static void seeksThroughOrder(benchmark::State &state, bool withKey)
 {
     const bool cdx = state.range(0) == 1;
     Table t;
     openWithOrder(t, cdx, state.range(1) == 1);
     Order &o = *t.order(t.currentOrder());
-    const std::vector<QByteArray> keys = randomSeekKeys(o);
-    QByteArray found;
+    const std::vector<QString> texts = withKey ? randomKeys() : std::vector<QString>();
+    const std::vector<QByteArray> keys = withKey ? std::vector<QByteArray>() : randomSeekKeys(o);
+    QByteArray key, found;
     std::int64_t recNo = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
+        for (const QString &k : texts)
+            benchmark::DoNotOptimize(o.seekKeyInto(Value(k), key) && o.seekTo(key, false, found, recNo));
         for (const QByteArray &k : keys)
             benchmark::DoNotOptimize(o.seekTo(k, false, found, recNo));
+    }
     state.SetLabel(std::string(cdx ? "CDX" : "NTX") + (state.range(1) ? " shared" : " exclusive") +
                    ", 100000 seeks");
 }
+
+// What BM_RandomSeeks reads against.
+static void BM_RandomSeeksIndexOnly(benchmark::State &state)
+{
+    seeksThroughOrder(state, false);
+}
 BENCHMARK(BM_RandomSeeksIndexOnly)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// What a table seek costs at least, as it cannot leave out making the key.
+static void BM_RandomSeeksIndexWithKey(benchmark::State &state)
+{
+    seeksThroughOrder(state, true);
+}
+BENCHMARK(BM_RandomSeeksIndexWithKey)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})

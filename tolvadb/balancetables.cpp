@@ -369,12 +369,8 @@ std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const
     std::optional<QString> fault;
     // A new row reaches the file whole, in one append with its values: a
     // writer cut short leaves no blank row (it would sort first).
-    platform::xbase::Table &engine = table.table();
-    const bool deferred = engine.deferredAppend();
-    engine.setDeferredAppend(true);
-    if (!found && !table.Append())
+    if (!found && !table.AppendDeferred())
         fault = table.lastError();
-    engine.setDeferredAppend(deferred);
     for (size_t i = 0; !fault && i < puts.size(); ++i)
         if (!table.FieldPut(Symbol(puts[i].field), puts[i].value))
             fault = table.lastError();

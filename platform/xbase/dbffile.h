@@ -135,12 +135,6 @@ public:
             prefetchLine(at + header_.recordLength - 1);
         }
     }
-    // Exclusive use: whether record recno is held in memory, so that
-    // reading it cannot fail and nobody but this handle can change it.
-    bool holds(std::int64_t recno) const
-    {
-        return exclusive_ && recno >= winFirst_ && recno < winFirst_ + winCount_;
-    }
     // Reads n consecutive records at once (scans: pack, copy, index build).
     bool readRange(std::int64_t first, std::int64_t n, char *records, QString *error);
 

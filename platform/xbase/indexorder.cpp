@@ -373,14 +373,6 @@ bool IndexOrder::seekKeyInto(const Value &value, QByteArray &out) const
     return true;
 }
 
-std::optional<QByteArray> IndexOrder::seekKey(const Value &value) const
-{
-    QByteArray key;
-    if (!seekKeyInto(value, key))
-        return std::nullopt;
-    return key;
-}
-
 // --- NTX ---------------------------------------------------------------------
 
 NtxOrder::NtxOrder(std::unique_ptr<NtxIndex> index, ExpressionRef key)
@@ -461,12 +453,6 @@ bool NtxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
 std::int64_t NtxOrder::recNoAhead(bool forward, int distance) const
 {
     return index_ ? index_->recNoAhead(forward ? distance : -distance) : 0;
-}
-
-OrderPosition NtxOrder::seek(const QByteArray &key, bool last)
-{
-    OrderPosition p;
-    return seekTo(key, last, p.key, p.recNo) ? p : OrderPosition{};
 }
 
 bool NtxOrder::seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)
@@ -611,12 +597,6 @@ bool CdxOrder::step(bool forward, QByteArray &key, std::int64_t &recNo)
 std::int64_t CdxOrder::recNoAhead(bool forward, int distance) const
 {
     return cursor_.recnoAhead(forward ? distance : -distance);
-}
-
-OrderPosition CdxOrder::seek(const QByteArray &key, bool last)
-{
-    OrderPosition p;
-    return seekTo(key, last, p.key, p.recNo) ? p : OrderPosition{};
 }
 
 bool CdxOrder::seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)

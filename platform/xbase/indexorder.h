@@ -37,7 +37,6 @@ public:
     int keyWidth() const override { return binary_ ? kCdxBinaryKeyWidth : key_->width(); }
     QByteArray keyOf(const ExprRecord &record) const override;
     void keyInto(const ExprRecord &record, char *out) const override;
-    std::optional<QByteArray> seekKey(const Value &value) const override;
     bool seekKeyInto(const Value &value, QByteArray &out) const override;
     QString lastError() const override { return error_; }
     // The index file this order lives in.
@@ -71,7 +70,6 @@ public:
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
     std::int64_t recNoAhead(bool forward, int distance) const override;
-    OrderPosition seek(const QByteArray &key, bool last) override;
     bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
@@ -102,7 +100,6 @@ public:
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
     std::int64_t recNoAhead(bool forward, int distance) const override;
-    OrderPosition seek(const QByteArray &key, bool last) override;
     bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo) override;
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override;
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;

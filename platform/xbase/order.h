@@ -56,18 +56,17 @@ public:
     // key without allocating override it.
     virtual void keyInto(const ExprRecord &record, char *out) const;
     // The key bytes a value stands for in a seek (a text may be shorter than
-    // the key); nullopt when the value's type does not fit the key.
-    virtual std::optional<QByteArray> seekKey(const Value &value) const = 0;
-    // The same, written over out (no allocation where out is not shared and
-    // has room, for text keys and binary ones); false when the value's type
-    // does not fit the key.
-    virtual bool seekKeyInto(const Value &value, QByteArray &out) const
+    // the key), written over out (an order writes them without allocating
+    // where out is not shared and has room); false when the value's type does
+    // not fit the key.
+    virtual bool seekKeyInto(const Value &value, QByteArray &out) const = 0;
+    // The same as a new array; nullopt when the value's type does not fit.
+    std::optional<QByteArray> seekKey(const Value &value) const
     {
-        std::optional<QByteArray> key = seekKey(value);
-        if (!key)
-            return false;
-        out = std::move(*key);
-        return true;
+        QByteArray key;
+        if (!seekKeyInto(value, key))
+            return std::nullopt;
+        return key;
     }
 
     // Navigation.
@@ -92,19 +91,15 @@ public:
     OrderPosition prev(const QByteArray &key, std::int64_t recNo) { return stepped(false, key, recNo); }
     // last == false: the first entry whose key, over key.size() bytes, is not
     // below key. last == true: the last entry whose key begins with key, or,
-    // when there is none, the first entry above it.
-    virtual OrderPosition seek(const QByteArray &key, bool last) = 0;
-    // The same without allocating: the entry's key written over found's
-    // bytes (as step() writes it), its record number into recNo; false when
-    // there is no entry.
-    virtual bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo)
+    // when there is none, the first entry above it. The entry's key is
+    // written over found's bytes (as step() writes it, without allocating),
+    // its record number into recNo; false when there is no entry.
+    virtual bool seekTo(QByteArrayView key, bool last, QByteArray &found, std::int64_t &recNo) = 0;
+    // The same as a new position; invalid when there is no entry.
+    OrderPosition seek(QByteArrayView key, bool last)
     {
-        OrderPosition p = seek(key.toByteArray(), last);
-        if (!p.valid())
-            return false;
-        found = std::move(p.key);
-        recNo = p.recNo;
-        return true;
+        OrderPosition p;
+        return seekTo(key, last, p.key, p.recNo) ? p : OrderPosition{};
     }
 
     // Maintenance, called by the table after it wrote the record.

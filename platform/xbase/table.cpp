@@ -318,7 +318,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     memoCache_.assign(fields_.size(), std::nullopt);
     memoPending_.assign(fields_.size(), 0);
     hasMemoFields_ = h.hasMemoFields();
-    changed_ = flagDirty_ = pending_ = false;
+    rec_ = Record{};
     found_ = false;
     current_ = 0;
     // The structural bag opens with the table, so that its orders are kept
@@ -365,8 +365,9 @@ bool Table::Close()
     buf_.clear();
     disk_.clear();
     recNo_ = 0;
-    bof_ = eof_ = true;
-    found_ = changed_ = pending_ = false;
+    bof_ = true;
+    found_ = false;
+    rec_ = Record{};
     return ok;
 }
 
@@ -455,48 +456,22 @@ bool Table::load(std::int64_t recNo)
         return true;
     }
     // The bytes are taken at the first look at them, so a walk or seek that
-    // looks at none copies none. In shared use they are read from the file
-    // then, with the changes others made until then; in exclusive use where
-    // the record is held in memory, which nobody else can change.
-    if (file_->holds(recNo) || !file_->exclusive()) {
-        standOn(recNo, true);
-        return true;
-    }
-    if (!file_->read(recNo, disk_.data(), &err)) {
-        toEof();
-        return fail(err);
-    }
-    standOn(recNo);
+    // looks at none reads none. In shared use they are read from the file
+    // then, with the changes others made until then. In exclusive use nobody
+    // but this handle changes the file, so the look reads what the move
+    // found.
+    standOn(recNo, true);
     return true;
 }
 
-bool Table::readDeferred() const
+bool Table::flushBuffer()
 {
-    unread_ = false;
-    QString err;
-    const bool ok = file_->read(recNo_, disk_.data(), &err);
-    if (!ok) {
-        std::fill(disk_.begin(), disk_.end(), ' ');
-        fail(err);
-    }
-    // Held since the bytes were read, not since the pointer came here. A
-    // blank record that could not be read is never written as it stands.
-    heldSinceLoad_ = ok && file_->isLocked(recNo_);
-    copyRecord(buf_, disk_);
-    return ok;
-}
-
-void Table::standOn(std::int64_t recNo, bool deferRead)
-{
-    unread_ = deferRead;
-    if (!deferRead)
-        copyRecord(buf_, disk_);
-    recNo_ = recNo;
-    eof_ = false;
-    heldSinceLoad_ = file_->isLocked(recNo);
-    clearChanges();
-    forgetMemos();
-    curKeyValid_ = false;
+    if (!unwritten())
+        return true;
+    if (writeBuffer())
+        return true;
+    dropChanges();
+    return false;
 }
 
 void Table::forgetMemos() const
@@ -506,49 +481,194 @@ void Table::forgetMemos() const
         std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
 }
 
-void Table::clearChanges()
+// ---------------------------------------------------------------------------
+// Record state: every change of rec_ is made here.
+
+bool Table::readDeferred() const
 {
-    // Nothing is marked put unless the buffer was changed.
-    if (changed_ || flagDirty_) {
-        std::fill(dirty_.begin(), dirty_.end(), 0);
-        if (hasMemoFields_)
-            std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    QString err;
+    const bool ok = file_->read(recNo_, disk_.data(), &err);
+    if (!ok) {
+        std::fill(disk_.begin(), disk_.end(), ' ');
+        fail(err);
     }
-    flagDirty_ = changed_ = false;
+    copyRecord(buf_, disk_);
+    rec_.state = RecordState::Read;
+    // Held since the bytes were read, not since the pointer came here. A
+    // blank record that could not be read is never written as it stands.
+    rec_.held = ok && file_->isLocked(recNo_);
+    checkRecord(false);
+    return ok;
+}
+
+void Table::standOn(std::int64_t recNo, bool deferRead)
+{
+    if (!deferRead)
+        copyRecord(buf_, disk_);
+    recNo_ = recNo;
+    forgetPuts();
+    forgetMemos();
+    rec_.state = deferRead ? RecordState::NotRead : RecordState::Read;
+    rec_.held = !deferRead && file_->isLocked(recNo);
+    rec_.keyKnown = false;
+    checkRecord(false);
 }
 
 void Table::toEof()
 {
-    unread_ = false;
     recNo_ = file_->count() + 1;
-    eof_ = true;
     std::fill(buf_.begin(), buf_.end(), ' ');
     copyRecord(disk_, buf_);
-    clearChanges();
+    forgetPuts();
     forgetMemos();
-    curKeyValid_ = false;
+    rec_ = Record{};
+    checkRecord(false);
 }
 
-bool Table::flushBuffer()
+// A deferred append: the blank record in the buffers, not in the file.
+void Table::standOnAppended(std::int64_t recNo)
 {
-    if (!changed_ && !pending_)
-        return true;
-    if (writeBuffer())
-        return true;
-    dropChanges();
-    return false;
+    standOn(recNo);
+    rec_.state = RecordState::Appended;
+    rec_.held = false;
+    checkRecord(true);
+}
+
+void Table::markPut(size_t i, bool memo)
+{
+    if (!dirty_[i]) {
+        dirty_[i] = 1;
+        ++rec_.puts;
+    }
+    if (memo)
+        memoPending_[i] = 1;
+    if (rec_.state != RecordState::Appended)
+        rec_.state = RecordState::Changed;
+}
+
+void Table::markFlagPut()
+{
+    rec_.flagPut = true;
+    if (rec_.state != RecordState::Appended)
+        rec_.state = RecordState::Changed;
+}
+
+// A deletion flag that could not be written is taken back; what was put
+// before stays. Where nothing stays put, the buffer shows the record as last
+// read (a write that failed at an index may have read it anew).
+void Table::takeBackFlag(bool wasPut)
+{
+    rec_.flagPut = wasPut;
+    if (rec_.state == RecordState::Changed && rec_.puts == 0 && !wasPut) {
+        copyRecord(buf_, disk_);
+        forgetMemos();
+        rec_.state = RecordState::Read;
+    }
+    checkRecord(true);
+}
+
+void Table::markWritten()
+{
+    copyRecord(disk_, buf_);
+    forgetPuts();
+    rec_.state = RecordState::Read;
+    // A shared append joined with this write gives the record's lock back.
+    rec_.held = rec_.held && file_->isLocked(recNo_);
+    checkRecord(false);
 }
 
 // After a failed write on a move: the move goes on; the change cannot stay
 // behind in a buffer that now shows another record. lastError() tells why it
-// was not written.
+// was not written. An append that could not be written is not made.
 void Table::dropChanges()
 {
-    pending_ = false;  // an append that could not be written is not made
+    if (rec_.state == RecordState::Appended) {
+        toEof();
+        return;
+    }
     copyRecord(buf_, disk_);
-    clearChanges();
+    forgetPuts();
     forgetMemos();
+    if (rec_.state == RecordState::Changed)
+        rec_.state = RecordState::Read;
+    checkRecord(true);
 }
+
+void Table::markReadUnderLock()
+{
+    rec_.held = file_->isLocked(recNo_);
+    rec_.keyKnown = false;
+    checkRecord(true);
+}
+
+void Table::keyFound()
+{
+    rec_.keyKnown = true;
+}
+
+void Table::keyLost()
+{
+    rec_.keyKnown = false;
+}
+
+void Table::locksChanged()
+{
+    rec_.held = rec_.held && file_->isLocked(recNo_);
+}
+
+// Nothing is marked put unless something was.
+void Table::forgetPuts()
+{
+    if (rec_.puts > 0) {
+        std::fill(dirty_.begin(), dirty_.end(), 0);
+        if (hasMemoFields_)
+            std::fill(memoPending_.begin(), memoPending_.end(), 0);
+    }
+    rec_.puts = 0;
+    rec_.flagPut = false;
+}
+
+#ifdef VANDREL_CHECK_INVARIANTS
+// full: also the checks that cost a pass over the fields or the record,
+// made where puts are dropped, taken back or laid over a record read under a
+// lock; moves and writes check the rest. Puts are not checked one by one: a
+// check at each of them would cost appends a tenth of their time.
+void Table::checkRecord(bool full) const
+{
+    const Record &r = rec_;
+    const auto broken = [&](const char *what) {
+        qFatal("Table %s, record %lld, state %d: %s", qPrintable(FileSpec()), static_cast<long long>(recNo_),
+               int(r.state), what);
+    };
+    const bool put = r.puts > 0 || r.flagPut;
+    if (put && r.state != RecordState::Changed && r.state != RecordState::Appended)
+        broken("fields put outside Changed and Appended");
+    if (r.state == RecordState::Changed && !put)
+        broken("Changed without a put");
+    if (r.held && ((r.state != RecordState::Read && r.state != RecordState::Changed) || !file_->isLocked(recNo_)))
+        broken("held without the record read under its lock");
+    if (r.keyKnown && (r.state == RecordState::AtEnd || current_ == 0))
+        broken("a key without a record in an order");
+    if (r.state != RecordState::AtEnd && recNo_ < 1)
+        broken("on a record without number");
+    if (!full)
+        return;
+    int marked = 0;
+    for (size_t i = 0; i < dirty_.size(); ++i) {
+        marked += dirty_[i] != 0;
+        if (memoPending_[i] && !dirty_[i])
+            broken("a memo pending that was not put");
+    }
+    if (marked != r.puts)
+        broken("puts miscounted");
+    if (r.state == RecordState::Read && buf_ != disk_)
+        broken("Read with a buffer that differs from the record read");
+    if (r.state == RecordState::AtEnd && std::any_of(buf_.begin(), buf_.end(), [](char c) { return c != ' '; }))
+        broken("AtEnd with a buffer that is not blank");
+}
+#else
+void Table::checkRecord(bool) const {}
+#endif
 
 bool Table::writeBuffer()
 {
@@ -580,22 +700,44 @@ bool Table::writePending()
     const bool appended = appendRecord(record.data(), &recNo, true);
     if (recNo == 0)
         return false;  // nothing was added; the buffer keeps the record
-    pending_ = false;
     copyRecord(disk_, record);
     standOn(recNo);
     return appended;
 }
 
+// The record as it is in the file with what this handle put laid over it:
+// the fields put and the deletion flag. A memo put keeps the block of fresh
+// here; its text is written with the record.
+void Table::mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const
+{
+    copyRecord(merged, fresh);
+    if (rec_.flagPut)
+        merged[0] = buf_[0];
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!dirty_[i] || memoPending_[i])
+            continue;
+        const Field &f = fields_[i];
+        std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
+    }
+}
+
+void Table::forgetMemosNotPut() const
+{
+    if (hasMemoFields_)
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (fields_[i].def.type == 'M' && !memoPending_[i])
+                memoCache_[i].reset();  // another process may have replaced it
+}
+
 template <class Put>
 bool Table::writeBufferWith(const Put &put)
 {
-    if (pending_)
+    if (rec_.state == RecordState::Appended)
         return writePending();
-    if (!changed_)
+    if (rec_.state != RecordState::Changed)
         return true;
-    ensureRead();  // a change was put into the record read
-    if (eof_ || file_->readOnly()) {
-        clearChanges();
+    if (file_->readOnly()) {
+        dropChanges();
         return true;
     }
     const bool shared = !file_->exclusive();
@@ -616,7 +758,7 @@ bool Table::writeBufferWith(const Put &put)
     // What is in the file now: another process may have written other fields,
     // unless this handle held the record's lock since it read it.
     QString err;
-    const bool reread = shared && !heldSinceLoad_;
+    const bool reread = shared && !rec_.held;
     if (reread) {
         fresh_.resize(disk_.size());
         if (!file_->read(recNo_, fresh_.data(), &err))
@@ -632,21 +774,15 @@ bool Table::writeBufferWith(const Put &put)
     const bool asBuffer = !reread && !memoPut;
     std::vector<char> &merged = asBuffer ? buf_ : merged_;
     if (!asBuffer) {
-        merged = fresh;
-        if (flagDirty_)
-            merged[0] = buf_[0];
+        mergePuts(fresh, merged);
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (!dirty_[i])
+            if (!memoPending_[i])
                 continue;
             const Field &f = fields_[i];
-            if (memoPending_[i]) {
-                bool ok;
-                const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-                if (!writeMemoField(i, ok ? old : 0, merged.data()))
-                    return false;
-            } else {
-                std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
-            }
+            bool ok;
+            const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
+            if (!writeMemoField(i, ok ? old : 0, merged.data()))
+                return false;
         }
     }
     if (!put(merged.data(), &err))
@@ -673,22 +809,18 @@ bool Table::writeBufferWith(const Put &put)
             }
             if (reread)
                 copyRecord(disk_, fresh);
-            curKeyValid_ = false;
+            keyLost();
             return fail(why);
         }
         if (int(i) + 1 == current_) {
             curKey_ = newKey;
-            curKeyValid_ = true;
+            keyFound();
         }
     }
-    if (hasMemoFields_)
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].def.type == 'M' && !memoPending_[i])
-                memoCache_[i].reset();  // another process may have replaced it
+    forgetMemosNotPut();
     if (!asBuffer)
         copyRecord(buf_, merged);
-    copyRecord(disk_, buf_);
-    clearChanges();
+    markWritten();
     return true;
 }
 
@@ -813,7 +945,7 @@ bool Table::FieldPut(int pos, const Value &value)
 {
     if (!checkField(pos) || !checkWritable())
         return false;
-    if (eof_)
+    if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
                         .arg(FileSpec(), FieldName(pos)));
     ensureRead();
@@ -843,8 +975,7 @@ bool Table::FieldPut(int pos, const Value &value)
     if (!encodeField(f.def, value, tmp, &reason))
         return failField(pos, reason);
     std::memcpy(buf_.data() + f.offset, tmp, size_t(f.def.length));
-    dirty_[i] = 1;
-    changed_ = true;
+    markPut(i);
     if (!clients_.empty())  // no argument to build for nobody
         Notify(kNotifyFieldChange, pos);
     return true;
@@ -882,7 +1013,7 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
     const size_t i = size_t(pos - 1);
     if (fields_[i].def.type != 'M')
         return failField(pos, QStringLiteral("Das Feld ist kein Memofeld."));
-    if (eof_)
+    if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
                         .arg(FileSpec(), FieldName(pos)));
     if (memo_->kind() == MemoKind::Dbt && bytes.contains(kEofMarker))
@@ -891,9 +1022,7 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
         return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
     ensureRead();
     memoCache_[i] = bytes;
-    memoPending_[i] = 1;
-    dirty_[i] = 1;
-    changed_ = true;
+    markPut(i, true);
     Notify(kNotifyFieldChange, pos);
     return true;
 }
@@ -908,7 +1037,7 @@ bool Table::deletedHidden() const
 
 bool Table::visible() const
 {
-    if (eof_)
+    if (atEnd())
         return false;
     if (deletedHidden() && Deleted())
         return false;
@@ -922,7 +1051,7 @@ bool Table::BoF() const
 
 bool Table::EoF() const
 {
-    return !Used() || eof_;
+    return !Used() || atEnd();
 }
 
 std::int64_t Table::RecNo() const
@@ -942,7 +1071,7 @@ std::int64_t Table::RecCount()
 
 bool Table::Deleted() const
 {
-    if (!Used() || eof_)
+    if (!Used() || atEnd())
         return false;
     ensureRead();
     return buf_[0] == '*';
@@ -950,10 +1079,10 @@ bool Table::Deleted() const
 
 const QByteArray &Table::currentKey()
 {
-    if (!curKeyValid_) {
+    if (!rec_.keyKnown) {
         ensureRead();
         curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
-        curKeyValid_ = true;
+        keyFound();
     }
     return curKey_;
 }
@@ -1025,7 +1154,8 @@ bool Table::goEndQuiet(bool top)
         if (!load(p.recNo))
             return false;
         curKey_ = p.key;
-        curKeyValid_ = !eof_;
+        if (!atEnd())
+            keyFound();
         if (visible())
             return true;
     }
@@ -1063,7 +1193,7 @@ bool Table::stepQuiet(int direction)
         ok = refreshOrder();
         Order &o = *orders_[size_t(current_ - 1)];
         // A record that cannot be read gives no key to walk on from.
-        if (!curKeyValid_ && !ensureRead()) {
+        if (!rec_.keyKnown && !ensureRead()) {
             toEof();
             return false;
         }
@@ -1080,7 +1210,8 @@ bool Table::stepQuiet(int direction)
             }
             if (!load(r))
                 return false;
-            curKeyValid_ = !eof_;
+            if (!atEnd())
+                keyFound();
             if (visible()) {
                 found = true;
                 break;
@@ -1101,7 +1232,7 @@ bool Table::stepQuiet(int direction)
 bool Table::skipQuiet(std::int64_t n)
 {
     if (n == 0) {
-        if (eof_) {
+        if (atEnd()) {
             QString err;
             if (!file_->refreshCount(&err))
                 return fail(err);
@@ -1114,19 +1245,19 @@ bool Table::skipQuiet(std::int64_t n)
     bool ok = true;
     if (n > 0) {
         // Without filter, hidden records or order the target is known.
-        if (current_ == 0 && !filter_ && !deletedHidden() && !eof_) {
+        if (current_ == 0 && !filter_ && !deletedHidden() && !atEnd()) {
             const std::int64_t target = recNo_ + n;
             return load(target);  // beyond the end: end of file
         }
-        for (std::int64_t i = 0; i < n && !eof_; ++i)
+        for (std::int64_t i = 0; i < n && !atEnd(); ++i)
             ok = stepQuiet(1) && ok;
         return ok;
     }
     std::int64_t steps = -n;
-    if (eof_) {
+    if (atEnd()) {
         ok = goBottomQuiet();
         --steps;
-        if (eof_) {  // nothing visible at all
+        if (atEnd()) {  // nothing visible at all
             bof_ = true;
             return ok;
         }
@@ -1164,7 +1295,7 @@ bool Table::GoTo(std::int64_t recNo)
 {
     return publicMove([this, recNo] {
         bof_ = false;
-        return load(recNo) && !eof_;
+        return load(recNo) && !atEnd();
     });
 }
 
@@ -1188,8 +1319,8 @@ void Table::ClearFilter()
 bool Table::locateFrom(bool fromTop)
 {
     found_ = false;
-    bool ok = fromTop ? goTopQuiet() : (eof_ || stepQuiet(1));
-    while (ok && !eof_) {
+    bool ok = fromTop ? goTopQuiet() : (atEnd() || stepQuiet(1));
+    while (ok && !atEnd()) {
         if (locate_(*this)) {
             found_ = true;
             break;
@@ -1272,8 +1403,8 @@ bool Table::Append()
         // goes into the file with the new record, in one write. Not with
         // orders: their keys must change while the record is still locked,
         // and the append gives its lock back.
-        if (changed_ && !eof_ && !file_->exclusive() && !file_->fileLocked() && orders_.empty() && heldSinceLoad_ &&
-            file_->isLocked(recNo_) && recNo_ == file_->count()) {
+        if (rec_.state == RecordState::Changed && rec_.held && !file_->exclusive() && !file_->fileLocked() &&
+            orders_.empty() && recNo_ == file_->count()) {
             ok = writeBufferWith([&](const char *record, QString *error) {
                 joined = true;
                 RecordChange before;
@@ -1283,22 +1414,27 @@ bool Table::Append()
                 *error = before.error;
                 return before.written;
             });
+            locksChanged();
             if (!ok)
                 dropChanges();
         } else {
             ok = flushBuffer();
         }
-        // The record locks held (not the file lock) are given back.
+        // The record locks held (not the file lock) are given back, also
+        // when the append fails.
         if (!joined)
             appended = appendRecord(blank.data(), &recNo, true);
+        locksChanged();
         if (recNo == 0)
             return false;
     }
     // The new record is what was written (or will be); there is nothing to
     // read back.
     copyRecord(disk_, blank);
-    standOn(recNo);
-    pending_ = deferAppend_;
+    if (deferAppend_)
+        standOnAppended(recNo);
+    else
+        standOn(recNo);
     bof_ = false;
     found_ = false;
     moved();
@@ -1311,20 +1447,19 @@ bool Table::setDeletionFlag(char flag)
 {
     if (!Used() || !checkWritable())
         return false;
-    if (eof_)
+    if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz zum Löschen oder "
                                    "Zurückholen.")
                         .arg(FileSpec()));
     ensureRead();
     const char before = buf_[0];
-    const bool flagWasDirty = flagDirty_;
+    const bool flagWasPut = rec_.flagPut;
     buf_[0] = flag;
-    flagDirty_ = changed_ = true;
+    markFlagPut();
     if (!writeBuffer()) {
         // Nothing happened; changes put before stay in the buffer.
         buf_[0] = before;
-        flagDirty_ = flagWasDirty;
-        changed_ = flagDirty_ || std::any_of(dirty_.begin(), dirty_.end(), [](char d) { return d != 0; });
+        takeBackFlag(flagWasPut);
         return false;
     }
     Notify(kNotifyDelete);
@@ -1345,19 +1480,17 @@ bool Table::EmptyRecord()
 {
     if (!Used() || !checkWritable())
         return false;
-    if (eof_)
+    if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
     ensureRead();
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = fields_[i];
         std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
-        if (f.def.type == 'M') {
+        const bool memo = f.def.type == 'M';
+        if (memo)
             memoCache_[i] = QByteArray();
-            memoPending_[i] = 1;
-        }
-        dirty_[i] = 1;
+        markPut(i, memo);
     }
-    changed_ = true;
     Notify(kNotifyFieldChange, 0);
     return true;
 }
@@ -1391,8 +1524,7 @@ bool Table::Refresh()
     if (!Used())
         return false;
     bool ok;
-    if (eof_ || pending_) {
-        pending_ = false;
+    if (atEnd() || rec_.state == RecordState::Appended) {
         QString err;
         ok = file_->refreshCount(&err) || fail(err);
         toEof();
@@ -1562,10 +1694,10 @@ bool Table::CopyDB(const QString &target)
     for (size_t i = 0; i < map.size(); ++i)
         map[i] = int(i);
     const std::int64_t saved = recNo_;
-    const bool savedEof = eof_;
+    const bool savedEof = atEnd();
     std::vector<char> rec(buf_.size());
     bool copied = goTopQuiet();
-    while (copied && !eof_) {
+    while (copied && !atEnd()) {
         std::int64_t added = 0;
         ensureRead();
         if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
@@ -1592,11 +1724,11 @@ bool Table::RLock(std::int64_t recNo)
         return false;
     std::int64_t target = recNo;
     if (recNo == 0) {
-        if (eof_)
+        if (atEnd())
             return fail(
                 QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
         // A deferred append is made now: there is no record to lock before.
-        if (pending_ && !writeBuffer())
+        if (rec_.state == RecordState::Appended && !writeBuffer())
             return false;
         target = recNo_;
         if (!file_->fileLocked())
@@ -1610,25 +1742,42 @@ bool Table::RLock(std::int64_t recNo)
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
-    if (target == recNo_ && !changed_ && !file_->exclusive())
-        return reloadLocked();
-    return true;
+    return target != recNo_ || reloadLocked();
 }
 
 // Under a new lock the record is read again, so changes are made to what the
-// file holds now; the clients hear of it when it differs from what they saw.
+// file holds now: what this handle put since its last write is laid over it,
+// as a write would. The clients hear of it when it differs from what they saw.
+// In exclusive use nobody else writes; a pending append is not in the file.
 bool Table::reloadLocked()
 {
-    const bool seen = !unread_;
-    if (seen)
-        fresh_ = disk_;
-    if (!load(recNo_))
-        return false;
-    if (!ensureRead()) {
-        toEof();
-        return false;
+    if (file_->exclusive() || atEnd() || rec_.state == RecordState::Appended)
+        return true;
+    if (rec_.state != RecordState::Changed) {
+        const bool seen = rec_.state != RecordState::NotRead;
+        if (seen)
+            fresh_ = disk_;
+        if (!load(recNo_))
+            return false;
+        if (!ensureRead()) {
+            toEof();
+            return false;
+        }
+        if (seen && fresh_ != disk_)
+            moved();
+        return true;
     }
-    if (seen && fresh_ != disk_)
+    QString err;
+    fresh_.resize(disk_.size());
+    if (!file_->read(recNo_, fresh_.data(), &err))
+        return fail(err);
+    mergePuts(fresh_, merged_);
+    const bool differs = merged_ != buf_;
+    copyRecord(disk_, fresh_);
+    copyRecord(buf_, merged_);
+    forgetMemosNotPut();
+    markReadUnderLock();
+    if (differs)
         moved();
     return true;
 }
@@ -1640,9 +1789,7 @@ bool Table::FLock()
     if (!file_->lockFile())
         return fail(QStringLiteral("Die Datei %1 kann nicht gesperrt werden; ein anderer Benutzer hält Sperren darauf.")
                         .arg(FileSpec()));
-    if (!eof_ && !changed_ && !file_->exclusive())
-        return reloadLocked();
-    return true;
+    return reloadLocked();
 }
 
 bool Table::Unlock(std::int64_t recNo)
@@ -1655,7 +1802,7 @@ bool Table::Unlock(std::int64_t recNo)
         file_->unlockAll();
     else
         file_->unlockRecord(recNo);
-    heldSinceLoad_ = heldSinceLoad_ && file_->isLocked(recNo_);
+    locksChanged();
     return ok;
 }
 
@@ -1687,7 +1834,7 @@ void Table::clearOrders()
     orders_.clear();
     indexFailure_.clear();
     current_ = 0;
-    curKeyValid_ = false;
+    keyLost();
 }
 
 std::shared_ptr<Order> Table::order(int pos) const
@@ -1711,11 +1858,11 @@ bool Table::SetOrder(int pos)
         // No order is left controlling that was not asked for: a seek meant
         // for the missing one fails instead of searching another.
         current_ = 0;
-        curKeyValid_ = false;
+        keyLost();
         return fail(QStringLiteral("Die Sortierung Nr. %1 gibt es für die Datei %2 nicht.").arg(pos).arg(FileSpec()));
     }
     current_ = pos;
-    curKeyValid_ = false;
+    keyLost();
     return true;
 }
 
@@ -1726,7 +1873,7 @@ bool Table::SetOrder(const QString &name)
     const int pos = orderPos(name);
     if (pos == 0) {
         current_ = 0;  // as above
-        curKeyValid_ = false;
+        keyLost();
         if (!indexFailure_.isEmpty())
             return fail(QStringLiteral("Die Sortierung %1 gibt es für die Datei %2 nicht: %3")
                             .arg(name, FileSpec(), indexFailure_));
@@ -1749,7 +1896,7 @@ bool Table::buildOrder(Order &order)
         return false;
     if (!order.rebuild(std::move(keys)))
         return fail(order.lastError());
-    curKeyValid_ = false;
+    keyLost();
     return true;
 }
 
@@ -1788,7 +1935,8 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
                 break;
             if (!load(recNo))
                 return false;
-            curKeyValid_ = !eof_;
+            if (!atEnd())
+                keyFound();
             if (visible())
                 return true;
         }

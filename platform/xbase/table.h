@@ -20,7 +20,13 @@
 // - A move or seek reads the record it reaches at the first look at it (a
 //   field, the deletion flag, a key, a write), in shared use from the file
 //   then: another process's change made before that look shows, one made
-//   afterwards when the record is read again (Skip(0), Refresh, RLock, a move).
+//   afterwards when the record is read again (Skip(0), Refresh, RLock, FLock,
+//   a move).
+// - A new lock in shared use (RLock of the current record, FLock) reads the
+//   record from the file at once and lays over it what this handle put since
+//   its last write (memos included): under the lock every field that was not
+//   put shows what the file holds, and a change builds on it. A put without a
+//   lock stays allowed.
 // - At end of file every field reads as the blank value of its type.
 // - Every operation on a table that is not open is a safe no-op: blank
 //   values, EoF and BoF TRUE, record number 0, FALSE.
@@ -150,7 +156,11 @@ public:
     // outside 1..RecCount() goes to end of file.
     bool GoTo(std::int64_t recNo);
     // Moves n visible records (through the controlling order, if any); 0
-    // re-reads the current record.
+    // re-reads the current record. A step through an order goes on from the
+    // key at which the seek or the last step found the record, even when
+    // another process has changed that record's key since; once this handle
+    // has written the record or read it again (Skip(0), Refresh, a new lock),
+    // from its key as written or read.
     bool Skip(std::int64_t n = 1);
     bool BoF() const;
     bool EoF() const;
@@ -218,17 +228,24 @@ public:
     // it. A writer that dies between Append and that write leaves no blank
     // record behind.
     bool Append();
+    // Deferred appends come in two forms. This table-wide mode is for a
+    // handle whose every append is a whole record: a handle of its own that
+    // fills or updates a table (an installation, a catalogue update, a
+    // wizard's register). For one such append through a handle that other
+    // code shares or that appends at once otherwise, the table servers'
+    // AppendDeferred() (outside/vexaserv/servers.h) sets the mode for that
+    // one append, through the server's own Append, and restores it.
     void setDeferredAppend(bool deferred) { deferAppend_ = deferred; }
     bool deferredAppend() const { return deferAppend_; }
     // Whether the current record is an append that is not in the file yet.
-    bool appendPending() const { return pending_; }
+    bool appendPending() const { return rec_.state == RecordState::Appended; }
     bool Delete();         // marks the current record deleted and writes it
     bool Recall();         // removes the mark and writes it
     bool EmptyRecord();    // blanks every field of the buffer
     bool SaveRecord();     // writes the buffer when it was changed
     bool Commit();         // SaveRecord and everything to disk
     bool Refresh();        // drops the buffer's changes and re-reads the record
-    bool Changed() const { return changed_; }
+    bool Changed() const { return rec_.puts > 0 || rec_.flagPut; }
     bool Pack();           // removes deleted records; needs exclusive use
     bool Zap();            // removes every record; needs exclusive use
     // Appends the records of another table, fields matched by name, the
@@ -322,25 +339,68 @@ private:
     Value valueFromBytes(int index, const char *record) const;
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
+    // The current record as the buffers hold it. Only the transitions
+    // below (standOn .. locksChanged) change it, and they check its
+    // invariants in builds with VANDREL_CHECK_INVARIANTS (those the tests
+    // run with).
+    enum class RecordState : std::uint8_t {
+        AtEnd,     // no record (end of file, or no table): the buffers blank
+        NotRead,   // on a record whose bytes are read at the first look at them
+        Read,      // buf_ and disk_ hold the record as read or last written
+        Changed,   // buf_ holds disk_ with fields put (dirty_, memoPending_) or the deletion flag
+        Appended,  // a deferred append: the record in buf_ only, numbered behind the file's records
+    };
+    struct Record {
+        RecordState state = RecordState::AtEnd;
+        int puts = 0;          // Changed, Appended: fields marked in dirty_
+        bool flagPut = false;  // Changed, Appended: the deletion flag was put
+        // Read, Changed: locked by this handle since it was read, so nobody
+        // else can have written it.
+        bool held = false;
+        bool keyKnown = false;  // curKey_ is the record's key in the controlling order
+    };
+    bool atEnd() const { return rec_.state == RecordState::AtEnd; }
+    // Changed or Appended: the buffer holds what the file has not.
+    bool unwritten() const { return rec_.state == RecordState::Changed || rec_.state == RecordState::Appended; }
+
+    // Transitions.
+    // disk_ holds the record (Read), or with deferRead ensureRead() reads it
+    // from the file at the first look (NotRead); false when that read failed
+    // (the record blank, lastError() says why).
+    void standOn(std::int64_t recNo, bool deferRead = false);
+    bool ensureRead() const { return rec_.state != RecordState::NotRead || readDeferred(); }
+    bool readDeferred() const;
+    void toEof();
+    void standOnAppended(std::int64_t recNo);
+    // Field i (memo: its text in memoCache_) or the deletion flag was put
+    // into buf_.
+    void markPut(size_t i, bool memo = false);
+    void markFlagPut();
+    void takeBackFlag(bool wasPut);
+    // buf_ was written; disk_ is a copy of it.
+    void markWritten();
+    void dropChanges();
+    // disk_ was read under this handle's lock and buf_ is it with the puts
+    // laid over it.
+    void markReadUnderLock();
+    void keyFound();
+    void keyLost();
+    void locksChanged();
+    void forgetPuts();
+    void checkRecord(bool full) const;
+
     // Positioning without notification.
     bool load(std::int64_t recNo);
-    void toEof();
-    // disk_ holds the record, or with deferRead ensureRead() reads it from
-    // the file at the first look; false when that read failed (the record
-    // blank, lastError() says why).
-    void standOn(std::int64_t recNo, bool deferRead = false);
-    bool ensureRead() const { return !unread_ || readDeferred(); }
-    bool readDeferred() const;
     bool reloadLocked();
-    void clearChanges();
     bool flushBuffer();
-    void dropChanges();
     bool writeBuffer();
     // writeBuffer with the record's write left to put, a callable
     // bool(const char *record, QString *error) given the merged record.
     template <class Put>
     bool writeBufferWith(const Put &put);
     bool writePending();
+    void mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const;
+    void forgetMemosNotPut() const;
     // Writes the pending memo of field i into the memo file and its block
     // number into record; old is the block the field had (0: none).
     bool writeMemoField(size_t i, std::uint32_t old, char *record);
@@ -372,20 +432,14 @@ private:
     QHash<QString, int> fieldIndex_;
     FieldList struct_;
 
-    // Read only at the first look at them while unread_ (see standOn()).
+    // Read only at the first look at them while NotRead (see standOn()).
     mutable std::vector<char> buf_;   // the record as edited
     mutable std::vector<char> disk_;  // the record as last read or written
-    mutable bool unread_ = false;
+    mutable Record rec_;
     std::vector<char> dirty_;  // per field: put since the last read or write
     std::vector<char> fresh_, merged_;  // scratch of a write or re-read, kept to spare allocations
     std::vector<char> blank_;           // a blank record of the table
-    bool flagDirty_ = false;
-    bool changed_ = false;
     bool deferAppend_ = false;
-    bool pending_ = false;  // the current record is a deferred append
-    // The record was locked by this handle when it was read and ever since:
-    // nobody else can have written it.
-    mutable bool heldSinceLoad_ = false;
     // Memo contents of the current record: read ones cached, put ones pending.
     mutable std::vector<std::optional<QByteArray>> memoCache_;
     std::vector<char> memoPending_;
@@ -393,7 +447,6 @@ private:
 
     std::int64_t recNo_ = 0;
     bool bof_ = true;
-    bool eof_ = true;
     bool found_ = false;
     std::optional<bool> deletedHidden_;
     Predicate filter_;
@@ -403,7 +456,6 @@ private:
     std::vector<std::shared_ptr<Order>> orders_;
     int current_ = 0;
     QByteArray curKey_;
-    bool curKeyValid_ = false;
     QByteArray seekKey_, seekFound_;  // scratch of Seek, kept to spare allocations
 
     std::vector<TableClient *> clients_;

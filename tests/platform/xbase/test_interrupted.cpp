@@ -158,16 +158,25 @@ TEST_F(InterruptedAppend, ADeferredAppendReachesTheFileWholeAtItsFirstWrite)
         EXPECT_EQ(t.RecCount(), 3) << what;
         ASSERT_TRUE(t.Append());
         ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("e")));
+        // A file lock leaves a pending append pending: there is nothing of
+        // it in the file to read under the lock.
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FLock()) << what;
+        EXPECT_TRUE(t.appendPending());
+        EXPECT_EQ(t.RecNo(), 5) << what;
+        ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("f"))) << what;
+        ASSERT_TRUE(t.Unlock()) << what;
+        EXPECT_FALSE(t.appendPending());
         ASSERT_TRUE(t.GoTop()) << what;
         ASSERT_TRUE(t.Append());
         ASSERT_TRUE(t.Close()) << what;
 
         ASSERT_TRUE(open(t, w, true)) << what;
         ASSERT_TRUE(t.SetOrder(0));
-        EXPECT_EQ(names(t), QStringList({"a", "b", "c", "e", ""})) << what;
+        EXPECT_EQ(names(t), QStringList({"a", "b", "c", "e", "f", ""})) << what;
         if (w.index) {
             ASSERT_TRUE(t.SetOrder(1));
-            EXPECT_EQ(names(t), QStringList({"", "a", "b", "c", "e"})) << what;
+            EXPECT_EQ(names(t), QStringList({"", "a", "b", "c", "e", "f"})) << what;
         }
     }
 }

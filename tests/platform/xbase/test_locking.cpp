@@ -6,6 +6,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/xbase/dbffile.h"
+#include "platform/xbase/indexorder.h"
 
 #include <QFileInfo>
 
@@ -253,6 +254,161 @@ TEST_F(TableTest, WritesOfDifferentFieldsByTwoProcessesAreBothKept)
     ASSERT_TRUE(check.Open("M", true, true));
     EXPECT_EQ(check.FieldGetTrim("NAME"), Value(QStringLiteral("mine")));
     EXPECT_EQ(check.FieldGet("NR"), Value(99));
+}
+
+// A new record or file lock reads the record from the file, with what this
+// handle put since its last write laid over it: a field it did not put shows
+// the value another process committed before the lock, and a change made
+// under the lock builds on it. The peer (a child process) changes SEQ and the
+// memo NOTE of record 5 between this handle's seek and its lock.
+TEST_F(TableTest, ALockShowsWhatThePeerCommittedBeforeItUnderThePutsOfThisHandle)
+{
+    enum Put { None = 0, Text = 1, Memo = 2, Both = 3 };
+    struct Case {
+        bool fileLock;
+        const char *driver;
+        Put put;
+    };
+    std::vector<Case> cases;
+    for (bool fileLock : {false, true})
+        for (const char *driver : {"DBFNTX", "DBFCDX"})
+            for (Put put : {None, Text, Memo, Both})
+                cases.push_back({fileLock, driver, put});
+    for (const Case &c : cases) {
+        const QString driver = QLatin1String(c.driver);
+        SCOPED_TRACE(QStringLiteral("%1 %2, put %3")
+                         .arg(c.fileLock ? "FLock" : "RLock", driver)
+                         .arg(int(c.put))
+                         .toStdString());
+        ASSERT_TRUE(Table::Create("SEQ", {{"NAME", 'C', 10, 0}, {"SEQ", 'N', 5, 0}, {"WHO", 'C', 2, 0},
+                                          {"INFO", 'M', 10, 0}, {"NOTE", 'M', 10, 0}},
+                                  driver, nullptr, Table::IfExists::Replace));
+        QFile::remove(path("SEQ.NTX"));
+        QFile::remove(path("SEQ.CDX"));
+        // Opens the table with its order on NAME, as both sides use it.
+        auto open = [&](Table &t) {
+            if (!t.Open("SEQ", true, false, driver))
+                return false;
+            if (driver == QLatin1String("DBFCDX"))
+                return t.orderPos("NAME") > 0 ? t.SetOrder("NAME") : CreateOrder(t, "NAME", {}, "NAME");
+            return SetIndex(t, "SEQ") || CreateIndex(t, "SEQ", "NAME");
+        };
+        {
+            Table fill;
+            ASSERT_TRUE(open(fill)) << fill.lastError().toStdString();
+            for (int i = 1; i <= 6; ++i) {
+                ASSERT_TRUE(fill.Append());
+                ASSERT_TRUE(fill.FieldPut("NAME", QStringLiteral("R%1").arg(i)));
+                ASSERT_TRUE(fill.FieldPut("SEQ", i));
+                ASSERT_TRUE(fill.FieldPut("NOTE", QStringLiteral("note %1").arg(i)));
+            }
+            ASSERT_TRUE(fill.Close());
+        }
+        Table t;
+        ASSERT_TRUE(open(t)) << t.lastError().toStdString();
+        ASSERT_TRUE(t.Seek(Value(QStringLiteral("R5"))));
+        ASSERT_EQ(t.RecNo(), 5);
+        EXPECT_EQ(t.FieldGet("SEQ"), Value(5));
+        EXPECT_EQ(t.FieldGet("NOTE"), Value(QStringLiteral("note 5")));
+        // Puts without a lock are allowed in shared use.
+        if (c.put & Text) {
+            ASSERT_TRUE(t.FieldPut("WHO", QStringLiteral("XB")));
+        }
+        if (c.put & Memo) {
+            ASSERT_TRUE(t.FieldPut("INFO", QStringLiteral("mine")));
+        }
+        ASSERT_EQ(runInChild([&] {
+                      Table o;
+                      bool ok = open(o) && o.Seek(Value(QStringLiteral("R5"))) && o.RLock();
+                      ok = ok && o.FieldPut("SEQ", 50) && o.FieldPut("NOTE", QStringLiteral("peer")) && o.Commit();
+                      return ok && o.Unlock() && o.Close() ? 0 : 1;
+                  }),
+                  0);
+        ASSERT_TRUE(c.fileLock ? t.FLock() : t.RLock()) << t.lastError().toStdString();
+        EXPECT_EQ(t.RecNo(), 5);
+        EXPECT_EQ(t.FieldGet("SEQ"), Value(50));
+        EXPECT_EQ(t.FieldGet("NOTE"), Value(QStringLiteral("peer")));
+        EXPECT_EQ(t.FieldGetTrim("WHO"), Value(QString::fromLatin1(c.put & Text ? "XB" : "")));
+        EXPECT_EQ(t.FieldGet("INFO"), Value(QString::fromLatin1(c.put & Memo ? "mine" : "")));
+        EXPECT_EQ(t.Changed(), c.put != None);
+        ASSERT_TRUE(t.FieldPut("SEQ", t.FieldGet("SEQ").toNumber() + 1));
+        ASSERT_TRUE(t.Commit()) << t.lastError().toStdString();
+        ASSERT_TRUE(t.Unlock());
+        ASSERT_TRUE(t.Close());
+
+        Table check;
+        ASSERT_TRUE(open(check)) << check.lastError().toStdString();
+        ASSERT_TRUE(check.Seek(Value(QStringLiteral("R5"))));
+        EXPECT_EQ(check.FieldGet("SEQ"), Value(51));
+        EXPECT_EQ(check.FieldGet("NOTE"), Value(QStringLiteral("peer")));
+        EXPECT_EQ(check.FieldGetTrim("WHO"), Value(QString::fromLatin1(c.put & Text ? "XB" : "")));
+        EXPECT_EQ(check.FieldGet("INFO"), Value(QString::fromLatin1(c.put & Memo ? "mine" : "")));
+    }
+}
+
+// A shared append gives back this handle's record locks, also when it is
+// refused (another handle holds the place of the new record). The record the
+// handle stays on is then no longer held: its next write reads it again, and
+// a change another handle made meanwhile is kept.
+TEST_F(TableTest, ARefusedAppendGivesBackTheRecordLockAndTheNextWriteReadsTheRecordAgain)
+{
+    makePeople("A", {{"a", 1}, {"b", 2}});
+    Table t;
+    ASSERT_TRUE(t.Open("A"));
+    ASSERT_TRUE(t.RLock());
+    EXPECT_EQ(t.FieldGet("NR"), Value(1));
+    DbfFile blocker;
+    QString err;
+    ASSERT_EQ(blocker.open(path("A.DBF"), false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    ASSERT_TRUE(blocker.lockRecord(3));
+    EXPECT_FALSE(t.Append());
+    EXPECT_EQ(t.RecNo(), 1);
+    EXPECT_FALSE(t.isLocked());
+    Table other;
+    ASSERT_TRUE(other.Open("A"));
+    ASSERT_TRUE(other.FieldPut("NR", 77));
+    ASSERT_TRUE(other.SaveRecord()) << other.lastError().toStdString();
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("mine")));
+    ASSERT_TRUE(t.SaveRecord()) << t.lastError().toStdString();
+    ASSERT_TRUE(other.Skip(0));
+    EXPECT_EQ(other.FieldGetTrim("NAME"), Value(QStringLiteral("mine")));
+    EXPECT_EQ(other.FieldGet("NR"), Value(77));
+}
+
+// A deferred append is not in the file, so a lock taken on its number (which
+// another process has given a record of its own meanwhile) reads nothing into
+// it: it reaches the file as it was put, with nothing of that record.
+TEST_F(TableTest, ALockOnTheNumberOfAPendingAppendLeavesItAsItWasPut)
+{
+    makePeople("P", {{"a", 1}, {"b", 2}});
+    Table t;
+    t.setDeferredAppend(true);
+    ASSERT_TRUE(t.Open("P"));
+    ASSERT_TRUE(t.Append());
+    ASSERT_EQ(t.RecNo(), 3);
+    EXPECT_EQ(runInChild([&] {
+                  Table o;
+                  bool ok = o.Open("P") && o.Append() && o.FieldPut("NAME", QStringLiteral("peer"));
+                  ok = ok && o.FieldPut("NR", 9) && o.FieldPut("INFO", QStringLiteral("peer memo"));
+                  return ok && o.Close() ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(t.RLock(3));
+    EXPECT_TRUE(t.appendPending());
+    EXPECT_EQ(t.FieldGetTrim("NAME"), Value(QString()));
+    ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("mine")));
+    ASSERT_TRUE(t.Commit()) << t.lastError().toStdString();
+    EXPECT_EQ(t.RecNo(), 4);
+    ASSERT_TRUE(t.Close());
+
+    Table check;
+    ASSERT_TRUE(check.Open("P", true, true));
+    EXPECT_EQ(names(check), QStringList({"a", "b", "peer", "mine"}));
+    ASSERT_TRUE(check.GoTo(4));
+    EXPECT_EQ(check.FieldGet("NR"), Value(0));
+    EXPECT_EQ(check.FieldGet("INFO"), Value(QString()));
+    ASSERT_TRUE(check.GoTo(3));
+    EXPECT_EQ(check.FieldGet("INFO"), Value(QStringLiteral("peer memo")));
 }
 
 TEST_F(TableTest, ReadingAheadUnderTheFileLockStaysCurrent)

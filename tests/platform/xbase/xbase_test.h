@@ -111,11 +111,12 @@ public:
     QString keyExpression() const override { return QStringLiteral("UPPER(%1)").arg(name_); }
     int keyWidth() const override { return width_; }
     QByteArray keyOf(const ExprRecord &record) const override { return key_(record); }
-    std::optional<QByteArray> seekKey(const Value &value) const override
+    bool seekKeyInto(const Value &value, QByteArray &out) const override
     {
-        if (!value.isString())
-            return std::nullopt;
-        return toCp1252(value.toString());
+        const std::optional<QByteArray> key = value.isString() ? toCp1252(value.toString()) : std::nullopt;
+        if (key)
+            out = *key;
+        return key.has_value();
     }
     OrderPosition first() override { return at(entries.begin()); }
     OrderPosition last() override { return entries.empty() ? OrderPosition{} : at(std::prev(entries.end())); }
@@ -130,15 +131,22 @@ public:
         recNo = it->second;
         return true;
     }
-    OrderPosition seek(const QByteArray &key, bool lastOne) override
+    bool seekTo(QByteArrayView key, bool lastOne, QByteArray &found, std::int64_t &recNo) override
     {
-        auto it = entries.lower_bound({key, 0});
-        if (!lastOne)
-            return at(it);
-        auto found = entries.end();
-        for (; it != entries.end() && it->first.startsWith(key); ++it)
-            found = it;
-        return at(found != entries.end() ? found : it);
+        auto it = entries.lower_bound({key.toByteArray(), 0});
+        if (lastOne) {
+            auto last = entries.end();
+            for (; it != entries.end() && it->first.startsWith(key); ++it)
+                last = it;
+            if (last != entries.end())
+                it = last;
+        }
+        const OrderPosition p = at(it);
+        if (!p.valid())
+            return false;
+        found = p.key;
+        recNo = p.recNo;
+        return true;
     }
     bool keyAdded(const QByteArray &key, std::int64_t recNo) override
     {
