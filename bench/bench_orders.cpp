@@ -3,6 +3,7 @@
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "xbasecontext.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 // each opened exclusively and shared; beside them the bare system calls of a
 // shared append.
 #include "platform/xbase/table.h"
+#include "xbasecontext.h"
 
 #include <QDate>
 #include <QFile>

@@ -181,6 +181,15 @@ bool sharedDefault()
     return g_shared;
 }
 
+bool recordStateChecked()
+{
+#ifdef VANDREL_CHECK_INVARIANTS
+    return true;
+#else
+    return false;
+#endif
+}
+
 namespace {
 std::atomic<AppendHook> g_appendHook{nullptr};
 }

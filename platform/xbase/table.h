@@ -68,6 +68,11 @@ bool deletedHiddenDefault();
 void setSharedDefault(bool shared);
 bool sharedDefault();
 
+// Whether this build checks the record state at each of its changes
+// (VANDREL_CHECK_INVARIANTS, on wherever the tests are built): benchmark
+// figures of such a build are not those of the program.
+bool recordStateChecked();
+
 // For tests of writers that are cut short: called at the end of every
 // Append that succeeded, with the table standing on the new record (a test
 // ends its process there). nullptr: none.
