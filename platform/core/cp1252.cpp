@@ -1,5 +1,9 @@
 #include "cp1252.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -45,6 +49,26 @@ QString fromCp1252(const char *data, qsizetype size)
 QString fromCp1252(const QByteArray &bytes)
 {
     return fromCp1252(bytes.constData(), bytes.size());
+}
+
+qsizetype copyAsciiPrefix(const QChar *text, qsizetype n, char *out)
+{
+    const auto *in = reinterpret_cast<const char16_t *>(text);
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight characters at once: none has a bit above 0x7F, so packing them
+    // into bytes keeps every one.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, high), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(w, w));
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i)
+        out[i] = static_cast<char>(in[i]);
+    return i;
 }
 
 qsizetype firstNonCp1252(const QString &text)

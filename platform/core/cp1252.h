@@ -17,6 +17,10 @@ QString fromCp1252(const char *data, qsizetype size);
 
 // Encodes to cp1252; nullopt when the text holds a character outside cp1252.
 std::optional<QByteArray> toCp1252(const QString &text);
+// Writes the leading characters of text[0, n) that lie below 0x80 into out
+// as their bytes, several at a time, and answers how many: encoders take
+// these before their per-character loop, as table texts are mostly such.
+qsizetype copyAsciiPrefix(const QChar *text, qsizetype n, char *out);
 // Index of the first character that cp1252 cannot hold, or -1.
 qsizetype firstNonCp1252(const QString &text);
 bool isCp1252(QChar c);

@@ -205,7 +205,7 @@ bool encodeText(const FieldDef &f, const Value &v, char *bytes, QString *reason)
                                 .arg(QChar::fromLatin1(v.typeLetter())));
     const QString &s = *text;
     const qsizetype n = std::min<qsizetype>(s.size(), f.length);
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = copyAsciiPrefix(s.constData(), n, bytes); i < n; ++i) {
         const char16_t u = s.at(i).unicode();
         if (u < 0x80) {
             bytes[i] = char(u);

@@ -239,7 +239,7 @@ static qsizetype encodeKeyText(const QString &text, qsizetype width, char *out)
 {
     const qsizetype n = std::min(text.size(), width);
     const QChar *in = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
+    for (qsizetype i = copyAsciiPrefix(in, n, out); i < n; ++i) {
         const char16_t c = in[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out[i] = char(c);
@@ -319,7 +319,10 @@ void IndexOrder::keyInto(const ExprRecord &record, char *out) const
 // Text as a partial key (no padding) written over out.
 static void textKeyInto(const QString &text, qsizetype width, QByteArray &out)
 {
-    out.resize(std::min(text.size(), width));
+    // A seek key mostly has the length of the last one: resize() would be
+    // a call into the library for nothing.
+    if (const qsizetype n = std::min(text.size(), width); out.size() != n)
+        out.resize(n);
     encodeKeyText(text, width, out.data());
 }
 

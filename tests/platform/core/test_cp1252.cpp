@@ -58,3 +58,33 @@ TEST(Cp1252, UpperAndLowerKeepLengthAndSharpS)
     EXPECT_TRUE(equalsIgnoreCase(QStringLiteral("FL_Plan.dbf"), QStringLiteral("FL_PLAN.DBF")));
     EXPECT_FALSE(equalsIgnoreCase(QStringLiteral("straße"), QStringLiteral("STRASSE")));
 }
+
+// The prefix is taken eight characters at a time and then one by one: a
+// character at or above 0x80 stops it wherever it stands, and nothing after
+// it is written.
+TEST(Cp1252, AsciiPrefixStopsAtTheFirstWiderCharacter)
+{
+    const char16_t stops[] = {0x80, 0xE4, 0x100, 0x20AC, 0xFF7F, 0x017F};
+    for (qsizetype length : {0, 1, 7, 8, 9, 15, 16, 17, 40}) {
+        QString text(length, Qt::Uninitialized);
+        for (qsizetype i = 0; i < length; ++i)
+            text[i] = QChar(char16_t(0x20 + (i * 7) % 0x60));  // 0x20..0x7F
+        QByteArray out(length, '#');
+        ASSERT_EQ(copyAsciiPrefix(text.constData(), length, out.data()), length);
+        EXPECT_EQ(out, text.toLatin1()) << length;
+        for (qsizetype at = 0; at < length; ++at) {
+            for (char16_t stop : stops) {
+                QString wide = text;
+                wide[at] = QChar(stop);
+                QByteArray bytes(length, '#');
+                EXPECT_EQ(copyAsciiPrefix(wide.constData(), length, bytes.data()), at) << length << " " << at;
+                EXPECT_EQ(bytes.left(at), text.toLatin1().left(at));
+                EXPECT_EQ(bytes.mid(at), QByteArray(length - at, '#')) << length << " " << at;
+            }
+        }
+    }
+    // Only n characters are looked at.
+    char out[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(copyAsciiPrefix(QStringLiteral("abcdefghij").constData(), 3, out), 3);
+    EXPECT_EQ(QByteArray(out, 4), QByteArray("abc#"));
+}
