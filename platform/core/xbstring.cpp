@@ -152,7 +152,14 @@ std::int64_t scaledInteger(double n, int dec)
     if (dec > 15)
         return -1;
     const double s = std::fabs(n) * kPow10[dec];
-    const double k = std::nearbyint(s);
+    if (!(s < 1e15))
+        return -1;
+    // s rounded to the nearest integer in the current rounding mode, as
+    // nearbyint() rounds it, without its library call (every numeric field
+    // of a table append comes here): below 2^52 the sum has no bits for a
+    // fraction.
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double k = (s + kTwo52) - kTwo52;
     // |s - k| bounds the distance of |n| from k / 10^dec well inside half a
     // unit of its 15th digit (the product is off by at most half an ulp).
     if (!(k < 1e15) || std::fabs(s - k) > 2e-16 * s)
