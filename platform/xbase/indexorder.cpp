@@ -239,7 +239,7 @@ static qsizetype encodeKeyText(const QString &text, qsizetype width, char *out)
 {
     const qsizetype n = std::min(text.size(), width);
     const QChar *in = text.constData();
-    for (qsizetype i = copyAsciiPrefix(in, n, out); i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             out[i] = char(c);
