@@ -213,7 +213,11 @@ struct NtxIndex::Impl {
     void copyCursor(Cursor &to, const Cursor &from) const
     {
         to.state = from.state;
-        to.path.assign(from.path.begin(), from.path.end());
+        // Step by step: the steps were just stored one by one, and a wider
+        // load of them waits until those stores have left the core.
+        to.path.resize(from.path.size());
+        for (size_t i = 0; i < from.path.size(); ++i)
+            to.path[i] = from.path[i];
         to.pathStructure = from.pathStructure;
         to.recNo = from.recNo;
         std::memcpy(to.key.data(), from.key.constData(), size_t(layout.keyWidth));
