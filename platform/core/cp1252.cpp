@@ -26,7 +26,7 @@ char16_t decodeByte(unsigned char b)
 // -1 when the character has no cp1252 byte.
 int encodeChar(char16_t u)
 {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+    if (hasOwnByte(u))
         return u;
     if (u >= 0x80 && u < 0xA0)
         return kHigh[u - 0x80] == 0 ? int(u) : -1;
@@ -51,6 +51,19 @@ QString fromCp1252(const QByteArray &bytes)
     return fromCp1252(bytes.constData(), bytes.size());
 }
 
+#ifdef __SSE2__
+namespace {
+// The eight characters at in, loaded into w; true when none has a bit above
+// 0x7F.
+bool asciiBlock(const char16_t *in, __m128i &w)
+{
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, high), _mm_setzero_si128())) == 0xFFFF;
+}
+}  // namespace
+#endif
+
 qsizetype copyAsciiPrefix(const QChar *text, qsizetype n, char *out)
 {
     const auto *in = reinterpret_cast<const char16_t *>(text);
@@ -58,13 +71,8 @@ qsizetype copyAsciiPrefix(const QChar *text, qsizetype n, char *out)
 #ifdef __SSE2__
     // Eight characters at once: none has a bit above 0x7F, so packing them
     // into bytes keeps every one.
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, high), _mm_setzero_si128())) != 0xFFFF)
-            break;
+    for (__m128i w; i + 8 <= n && asciiBlock(in + i, w); i += 8)
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(w, w));
-    }
 #endif
     for (; i < n && in[i] < 0x80; ++i)
         out[i] = static_cast<char>(in[i]);
@@ -73,8 +81,16 @@ qsizetype copyAsciiPrefix(const QChar *text, qsizetype n, char *out)
 
 qsizetype firstNonCp1252(const QString &text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (encodeChar(text.at(i).unicode()) < 0)
+    const auto *in = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Text is mostly ASCII, and every ASCII character has its byte.
+    for (__m128i w; i + 8 <= n && asciiBlock(in + i, w); i += 8) {
+    }
+#endif
+    for (; i < n; ++i)
+        if (!hasOwnByte(in[i]) && encodeChar(in[i]) < 0)
             return i;
     return -1;
 }

@@ -26,6 +26,12 @@ qsizetype firstNonCp1252(const QString &text);
 bool isCp1252(QChar c);
 // The cp1252 byte of c (0..255), or -1.
 int cp1252Byte(QChar c);
+// Whether the cp1252 byte of u is u itself (below 0x80 and 0xA0-0xFF, the
+// letters of German text among them): encoders take these without a call.
+constexpr bool hasOwnByte(char16_t u)
+{
+    return u < 0x80 || (u >= 0xA0 && u <= 0xFF);
+}
 
 // Single byte forms of the casing rules (for comparisons on raw table bytes).
 unsigned char upperCp1252Byte(unsigned char c);

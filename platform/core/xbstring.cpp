@@ -204,21 +204,15 @@ bool isIntegral(double n)
 }
 }  // namespace
 
-bool StrInto(double n, int len, int dec, char *out)
+bool StrIntoIfFits(double n, int len, int dec, char *out)
 {
     if (len <= 0)
         return true;
-    if (!std::isfinite(n)) {
-        std::memset(out, '*', size_t(len));
+    if (!std::isfinite(n))
         return false;
-    }
     dec = std::max(dec, 0);
-    if (const std::int64_t scaled = scaledInteger(n, dec); scaled >= 0) {
-        if (putScaled(scaled, dec, n < 0, len, out))
-            return true;
-        std::memset(out, '*', size_t(len));
-        return false;
-    }
+    if (const std::int64_t scaled = scaledInteger(n, dec); scaled >= 0)
+        return putScaled(scaled, dec, n < 0, len, out);
     char digits[15];
     const int exp = significantDigits(std::fabs(n), digits);
     QVarLengthArray<char, 64> textBuf(std::max(exp, 0) + dec + 5);
@@ -229,13 +223,19 @@ bool StrInto(double n, int len, int dec, char *out)
         *--text = '-';
         ++m;
     }
-    if (m > len) {
-        std::memset(out, '*', size_t(len));
+    if (m > len)
         return false;
-    }
     std::memset(out, ' ', size_t(len - m));
     std::memcpy(out + (len - m), text, size_t(m));
     return true;
+}
+
+bool StrInto(double n, int len, int dec, char *out)
+{
+    if (StrIntoIfFits(n, len, dec, out))
+        return true;
+    std::memset(out, '*', size_t(len));
+    return false;
 }
 
 QString Str(double n, int len, int dec)

@@ -23,6 +23,8 @@ QString Str(double n, int len = -1, int dec = -1);
 // STR(n, len, dec) with len, dec >= 0 as len Latin-1 bytes into out, for
 // callers that store the text; false when it does not fit (asterisks).
 bool StrInto(double n, int len, int dec, char *out);
+// As StrInto, but a number that does not fit writes nothing.
+bool StrIntoIfFits(double n, int len, int dec, char *out);
 // STRZERO: as STR, padded with zeros after the sign.
 QString StrZero(double n, int len = 10, int dec = 0);
 // VAL: leading blanks, sign, digits and one "."; stops at the first other

@@ -116,7 +116,7 @@ bool encodeNumber(const FieldDef &f, const Value &v, char *bytes, QString *reaso
     }
     if (!std::isfinite(d))
         return fail(reason, QStringLiteral("Der Wert ist keine endliche Zahl."));
-    if (!StrInto(d, f.length, f.decimals, bytes))
+    if (!StrIntoIfFits(d, f.length, f.decimals, bytes))
         return fail(reason, QStringLiteral("Der Wert %1 ist zu groß für die Feldbreite %2,%3.")
                                 .arg(d, 0, 'g', 17)
                                 .arg(f.length)
@@ -205,26 +205,20 @@ bool encodeText(const FieldDef &f, const Value &v, char *bytes, QString *reason)
                                 .arg(QChar::fromLatin1(v.typeLetter())));
     const QString &s = *text;
     const qsizetype n = std::min<qsizetype>(s.size(), f.length);
+    // Every character is checked before a byte is written, those cut off at
+    // the field's end too: refusing only what happens to fit would make the
+    // outcome depend on the width.
+    if (const qsizetype bad = firstNonCp1252(s); bad >= 0) {
+        if (bad >= n)
+            return fail(reason,
+                        QStringLiteral("Das Zeichen \"%1\" ist in Windows-1252 nicht darstellbar.").arg(s.at(bad)));
+        return fail(reason, QStringLiteral("Das Zeichen \"%1\" (U+%2) ist in Windows-1252 nicht darstellbar.")
+                                .arg(s.at(bad))
+                                .arg(s.at(bad).unicode(), 4, 16, QLatin1Char('0')));
+    }
     for (qsizetype i = copyAsciiPrefix(s.constData(), n, bytes); i < n; ++i) {
         const char16_t u = s.at(i).unicode();
-        if (u < 0x80) {
-            bytes[i] = char(u);
-            continue;
-        }
-        const int b = cp1252Byte(s.at(i));
-        if (b < 0)
-            return fail(reason, QStringLiteral("Das Zeichen \"%1\" (U+%2) ist in Windows-1252 nicht darstellbar.")
-                                    .arg(s.at(i))
-                                    .arg(u, 4, 16, QLatin1Char('0')));
-        bytes[i] = char(b);
-    }
-    // Characters cut off at the field's end are checked too: refusing only
-    // what happens to fit would make the outcome depend on the width.
-    if (s.size() > n) {
-        const qsizetype bad = firstNonCp1252(s.mid(n));
-        if (bad >= 0)
-            return fail(reason, QStringLiteral("Das Zeichen \"%1\" ist in Windows-1252 nicht darstellbar.")
-                                    .arg(s.at(n + bad)));
+        bytes[i] = char(hasOwnByte(u) ? u : cp1252Byte(s.at(i)));
     }
     std::memset(bytes + n, ' ', size_t(f.length - n));
     return true;

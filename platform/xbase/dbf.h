@@ -90,8 +90,8 @@ Value blankValue(const FieldDef &f);
 // Encodes v into the field's bytes, converting where xBase does (text for an
 // N or D field, numbers for a C field). Nil blanks the field. False with a
 // German reason (without field and file names) when the value cannot be
-// stored: a number too wide, a character outside cp1252, a wrong type.
-// Not for M fields.
+// stored: a number too wide, a character outside cp1252, a wrong type;
+// then nothing is written. Not for M fields.
 bool encodeField(const FieldDef &f, const Value &v, char *bytes, QString *reason);
 
 // Memo field contents: the block number as right-aligned text; blank is 0.

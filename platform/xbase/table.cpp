@@ -973,17 +973,11 @@ bool Table::FieldPut(int pos, const Value &value)
         }
         return putMemoBytes(pos, *bytes);
     }
-    char small[256];
-    std::vector<char> large;
-    char *tmp = small;
-    if (f.def.length > int(sizeof small)) {
-        large.resize(size_t(f.def.length));
-        tmp = large.data();
-    }
+    // Straight into the record: a refused value writes nothing. (Encoded
+    // aside and copied in, each put waited for its own byte stores.)
     QString reason;
-    if (!encodeField(f.def, value, tmp, &reason))
+    if (!encodeField(f.def, value, buf_.data() + f.offset, &reason))
         return failField(pos, reason);
-    std::memcpy(buf_.data() + f.offset, tmp, size_t(f.def.length));
     markPut(i);
     if (!clients_.empty())  // no argument to build for nobody
         Notify(kNotifyFieldChange, pos);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 using namespace platform;
@@ -59,6 +60,13 @@ TEST(XbString, StrIntoWritesTheFieldBytes)
     EXPECT_EQ(std::string(bytes, 8), "  -12.35");
     EXPECT_FALSE(StrInto(123456.5, 8, 2, bytes));
     EXPECT_EQ(std::string(bytes, 8), "********");
+    // The form for a field that keeps its bytes when the number is refused.
+    EXPECT_TRUE(StrIntoIfFits(-12.345, 8, 2, bytes));
+    EXPECT_EQ(std::string(bytes, 8), "  -12.35");
+    for (const double refused : {123456.5, 1e300, std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(StrIntoIfFits(refused, 8, 2, bytes)) << refused;
+        EXPECT_EQ(std::string(bytes, 8), "  -12.35") << refused;
+    }
 }
 
 TEST(XbString, StrZero)

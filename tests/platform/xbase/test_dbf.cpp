@@ -273,19 +273,39 @@ TEST(DbfFormat, StoredTextIsDecodedByType)
 
 TEST_F(TableTest, RefusedValuesLeaveTheFieldAndNameIt)
 {
-    ASSERT_TRUE(Table::Create("T", {{"NAME", 'C', 5, 0}, {"NR", 'N', 3, 0}}));
+    ASSERT_TRUE(Table::Create("T", {{"NAME", 'C', 5, 0}, {"NR", 'N', 3, 0}, {"WERT", 'N', 5, 1}}));
     Table t;
     ASSERT_TRUE(t.Open("T"));
     ASSERT_TRUE(t.Append());
     ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("alt")));
     ASSERT_TRUE(t.FieldPut("NR", 5));
-    EXPECT_FALSE(t.FieldPut("NAME", QStringLiteral("ΩΩ")));
-    EXPECT_TRUE(t.lastError().contains(QStringLiteral("NAME"))) << t.lastError().toStdString();
-    EXPECT_TRUE(t.lastError().contains(path("T.DBF"))) << t.lastError().toStdString();
-    EXPECT_FALSE(t.FieldPut("NR", 1000));
-    EXPECT_TRUE(t.lastError().contains(QStringLiteral("NR")));
+    ASSERT_TRUE(t.FieldPut("WERT", 1.5));
+    // Values go straight into the record: those refused only after part of
+    // them would have been written must leave the field as it was too.
+    const struct {
+        const char *field;
+        Value value;
+    } refused[] = {
+        {"NAME", QStringLiteral("ΩΩ")},
+        {"NAME", QStringLiteral("abΩ")},      // after characters that fit
+        {"NAME", QStringLiteral("abcdefΩ")},  // cut off at the field's end
+        {"NR", 1000},
+        {"WERT", 12345.5},  // a float too wide
+        {"WERT", QStringLiteral("x")},
+        {"WERT", QDate(2024, 1, 1)},
+    };
+    const auto unchanged = [&] {
+        return t.FieldGet("NAME").toString() == QStringLiteral("alt  ") && t.FieldGet("NR") == Value(5) &&
+               t.FieldGet("WERT") == Value(1.5);
+    };
+    for (const auto &r : refused) {
+        const std::string what = std::string(r.field) + " " + r.value.debugString().toStdString();
+        EXPECT_FALSE(t.FieldPut(r.field, r.value)) << what;
+        EXPECT_TRUE(t.lastError().contains(QLatin1String(r.field))) << what << ": " << t.lastError().toStdString();
+        EXPECT_TRUE(t.lastError().contains(path("T.DBF"))) << what << ": " << t.lastError().toStdString();
+        EXPECT_TRUE(unchanged()) << what;
+    }
     ASSERT_TRUE(t.GoTop());
-    EXPECT_EQ(t.FieldGet("NAME").toString(), QStringLiteral("alt  "));
-    EXPECT_EQ(t.FieldGet("NR"), Value(5));
-    EXPECT_FALSE(readFile(path("T.DBF")).contains("****"));
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(readFile(path("T.DBF")).contains("*"));
 }
