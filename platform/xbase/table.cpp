@@ -496,18 +496,21 @@ void Table::forgetMemos() const
 bool Table::readDeferred() const
 {
     QString err;
-    const bool ok = file_->read(recNo_, disk_.data(), &err);
-    if (!ok) {
+    if (!file_->read(recNo_, disk_.data(), &err)) {
+        // The look sees a blank record; the record stays unread, so every
+        // later look tries again and every put is refused: a record that
+        // could not be read is never written.
         std::fill(disk_.begin(), disk_.end(), ' ');
-        fail(err);
+        copyRecord(buf_, disk_);
+        checkRecord(false);
+        return fail(err);
     }
     copyRecord(buf_, disk_);
     rec_.state = RecordState::Read;
-    // Held since the bytes were read, not since the pointer came here. A
-    // blank record that could not be read is never written as it stands.
-    rec_.held = ok && file_->isLocked(recNo_);
+    // Held since the bytes were read, not since the pointer came here.
+    rec_.held = file_->isLocked(recNo_);
     checkRecord(false);
-    return ok;
+    return true;
 }
 
 void Table::standOn(std::int64_t recNo, bool deferRead)
@@ -913,10 +916,12 @@ Value Table::FieldGet(int pos) const
 {
     if (!checkField(pos))
         return {};
-    ensureRead();
+    const bool read = ensureRead();
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
+        if (!read)
+            return Value(QString());  // nothing to cache: the next look reads again
         if (!memoCache_[i]) {
             QByteArray bytes;
             readMemo(buf_.data() + f.offset, int(i), &bytes);
@@ -957,7 +962,8 @@ bool Table::FieldPut(int pos, const Value &value)
     if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz für das Feld %2.")
                         .arg(FileSpec(), FieldName(pos)));
-    ensureRead();
+    if (!ensureRead())
+        return false;
     const size_t i = size_t(pos - 1);
     const Field &f = fields_[i];
     if (f.def.type == 'M') {
@@ -1001,7 +1007,8 @@ QByteArray Table::memoBytes(int pos) const
     if (fields_[i].def.type != 'M')
         return {};
     if (!memoCache_[i]) {
-        ensureRead();
+        if (!ensureRead())
+            return {};
         QByteArray bytes;
         readMemo(buf_.data() + fields_[i].offset, int(i), &bytes);
         memoCache_[i] = std::move(bytes);
@@ -1023,7 +1030,8 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
         return failField(pos, QStringLiteral("Ein DBT-Memo kann das Zeichen 0x1A nicht enthalten."));
     if (bytes.size() > kMaxMemoSize)
         return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
-    ensureRead();
+    if (!ensureRead())
+        return false;
     memoCache_[i] = bytes;
     markPut(i, true);
     Notify(kNotifyFieldChange, pos);
@@ -1083,9 +1091,10 @@ bool Table::Deleted() const
 const QByteArray &Table::currentKey()
 {
     if (!rec_.keyKnown) {
-        ensureRead();
+        const bool read = ensureRead();
         curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
-        keyFound();
+        if (read)  // a blank record's key is not the record's
+            keyFound();
     }
     return curKey_;
 }
@@ -1454,7 +1463,8 @@ bool Table::setDeletionFlag(char flag)
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; dort gibt es keinen Satz zum Löschen oder "
                                    "Zurückholen.")
                         .arg(FileSpec()));
-    ensureRead();
+    if (!ensureRead())
+        return false;
     const char before = buf_[0];
     const bool flagWasPut = rec_.flagPut;
     buf_[0] = flag;
@@ -1485,7 +1495,8 @@ bool Table::EmptyRecord()
         return false;
     if (atEnd())
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
-    ensureRead();
+    if (!ensureRead())
+        return false;
     for (size_t i = 0; i < fields_.size(); ++i) {
         const Field &f = fields_[i];
         std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
@@ -1702,7 +1713,10 @@ bool Table::CopyDB(const QString &target)
     bool copied = goTopQuiet();
     while (copied && !atEnd()) {
         std::int64_t added = 0;
-        ensureRead();
+        if (!ensureRead()) {
+            copied = false;  // the read's error stands
+            break;
+        }
         if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
             copied = fail(dst.lastError());
             break;

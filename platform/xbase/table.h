@@ -371,7 +371,8 @@ private:
     // Transitions.
     // disk_ holds the record (Read), or with deferRead ensureRead() reads it
     // from the file at the first look (NotRead); false when that read failed
-    // (the record blank, lastError() says why).
+    // (the record looks blank, lastError() says why, it stays NotRead: the
+    // next look reads again, and puts are refused, so it is never written).
     void standOn(std::int64_t recNo, bool deferRead = false);
     bool ensureRead() const { return rec_.state != RecordState::NotRead || readDeferred(); }
     bool readDeferred() const;

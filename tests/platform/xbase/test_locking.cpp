@@ -520,8 +520,8 @@ TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
 
 // A shared handle reads a record at the first look after the move. When it
 // is gone by then (another handle took back its append), that look reports
-// it and sees a blank record, and a write after it puts nothing back, even
-// under the record's lock.
+// it and sees a blank record, and a put after it is refused, so nothing is
+// written back, even under the record's lock.
 TEST_F(TableTest, ARecordGoneBeforeTheFirstLookIsReportedAndReadBlank)
 {
     ASSERT_NO_FATAL_FAILURE(createPageLongRecords("GONE"));
@@ -546,10 +546,95 @@ TEST_F(TableTest, ARecordGoneBeforeTheFirstLookIsReportedAndReadBlank)
     EXPECT_EQ(t.FieldGetTrim("T0"), Value(QString()));
     EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
     EXPECT_FALSE(t.Deleted());
-    ASSERT_TRUE(t.FieldPut("T1", QStringLiteral("y")));
-    EXPECT_FALSE(t.SaveRecord());
+    EXPECT_FALSE(t.FieldPut("T1", QStringLiteral("y")));
+    EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+    EXPECT_TRUE(t.SaveRecord());  // nothing to write
     EXPECT_LE(QFileInfo(file).size(), cut + 1);
-    EXPECT_FALSE(t.GoTo(first));  // the change is dropped, as it could not be written
+    EXPECT_TRUE(t.GoTo(first));
     EXPECT_EQ(t.RecNo(), first);
     EXPECT_EQ(t.FieldGet("T0"), Value(QString(250, QLatin1Char('x'))));
+}
+
+// An exclusive handle reads records through a window of records. When the
+// window's read fails at the first look at a record (here the file was cut
+// behind it by another handle, so a read of the whole file comes short), the
+// record is not read: a put is refused with the read's error, also after a
+// look that saw it blank, and the record in the file stays as it was. A copy
+// that reaches such a record fails.
+TEST_F(TableTest, AnExclusiveRecordThatCannotBeReadIsNeverWritten)
+{
+    FieldList fields;
+    for (int i = 0; i < 19; ++i)
+        fields.push_back({QStringLiteral("T%1").arg(i), 'C', 250, 0});
+    fields.push_back({QStringLiteral("NOTE"), 'M', 10, 0});
+    constexpr int kRecords = 70;  // more than one window of records
+    constexpr int kTarget = 60;   // outside the first window, before the cut
+    const QString file = path("LOST.DBF");
+    const auto makeTable = [&] {
+        ASSERT_TRUE(Table::Create("LOST", fields, "DBFNTX", nullptr, Table::IfExists::Replace));
+        Table w;
+        ASSERT_TRUE(w.Open("LOST", false));
+        for (int r = 1; r <= kRecords; ++r) {
+            ASSERT_TRUE(w.Append());
+            ASSERT_TRUE(w.FieldPut("T0", QStringLiteral("R%1").arg(r)));
+            ASSERT_TRUE(w.FieldPut("T1", QStringLiteral("x")));
+            ASSERT_TRUE(w.FieldPut("NOTE", QStringLiteral("memo %1").arg(r)));
+        }
+        ASSERT_TRUE(w.Close()) << w.lastError().toStdString();
+    };
+    const auto readFile = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    // Opens the table exclusively, reads the first window, then cuts the
+    // file within its last record.
+    const auto openAndCut = [&](Table &t, int length) {
+        ASSERT_TRUE(t.Open("LOST", false)) << t.lastError().toStdString();
+        ASSERT_TRUE(t.GoTo(1));
+        ASSERT_EQ(t.FieldGetTrim("T0"), Value(QStringLiteral("R1")));
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() - length));
+    };
+    const auto lengths = [](const QByteArray &bytes) {
+        return std::pair<int, int>(quint8(bytes[8]) | quint8(bytes[9]) << 8, quint8(bytes[10]) | quint8(bytes[11]) << 8);
+    };
+    struct Case {
+        const char *what;
+        std::function<bool(Table &)> put;
+    };
+    const std::vector<Case> cases = {
+        {"field put", [](Table &t) { return t.FieldPut("T2", QStringLiteral("y")); }},
+        {"memo put", [](Table &t) { return t.FieldPut("NOTE", QStringLiteral("new memo")); }},
+        {"delete", [](Table &t) { return t.Delete(); }},
+        {"empty record", [](Table &t) { return t.EmptyRecord(); }},
+    };
+    for (const Case &c : cases) {
+        for (const bool lookFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (lookFirst ? ", after a look" : ", without a look"));
+            ASSERT_NO_FATAL_FAILURE(makeTable());
+            const QByteArray before = readFile();
+            const auto [headerLength, length] = lengths(before);
+            Table t;
+            ASSERT_NO_FATAL_FAILURE(openAndCut(t, length));
+            ASSERT_TRUE(t.GoTo(kTarget));
+            if (lookFirst) {
+                EXPECT_EQ(t.FieldGetTrim("T0"), Value(QString()));
+                EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+            }
+            EXPECT_FALSE(c.put(t));
+            EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+            EXPECT_TRUE(t.SaveRecord());  // nothing to write
+            t.Close();
+            const QByteArray after = readFile();
+            const qint64 at = headerLength + qint64(kTarget - 1) * length;
+            ASSERT_GE(after.size(), at + length);
+            EXPECT_TRUE(after.mid(at, length) == before.mid(at, length)) << after.mid(at, 8).toStdString();
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(makeTable());
+    Table t;
+    ASSERT_NO_FATAL_FAILURE(openAndCut(t, lengths(readFile()).second));
+    EXPECT_FALSE(t.CopyDB(path("LOSTCOPY")));
+    EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
 }
