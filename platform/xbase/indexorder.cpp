@@ -241,11 +241,11 @@ static qsizetype encodeKeyText(const QString &text, qsizetype width, char *out)
     const QChar *in = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = in[i].unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        if (hasOwnByte(c)) {
             out[i] = char(c);
         } else {
-            const auto b = toCp1252(QString(in[i]));
-            out[i] = b ? b->at(0) : '?';
+            const int b = cp1252Byte(in[i]);
+            out[i] = b >= 0 ? char(b) : '?';
         }
     }
     return n;

@@ -752,6 +752,30 @@ TEST_F(IndexTest, KeysTakenFromRecordBytesEqualTheEvaluatedKeys)
     }
 }
 
+// Key text is cp1252: characters that are their own byte, others by the
+// code page (the euro sign), and '?' for what it cannot hold; cut or padded
+// to the key's width.
+TEST(IndexKeyBytes, TextKeysAreCp1252WithAQuestionMarkForWhatItCannotHold)
+{
+    const ExpressionRef key = Expression::compile(QStringLiteral("\"123456\""), nullptr);
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->width(), 6);
+    struct Case {
+        QString text;
+        QByteArray key;
+    };
+    const std::vector<Case> cases = {
+        {QString::fromUtf8("Aä€Ωz"), QByteArray("A\xE4\x80?z ")},
+        {QString::fromUtf8("\u00A0\u00FF\u0152\u2122"), QByteArray("\xA0\xFF\x8C\x99  ")},
+        {QChar(0xD800) + QStringLiteral("ab") + QChar(0x100) + QStringLiteral("cdef"), QByteArray("?ab?cd")},
+    };
+    for (const Case &c : cases) {
+        const QString &text = c.text;
+        EXPECT_EQ(indexKeyBytes(*key, Value(text)), c.key) << text.toStdString();
+        EXPECT_EQ(indexKeyBytes(*key, Value(text), false), c.key.left(std::min<qsizetype>(text.size(), 6)));
+    }
+}
+
 TEST_F(IndexTest, ReadAheadHintsNameTheRecordsAWalkReachesNext)
 {
     // A hint may be missing (0) but never names another record than the
