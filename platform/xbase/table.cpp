@@ -616,16 +616,19 @@ void Table::markReadUnderLock()
 void Table::keyFound()
 {
     rec_.keyKnown = true;
+    checkRecord(false);
 }
 
 void Table::keyLost()
 {
     rec_.keyKnown = false;
+    checkRecord(false);
 }
 
 void Table::locksChanged()
 {
     rec_.held = rec_.held && file_->isLocked(recNo_);
+    checkRecord(false);
 }
 
 // Nothing is marked put unless something was.
@@ -1426,17 +1429,21 @@ bool Table::Append()
                 *error = before.error;
                 return before.written;
             });
-            locksChanged();
-            if (!ok)
+            // A joined write that succeeded marked the locks given back
+            // with it (markWritten).
+            if (!ok) {
+                locksChanged();
                 dropChanges();
+            }
         } else {
             ok = flushBuffer();
         }
         // The record locks held (not the file lock) are given back, also
         // when the append fails.
-        if (!joined)
+        if (!joined) {
             appended = appendRecord(blank.data(), &recNo, true);
-        locksChanged();
+            locksChanged();
+        }
         if (recNo == 0)
             return false;
     }

@@ -345,9 +345,10 @@ private:
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
     // The current record as the buffers hold it. Only the transitions
-    // below (standOn .. locksChanged) change it, and they check its
-    // invariants in builds with VANDREL_CHECK_INVARIANTS (those the tests
-    // run with).
+    // below (standOn .. locksChanged) change it, and all but the puts
+    // (markPut, markFlagPut: checked at the write or move after them) check
+    // its invariants in builds with VANDREL_CHECK_INVARIANTS (those the
+    // tests run with).
     enum class RecordState : std::uint8_t {
         AtEnd,     // no record (end of file, or no table): the buffers blank
         NotRead,   // on a record whose bytes are read at the first look at them
