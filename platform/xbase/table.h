@@ -69,7 +69,7 @@ void setSharedDefault(bool shared);
 bool sharedDefault();
 
 // Whether this build checks the record state at each of its changes
-// (VANDREL_CHECK_INVARIANTS, on wherever the tests are built): benchmark
+// (VANDREL_CHECK_INVARIANTS, which the test command turns on): benchmark
 // figures of such a build are not those of the program.
 bool recordStateChecked();
 
