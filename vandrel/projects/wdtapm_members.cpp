@@ -166,12 +166,10 @@ Value WDTAPM::OPENDB(const Value &name, const Value &kind)
     refuseIf(balanceNameFault(text(name)));
     refuseIf(balanceKindFault(text(kind)));
     refuseIf(balanceFolderFault(folder));
-    const QString table = text(kind) + QLatin1Char('_') + text(name);
-    const QString base = platform::folderValue(folder) + table;
+    const QString base = balanceTablePath(folder, text(name), text(kind)).chopped(4);
     if (!platform::fileExists(base + QStringLiteral(".DBF"))) {
         QPointer<WDTAPM> self(this);
-        platform::warningBox(QStringLiteral("Achtung"),
-                             QStringLiteral("Datei ") + table + QStringLiteral(" nicht gefunden!"));
+        platform::warningBox(QStringLiteral("Achtung"), tolvadb::balanceMissingText(text(name), text(kind)));
         checkAlive(self);
         return kZero;
     }
