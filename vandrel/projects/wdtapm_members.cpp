@@ -306,7 +306,7 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
         const DrawingWindowFactory &factory = services().drawingWindows;
         Window *w = nullptr;
         if (balance && factory.balance)
-            w = factory.balance(balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
+            w = factory.balance(nullptr, balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
         else if (!balance && factory.objectList)
             w = factory.objectList(platform::folderValue(folder), drawing);
         else

@@ -360,7 +360,7 @@ TEST_F(BalanceWindowTest, TheProjectWindowsHookOpensTheWindowOnTop)
 {
     makeTable("FL", Table::Rows);
     registerBalances(services());
-    platform::gui::Window *w = services().drawingWindows.balance(areaPath(), true);
+    platform::gui::Window *w = services().drawingWindows.balance(nullptr, areaPath(), true);
     services().drawingWindows = {};
     auto *balance = dynamic_cast<WDTAFLBIL *>(w);
     ASSERT_TRUE(balance);
