@@ -126,6 +126,11 @@ QString balanceDrawing(const QString &path)
     return stem.mid(fileNameStart(stem));
 }
 
+QString balanceMissingText(const QString &drawing, const QString &kind)
+{
+    return QStringLiteral("Datei ") + kind + QLatin1Char('_') + drawing + QStringLiteral(" nicht gefunden!");
+}
+
 namespace {
 
 FieldList balanceFields(int decimals)

@@ -67,6 +67,9 @@ QString balanceSiblingPath(const QString &path, const QString &kind);
 QString balanceTableStem(const QString &path);
 // The drawing a balance table belongs to: the file name of balanceTableStem.
 QString balanceDrawing(const QString &path);
+// The box text of a table that clients asked to open and that is missing:
+// "Datei " + kind + "_" + drawing + " nicht gefunden!", the kind as passed.
+QString balanceMissingText(const QString &drawing, const QString &kind);
 
 // Why an open table cannot be read as a balance table, naming its file and
 // the field at fault; nullopt when it can. Wanted: CODE_NR, BEZEICHN and

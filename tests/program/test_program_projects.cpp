@@ -249,6 +249,19 @@ TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
     const Accessible window = session->waitForWindow(QStringLiteral("Bilanz"));
     ASSERT_TRUE(window) << "\"&Bilanz\" opens the balance window";
     EXPECT_TRUE(session->find(window, QStringLiteral("page tab"), QStringLiteral("Tabelle Flächen")));
+    // An inner window of the main window, inside its MDI area, not a window
+    // of its own.
+    Accessible area;
+    for (const Accessible &top : session->children(session->root()))
+        if (session->info(top).name.startsWith(QLatin1String("Plandora Vandrel Manager")))
+            for (const Accessible &child : session->children(top))
+                if (session->info(child).role == QLatin1String("layered pane"))
+                    area = child;
+    ASSERT_TRUE(area) << "no MDI area in the main window";
+    const QList<Accessible> inner = session->children(area);
+    EXPECT_TRUE(inner.contains(window)) << "the balance window is not an inner window of the main window";
+    EXPECT_TRUE(waitFor([&] { return session->info(area).extents.contains(session->info(window).extents.topLeft()); }))
+        << "the balance window opens outside the main window's area";
     closeBalanceWindow(window);
 }
 

@@ -9,8 +9,8 @@ namespace vandrel {
 
 void registerBalances(Services &services)
 {
-    services.drawingWindows.balance = [](const QString &file, bool onTop) {
-        return openBalanceWindow(nullptr, file, onTop);
+    services.drawingWindows.balance = [](platform::gui::Window *owner, const QString &file, bool onTop) {
+        return openBalanceWindow(owner, file, onTop);
     };
     services.startChecks.openAndCloseBalanceSchemas = [] {
         tolvadb::dbFlBil schemas;

@@ -138,8 +138,6 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, BalanceTables tables, bool onTop)
     else
         ui.PBEXCEL->hide();
     oExcel_ = Value();
-    // The first page added is the one shown.
-    ui.TABFLBIL->setCurrentIndex(0);
     counted_ = true;
     countWindow(+1);
 }

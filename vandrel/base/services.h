@@ -91,15 +91,18 @@ struct ProjectWindowFactory {
     std::function<platform::Value(platform::gui::Window *window)> automation;
 };
 
-// Windows of a drawing that a project window opens for automation clients.
-// Both are top-level windows owned by the application, created not shown.
-// Empty hooks: the project window only logs that the window is missing.
+// Windows of a drawing, created not shown. For automation clients a project
+// window opens them as top-level windows owned by the application; the
+// drawings page opens the balance window as an MDI child of the main window.
+// Empty hooks: the opener only logs that the window is missing.
 struct DrawingWindowFactory {
     // WEXPLOBJTOP: the object list window of the drawing's balance tables (catalogue).
     std::function<platform::gui::Window *(const QString &folder, const QString &drawing)> objectList;
-    // WDTAFLBIL: the balance window on an area table file, kept on top when
-    // asked (balances); nullptr when it would show nothing (a box said so).
-    std::function<platform::gui::Window *(const QString &file, bool onTop)> balance;
+    // WDTAFLBIL: the balance window on an area table file (balances): kept on
+    // top as a window of its own when asked, else an MDI child of owner
+    // (nullptr: a top-level window); nullptr when it would show nothing (a box
+    // said so).
+    std::function<platform::gui::Window *(platform::gui::Window *owner, const QString &file, bool onTop)> balance;
 };
 
 // What the application DDE server takes of the catalogue (catalogue): the

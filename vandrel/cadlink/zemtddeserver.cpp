@@ -353,9 +353,8 @@ bool ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 void ZEMT_DDESERVER::searchCode(const QString &order, const QString &key)
 {
     if (!codeMap_) {
-        auto map = std::make_unique<tolvadb::dbCodeUpdate>();
-        map->Init();
-        codeMap_ = std::move(map);
+        codeMap_ = std::make_unique<tolvadb::dbCodeUpdate>();
+        codeMap_->Init();
     }
     codeMap_->SetOrder(order);
     codeMap_->Seek(Value(upper(platform::AllTrim(key))));

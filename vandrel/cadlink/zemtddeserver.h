@@ -27,6 +27,7 @@ namespace outside::vexaserv {
 class MyServer;
 }
 namespace tolvadb {
+class dbCodeUpdate;
 class dbFestsetz;
 class dbLG;
 class dbLGI;
@@ -145,7 +146,7 @@ private:
     std::unique_ptr<tolvadb::dbLGI> groupMembers_;
     std::unique_ptr<tolvadb::dbLinTyp> lineTypes_;
     std::unique_ptr<tolvadb::dbNutzZuOrd> landUse_;
-    std::unique_ptr<outside::vexaserv::MyServer> codeMap_;
+    std::unique_ptr<tolvadb::dbCodeUpdate> codeMap_;
     std::unique_ptr<outside::vexaserv::MyServer> sachDaten_;
     FsPopup *popup_ = nullptr;
     bool popupVisible_ = false;

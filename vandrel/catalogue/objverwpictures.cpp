@@ -57,6 +57,18 @@ void strokeLetter(QPainter &p, char letter, QPointF o)
     p.drawPolyline(line.translated(o));
 }
 
+// A black ellipse in the middle bearing a white W and a second letter.
+void labelledEllipse(QPainter &p, qreal rx, qreal ry, char second)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(32, 32), rx, ry);
+    p.setPen(QPen(kAciWhite, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    strokeLetter(p, 'W', QPointF(24.5, 28));
+    strokeLetter(p, second, QPointF(33.5, 28));
+}
+
 // An orange area hatched with green diagonals, a black disc with WA in
 // its middle.
 void areaPicture(QPainter &p)
@@ -69,13 +81,7 @@ void areaPicture(QPainter &p)
     for (int d = -56; d < 64; d += 9)
         p.drawLine(QPointF(4 + d, 60), QPointF(60 + d, 4));
     p.restore();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawEllipse(QPointF(32, 32), 15, 15);
-    p.setPen(QPen(kAciWhite, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    strokeLetter(p, 'W', QPointF(24.5, 28));
-    strokeLetter(p, 'A', QPointF(33.5, 28));
+    labelledEllipse(p, 15, 15, 'A');
 }
 
 // One boundary line with its dashed cyan edge below it.
@@ -111,13 +117,7 @@ void pointPicture(QPainter &p)
 void areaIconPicture(QPainter &p)
 {
     p.fillRect(QRectF(6, 6, 52, 52), kAciRed);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    p.drawEllipse(QPointF(32, 32), 18, 12);
-    p.setPen(QPen(kAciWhite, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    strokeLetter(p, 'W', QPointF(24.5, 28));
-    strokeLetter(p, 'S', QPointF(33.5, 28));
+    labelledEllipse(p, 18, 12, 'S');
 }
 
 // Dot-shaped blocks: small white discs.

@@ -165,15 +165,14 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
              {tolvadb::balanceNameFault(f[0]), tolvadb::balanceKindFault(f[1]), tolvadb::balanceFolderFault(dir)})
             if (fault)
                 return refuse(*fault);
-        tableName_ = f[1] + QLatin1Char('_') + f[0];
-        const QString base = platform::folderValue(dir) + tableName_;
+        const QString base = tolvadb::balanceTablePath(dir, f[0], f[1]).chopped(4);
+        tableName_ = platform::fileNamePart(base);
         if (platform::fileExists(base + QStringLiteral(".DBF"))) {
             if (const auto fault = openTable(base))
                 return damaged(*fault);
         } else {
             // Refused after the box, as a damaged table is: nothing was opened.
-            platform::warningBox(QStringLiteral("Achtung"),
-                                 QStringLiteral("Datei ") + tableName_ + QStringLiteral(" nicht gefunden!"));
+            platform::warningBox(QStringLiteral("Achtung"), tolvadb::balanceMissingText(f[0], f[1]));
             return false;
         }
     } else if (verb == u"WRITE") {

@@ -6,6 +6,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "tolvadb/dbzeichn.h"
+#include "vandrel/base/mainwindow.h"
 #include "vandrel/base/services.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
@@ -172,7 +173,9 @@ void TAB_ZEICHN::PBFLAECHE()
         LOGGING(QStringLiteral("Die Flächenbilanz ist in dieser Version nicht enthalten."));
         return;
     }
-    if (platform::gui::Window *w = factory.balance(file, false))
+    // An MDI child of the main window, placed as its other children are.
+    MainWindow *main = mainWindowOf(this);
+    if (platform::gui::Window *w = factory.balance(main ? main->asWindow() : nullptr, file, false))
         w->Show();
 }
 

@@ -166,12 +166,10 @@ Value WDTAPM::OPENDB(const Value &name, const Value &kind)
     refuseIf(balanceNameFault(text(name)));
     refuseIf(balanceKindFault(text(kind)));
     refuseIf(balanceFolderFault(folder));
-    const QString table = text(kind) + QLatin1Char('_') + text(name);
-    const QString base = platform::folderValue(folder) + table;
+    const QString base = balanceTablePath(folder, text(name), text(kind)).chopped(4);
     if (!platform::fileExists(base + QStringLiteral(".DBF"))) {
         QPointer<WDTAPM> self(this);
-        platform::warningBox(QStringLiteral("Achtung"),
-                             QStringLiteral("Datei ") + table + QStringLiteral(" nicht gefunden!"));
+        platform::warningBox(QStringLiteral("Achtung"), tolvadb::balanceMissingText(text(name), text(kind)));
         checkAlive(self);
         return kZero;
     }
@@ -308,7 +306,7 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
         const DrawingWindowFactory &factory = services().drawingWindows;
         Window *w = nullptr;
         if (balance && factory.balance)
-            w = factory.balance(balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
+            w = factory.balance(nullptr, balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
         else if (!balance && factory.objectList)
             w = factory.objectList(platform::folderValue(folder), drawing);
         else

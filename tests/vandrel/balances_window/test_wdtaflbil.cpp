@@ -343,6 +343,7 @@ TEST_F(BalanceWindowTest, OnlyThePrefixOfTheFileNameNamesTheOtherTables)
     makeTable("FL", Table::Rows, QStringLiteral("X"));
     ASSERT_TRUE(QFile::rename(folder() + QStringLiteral("FL_X.DBF"), folder() + QStringLiteral("PLAN.DBF")));
     WDTAFLBIL *only = open(folder() + QStringLiteral("PLAN.DBF"));
+    ASSERT_TRUE(only);
     EXPECT_EQ(only->pageNames(), QList<Symbol>{Symbol("FORM")});
     only->EndWindow();
 
@@ -352,6 +353,7 @@ TEST_F(BalanceWindowTest, OnlyThePrefixOfTheFileNameNamesTheOtherTables)
     makeTable("FL", Table::Empty, "FL_PLAN", data);
     makeTable("LI", Table::Rows, "FL_PLAN", data);
     WDTAFLBIL *w = open(data + QStringLiteral("FL_FL_PLAN.DBF"));
+    ASSERT_TRUE(w);
     ASSERT_EQ(w->pageNames(), QList<Symbol>{Symbol("LINIE")});
     EXPECT_TRUE(boxes.entries().isEmpty());
 }
@@ -360,7 +362,7 @@ TEST_F(BalanceWindowTest, TheProjectWindowsHookOpensTheWindowOnTop)
 {
     makeTable("FL", Table::Rows);
     registerBalances(services());
-    platform::gui::Window *w = services().drawingWindows.balance(areaPath(), true);
+    platform::gui::Window *w = services().drawingWindows.balance(nullptr, areaPath(), true);
     services().drawingWindows = {};
     auto *balance = dynamic_cast<WDTAFLBIL *>(w);
     ASSERT_TRUE(balance);

@@ -236,8 +236,6 @@ protected:
             rows << platform::RTrim(t.FieldGet(QStringLiteral("F")).toString());
         return rows;
     }
-    // The text lines of a PDF laid out as printed, with their indentation.
-    static QStringList pdfLines(const QString &pdf) { return pdftext::lines(pdf); }
 
     QTemporaryDir dir, tmp;
     QByteArray tmpBefore;
@@ -516,7 +514,7 @@ TEST_F(SchemaPageTest, PrintingWritesTheWorkTableInAFolderOfItsOwnAndShowsTheRep
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("FLPR*")}, QDir::Files).isEmpty());
 
     // The PDF: one line per row, each level indented further than its parent.
-    const QStringList pdf = pdfLines(out.filePath(QStringLiteral("schema.pdf")));
+    const QStringList pdf = pdftext::lines(out.filePath(QStringLiteral("schema.pdf")));
     QStringList texts;
     for (const QString &line : pdf)
         texts << line.simplified();
@@ -652,7 +650,7 @@ TEST_F(SchemaPageTest, TwoProcessesPrintingAtOnceEachPrintTheirOwnTree)
     // Each printout shows its own tree, rendered while the other's table was there too.
     const auto printed = [&](int i) {
         QStringList texts;
-        for (const QString &line : pdfLines(out.filePath(QStringLiteral("print%1.pdf").arg(i))))
+        for (const QString &line : pdftext::lines(out.filePath(QStringLiteral("print%1.pdf").arg(i))))
             texts << line.simplified();
         return texts;
     };

@@ -104,7 +104,7 @@ protected:
         programGlobals().computerName = "PC";
         programGlobals().log = std::make_shared<outside::vexastd::LogFile>(tmp.path() + "/test.log");
         DrawingWindowFactory factory;
-        factory.balance = [this](const QString &file, bool onTop) {
+        factory.balance = [this](platform::gui::Window *, const QString &file, bool onTop) {
             auto *w = new StandInWindow(file, onTop);
             balances << w->file;
             return w;

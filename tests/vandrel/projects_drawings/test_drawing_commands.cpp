@@ -378,9 +378,11 @@ TEST_F(CommandsTest, APageWithoutAnAbsoluteDrawingsFolderDoesNothing)
 TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
 {
     QStringList opened;
+    QList<platform::gui::Window *> owners;
     vandrel::DrawingWindowFactory factory;
-    factory.balance = [&opened](const QString &file, bool onTop) -> platform::gui::Window * {
+    factory.balance = [&](platform::gui::Window *owner, const QString &file, bool onTop) -> platform::gui::Window * {
         opened << file + (onTop ? " oben" : "");
+        owners << owner;
         return nullptr;
     };
     vandrel::services().drawingWindows = factory;
@@ -392,6 +394,8 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
     ASSERT_TRUE(page->PBFLAECHE_->isEnabled());
     page->PBFLAECHE_->click();
     EXPECT_EQ(opened, QStringList({root + "SACHDATEN/FL_Plan.DBF"}));
+    // An MDI child of the main window, as the project window is.
+    EXPECT_EQ(owners, QList<platform::gui::Window *>({shell()}));
 
     // Files that have no balance table, though a file of the name made the
     // old way lies there: a drawing of another type, and one whose name holds
