@@ -518,7 +518,8 @@ bool installCounters(Staging &staging, QString *error)
         const std::optional<long> inUse = tolvadb::highestCounterNumber(QLatin1String(start.key), staging.home());
         if (!inUse)
             return fail(error, QStringLiteral("Ich konnte die Nummern zum Zähler %1 nicht lesen.").arg(start.key));
-        if (!counter.append({{"SEARCHKEY", Value(start.key)}, {"COUNTER", Value(qint64(std::max(start.shipped, *inUse)))}}))
+        const qint64 next = std::max(start.shipped, *inUse);
+        if (!counter.append({{"SEARCHKEY", Value(start.key)}, {"COUNTER", Value(next)}}))
             return false;
     }
     return counter.install();
