@@ -4,13 +4,20 @@
 #include "dbobjprof.h"
 
 #include "tolvadb.h"
+#include "platform/core/atomicfile.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
+#include "platform/xbase/tableswap.h"
 
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStringList>
 
 #include <array>
+#include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace tolvadb {
@@ -144,13 +151,22 @@ bool dbFestsetz::CheckIndex(const QString &cFile)
 
 namespace {
 
+// How long a start waits for another workstation's hold on ObjProf.DBF.
+constexpr auto kProfilesLockWait = std::chrono::seconds(10);
+
 // The row of the standard profile in ObjProf.DBF. When the table was made
-// just now the row is written whole; else it is only added when missing.
+// just now the row is written whole; else it is only added when missing. The
+// look and the append are done under the table's file lock, so two
+// workstations never both add it.
 bool writeStandardRow(bool tableMade)
 {
     dbObjProf profiles;
     if (!profiles.Init())
         return false;
+    if (!profiles.FLockWithin(kProfilesLockWait)) {
+        profiles.Close();
+        return false;
+    }
     const bool found = profiles.Locate([](const Table &t) {
         return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
     });
@@ -170,32 +186,39 @@ bool writeStandardRow(bool tableMade)
     return saved;
 }
 
-}  // namespace
-
-void dbFestsetz::ChkStdDBF()
+// Erases what builds of the standard table cut short left in its folder
+// ("ZEMTSTD~..." with any extension); only while the build lock is held.
+void eraseLeftoverBuilds(const QString &target)
 {
-    const QString target = Table::resolveTableName(kStandardFile);
-    if (platform::fileExists(target)) {
-        // A start cut short after the table came may have left it without
-        // its row.
-        writeStandardRow(false);
-        return;
-    }
+    const QDir dir(platform::folderPart(target));
+    const QString prefix = kStandardFile + QLatin1Char('~');
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(prefix, Qt::CaseInsensitive))
+            platform::eraseFile(dir.filePath(name));
+}
 
-    // The table is made whole under another name (with its memo file, and
-    // every record's USERMOD cleared) and moved into place, the DBF last, as
-    // its presence is what this check tests; only then comes the row, so no
-    // profile row points at a file that is not there.
+// Builds the standard table from the template unless another workstation,
+// waited for, built it meanwhile; made tells whether this one did. The table
+// is made whole under a name of its own (with its memo file, and every
+// record's USERMOD cleared) and moved into place, the DBF last, as its
+// presence is what the check tests. False, after telling the user, when it
+// could not be made.
+bool buildStandardTable(const QString &target, bool *made)
+{
+    const platform::FileUpdateLock lock(target);
+    if (platform::fileExists(target))
+        return true;
+    if (lock.locked())
+        eraseLeftoverBuilds(target);
     showStatus(QStringLiteral("Ich erzeuge Standard-Objektdatenbank..."));
     const QString source = Table::resolveTableName(kTemplate);
-    const QString building = Table::resolveTableName(kStandardFile + QLatin1Char('~'));
-    const QString buildingBase = building.left(building.size() - 4);
+    const QString buildingBase = platform::joinPath(
+        platform::folderPart(target),
+        kStandardFile + QLatin1Char('~') + QString::number(QRandomGenerator::global()->generate(), 16).toUpper());
+    const QString built = buildingBase + QStringLiteral(".DBF");
     const QString targetBase = target.left(target.size() - 4);
-    for (const char *ext : {".DBF", ".FPT", ".DBT"})
-        if (const QString leftover = platform::findExisting(buildingBase + QLatin1String(ext)); !leftover.isEmpty())
-            platform::eraseFile(leftover);
     platform::FileResult copied = platform::fileExists(source)
-                                      ? platform::copyFile(source, building)
+                                      ? platform::copyFile(source, built)
                                       : platform::FileResult{platform::kErrorFileNotFound, {}};
     // A memo file of the template goes with it, or the copy could not open.
     QStringList memos;
@@ -208,27 +231,56 @@ void dbFestsetz::ChkStdDBF()
     }
     if (copied.ok()) {
         MyServer copy;
-        if (copy.Init(building, false))
+        if (copy.Init(built, false))
             copy.Replace(Symbol("USERMOD"), Value(false));
     }
     for (const QString &ext : memos)
         if (copied.ok())
             copied = platform::replaceFile(buildingBase + ext, targetBase + ext);
     if (copied.ok())
-        copied = platform::replaceFile(building, target);
+        copied = platform::replaceFile(built, target);
     if (!copied.ok()) {
-        for (const char *ext : {".DBF", ".FPT", ".DBT"})
-            if (const QString left = platform::findExisting(buildingBase + QLatin1String(ext)); !left.isEmpty())
-                platform::eraseFile(left);
+        platform::xbase::eraseTableFiles(built);
         showStatus({});
         platform::warningBox(QStringLiteral("Standard-Objektdatenbank"),
                              QStringLiteral("Ich konnte die Standard-Objektdatenbank ZEMTSTD.DBF nicht erzeugen!\r\n") +
                                  (copied.code == platform::kErrorFileNotFound
                                       ? QStringLiteral("Die Vorlage ZEMT.DBF ist nicht vorhanden.")
                                       : copied.message));
-        return;
+        return false;
     }
-    if (writeStandardRow(true))
+    *made = true;
+    return true;
+}
+
+}  // namespace
+
+void dbFestsetz::ChkStdDBF()
+{
+    // The row comes after the table, so no profile row points at a file that
+    // is not there; a start cut short in between left the table without its
+    // row. Whether the row is there is looked at once per home and process,
+    // not at every opening of a catalogue.
+    static QSet<QString> rowChecked;
+    static std::mutex rowCheckedMutex;
+    const QString target = Table::resolveTableName(kStandardFile);
+    if (target.isEmpty())
+        return;
+    bool made = false;
+    if (!platform::fileExists(target) && !buildStandardTable(target, &made))
+        return;
+    {
+        const std::lock_guard lock(rowCheckedMutex);
+        if (!made && rowChecked.contains(target))
+            return;
+    }
+    if (!writeStandardRow(made))
+        return;
+    {
+        const std::lock_guard lock(rowCheckedMutex);
+        rowChecked.insert(target);
+    }
+    if (made)
         showStatus(QStringLiteral("Standard-Objektdatenbank fertig!"));
 }
 

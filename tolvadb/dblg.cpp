@@ -2,9 +2,7 @@
 
 #include "tolvadb.h"
 
-#include "outside/vexaserv/autoinc.h"
 #include "platform/core/filenames.h"
-#include "vexaclas/core/globals.h"
 
 #include <functional>
 
@@ -69,8 +67,7 @@ bool dbLG::Append()
 {
     if (!MyServer::Append())
         return false;
-    if (const auto counter = vexaclas::GetGlobal(Symbol("DBZAEHLER")).objectAs<outside::vexaserv::dbAutoInc>())
-        FieldPut(kLgNr, Value(counter->NewID(QStringLiteral("LG"), [] { return highestCounterNumber(QStringLiteral("LG")); })));
+    FieldPut(kLgNr, Value(newCounterNumber(QStringLiteral("LG"))));
     return true;
 }
 

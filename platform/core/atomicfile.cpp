@@ -16,7 +16,7 @@ QString FileUpdateLock::lockPathFor(const QString &path)
     return joinPath(fi.path(), QLatin1Char('.') + fi.fileName() + QStringLiteral(".lock"));
 }
 
-FileUpdateLock::FileUpdateLock(const QString &path) : lockFile_(nativePath(lockPathFor(path)))
+FileUpdateLock::FileUpdateLock(const QString &path, bool wait) : lockFile_(nativePath(lockPathFor(path)))
 {
     // Each round that loses the file to its holder finds a new one; the bound
     // only guards against a folder that cannot keep a file.
@@ -24,7 +24,7 @@ FileUpdateLock::FileUpdateLock(const QString &path) : lockFile_(nativePath(lockP
         const int fd = ::open(lockFile_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0)
             return;
-        if (!lockRange(fd, 0, 1, true, true)) {
+        if (!lockRange(fd, 0, 1, true, wait)) {
             ::close(fd);
             return;
         }

@@ -18,8 +18,9 @@ namespace platform {
 class FileUpdateLock {
 public:
     // Waits for the exclusive lock; locked() tells whether it was granted
-    // (it is not when the lock file cannot be created).
-    explicit FileUpdateLock(const QString &path);
+    // (it is not when the lock file cannot be created, nor, when told not to
+    // wait, while another holds it).
+    explicit FileUpdateLock(const QString &path, bool wait = true);
     ~FileUpdateLock();
     FileUpdateLock(const FileUpdateLock &) = delete;
     FileUpdateLock &operator=(const FileUpdateLock &) = delete;

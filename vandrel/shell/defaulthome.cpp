@@ -1,5 +1,6 @@
 #include "vandrel/shell/defaulthome.h"
 
+#include "platform/core/atomicfile.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
@@ -119,9 +120,21 @@ std::atomic<InstallHook> g_installHook{nullptr};
 // The prefix of the folders in the home in which tables are built.
 const QString kStagingPrefix = QStringLiteral("~install-");
 
+// The lock a start holds on the home while it builds what is missing there,
+// so that two workstations sharing the home never build the same file.
+QString installLockPath(const QString &home)
+{
+    return platform::joinPath(home, QStringLiteral("~install"));
+}
+
 // Removes the staging folders an earlier start left when it was cut short.
+// Every start that builds holds the install lock until its folder is gone, so
+// while another holds it the folders may be in use and stay.
 void removeLeftoverStaging(const QString &home)
 {
+    const platform::FileUpdateLock lock(installLockPath(home), false);
+    if (!lock.locked())
+        return;
     const QDir dir(home);
     for (const QString &name : dir.entryList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden))
         QDir(dir.filePath(name)).removeRecursively();
@@ -135,15 +148,22 @@ void removeLeftoverStaging(const QString &home)
 class Staging {
 public:
     explicit Staging(const QString &home) : home_(home) {}
-    ~Staging()
-    {
-        if (folder_)
-            folder_->remove();
-    }
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
 
     const QString &home() const { return home_; }
+
+    // Whether the file at target is still to be built. The first missing
+    // file takes the install lock, held until the end; a start that waited
+    // for it finds what the other start built.
+    bool missing(const QString &target)
+    {
+        if (platform::fileExists(target))
+            return false;
+        if (!lock_)
+            lock_ = std::make_unique<platform::FileUpdateLock>(installLockPath(home_));
+        return !platform::fileExists(target);
+    }
 
     // Where a table of that file name is built; empty when the folder could
     // not be made. Every start has a folder of its own.
@@ -187,6 +207,7 @@ public:
 
 private:
     QString home_;
+    std::unique_ptr<platform::FileUpdateLock> lock_;  // released after the folder is gone
     std::unique_ptr<QTemporaryDir> folder_;
 };
 
@@ -196,7 +217,7 @@ bool installBytes(Staging &staging, const QString &folder, const QString &name, 
                   QString *error)
 {
     const QString target = platform::joinPath(folder, name);
-    if (platform::fileExists(target))
+    if (!staging.missing(target))
         return true;
     const QString built = staging.path(name, error);
     if (built.isEmpty())
@@ -235,7 +256,7 @@ public:
     NewTable(Staging &staging, const QString &name, const FieldList &fields, const QString &driver, QString *error)
         : staging_(staging), error_(error)
     {
-        if (platform::fileExists(platform::joinPath(staging.home(), name)))
+        if (!staging.missing(platform::joinPath(staging.home(), name)))
             return;
         path_ = staging.path(name, error_);
         QString why;
@@ -497,7 +518,8 @@ bool installCounters(Staging &staging, QString *error)
         const std::optional<long> inUse = tolvadb::highestCounterNumber(QLatin1String(start.key), staging.home());
         if (!inUse)
             return fail(error, QStringLiteral("Ich konnte die Nummern zum Zähler %1 nicht lesen.").arg(start.key));
-        if (!counter.append({{"SEARCHKEY", Value(start.key)}, {"COUNTER", Value(qint64(std::max(start.shipped, *inUse)))}}))
+        const qint64 next = std::max(start.shipped, *inUse);
+        if (!counter.append({{"SEARCHKEY", Value(start.key)}, {"COUNTER", Value(next)}}))
             return false;
     }
     return counter.install();

@@ -117,9 +117,10 @@ void VDR2000::setSplashText(const QString &text)
 
 bool VDR2000::StartUp()
 {
-    // 1. Run-time settings: tables shared, deleted records hidden, set with
-    // the program's services (programservices.cpp). Dates and numbers are
-    // always formatted the German way with "." as decimal point.
+    // 1. Run-time settings: nothing to do here. Tables shared and deleted
+    // records hidden are set with the program's services
+    // (programservices.cpp); dates and numbers are always formatted the
+    // German way with "." as decimal point.
 
     // 2. Main window.
     shell_ = new MYSHELLWINDOW(nullptr);

@@ -266,6 +266,22 @@ TEST_F(CatalogueServers, AStandardCatalogueCutShortGetsItsProfileRowOnce)
     ASSERT_EQ(profileRows().size(), 1u);
 }
 
+// Each start builds the standard catalogue under a name of its own; what
+// builds killed on any workstation left is gone after the next build.
+TEST_F(CatalogueServers, LeftoversOfKilledStandardBuildsGoWithTheNextBuild)
+{
+    makeTable("ZEMT", kCatalogue, {{"01100", "Wohnen", true}});
+    for (const char *name : {"ZEMTSTD~.DBF", "ZEMTSTD~1F2E3D4C.DBF", "ZEMTSTD~1F2E3D4C.FPT", "zemtstd~77.dbf"}) {
+        QFile left(platform::joinPath(dir.path(), name));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("half");
+    }
+    dbFestsetz().ChkStdDBF();
+    EXPECT_EQ(platform::listFiles(dir.path(), "ZEMTSTD*"), QStringList{"ZEMTSTD.DBF"});
+    EXPECT_EQ(QDir(dir.path()).entryList({".*lock"}, QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_EQ(profileRows().size(), 1u);
+}
+
 TEST_F(CatalogueServers, AMissingTemplateStopsWithOneMessageAndNoProfileRow)
 {
     dbFestsetz s;

@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 using namespace vandrel;
 using platform::xbase::Table;
 
@@ -536,6 +539,92 @@ TEST_F(DefaultHome, ACounterTableBuiltAgainContinuesTheNumbersInUse)
                     QString::number(counter.FieldGet("COUNTER").toInteger());
     EXPECT_EQ(rows, QStringList({"P_NR=1004", "BIL_NR=1", "LG=" + QString::number(groups.RecCount())}));
     EXPECT_GT(groups.RecCount(), 1);
+}
+
+// Workstations sharing a home start at the same time. A start that finds the
+// home whole leaves the staging folder of a start still building there, while
+// a folder nobody builds in goes; two starts on a new home build each file
+// once, the second taking what the first built.
+struct SharedStart {
+    static SharedStart &state()
+    {
+        static SharedStart s;
+        return s;
+    }
+    QString home;
+    QStringList stagingDuringBuild, stagingAfterSecondStart;
+    bool secondStartOk = false;
+    std::mutex mutex;
+    QHash<QString, int> moves;
+
+    static QStringList staging(const QString &home)
+    {
+        return QDir(home).entryList({"~install-*"}, QDir::Dirs | QDir::Hidden);
+    }
+    // A second start right after the first start moved in its last table.
+    static void startAgainAtTheEnd(const QString &path)
+    {
+        SharedStart &s = state();
+        if (QFileInfo(path).fileName() != "ZEICHN.DBF")
+            return;
+        s.stagingDuringBuild = staging(s.home);
+        QString error;
+        s.secondStartOk = createDefaultHome(s.home, &error);
+        s.stagingAfterSecondStart = staging(s.home);
+    }
+    static void count(const QString &path)
+    {
+        SharedStart &s = state();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        ++s.moves[QFileInfo(path).fileName()];
+    }
+};
+
+TEST(SharedHome, AStartRemovesOnlyStagingFoldersNobodyBuildsIn)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    SharedStart &s = SharedStart::state();
+    s.home = tmp.path() + "/ZOD/";
+    ASSERT_TRUE(QDir().mkpath(s.home + "~install-cut1/sub"));
+    QFile leftover(s.home + "~install-cut1/sub/ZEMT.DBF");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    setInstallHook(&SharedStart::startAgainAtTheEnd);
+    QString error;
+    const bool ok = createDefaultHome(s.home, &error);
+    setInstallHook(nullptr);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_TRUE(s.secondStartOk);
+    ASSERT_EQ(s.stagingDuringBuild.size(), 1) << "the leftover went, the building start's folder is there";
+    EXPECT_NE(s.stagingDuringBuild.front(), "~install-cut1");
+    EXPECT_EQ(s.stagingAfterSecondStart, s.stagingDuringBuild);
+    EXPECT_EQ(SharedStart::staging(s.home), QStringList());
+    EXPECT_EQ(QDir(s.home).entryList({".*lock*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST(SharedHome, TwoStartsOnANewHomeBuildEveryTableOnce)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    SharedStart &s = SharedStart::state();
+    s.moves.clear();
+    const QString home = tmp.path() + "/ZOD/";
+    setInstallHook(&SharedStart::count);
+    bool ok[2] = {false, false};
+    QString error[2];
+    std::thread other([&] { ok[1] = createDefaultHome(home, &error[1]); });
+    ok[0] = createDefaultHome(home, &error[0]);
+    other.join();
+    setInstallHook(nullptr);
+    EXPECT_TRUE(ok[0]) << error[0].toStdString();
+    EXPECT_TRUE(ok[1]) << error[1].toStdString();
+    ASSERT_TRUE(s.moves.contains("ZEICHN.DBF"));
+    for (auto it = s.moves.begin(); it != s.moves.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    Table zemt;
+    EXPECT_TRUE(zemt.Open(home + "ZEMT.DBF", false, true));
 }
 
 }  // namespace
