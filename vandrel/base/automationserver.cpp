@@ -1,5 +1,7 @@
 #include "vandrel/base/automationserver.h"
 
+#include "platform/bus/automation.h"
+
 namespace vandrel {
 
 namespace {
@@ -20,6 +22,11 @@ AutomationServer::~AutomationServer()
 AutomationServer *AutomationServer::current()
 {
     return g_current;
+}
+
+void refuseCall(const QString &why)
+{
+    throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
 }
 
 }  // namespace vandrel

@@ -40,4 +40,8 @@ public:
     virtual void balanceWindowClosed() = 0;
 };
 
+// A method call that was not carried out, after the box that told the
+// user why: throws the reason to the client as the call's error.
+[[noreturn]] void refuseCall(const QString &why);
+
 }  // namespace vandrel

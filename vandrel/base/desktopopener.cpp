@@ -1,7 +1,6 @@
 #include "vandrel/base/desktopopener.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/cp1252.h"
 #include "platform/core/messages.h"
 #include "vandrel/base/programglobals.h"
 
@@ -53,13 +52,9 @@ void logOutput(const QString &file)
     QFile f(file);
     if (f.open(QIODevice::ReadOnly)) {
         for (const QByteArray &bytes : f.readAll().split('\n')) {
-            QString line = QString::fromLocal8Bit(bytes).trimmed();
+            const QString line = QString::fromLocal8Bit(bytes).trimmed();
             if (line.isEmpty())
                 continue;
-            // The log is in cp1252; a character outside it would lose the line.
-            for (QChar &c : line)
-                if (!platform::isCp1252(c))
-                    c = u'?';
             LOGGING(opener + QStringLiteral(": ") + line);
         }
     }

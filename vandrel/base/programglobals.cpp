@@ -4,6 +4,7 @@
 #include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/logfile.h"
+#include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/gui/brush.h"
 #include "platform/gui/font.h"
@@ -162,7 +163,13 @@ bool LOGGING(const QString &message)
     const ProgramGlobals &g = programGlobals();
     if (!g.log)
         return false;
-    return g.log->WriteDateTime(g.computerName + QLatin1Char('\t') + message);
+    // The log is in cp1252 and refuses a line it cannot hold whole; a path or
+    // name with another character is logged with '?' in its place instead.
+    QString line = g.computerName + QLatin1Char('\t') + message;
+    for (QChar &c : line)
+        if (!platform::isCp1252(c))
+            c = u'?';
+    return g.log->WriteDateTime(line);
 }
 
 }  // namespace vandrel

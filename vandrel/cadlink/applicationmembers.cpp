@@ -29,13 +29,6 @@ QString trimUpper(const QString &text)
     return platform::upperCp1252(platform::AllTrim(text));
 }
 
-// A call that was not carried out: the client gets the reason as an error,
-// after the box that told the user.
-[[noreturn]] void refuse(const QString &why)
-{
-    throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
-}
-
 // "|" is the clients' line break.
 QString withLineBreaks(QString text)
 {
@@ -127,12 +120,12 @@ void ApplicationMembers::SHOWGESETZ(const QString &name)
     const QString path = fileName.endsWith(QLatin1String(".HLP")) ? plainFileIn(sys, fileName) : QString();
     if (path.isEmpty()) {
         platform::infoBox(kCaption, sys + fileName + QStringLiteral(" nicht gefunden!"));
-        refuse(sys + fileName + QStringLiteral(" nicht gefunden!"));
+        refuseCall(sys + fileName + QStringLiteral(" nicht gefunden!"));
     }
     const bool shown = hooks_.showLaw ? hooks_.showLaw(platform::fileNamePart(path))
                                       : openWithDesktop(QUrl::fromLocalFile(path), kCaption);
     if (!shown)
-        refuse(QStringLiteral("Der Gesetzestext ") + path + QStringLiteral(" konnte nicht geöffnet werden."));
+        refuseCall(QStringLiteral("Der Gesetzestext ") + path + QStringLiteral(" konnte nicht geöffnet werden."));
 }
 
 void ApplicationMembers::SHOWMESSAGE(const QString &type, const QString &text)
@@ -152,7 +145,7 @@ void ApplicationMembers::SHOWMESSAGE(const QString &type, const QString &text)
     } else {
         platform::infoBox(QStringLiteral("Programmfehler"),
                           QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
-        refuse(QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
+        refuseCall(QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbquenmark.h"
 #include "tolvadb/tolvadb.h"
+#include "vandrel/base/automationserver.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/applicationmembers.h"
 
@@ -278,7 +279,7 @@ std::shared_ptr<dbTarrow> CodeConversions::OPENDBTARROW(const QString &file)
         // Refused after the box: the table held before is not the one asked for.
         const QString why = QStringLiteral("Ich habe die Datei ") + name + QStringLiteral(" nicht gefunden!");
         platform::warningBox(QStringLiteral("Achtung"), why);
-        throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
+        refuseCall(why);
     }
     tarrow_ = std::make_shared<dbTarrow>(name);
     return tarrow_;

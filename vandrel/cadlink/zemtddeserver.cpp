@@ -505,11 +505,17 @@ void ZEMT_DDESERVER::closeSachDaten()
     sachRecordLost_ = false;
 }
 
-void ZEMT_DDESERVER::openSachDaten(const QString &file)
+bool ZEMT_DDESERVER::openSachDaten(const QString &file)
 {
     closeSachDaten();
     sachDaten_ = std::make_unique<MyServer>();
-    sachDaten_->Init(file);
+    if (sachDaten_->Init(file))
+        return true;
+    const QString why = sachDaten_->lastError();
+    closeSachDaten();  // before the box: the server may be gone after it
+    platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
+                                          QStringLiteral(" kann nicht geöffnet werden!") + kCrLf + why);
+    return false;
 }
 
 bool ZEMT_DDESERVER::sachWriteFailed(const QString &what)
@@ -607,7 +613,8 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         // A list named meanwhile is the next table's.
         if (sachDatei_ == name && sachFelder_ == fields)
             sachFelder_.clear();
-        openSachDaten(file);
+        if (!openSachDaten(file))
+            return false;
     } else if (c.verb == u"OPEN") {
         const std::shared_ptr<const bool> alive = life_.token();
         platform::infoBox(QStringLiteral("open"), c.argument);
@@ -616,9 +623,8 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
         const QString file = sachFile(c.argument);
         if (file.isEmpty())
             return refuseSachName(c.argument);
-        if (!mayWriteSachDaten(file))
+        if (!mayWriteSachDaten(file) || !openSachDaten(file))
             return false;
-        openSachDaten(file);
         platform::infoBox(QStringLiteral("open"), sachDaten_->FileSpec());
     } else if (sachDaten_ && sachDaten_->Used()) {
         return writeSachDaten(c);

@@ -92,9 +92,11 @@ public:
     void DESTROY();
 
     // The callbacks. An execute answers false when it was not carried out:
-    // refused (after the box or beep that says why), a key or layer group
-    // not found, a table missing or not written, a law text not shown. The
-    // add-on must not take it as done. A request always answers.
+    // refused (after the box or beep that says why), a catalogue key or layer
+    // group not found, a table missing, not opened or not written, a law text
+    // not shown. The add-on must not take it as done. (A code without an
+    // assignment is only logged: the add-on then reads an empty CODE_NR.) A
+    // request always answers.
     bool EXECUTEREQUEST(const QString &topic, const QString &command);
     QString DATAREQUEST(const QString &topic, const QString &item);
     bool DATAUPDATE(const QString &, const QString &, const QString &) { return true; }
@@ -134,7 +136,9 @@ private:
     bool mayWriteSachDaten(const QString &file) const;
     // The box for a refused name; answers false.
     bool refuseSachName(const QString &name) const;
-    void openSachDaten(const QString &file);
+    // The target for the add-on's records; false, after an error box, when
+    // the table cannot be opened (then there is no target).
+    bool openSachDaten(const QString &file);
     void closeSachDaten();
     bool writeSachDaten(const ZemtCommand &c);
     bool sachWriteFailed(const QString &what);

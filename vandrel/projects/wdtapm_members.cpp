@@ -10,6 +10,7 @@
 #include "platform/core/xbstring.h"
 #include "tolvadb/balancetables.h"
 #include "tolvadb/dbfestsetz.h"
+#include "vandrel/base/automationserver.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/services.h"
@@ -50,10 +51,11 @@ Value arg(const std::vector<Value> &args, size_t i)
     return i < args.size() ? args[i] : Value();
 }
 
+// The project object's refusals are logged too.
 [[noreturn]] void refuse(const QString &why)
 {
     LOGGING(why);
-    throw platform::bus::AutomationException(QStringLiteral("Vandrel"), why);
+    refuseCall(why);
 }
 
 void refuseIf(const std::optional<QString> &fault)

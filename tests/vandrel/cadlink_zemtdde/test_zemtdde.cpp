@@ -406,6 +406,20 @@ TEST_F(ZemtTest, SachdatenBuildsAndFillsATable)
     EXPECT_EQ(messages.entries()[0].text, "SACH1.DBF");
     EXPECT_EQ(messages.entries()[1].text, server->OSACHDATEN()->FileSpec());
     EXPECT_TRUE(server->OSACHDATEN()->Used());
+
+    // A table that cannot be opened is said, and the add-on hears that the
+    // open was not done.
+    QFile damaged(zod + "/KAPUTT.DBF");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("keine Tabelle");
+    damaged.close();
+    messages.clear();
+    EXPECT_FALSE(server->EXECUTEREQUEST("SACHDATEN", "OPEN|KAPUTT.DBF"));
+    ASSERT_EQ(messages.entries().size(), 2);
+    EXPECT_EQ(messages.entries()[0].caption, "open");
+    EXPECT_EQ(messages.entries()[1].kind, MessageKind::Error);
+    EXPECT_TRUE(messages.entries()[1].text.contains("KAPUTT.DBF")) << messages.entries()[1].text.toStdString();
+    EXPECT_FALSE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
 }
 
 TEST_F(ZemtTest, SachdatenStaysInTheProgramAndProjectFolders)

@@ -135,15 +135,26 @@ TEST_F(DesktopOpenerTest, AFailureAfterTheWatchIsNotSaid)
     // Runs the program it found until the user closes it (go), which then
     // ends with a failure status.
     const QString go = tmp.filePath(QStringLiteral("go"));
-    const QString ended = tmp.filePath(QStringLiteral("ended"));
-    const QByteArray end = "while [ ! -e '" + QFile::encodeName(go) + "' ]; do sleep 0.02; done; touch '" +
-                           QFile::encodeName(ended) + "'; exit 1";
+    const QByteArray end =
+        "while [ ! -e '" + QFile::encodeName(go) + "' ]; do sleep 0.02; done; echo 'Programm beendet'; exit 1";
+    // Its output reaches the log when the program has taken in its end: the
+    // box, if any, would be said by then.
+    const QString log = tmp.filePath(QStringLiteral("PLANPC.LOG"));
+    vandrel::ProgramGlobals &g = vandrel::programGlobals();
+    g.computerName = QStringLiteral("PLANPC");
+    g.log = std::make_shared<outside::vexastd::LogFile>(log);
     EXPECT_TRUE(openWith(opener("opener", end.constData()), QUrl::fromLocalFile(tmp.filePath("Plan.pdf")),
                          QStringLiteral("Hilfe")));
     clock.advance(kOpenerWatch + std::chrono::seconds(1));
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(bustest::waitFor([&] { return QFile::exists(ended); }));
-    EXPECT_EQ(boxesByNow(), QStringList());
+    const auto logged = [&log] {
+        QFile f(log);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("opener: Programm beendet");
+    };
+    const bool taken = bustest::waitFor(logged);
+    g.log.reset();
+    ASSERT_TRUE(taken) << "the opener's end was not taken in";
+    EXPECT_EQ(boxes(), QStringList());
 }
 
 // What an opener prints (xdg-open names each program it tried) goes to the
@@ -274,4 +285,20 @@ TEST_F(DesktopOpenerTest, AnOpenerRunningAtTheEndHasWhatItSaidLogged)
     const QString text = platform::fromCp1252(f.readAll());
     EXPECT_TRUE(text.endsWith(QStringLiteral(" PLANPC\trunning: Calc: gestartet\r\n"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
+}
+
+// Any line of the program log, not only an opener's: a path with a character
+// the log's code page lacks is logged with '?' instead of being lost.
+TEST_F(DesktopOpenerTest, ALogLineWithACharacterTheLogCannotHoldIsKept)
+{
+    const QString log = tmp.filePath(QStringLiteral("PLANPC.LOG"));
+    vandrel::ProgramGlobals &g = vandrel::programGlobals();
+    g.computerName = QStringLiteral("PLANPC");
+    g.log = std::make_shared<outside::vexastd::LogFile>(log);
+    EXPECT_TRUE(LOGGING(QStringLiteral("Projekt geöffnet: /home/planer/Łódź")));
+    g.log.reset();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = platform::fromCp1252(f.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" PLANPC\tProjekt geöffnet: /home/planer/?ód?\r\n"))) << text.toStdString();
 }
