@@ -347,8 +347,8 @@ private:
     // The current record as the buffers hold it. Only the transitions
     // below (standOn .. locksChanged) change it, and all but the puts
     // (markPut, markFlagPut: checked at the write or move after them) check
-    // its invariants in builds with VANDREL_CHECK_INVARIANTS (those the
-    // tests run with).
+    // its invariants in builds with VANDREL_CHECK_INVARIANTS (the test
+    // command's sanitizer build).
     enum class RecordState : std::uint8_t {
         AtEnd,     // no record (end of file, or no table): the buffers blank
         NotRead,   // on a record whose bytes are read at the first look at them

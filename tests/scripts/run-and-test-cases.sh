@@ -2,9 +2,10 @@
 # scripts/run and scripts/test as a user and CI meet them, with the builds and
 # the programs stood in for:
 # - scripts/run says what it builds and lets the build's own progress show;
-# - scripts/test makes both builds (plain and sanitizer) with VANDREL_WERROR
-#   and VANDREL_CHECK_INVARIANTS, on CI as well as by hand, and runs three
-#   tests per core in each;
+# - scripts/test makes both builds (plain and sanitizer) with VANDREL_WERROR,
+#   the sanitizer build alone with VANDREL_CHECK_INVARIANTS (build/ is the
+#   program for use), on CI as well as by hand, and runs three tests per core
+#   in each;
 # - VANDREL_WERROR makes a warning in the project's code fail the build.
 #   run-and-test-cases.sh CMAKE SOURCE
 set -uo pipefail
@@ -42,8 +43,8 @@ grep -q '^\[37/52\] Building CXX object' <<<"$out" || fail "run: the build's pro
 grep -qi 'building.*several minutes' <<<"$out" || fail "run: it does not say what it builds: $out"
 grep -q '^vandrel --home /tmp/plan/ZOD$' "$tmp/calls" || fail "run: the program is not started: $(cat "$tmp/calls")"
 
-# scripts/test: both builds with VANDREL_WERROR and the record state checks,
-# by hand and on CI.
+# scripts/test: both builds with VANDREL_WERROR, the sanitizer build with the
+# record state checks, by hand and on CI.
 for ci in "" true; do
   : >"$tmp/calls"
   env -u BUILD_DIR -u CMAKE_ARGS -u SANITIZE_BUILD_DIR -u BUILD_TYPE CI="$ci" PATH="$tmp/bin:$PATH" \
@@ -51,8 +52,9 @@ for ci in "" true; do
   builds=$(grep -c '^build ' "$tmp/calls")
   werror=$(grep '^build ' "$tmp/calls" | grep -c -- '-DVANDREL_WERROR=ON')
   [ "$builds" -eq 2 ] && [ "$werror" -eq 2 ] || fail "test (CI=$ci): not both builds with VANDREL_WERROR: $(cat "$tmp/calls")"
-  checks=$(grep '^build ' "$tmp/calls" | grep -c -- '-DVANDREL_CHECK_INVARIANTS=ON')
-  [ "$checks" -eq 2 ] || fail "test (CI=$ci): not both builds with VANDREL_CHECK_INVARIANTS: $(cat "$tmp/calls")"
+  checks=$(grep '^build ' "$tmp/calls" | grep -- '-DVANDREL_CHECK_INVARIANTS=ON')
+  [ "$(grep -c . <<<"$checks")" -eq 1 ] && grep -q -- '-DVANDREL_SANITIZE=ON' <<<"$checks" ||
+    fail "test (CI=$ci): VANDREL_CHECK_INVARIANTS not in the sanitizer build alone: $(cat "$tmp/calls")"
   grep '^build ' "$tmp/calls" | grep -q -- '-DVANDREL_SANITIZE=ON' || fail "test (CI=$ci): no sanitizer build"
   # Three tests per core (nproc says 2), in both builds.
   [ "$(grep '^ctest ' "$tmp/calls" | grep -cE -- ' -j6( |$)')" -eq 2 ] ||
