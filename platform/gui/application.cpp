@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -134,6 +135,9 @@ WaitCursor::~WaitCursor()
 
 InputBlockedWait::InputBlockedWait()
 {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal())
+            modalsBefore_.append(w);
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -148,11 +152,44 @@ void InputBlockedWait::serve()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+namespace {
+// The widget an event is for: the window system's events reach a widget's
+// window first, a shortcut's reach the shortcut or action.
+QWidget *widgetOf(QObject *target)
+{
+    if (auto *window = qobject_cast<QWindow *>(target)) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
+        return nullptr;
+    }
+    for (; target; target = target->parent())
+        if (auto *w = qobject_cast<QWidget *>(target))
+            return w;
+    return nullptr;
+}
+}  // namespace
+
+// True for an event to the active modal window, or a window it owns, when
+// that one was opened during the wait.
+bool InputBlockedWait::forNewerModal(QObject *target) const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modalsBefore_.contains(modal))
+        return false;
+    for (QWidget *w = widgetOf(target); w; w = w->parentWidget())
+        if (w == modal)
+            return true;
+    return false;
+}
+
 bool InputBlockedWait::eventFilter(QObject *watched, QEvent *event)
 {
     // A key that is a shortcut or a mnemonic reaches its target as events
     // the program sends itself: none is taken while the wait lasts.
     if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
+        if (forNewerModal(watched))
+            return QObject::eventFilter(watched, event);
         event->accept();  // an override taken here keeps the key from the shortcut
         return true;
     }
@@ -177,6 +214,11 @@ bool InputBlockedWait::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::Close:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (forNewerModal(watched))
+            return QObject::eventFilter(watched, event);
         event->ignore();
         return true;
     default:

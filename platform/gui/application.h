@@ -4,6 +4,8 @@
 
 #include "platform/core/messages.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace platform::gui {
@@ -42,8 +44,11 @@ public:
 // A wait on the GUI thread (for a lock another user holds): while the guard
 // lives the wait pointer shows, and serve() lets the program's windows paint
 // and its timers and peers' calls run, while what the user does meanwhile
-// (clicks, keys, the wheel, closing a window) is dropped: nothing acts in a
-// window that waits, now or once the wait is over.
+// (clicks, keys, the wheel, closing a window, dropping files) is dropped:
+// nothing acts in a window that waits, now or once the wait is over. Only a
+// modal window opened during the wait (a box a peer's call shows) and the
+// windows it owns take input: its event loop runs inside the wait, and
+// nothing else could close it.
 class InputBlockedWait final : public QObject {
 public:
     InputBlockedWait();
@@ -58,7 +63,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool forNewerModal(QObject *target) const;
+
     WaitCursor cursor_;
+    QList<QPointer<QWidget>> modalsBefore_;  // shown when the wait began
 };
 
 }  // namespace platform::gui
