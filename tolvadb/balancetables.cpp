@@ -8,6 +8,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/indexorder.h"
+#include "platform/xbase/tableswap.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -178,15 +179,18 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
     if (status)
         status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
     const FieldList fields = balanceFields(d);
-    bool ok = true;
-    if (const QString dbf = platform::findExisting(file + QStringLiteral(".DBF")); !dbf.isEmpty())
-        ok = platform::eraseFile(dbf).ok();
+    // The old table is claimed whole, so one that another program has open
+    // is left as it is, and held until the new table has replaced it.
+    const QString dbf = file + QStringLiteral(".DBF");
+    const platform::FileClaim claim(platform::xbase::tableFiles(dbf));
+    bool ok = claim.ok();
     // The rows the old index describes are gone with the table; an index
     // left beside the new table would be opened with it and trusted.
     if (const QString cdx = platform::findExisting(file + QStringLiteral(".CDX")); ok && !cdx.isEmpty())
         ok = platform::eraseFile(cdx).ok();
     if (ok)
-        ok = platform::xbase::Table::Create(file + QStringLiteral(".DBF"), fields, QStringLiteral("DBFCDX"));
+        ok = platform::xbase::Table::Create(dbf, fields, QStringLiteral("DBFCDX"), nullptr,
+                                            platform::xbase::Table::IfExists::Replace);
     if (!ok)
         creationFailed(file);
     return ok;
@@ -266,7 +270,14 @@ bool FLSERVER::openRebuildingBag(const QString &dbf)
             return false;
     }
     const QString error = lastError();
-    if (!platform::eraseFile(bag).ok() || !Init(dbf, std::nullopt, false, driver)) {
+    // Nobody may have the table open while its bag goes: a program holding
+    // it would go on with the old bag.
+    bool erased;
+    {
+        const platform::FileClaim claim(platform::xbase::tableFiles(dbf));
+        erased = claim.ok() && platform::eraseFile(bag).ok();
+    }
+    if (!erased || !Init(dbf, std::nullopt, false, driver)) {
         fault_ = error;
         return false;
     }

@@ -234,6 +234,11 @@ bool buildStandardTable(const QString &target, bool *made)
         if (copy.Init(built, false))
             copy.Replace(Symbol("USERMOD"), Value(false));
     }
+    // Whatever stands under the target's name (a memo file left alone) is
+    // replaced only while nobody has it open.
+    platform::FileClaim claim;
+    if (copied.ok())
+        copied = claim.add(platform::xbase::tableFiles(target));
     for (const QString &ext : memos)
         if (copied.ok())
             copied = platform::replaceFile(buildingBase + ext, targetBase + ext);

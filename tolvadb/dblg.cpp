@@ -3,6 +3,7 @@
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
+#include "platform/xbase/tableswap.h"
 
 #include <functional>
 
@@ -16,14 +17,17 @@ namespace {
 const QString kCdx = QStringLiteral("DBFCDX");
 const Symbol kLgNr("LG_NR");
 
-// Creates the table when missing, erases its bag (ignored while somebody has
-// it open) and opens the table shared.
+// Creates the table when missing, erases its bag (not while somebody has
+// the table or the bag open: they would go on with the old one) and opens
+// the table shared.
 bool openWithFreshBag(outside::vexaserv::MyServer &server, const QString &table, const QString &bag,
                       const std::function<void()> &create)
 {
     if (!platform::fileExists(programFile(table)))
         create();
-    platform::eraseFile(programFile(bag));
+    if (const platform::FileClaim claim(platform::xbase::tableFiles(programFile(table)) << programFile(bag));
+        claim.ok())
+        platform::eraseFile(programFile(bag));
     return server.MyServer::Init(programFile(table), true, false, kCdx);
 }
 

@@ -7,7 +7,11 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <algorithm>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,10 +72,26 @@ FileResult osError(const QString &what, const QString &path, int err)
     return {code, QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(strerror(err)))};
 }
 
-// Opens path and takes the exclusive in-use lock; -1 with errno set when it
-// cannot be opened, -2 when it is in use.
+// Whether another open file description holds a flock() on fd's file; takes
+// LOCK_EX on fd for the answer and keeps it when it was granted.
+bool flockedByOthers(int fd)
+{
+    if (onNetworkFileSystem(fd))
+        return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc < 0 && errno == EINTR);
+    return rc < 0 && errno == EWOULDBLOCK;
+}
+
+// Opens path and claims it exclusively (the in-use lock and flock()); -1
+// with errno set when it cannot be opened, -2 when it is in use. A file that
+// a claim of this thread holds is handed out under that claim.
 int openExclusive(const QString &path)
 {
+    if (const int held = FileClaim::heldDescriptor(path); held >= 0)
+        return held;
     int fd = ::open(nativePath(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EISDIR || errno == EROFS)) {
         // A file we may not write can still be erased from a writable folder;
@@ -79,7 +99,7 @@ int openExclusive(const QString &path)
         fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return -1;
-        if (rangeIsLocked(path, kInUseLockOffset, 1, true)) {
+        if (rangeIsLocked(path, kInUseLockOffset, 1, true) || flockedByOthers(fd)) {
             ::close(fd);
             return -2;
         }
@@ -87,13 +107,96 @@ int openExclusive(const QString &path)
     }
     if (fd < 0)
         return -1;
-    if (!holdInUse(fd, true)) {
+    if (!holdInUse(fd, true) || flockedByOthers(fd)) {
         ::close(fd);
         return -2;
     }
     return fd;
 }
+
+// The claims of this thread, innermost last.
+thread_local std::vector<const FileClaim *> t_claims;
 }  // namespace
+
+bool onNetworkFileSystem(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case FUSE_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FileClaim::FileClaim(const QStringList &paths)
+{
+    result_ = add(paths);
+}
+
+FileClaim::~FileClaim()
+{
+    std::erase(t_claims, this);
+    for (const Held &h : held_)
+        ::close(h.fd);
+}
+
+FileResult FileClaim::add(const QStringList &paths)
+{
+    const size_t before = held_.size();
+    if (std::find(t_claims.begin(), t_claims.end(), this) == t_claims.end())
+        t_claims.push_back(this);
+    for (const QString &path : paths) {
+        const QString p = findExisting(path);
+        if (p.isEmpty())
+            continue;
+        const int held = heldDescriptor(p);
+        if (held >= 0) {
+            ::close(held);
+            continue;
+        }
+        const int fd = openExclusive(p);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            held_.push_back({st.st_dev, st.st_ino, fd});
+            continue;
+        }
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        for (size_t i = before; i < held_.size(); ++i)
+            ::close(held_[i].fd);
+        held_.resize(before);
+        result_ = fd == -2 ? inUse(p) : osError(QStringLiteral("Die Datei kann nicht geändert werden:"), p, err);
+        return result_;
+    }
+    result_ = {};
+    return result_;
+}
+
+int FileClaim::heldDescriptor(const QString &path)
+{
+    if (t_claims.empty())
+        return -1;
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) != 0)
+        return -1;
+    for (const FileClaim *claim : t_claims)
+        for (const Held &h : claim->held_)
+            if (h.device == st.st_dev && h.inode == st.st_ino)
+                return ::dup(h.fd);
+    return -1;
+}
 
 QString resolvePath(const QString &path)
 {
@@ -281,7 +384,21 @@ bool rangeLockedByOthers(int fd, off_t offset, off_t length, bool exclusive)
 bool isFileInUse(const QString &path)
 {
     const QString p = findExisting(path);
-    return !p.isEmpty() && rangeIsLocked(p, kInUseLockOffset, 1, true);
+    if (p.isEmpty())
+        return false;
+    if (const int held = FileClaim::heldDescriptor(p); held >= 0) {
+        ::close(held);
+        return false;
+    }
+    if (rangeIsLocked(p, kInUseLockOffset, 1, true))
+        return true;
+    // A lock taken to look is given back at once: a peer opening the file
+    // just then is refused for that moment, as by any exclusive open.
+    const int fd = ::open(nativePath(p).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FdCloser closer{fd};
+    return flockedByOthers(fd);
 }
 
 FileResult eraseFile(const QString &path)

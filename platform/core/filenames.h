@@ -6,12 +6,16 @@
 // "In use" is an open-file-description lock on one byte far beyond any real
 // data (kInUseLockOffset). Every component that keeps a file open for the
 // system (the table engine above all) holds a shared or exclusive lock there
-// through holdInUse(); erase and replace take an exclusive lock first and fail
-// like Windows when anyone, in this process or another, holds one.
+// through holdInUse(). Other xBase programs on Linux mark an open file with
+// flock() instead (LOCK_SH or LOCK_EX). Erase and replace claim a file with
+// both, exclusively, as an exclusive open of a table does, and fail like
+// Windows when anyone, in this process or another, holds either.
 
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
+
+#include <vector>
 
 namespace platform {
 
@@ -72,8 +76,52 @@ FileResult eraseFile(const QString &path);
 FileResult replaceFile(const QString &source, const QString &target);
 // Copies a file; the target must not be in use.
 FileResult copyFile(const QString &source, const QString &target);
-// True when a file exists and somebody holds its in-use lock.
+// True when a file exists and somebody holds its in-use lock or a flock().
 bool isFileInUse(const QString &path);
+
+// An exclusive claim on existing files: the in-use lock and, off network file
+// systems, flock(LOCK_EX). A file erased or replaced one at a time is claimed
+// for that step alone; a table with its memo and index files is claimed as a
+// whole first, so that nothing is touched when any of them is open elsewhere,
+// and the claim is held until the new files are in place. While a claim
+// lives, eraseFile, replaceFile, copyFile and isFileInUse called on the same
+// thread take its files as free: they change them under the claim.
+class FileClaim {
+public:
+    FileClaim() = default;
+    // Claims paths at once; ok() tells whether it succeeded.
+    explicit FileClaim(const QStringList &paths);
+    ~FileClaim();
+    FileClaim(const FileClaim &) = delete;
+    FileClaim &operator=(const FileClaim &) = delete;
+
+    // Claims every file of paths that exists (absent ones are skipped, and so
+    // are files this thread holds under a claim already). When one cannot be
+    // claimed, nothing of this call stays claimed and the result says which
+    // file is in use.
+    FileResult add(const QStringList &paths);
+    const FileResult &result() const { return result_; }
+    bool ok() const { return result_.ok(); }
+
+private:
+    struct Held {
+        dev_t device;
+        ino_t inode;
+        int fd;
+    };
+    std::vector<Held> held_;
+    FileResult result_;
+
+public:
+    // A descriptor of a file that a claim of this thread holds (the caller
+    // closes it; the claim stays), else -1.
+    static int heldDescriptor(const QString &path);
+};
+
+// Whether fd lies on a network (or user-space) file system; true when that
+// cannot be told. Such file systems turn flock() into a lock on every byte,
+// so no flock() is taken there.
+bool onNetworkFileSystem(int fd);
 
 // Lock helpers over open-file-description locks (they hold between handles of
 // one process as well as between processes).

@@ -8,10 +8,8 @@
 #include <csetjmp>
 #include <csignal>
 #include <mutex>
-#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/vfs.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -201,27 +199,6 @@ bool copyMapped(void *to, const void *from, size_t size)
     std::atomic_signal_fence(std::memory_order_seq_cst);
     mappedReadJump = nullptr;
     return true;
-}
-
-bool onNetworkFileSystem(int fd)
-{
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case CODA_SUPER_MAGIC:
-    case AFS_SUPER_MAGIC:
-    case CEPH_SUPER_MAGIC:
-    case V9FS_MAGIC:
-    case FUSE_SUPER_MAGIC:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString osErrorText(int err)

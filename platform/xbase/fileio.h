@@ -58,10 +58,6 @@ off_t reserveRoom(int fd, off_t end, off_t want);
 // here and passed on everywhere else).
 bool copyMapped(void *to, const void *from, size_t size);
 
-// Whether fd lies on a network (or user-space) file system; true when that
-// cannot be told.
-bool onNetworkFileSystem(int fd);
-
 // Text of errno for messages.
 QString osErrorText(int err);
 

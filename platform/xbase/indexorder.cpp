@@ -83,6 +83,38 @@ std::shared_ptr<CdxBag> openBagOf(const Table &table, const QString &path)
     return {};
 }
 
+// Holds the table for this handle alone while an index file of it is
+// replaced: a program that has the table open would go on with the old file.
+// A table opened exclusively is held so already.
+class TableAlone {
+public:
+    explicit TableAlone(Table &table, bool needed = true) : table_(table)
+    {
+        began_ = needed && table.isShared();
+        held_ = !began_ || table.beginExclusiveUse();
+        began_ = began_ && held_;
+    }
+    ~TableAlone()
+    {
+        if (began_)
+            table_.endExclusiveUse();
+    }
+    TableAlone(const TableAlone &) = delete;
+    TableAlone &operator=(const TableAlone &) = delete;
+    bool held() const { return held_; }
+    bool refused(QString *error, const QString &index) const
+    {
+        return setError(error, QStringLiteral("Die Indexdatei %1 kann nicht erneuert werden, solange ein anderes "
+                                              "Programm die Datei %2 geöffnet hat.")
+                                   .arg(index, table_.FileSpec()));
+    }
+
+private:
+    Table &table_;
+    bool began_ = false;
+    bool held_ = false;
+};
+
 // Rebuilds an order whose file no longer fits the table. In shared use the
 // counts may differ only because other handles append meanwhile: each writes
 // a record before its key and holds the record's lock until the key is in.
@@ -112,10 +144,16 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
             return true;
         }
     }
-    const bool ok = table.buildOrder(order);
+    bool ok;
+    {
+        // An NTX order is rebuilt as a new file renamed over the old one.
+        const TableAlone alone(table, dynamic_cast<NtxOrder *>(&order) != nullptr);
+        ok = alone.held() ? table.buildOrder(order) || setError(error, table.lastError())
+                          : alone.refused(error, order.filePath());
+    }
     if (locked)
         table.Unlock();
-    return ok || setError(error, table.lastError());
+    return ok;
 }
 
 CdxShare shareOf(const Table &table)
@@ -736,6 +774,9 @@ bool CreateIndex(Table &table, const QString &file, const QString &keyExpression
     NtxCreateOptions options;
     options.exclusive = !table.isShared();
     options.keyDecimals = key->decimals();
+    const TableAlone alone(table, fileExists(path));
+    if (!alone.held())
+        return alone.refused(error, path);
     QString err;
     std::unique_ptr<NtxIndex> index = NtxIndex::create(path, key->text(), NtxKeys(key->width()), options, &err);
     if (!index)
@@ -781,7 +822,12 @@ bool CreateOrder(Table &table, const QString &tag, const QString &bag, const QSt
             b = CdxBag::open(path, shareOf(table), &err);
         if (!b || b->isDamaged()) {
             // A damaged bag holds nothing worth keeping: make a new one.
-            b = CdxBag::create(path, shareOf(table), &err);
+            b.reset();
+            const CdxShare share = shareOf(table);
+            const TableAlone alone(table, fileExists(path));
+            if (!alone.held())
+                return alone.refused(error, path);
+            b = CdxBag::create(path, share, &err);
         }
         if (!b)
             return setError(error, err.message);

@@ -248,10 +248,14 @@ bool Table::Create(const QString &file, const FieldList &fields, const QString &
     const MemoKind memo = driverMemo(drv);
     DbfHeader h = newHeader(normalized, memo, QDate::currentDate());
     const QString memoPath = h.hasMemoFields() ? memoPathFor(path, memo) : QString();
-    // Both files are checked before either is touched.
+    // Both files are claimed before either is touched, and stay claimed
+    // until the new ones are in place.
+    FileClaim claim;
     for (const QString &p : {path, memoPath})
-        if (!p.isEmpty() && isFileInUse(p))
-            return failWith(QStringLiteral("Die Datei %1 wird von einem anderen Benutzer verwendet.").arg(p));
+        if (!p.isEmpty() && !claim.add({p}).ok())
+            return failWith(claim.result().code == kErrorSharingViolation
+                                ? QStringLiteral("Die Datei %1 wird von einem anderen Benutzer verwendet.").arg(p)
+                                : claim.result().message);
     if (existing == IfExists::Keep && fileExists(path))
         return failWith(QStringLiteral("Die Tabelle %1 besteht bereits.").arg(path));
     QByteArray bytes = headerBytes(h);
@@ -1585,6 +1589,17 @@ bool Table::Pack()
     ok = goTopQuiet() && ok;
     moved();
     return ok && packed;
+}
+
+bool Table::beginExclusiveUse()
+{
+    return Used() && file_->beginExclusiveUse();
+}
+
+void Table::endExclusiveUse()
+{
+    if (Used())
+        file_->endExclusiveUse();
 }
 
 bool Table::Zap()

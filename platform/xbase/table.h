@@ -253,6 +253,13 @@ public:
     bool Changed() const { return rec_.puts > 0 || rec_.flagPut; }
     bool Pack();           // removes deleted records; needs exclusive use
     bool Zap();            // removes every record; needs exclusive use
+    // Exclusive use of a table opened shared: granted only when nobody else
+    // (another handle or another program) has the table open, and until
+    // endExclusiveUse nobody can open it. Pack and zap take it, and so does
+    // replacing an index file of the table, which a program that has the
+    // table open would go on using. True at once for an exclusive open.
+    bool beginExclusiveUse();
+    void endExclusiveUse();
     // Appends the records of another table, fields matched by name, the
     // deletion flag carried (deleted source records are skipped when this
     // table hides deleted records). Text fields take text (C or M), numeric

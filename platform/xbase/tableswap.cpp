@@ -46,14 +46,26 @@ QString memoOf(const QString &table, const QString &memoExt)
 }
 }  // namespace
 
-void eraseTableFiles(const QString &table)
+QStringList tableFiles(const QString &table)
 {
     const SwapFiles files(table);
-    for (const char *ext : {".DBF", ".FPT", ".DBT", ".CDX", ".NTX"}) {
-        const QString p = files.path(QLatin1String(ext));
+    QStringList paths{resolvePath(table)};
+    for (const char *ext : {".DBF", ".FPT", ".DBT", ".CDX", ".NTX"})
+        paths << files.path(QLatin1String(ext));
+    paths.removeDuplicates();
+    return paths;
+}
+
+bool eraseTableFiles(const QString &table)
+{
+    const FileClaim claim(tableFiles(table));
+    if (!claim.ok())
+        return false;
+    bool erased = true;
+    for (const QString &p : tableFiles(table))
         if (fileExists(p))
-            eraseFile(p);
-    }
+            erased = eraseFile(p).ok() && erased;
+    return erased;
 }
 
 bool backupTable(const QString &table)
@@ -85,7 +97,8 @@ bool recoverTableSwap(const QString &table)
     return true;
 }
 
-SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt)
+SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt,
+                       const QString &indexExt)
 {
     const SwapFiles files(table);
     const QString memo = memoExt.isEmpty() ? QString() : memoOf(table, memoExt);
@@ -94,10 +107,10 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
     if (!memo.isEmpty() && fileExists(memo) && !copyFile(memo, files.path(QStringLiteral(".BA1"))).ok())
         return SwapResult::BackupFailed;
     const bool staged = copyFile(newTable, files.stagedTable()).ok() &&
-                        (memo.isEmpty() || copyFile(memoOf(newTable, memoExt), files.stagedMemo()).ok()) &&
-                        !isFileInUse(table) && (memo.isEmpty() || !isFileInUse(memo));
+                        (memo.isEmpty() || copyFile(memoOf(newTable, memoExt), files.stagedMemo()).ok());
+    const FileClaim claim(staged ? tableFiles(table) : QStringList());
     QFile journal(files.journal());
-    const bool journalled = staged && journal.open(QIODevice::WriteOnly) &&
+    const bool journalled = staged && claim.ok() && journal.open(QIODevice::WriteOnly) &&
                             journal.write(memoExt.toLatin1()) == memoExt.size() && journal.flush();
     journal.close();
     if (!journalled) {
@@ -105,11 +118,13 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
         return SwapResult::SwapFailed;
     }
     if (files.finish(resolvePath(table), memoExt)) {
+        if (const QString index = indexExt.isEmpty() ? QString() : files.path(indexExt); fileExists(index))
+            eraseFile(index);
         files.eraseStaging();
         return SwapResult::Done;
     }
-    // Somebody took the table in between: the memo may be new already; put
-    // the old one back so the pair stays one generation.
+    // A move failed: the memo may be new already; put the old one back so
+    // the pair stays one generation.
     if (!memo.isEmpty() && !fileExists(files.stagedMemo()) && fileExists(files.path(QStringLiteral(".BA1"))))
         copyFile(files.path(QStringLiteral(".BA1")), memo);
     files.eraseStaging();

@@ -11,6 +11,7 @@
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
 #include "tests/platform/sheet/xlsxdump.h"
 #include "tests/vandrel/support/damagedbalances.h"
 #include "tolvadb/dbflbil.h"
@@ -287,6 +288,46 @@ TEST_F(ProgramProjects, DamagedBalanceTableIsNamedWhenTheAddOnOpensIt)
         << "the add-on did not finish";
     EXPECT_EQ(addOn.exitCode(), 5) << "the open is refused";
     EXPECT_TRUE(addOn.readAllStandardOutput().isEmpty());
+}
+
+// Another xBase program has a balance table open (it holds the file with
+// flock(), as such programs do on Linux): the add-on's INIT and CREATEDB show
+// the box, are answered as refused, and the table stays as it was.
+TEST_F(ProgramProjects, ABalanceTableAnotherProgramHasOpenIsNotMadeAnew)
+{
+    ASSERT_TRUE(existingProject());
+    const QString table = existingFolder() + QStringLiteral("/SACHDAT/FL_PEER.DBF");
+    ASSERT_TRUE(QFile::copy(existingFolder() + QStringLiteral("/SACHDAT/FL_PLAN.DBF"), table));
+    const auto erase = qScopeGuard([&] { QFile::remove(table); });
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    test_support::FlockPeer peer({table});
+    ASSERT_TRUE(peer.holding());
+    struct Case {
+        QString tool;
+        QStringList arguments;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("vandrel-dde"), {kExisting.toUpper(), "FLAECHEN", "execute", "INIT|PEER|2|FL"}, 5},
+        {QStringLiteral("vandrel-automation"), onProject({"call", "CREATEDB", "PEER", "2", "FL"}), 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tool.toStdString());
+        QProcess client;
+        client.setProcessEnvironment(session->environment());
+        client.start(session->binary(c.tool), QStringList{"--timeout", "60"} + c.arguments);
+        const Accessible box = session->waitForWindow(QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"));
+        ASSERT_TRUE(box) << "no box";
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        ASSERT_TRUE(waitFor([&] { return client.state() == QProcess::NotRunning || client.waitForFinished(100); }))
+            << "the client did not finish";
+        EXPECT_EQ(client.exitCode(), c.exitCode) << client.readAllStandardError().toStdString();
+        QFile now(table);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readAll(), bytes);
+    }
 }
 
 // The add-on opens a balance table the drawing does not have, and writes

@@ -10,6 +10,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/data/dataserver.h"
+#include "platform/xbase/tableswap.h"
 #include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/applicationdde.h"
@@ -289,10 +290,21 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN()
         return;
     if (profiles_.RLock()) {
         const QString file = platform::RTrim(profiles_.FieldGet(kFile).toString());
-        if (!file.isEmpty())
-            for (const QString &ext : {QStringLiteral(".DBF"), QStringLiteral(".CDX")})
-                QFile::remove(platform::xbase::Table::resolveTableName(file + ext));
-        profiles_.Delete();
+        // The catalogue goes only while nobody has it open; a program that
+        // has would lose it under its feet, so the profile stays then.
+        const QString catalogue =
+            file.isEmpty() ? QString() : platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
+        const platform::FileClaim claim(catalogue.isEmpty() ? QStringList() : platform::xbase::tableFiles(catalogue));
+        if (claim.ok()) {
+            if (!catalogue.isEmpty())
+                for (const QString &ext : {QStringLiteral(".DBF"), QStringLiteral(".CDX")})
+                    if (const QString p = platform::findExisting(catalogue.chopped(4) + ext); !p.isEmpty())
+                        platform::eraseFile(p);
+            profiles_.Delete();
+        } else {
+            platform::warningBox(QStringLiteral("Profil löschen"),
+                                 claim.result().message + QStringLiteral("\r\nDas Profil bleibt erhalten."), this);
+        }
     }
     profiles_.SaveRecord();
     profiles_.Unlock();

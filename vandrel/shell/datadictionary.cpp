@@ -260,13 +260,14 @@ bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, con
     return true;
 }
 
-// Swaps the built table in for the old one and journals the caller's pass
-// over the new fields. True once swapped.
-bool swapUpgraded(const QString &path, const QString &newTable, const QString &memoExt, const QString &base,
-                  UpgradeJournal &journal, bool added, bool *newFields)
+// Swaps the built table in for the old one, with the old table's index,
+// which its server builds anew, and journals the caller's pass over the new
+// fields. True once swapped.
+bool swapUpgraded(const QString &path, const QString &newTable, const QString &memoExt, const QString &drv,
+                  const QString &base, UpgradeJournal &journal, bool added, bool *newFields)
 {
     reachStage(UpgradeStage::Swapping);
-    const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt);
+    const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt, indexExtensionOf(drv));
     if (swapped == platform::xbase::SwapResult::SwapFailed)
         reportUpgradeFailure(base);
     if (swapped != platform::xbase::SwapResult::Done)
@@ -281,19 +282,6 @@ bool swapUpgraded(const QString &path, const QString &newTable, const QString &m
     if (newFields)
         *newFields = added;
     return true;
-}
-
-// Erases what a rebuild leaves besides the table: the new pair and the
-// table's index, which its server builds anew.
-void eraseUpgradeLeftovers(const QString &folder, const QString &base, const QString &newTable, const QString &drv)
-{
-    platform::xbase::eraseTableFiles(newTable);
-    const QString indexExt = indexExtensionOf(drv);
-    if (!indexExt.isEmpty()) {
-        const QString index = platform::resolveIn(folder, base + indexExt);
-        if (platform::fileExists(index))
-            platform::eraseFile(index);
-    }
 }
 
 }  // namespace
@@ -372,14 +360,14 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
             // Without its journal a swap cut short would lose the caller's pass.
             failed = failed || !journal.write(UpgradeJournal::Swap, !added.empty());
             if (!failed && oldCount == newCount)
-                result = swapUpgraded(path, newTable, memoExt, base, journal, !added.empty(), newFields);
+                result = swapUpgraded(path, newTable, memoExt, drv, base, journal, !added.empty(), newFields);
         }
     }
     if (failed)
         reportUpgradeFailure(base);
     if (!result)
         journal.remove();
-    eraseUpgradeLeftovers(folder, base, newTable, drv);
+    platform::xbase::eraseTableFiles(newTable);
     old.Close();
     return result;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/atomicfile.h"
 #include "platform/core/filenames.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -208,6 +210,76 @@ TEST_F(Files, EraseIsRefusedWhileAnotherProcessHoldsTheFile)
     EXPECT_FALSE(QFile::exists(path));
     for (int f : {ready[0], ready[1], release[0], release[1]})
         ::close(f);
+}
+
+// Other xBase programs mark an open file with flock() alone: whatever
+// erases or replaces a file must see that, and a claim on several files
+// takes all of them or none.
+TEST_F(Files, AFileAnotherProgramHoldsWithFlockIsNeitherErasedNorReplaced)
+{
+    const QString path = dir() + QStringLiteral("/PEER.DBF");
+    const QString fresh = dir() + QStringLiteral("/fresh.tmp");
+    touch(path, "peer");
+    test_support::FlockPeer peer({path});
+    ASSERT_TRUE(peer.holding());
+    struct Case {
+        const char *what;
+        std::function<FileResult()> run;
+    };
+    const std::vector<Case> cases{
+        {"erase", [&] { return eraseFile(dir() + QStringLiteral("/peer.dbf")); }},
+        {"replace", [&] { touch(fresh, "new"); return replaceFile(fresh, path); }},
+        {"copy", [&] { touch(fresh, "new"); return copyFile(fresh, path); }},
+        {"claim", [&] { return FileClaim({path}).result(); }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.run().code, kErrorSharingViolation) << c.what;
+        EXPECT_EQ(readAll(path), QByteArray("peer")) << c.what;
+    }
+    EXPECT_TRUE(isFileInUse(path));
+
+    // All or nothing: the free file is not kept claimed when the held one fails.
+    const QString free = dir() + QStringLiteral("/FREE.DBT");
+    touch(free);
+    FileClaim both;
+    EXPECT_FALSE(both.add({free, path}).ok());
+    EXPECT_FALSE(isFileInUse(free));
+
+    peer.leave();
+    EXPECT_FALSE(isFileInUse(path));
+    EXPECT_TRUE(replaceFile(fresh, path).ok());
+    EXPECT_EQ(readAll(path), QByteArray("new"));
+}
+
+TEST_F(Files, AClaimIsHeldUntilItEndsAndItsThreadChangesTheFilesUnderIt)
+{
+    const QString table = dir() + QStringLiteral("/T.DBF");
+    const QString memo = dir() + QStringLiteral("/T.FPT");
+    const QString fresh = dir() + QStringLiteral("/T.new");
+    touch(table, "old");
+    touch(memo, "old");
+    touch(fresh, "new");
+    {
+        const FileClaim claim({table, memo, dir() + QStringLiteral("/T.CDX")});  // absent files are skipped
+        ASSERT_TRUE(claim.ok());
+        // Nobody else can open the files as a table now: not another program...
+        test_support::FlockPeer peer({table});
+        EXPECT_FALSE(peer.holding());
+        peer.leave();
+        // ...nor another thread of this process.
+        bool inUseElsewhere = false;
+        std::thread([&] { inUseElsewhere = isFileInUse(table); }).join();
+        EXPECT_TRUE(inUseElsewhere);
+        // The claiming thread changes them.
+        EXPECT_FALSE(isFileInUse(table));
+        EXPECT_TRUE(eraseFile(memo).ok());
+        EXPECT_TRUE(replaceFile(fresh, table).ok());
+        // The new file is free at once; the claim stays on the old one.
+        test_support::FlockPeer late({table});
+        EXPECT_TRUE(late.holding());
+    }
+    EXPECT_EQ(readAll(table), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(memo));
 }
 
 TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)

@@ -14,11 +14,14 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/indexorder.h"
 #include "vexaclas/core/globals.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tolvadb;
 using outside::vexaserv::dbGeneralDBServer;
@@ -282,6 +285,35 @@ TEST_F(AuxServers, AMissingCounterWhoseTableCannotBeReadDrawsNoNumber)
     EXPECT_EQ(newCounterNumber("BIL_NR"), 0);
     EXPECT_FALSE(counter.Seek(Value("BIL_NR"))) << "no counter row was left";
     EXPECT_EQ(counter.NewID("BIL_NR", [] { return std::optional<long>(41); }), 42);
+}
+
+// The layer group tables get a fresh bag at each opening, but not while
+// another program has the table open: it would go on with the old bag.
+TEST_F(AuxServers, TheLayerGroupBagIsMadeAfreshOnlyWhileNobodyElseHasTheTable)
+{
+    const QString bag = platform::resolveIn(dir.path(), "LayGp.CDX");
+    auto inode = [&] {
+        struct stat st;
+        return ::stat(platform::resolvePath(bag).toUtf8().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    {
+        dbLG lg;
+        ASSERT_TRUE(lg.Init());
+    }
+    const ino_t before = inode();
+    // A second name keeps the old bag's inode number from being reused.
+    ASSERT_EQ(::link(platform::resolvePath(bag).toUtf8().constData(), (dir.path() + "/old.cdx").toUtf8().constData()),
+              0);
+    {
+        test_support::FlockPeer peer({platform::resolveIn(dir.path(), "LayGp.DBF")});
+        ASSERT_TRUE(peer.holding());
+        dbLG lg;
+        EXPECT_TRUE(lg.Init());
+        EXPECT_EQ(inode(), before);
+    }
+    dbLG lg;
+    ASSERT_TRUE(lg.Init());
+    EXPECT_NE(inode(), before);
 }
 
 TEST_F(AuxServers, LayerGroupsWithEqualNamesSortByNumber)

@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +26,12 @@ using platform::Symbol;
 using platform::Value;
 
 namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class BalanceTableTest : public ::testing::Test {
 protected:
@@ -388,10 +395,47 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
     (void)!write(done[1], "x", 1);
     int status = 0;
     waitpid(child, &status, 0);
-    FLSERVER t(folder() + "FL_PLAN");
-    EXPECT_EQ(ids(t), QStringList({"A1"}));
     for (int fd : {ready[0], ready[1], done[0], done[1]})
         close(fd);
+    boxes.clear();
+    // Another xBase program has it open: it marks that with flock() alone.
+    {
+        const QString dbf = folder() + "FL_PLAN.DBF";
+        const QByteArray bytes = readFile(dbf);
+        test_support::FlockPeer peer({dbf});
+        ASSERT_TRUE(peer.holding());
+        EXPECT_FALSE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
+        ASSERT_EQ(boxes.entries().size(), 1);
+        EXPECT_EQ(boxes.entries()[0].text, box);
+        EXPECT_EQ(readFile(dbf), bytes);
+    }
+    FLSERVER t(folder() + "FL_PLAN");
+    EXPECT_EQ(ids(t), QStringList({"A1"}));
+}
+
+TEST_F(BalanceTableTest, ADamagedBagIsRebuiltOnlyWhileNobodyElseHasTheTable)
+{
+    ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
+    {
+        FLSERVER t(folder() + "FL_PLAN");
+        append(t, "01100", "A1");
+    }
+    const QString bag = folder() + "FL_PLAN.CDX";
+    {
+        QFile f(bag);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(1024, 'x'));
+    }
+    {
+        test_support::FlockPeer peer({folder() + "FL_PLAN.DBF"});
+        ASSERT_TRUE(peer.holding());
+        FLSERVER t(folder() + "FL_PLAN");
+        EXPECT_FALSE(t.Used());
+        EXPECT_EQ(readFile(bag), QByteArray(1024, 'x'));
+    }
+    FLSERVER t(folder() + "FL_PLAN");
+    ASSERT_TRUE(t.Used());
+    EXPECT_EQ(ids(t), QStringList({"A1"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The application DDE server's core: executes and requests without a bus.
 #include "zemtfixture.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
 #include "tolvadb/tolvadb.h"
@@ -537,6 +538,28 @@ TEST_F(ZemtTest, SachdatenKeepsAReplacedTableAndItsMemoAsBackup)
     ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
     EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"ID", 'N', 5, 0}}));
     EXPECT_EQ(server->OSACHDATEN()->RecCount(), 0);
+}
+
+TEST_F(ZemtTest, SachdatenCreateLeavesATableAnotherProgramHasOpen)
+{
+    start();
+    execute("SACHDATEN", "NEWFILE|sach6");
+    execute("SACHDATEN", "NEWFIELD|NAME|C|10");
+    execute("SACHDATEN", "CREATE");
+    execute("SACHDATEN", "APPEND");
+    execute("SACHDATEN", "NAME|alt");
+    const QByteArray table = readAll(file("sach6.DBF"));
+    test_support::FlockPeer peer({file("sach6.DBF")});
+    ASSERT_TRUE(peer.holding());
+    execute("SACHDATEN", "NEWFILE|sach6");
+    execute("SACHDATEN", "NEWFIELD|ID|N|5");
+    messages.clear();
+    EXPECT_FALSE(server->EXECUTEREQUEST("SACHDATEN", "CREATE"));
+    ASSERT_EQ(messages.entries().size(), 2);
+    EXPECT_EQ(messages.entries()[1].caption, "Plandora Vandrel Fehler");
+    EXPECT_TRUE(messages.entries()[1].text.contains("wird von einem anderen Benutzer verwendet"))
+        << messages.entries()[1].text.toStdString();
+    EXPECT_EQ(readAll(file("sach6.DBF")), table);
 }
 
 TEST_F(ZemtTest, SachdatenCreateTakesItsNameAndFieldsBeforeItsBox)

@@ -2,6 +2,7 @@
 // export and import.
 
 #include "profilefixture.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -241,6 +242,30 @@ TEST_F(ProfileTest, LoeschenUnderAForeignLockErasesNothing)
     EXPECT_EQ(messages.entries().size(), 1);
     EXPECT_EQ(selectedFile(), "ZEMTSTD");
     other.Close();
+}
+
+TEST_F(ProfileTest, LoeschenLeavesACatalogueAnotherProgramHasOpen)
+{
+    for (const char *ext : {".DBF", ".CDX"}) {
+        QFile f(home + "ZEMT0001" + ext);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    addProfiles({{"Alt", "ZEMT0001", ""}});
+    storeInRegistry("Standard");
+    ASSERT_NE(openProfiles(), nullptr);
+    chooseFile("ZEMT0001");
+    test_support::FlockPeer peer({home + "ZEMT0001.DBF"});
+    ASSERT_TRUE(peer.holding());
+
+    messages.answer(platform::MessageAnswer::Yes);
+    profiles->ui.PBLOESCHEN->click();
+    EXPECT_TRUE(QFile::exists(home + "ZEMT0001.DBF"));
+    EXPECT_TRUE(QFile::exists(home + "ZEMT0001.CDX"));
+    EXPECT_EQ(entries(), (QStringList{"Alt=ZEMT0001", "Standard=ZEMTSTD"}));
+    ASSERT_EQ(messages.entries().size(), 2);
+    EXPECT_EQ(messages.entries()[1].caption, "Profil löschen");
+    EXPECT_TRUE(messages.entries()[1].text.contains("ZEMT0001.DBF")) << messages.entries()[1].text.toStdString();
 }
 
 }  // namespace

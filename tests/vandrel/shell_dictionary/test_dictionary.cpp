@@ -8,7 +8,11 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/tableswap.h"
+#include "tests/platform/core/flock_peer.h"
 
+#include <QDir>
+#include <QFile>
+#include <optional>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -18,6 +22,12 @@ using namespace vandrel;
 using platform::Symbol;
 
 namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 const std::vector<DicField> kZemt = {
     {"CODE_NR", 'C', 5, 0, ""},      {"TYPUS", 'C', 10, 0, "Fläche"}, {"WERT1", 'N', 5, 0, "5"},
     {"STAND", 'D', 8, 0, "24.12.2001"}, {"USERMOD", 'L', 1, 0, "T"}, {"BEMERK", 'C', 10, 0, ""},
@@ -191,22 +201,40 @@ TEST_F(Dictionary, MoreFieldsThanTheEntryDropTheExtraOnes)
 TEST_F(Dictionary, AFailedSwapLeavesTheOldPairInPlace)
 {
     addEntry(1, "ZEMT", kZemt);
-    makeOldCatalogue();
-    MyServer holder;  // another user keeps the catalogue open
-    ASSERT_TRUE(holder.Init("ZEMTSTD", true, false, "DBFCDX"));
-    MyServer s;
-    bool lNew = false;
-    EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
-    ASSERT_EQ(messages.entries().size(), 1);
-    EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
-    EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
-    holder.Close();
-    Table t;
-    ASSERT_TRUE(t.Open("ZEMTSTD"));
-    EXPECT_EQ(t.FCount(), 2);
-    EXPECT_EQ(t.RecCount(), 3);
-    for (const char *staging : {"ZEMTSTD.~DB", "ZEMTSTD.~MO", "ZEMTSTD.~SW"})
-        EXPECT_FALSE(exists(staging)) << staging;
+    // Another user keeps the catalogue open: through this program, or
+    // through another xBase program, which marks it with flock() alone.
+    for (const bool otherProgram : {false, true}) {
+        SCOPED_TRACE(otherProgram ? "another program" : "this program");
+        for (const QString &name : QDir(dir.path()).entryList({"ZEMTSTD.*"}, QDir::Files))
+            QFile::remove(file(name));
+        messages.clear();
+        makeOldCatalogue();
+        const QByteArray table = readAll(file("ZEMTSTD.DBF")), bag = readAll(file("ZEMTSTD.CDX"));
+        MyServer holder;
+        std::optional<test_support::FlockPeer> peer;
+        if (otherProgram) {
+            peer.emplace(QStringList{file("ZEMTSTD.DBF")});
+            ASSERT_TRUE(peer->holding());
+        } else {
+            ASSERT_TRUE(holder.Init("ZEMTSTD", true, false, "DBFCDX"));
+        }
+        MyServer s;
+        bool lNew = false;
+        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
+        EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
+        EXPECT_EQ(readAll(file("ZEMTSTD.DBF")), table);
+        EXPECT_EQ(readAll(file("ZEMTSTD.CDX")), bag);
+        holder.Close();
+        peer.reset();
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMTSTD"));
+        EXPECT_EQ(t.FCount(), 2);
+        EXPECT_EQ(t.RecCount(), 3);
+        for (const char *staging : {"ZEMTSTD.~DB", "ZEMTSTD.~MO", "ZEMTSTD.~SW"})
+            EXPECT_FALSE(exists(staging)) << staging;
+    }
 }
 
 TEST_F(Dictionary, AMemoPairIsSwappedTogetherAndAnInterruptedSwapIsCompleted)
