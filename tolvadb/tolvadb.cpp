@@ -3,6 +3,7 @@
 #include "outside/vexaserv/autoinc.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 #include "vexaclas/core/globals.h"
 
@@ -149,16 +150,52 @@ long newCounterNumber(const QString &key)
     return counter.Init() ? counter.NewID(key, inUse) : 0;
 }
 
+namespace {
+
+// A table numbered under a counter key, and the order (an NTX file beside it,
+// or a tag of its structural bag) whose key leads with the number, if any.
+struct Numbered {
+    const char *key, *table, *field, *driver, *order;
+};
+
+// Puts the table on the record with the highest number through its number
+// order: the last key, a few index pages away. False when the order is
+// missing, cannot be opened, does not lead with the number or finds no
+// record; the caller then reads every record. An NTX file that does not fit
+// the table (another program appended without it) is refused on a read-only
+// open, so it cannot hide a number; the bag's tags are checked when the table
+// opens. Keys are STR() text, which sorts by value for the numbers counters
+// hand out (never negative).
+bool standOnHighest(platform::xbase::Table &table, const Numbered &n)
+{
+    if (!n.order)
+        return false;
+    const QString order = QLatin1String(n.order);
+    if (table.orderPos(order) == 0) {
+        const QString index = platform::xbase::indexPath(table, order, QStringLiteral(".NTX"));
+        if (table.driver() != QLatin1String("DBFNTX") || !platform::fileExists(index) ||
+            !platform::xbase::SetIndex(table, index))
+            return false;
+    }
+    const int pos = table.orderPos(order);
+    if (pos == 0)
+        return false;
+    const QString key = table.order(pos)->keyExpression().toUpper().remove(u' ');
+    const QString field = QLatin1String(n.field);
+    if (key != field && !key.startsWith(QStringLiteral("STR(") + field + u','))
+        return false;
+    return table.SetOrder(pos) && table.GoBottom() && !table.EoF();
+}
+
+}  // namespace
+
 std::optional<long> highestCounterNumber(const QString &key, const QString &folder)
 {
-    struct Numbered {
-        const char *key, *table, *field, *driver;
-    };
     static const Numbered numbered[] = {
-        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX"},
-        {"BIL_NR", "FlBil.DBF", "BIL_NR", "DBFCDX"},
-        {"LG", "LayGp.DBF", "LG_NR", "DBFCDX"},
-        {"OBJPROF", "ObjProf.DBF", "NR", "DBFNTX"},
+        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX", "PROJ_NR"},
+        {"BIL_NR", "FlBil.DBF", "BIL_NR", "DBFCDX", "BIL_NR"},
+        {"LG", "LayGp.DBF", "LG_NR", "DBFCDX", "NR"},
+        {"OBJPROF", "ObjProf.DBF", "NR", "DBFNTX", nullptr},  // one row per profile
     };
     const QString wanted = key.trimmed().toUpper();
     const auto it = std::find_if(std::begin(numbered), std::end(numbered),
@@ -176,6 +213,9 @@ std::optional<long> highestCounterNumber(const QString &key, const QString &fold
     const int pos = table.FieldPos(QLatin1String(it->field));
     if (pos <= 0)
         return std::nullopt;
+    if (standOnHighest(table, *it))
+        return std::max(0L, long(table.FieldGet(pos).toInteger()));
+    table.SetOrder(0);
     long highest = 0;
     for (bool ok = table.GoTop(); !table.EoF(); ok = table.Skip(1)) {
         if (!ok)

@@ -18,16 +18,18 @@ QString programFile(const QString &name);
 
 // The next number of the counter table under key: the program's counter
 // table (the named global DBZAEHLER), or, before the program globals exist,
-// AUTOINC.DBF opened for the call; 0 when no number could be drawn. A key
-// missing from the counter table continues from highestCounterNumber.
+// AUTOINC.DBF opened for the call; 0 when no number could be drawn. Every
+// draw is past highestCounterNumber too, so a counter behind its table (or
+// missing) continues past the numbers in use.
 long newCounterNumber(const QString &key);
 
 // The highest number in use under a counter key: the largest value of the
 // field its table numbers (P_NR: P_NR of PROJEKTE.DBF, BIL_NR: BIL_NR of
 // FlBil.DBF, LG: LG_NR of LayGp.DBF, OBJPROF: NR of ObjProf.DBF; deleted rows
-// count too) in folder, the program directory when empty. 0 for a missing or
-// empty table and for a key that numbers no table; nothing when the table
-// cannot be read.
+// count too) in folder, the program directory when empty. Read through the
+// table's number order where it has one (PROJ_NR.NTX, the tags BIL_NR and
+// NR), else from every record. 0 for a missing or empty table and for a key
+// that numbers no table; nothing when the table cannot be read.
 std::optional<long> highestCounterNumber(const QString &key, const QString &folder = {});
 
 // Where the servers write their log lines: the program's log once the

@@ -53,24 +53,27 @@ long dbAutoInc::NewID(const QString &key, const HighestInUse &highestInUse)
         return 0;
     }
     platform::data::SuspendedNotification quiet(*this);
+    // Asked under the lock at every draw: a counter left behind its table (a
+    // counter table restored from an older backup) must not hand out a
+    // number in use.
+    const std::optional<long> inUse = highestInUse ? highestInUse() : std::optional<long>(0);
+    if (!inUse) {
+        Unlock();
+        fail(QStringLiteral("Die vergebenen Nummern zum Zähler %1 können nicht gelesen werden; es konnte keine neue "
+                            "Nummer vergeben werden.")
+                 .arg(key.trimmed()));
+        return 0;
+    }
     const QString upper = platform::upperCp1252(key.trimmed());
-    long id = 0;
+    long counter = 0;
     bool ok;
     if (Seek(Value(upper))) {
         ok = Refresh();
-        id = long(FieldGet(Symbol("COUNTER")).toInteger()) + 1;
+        counter = long(FieldGet(Symbol("COUNTER")).toInteger());
     } else {
-        const std::optional<long> inUse = highestInUse ? highestInUse() : std::optional<long>(0);
-        if (!inUse) {
-            Unlock();
-            fail(QStringLiteral("Die vergebenen Nummern zum Zähler %1 können nicht gelesen werden; es konnte keine neue "
-                                "Nummer vergeben werden.")
-                     .arg(key.trimmed()));
-            return 0;
-        }
         ok = AppendDeferred() && FieldPut(Symbol("SEARCHKEY"), Value(key.trimmed()));
-        id = std::max(*inUse, 0L) + 1;
     }
+    const long id = std::max({counter, *inUse, 0L}) + 1;
     ok = ok && FieldPut(Symbol("COUNTER"), Value(id)) && Commit();
     Unlock();
     return ok ? id : 0;

@@ -23,10 +23,11 @@ public:
     // numbers), or nothing when that cannot be read.
     using HighestInUse = std::function<std::optional<long>()>;
 
-    // The next number under key (matched without regard to case); 0 when no
-    // number could be drawn. A key not in the table yet starts past the
-    // highest number in use (asked under the lock; at 1 when nothing is
-    // given), and draws nothing when that cannot be read.
+    // The next number under key (matched without regard to case): past both
+    // the counter and the highest number in use, which is asked under the
+    // lock at every draw (0 when nothing is given), so a counter behind its
+    // table catches up. A key not in the table yet starts there. 0 when no
+    // number could be drawn, also when the numbers in use cannot be read.
     long NewID(const QString &key, const HighestInUse &highestInUse = {});
 
     static FieldList fieldList();

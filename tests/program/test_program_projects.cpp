@@ -9,6 +9,7 @@
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 
+#include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/core/flock_peer.h"
@@ -33,6 +34,9 @@ using platform::registry::HKEY_LOCAL_MACHINE;
 
 const QString kProject = QStringLiteral("Nordpark");  // made by the wizard
 const QString kExisting = QStringLiteral("Feldmark");  // there before the start
+// kExisting's number: past the project counter, as when AUTOINC.DBF was
+// restored from a backup taken before kExisting was made.
+constexpr int kExistingNumber = 1001;
 const QString kSettings = QStringLiteral("SOFTWARE\\Norvane\\Vandrel2000");
 
 // A second balance schema beside the installation's "Bebauungsplan": its top
@@ -73,6 +77,17 @@ bool addSecondSchema(const QString &home)
     return ok;
 }
 
+// The counter of project numbers set to value, as a restored AUTOINC.DBF has it.
+bool setProjectCounter(const QString &home, long value)
+{
+    outside::vexaserv::dbAutoInc counter;
+    const bool ok = counter.Init(home + QStringLiteral("AUTOINC.DBF"), true, false, QStringLiteral("DBFNTX")) &&
+                    counter.Seek(Value(QStringLiteral("P_NR"))) &&
+                    counter.FieldPut(Symbol("COUNTER"), Value(qint64(value))) && counter.Commit();
+    counter.Close();
+    return ok;
+}
+
 bool startsWithAny(const QStringList &names, const QString &prefix)
 {
     return std::any_of(names.begin(), names.end(), [&](const QString &n) { return n.startsWith(prefix); });
@@ -94,7 +109,8 @@ protected:
         if (!session->prepare())
             return;
         EXPECT_TRUE(addSecondSchema(session->home()));
-        EXPECT_TRUE(addProject(session->home(), kExisting, 900, existingFolder()));
+        EXPECT_TRUE(addProject(session->home(), kExisting, kExistingNumber, existingFolder()));
+        EXPECT_TRUE(setProjectCounter(session->home(), kExistingNumber - 1));
         // The spreadsheet class, its server a program that records the file
         // it is given (as scripts/register-spreadsheet registers xdg-open).
         const Outcome registered =
@@ -206,8 +222,13 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
     ASSERT_NE(made, rows.end()) << "no row in PROJEKTE.DBF";
     EXPECT_EQ(rows.size(), 2);
     const QVariantMap &row = *made;
+    // Past every number in the register, though the counter stood behind it.
     const int number = row.value("P_NR").toInt();
-    EXPECT_GT(number, 0);
+    for (const QVariantMap &other : rows) {
+        if (&other != &row) {
+            EXPECT_GT(number, other.value("P_NR").toInt()) << other.value("NAME").toString().toStdString();
+        }
+    }
     EXPECT_EQ(row.value("INFO").toString(), QStringLiteral("Neubaugebiet am Nordrand"));
     for (const ProjectFolder &f : kProjectFolders) {
         const QString expected = folder + u'/' + QLatin1String(f.sub) + u'/';

@@ -151,6 +151,50 @@ TEST_F(Servers, CounterHandsOutNumbersPerKeyWithoutCase)
     EXPECT_EQ(again.RecCount(), 3);
 }
 
+// Every draw is past both the counter and the highest number in use, which
+// is asked once per draw under the counter's lock: a counter behind its table
+// (restored from an older backup) catches up, and numbers in use that cannot
+// be read give no number and leave the counter as it was.
+TEST_F(Servers, CounterDrawsPastTheCounterAndTheHighestNumberInUse)
+{
+    struct Case {
+        const char *key;
+        std::optional<long> counter;  // none: the key has no row yet
+        std::optional<long> inUse;    // none: cannot be read
+        long drawn;
+    };
+    const Case cases[] = {
+        {"BEHIND", 1000, 1002, 1003}, {"EQUAL", 1002, 1002, 1003},  {"AHEAD", 1005, 1002, 1006},
+        {"NEW", {}, 1002, 1003},      {"UNREAD", 1005, {}, 0},
+    };
+    dbAutoInc counter, other;
+    ASSERT_TRUE(counter.Init());
+    ASSERT_TRUE(other.Init());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.counter) {
+            ASSERT_TRUE(counter.Append());
+            counter.FieldPut(Symbol("SEARCHKEY"), Value(c.key));
+            counter.FieldPut(Symbol("COUNTER"), Value(qint64(*c.counter)));
+            ASSERT_TRUE(counter.Commit());
+        }
+        int asked = 0;
+        EXPECT_EQ(counter.NewID(c.key,
+                                [&] {
+                                    ++asked;
+                                    if (other.FLock()) {
+                                        ADD_FAILURE() << "asked without the counter's lock";
+                                        other.Unlock();
+                                    }
+                                    return c.inUse;
+                                }),
+                  c.drawn);
+        EXPECT_EQ(asked, 1);
+        // The counter row holds the number drawn (or what it held).
+        EXPECT_EQ(counter.NewID(c.key), std::max(c.drawn, c.counter.value_or(0)) + 1);
+    }
+}
+
 // A number drawn for a new key, cut short right after the counter's row was
 // appended (a kill: only what is in the file counts), leaves no blank row.
 TEST_F(Servers, ACounterCutShortAfterItsAppendLeavesNoBlankRow)

@@ -3,6 +3,7 @@
 #include "tolvadb/dbflbil.h"
 #include "tolvadb/dblg.h"
 #include "tolvadb/dblintyp.h"
+#include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbquenmark.h"
 #include "tolvadb/dbschraffbmp.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tolvadb;
 using outside::vexaserv::dbGeneralDBServer;
@@ -273,8 +277,82 @@ TEST_F(AuxServers, AMissingCounterStartsPastTheNumbersItsTableHolds)
     EXPECT_EQ(lg.FieldGet(Symbol("LG_NR")), Value(4));
 }
 
+namespace {
+// Where a counter of AUTOINC.DBF stands, as a restore from a backup leaves it.
+void setCounter(const char *key, long value)
+{
+    outside::vexaserv::dbAutoInc counter;
+    ASSERT_TRUE(counter.Init());
+    if (!counter.Seek(Value(QString::fromLatin1(key).toUpper()))) {
+        ASSERT_TRUE(counter.Append());
+        counter.FieldPut(Symbol("SEARCHKEY"), Value(key));
+    }
+    counter.FieldPut(Symbol("COUNTER"), Value(qint64(value)));
+    ASSERT_TRUE(counter.Commit());
+}
+}  // namespace
+
+// Every draw is past both the counter and the highest number its table holds
+// (deleted rows too), read through the table's number order where it has
+// one: a counter behind its table (AUTOINC.DBF restored from a backup taken
+// before the last numbers were drawn) catches up, one ahead of it goes on.
+TEST_F(AuxServers, EveryDrawIsPastTheCounterAndTheNumbersItsTableHolds)
+{
+    struct Numbered {
+        const char *key, *table, *field, *driver, *ntx;
+        std::function<bool()> make;  // the empty table with its orders, as the program makes it
+    };
+    const Numbered tables[] = {
+        {"P_NR", "PROJEKTE.DBF", "P_NR", "DBFNTX", "PROJ_NR.NTX",
+         [&] {
+             Table t;
+             return Table::Create(path("PROJEKTE.DBF"), {{"P_NR", 'N', 8, 0}, {"NAME", 'C', 10, 0}}, "DBFNTX") &&
+                    t.Open(path("PROJEKTE.DBF"), false, false, "DBFNTX") &&
+                    platform::xbase::CreateIndex(t, path("PROJ_NR.NTX"), "STR(P_NR,8,0)");
+         }},
+        {"BIL_NR", "FlBil.DBF", "BIL_NR", "DBFCDX", nullptr, [] { return dbFlBil().Init(); }},
+        {"LG", "LayGp.DBF", "LG_NR", "DBFCDX", nullptr, [] { return dbLG().Init(); }},
+        {"ObjProf", "ObjProf.DBF", "NR", "DBFNTX", nullptr, [] { return dbObjProf().Init(); }},
+    };
+    for (const Numbered &n : tables) {
+        SCOPED_TRACE(n.key);
+        ASSERT_TRUE(n.make());
+        {
+            Table t;
+            ASSERT_TRUE(t.Open(path(n.table), false, false, n.driver));
+            ASSERT_TRUE(!n.ntx || platform::xbase::SetIndex(t, path(n.ntx)));
+            for (int number : {107, 101, 103}) {
+                ASSERT_TRUE(t.Append());
+                ASSERT_TRUE(t.FieldPut(n.field, number));
+                ASSERT_TRUE(t.SaveRecord());
+            }
+            ASSERT_TRUE(t.GoTo(1));
+            ASSERT_TRUE(t.Delete());  // the highest number counts all the same
+        }
+        for (const long counter : {102L, 107L, 110L}) {  // behind, equal to, ahead of the table
+            SCOPED_TRACE(counter);
+            setCounter(n.key, counter);
+            const long next = std::max(counter, 107L) + 1;
+            EXPECT_EQ(newCounterNumber(n.key), next);
+            EXPECT_EQ(newCounterNumber(n.key), next + 1);
+        }
+    }
+
+    // A project that another program added without the number index: the
+    // index no longer fits the register and does not hide the number.
+    {
+        Table t;
+        ASSERT_TRUE(t.Open(path("PROJEKTE.DBF"), false, false, "DBFNTX"));
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("P_NR", 120));
+        ASSERT_TRUE(t.SaveRecord());
+    }
+    setCounter("P_NR", 102);
+    EXPECT_EQ(newCounterNumber("P_NR"), 121);
+}
+
 // A table that cannot be read gives no number: one in use might be handed out.
-TEST_F(AuxServers, AMissingCounterWhoseTableCannotBeReadDrawsNoNumber)
+TEST_F(AuxServers, ACounterWhoseTableCannotBeReadDrawsNoNumber)
 {
     QFile broken(path("FlBil.DBF"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
@@ -285,6 +363,7 @@ TEST_F(AuxServers, AMissingCounterWhoseTableCannotBeReadDrawsNoNumber)
     EXPECT_EQ(newCounterNumber("BIL_NR"), 0);
     EXPECT_FALSE(counter.Seek(Value("BIL_NR"))) << "no counter row was left";
     EXPECT_EQ(counter.NewID("BIL_NR", [] { return std::optional<long>(41); }), 42);
+    EXPECT_EQ(newCounterNumber("BIL_NR"), 0) << "nor does a counter that has its row";
 }
 
 // The layer group tables get a fresh bag at each opening, but not while
