@@ -377,6 +377,7 @@ bool Table::Close()
     bof_ = true;
     found_ = false;
     rec_ = Record{};
+    givesBack_.clear();
     return ok;
 }
 
