@@ -390,7 +390,8 @@ bool DbfFile::write(std::int64_t recno, const char *record, QString *error)
     return true;
 }
 
-bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks, RecordChange *before)
+bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks, RecordChange *before,
+                     const std::vector<std::int64_t> *only)
 {
     // Only a shared, writable handle is given a change before.
     const auto writeBefore = [&] {
@@ -435,9 +436,13 @@ bool DbfFile::append(const char *record, std::int64_t *recno, QString *error, bo
         if (!releaseOthers)
             return;
         const bool keepNew = n >= 0 && locked_.erase(n + 1) > 0;
-        // The header byte and the record locks up to record n lie in one
-        // range in every scheme: one unlock gives them all back.
-        if (lock.held() && !locked_.empty() && locked_.last() <= n && (!scheme_.descending || n < scheme_.base)) {
+        if (only && !locked_.within(*only)) {
+            // Locks taken since a deferred append was made stay.
+            for (std::int64_t r : *only)
+                unlockRecord(r);
+        } else if (lock.held() && !locked_.empty() && locked_.last() <= n && (!scheme_.descending || n < scheme_.base)) {
+            // The header byte and the record locks up to record n lie in one
+            // range in every scheme: one unlock gives them all back.
             const auto [offset, length] = scheme_.throughRecord(n);
             lock.releaseWith(offset, length);
             locked_.clear();

@@ -62,6 +62,11 @@ public:
         return 1;
     }
     bool empty() const { return v_.empty(); }
+    // Whether every record held here is one of records (sorted).
+    bool within(const std::vector<std::int64_t> &records) const
+    {
+        return std::includes(records.begin(), records.end(), v_.begin(), v_.end());
+    }
     void clear() { v_.clear(); }
     std::int64_t last() const { return v_.back(); }
     const_iterator begin() const { return v_.begin(); }
@@ -114,12 +119,15 @@ public:
     // append leaves the file as it was (a full disk, a file size limit).
     // releaseLocks gives back the other record locks of this handle as well
     // (not under a file lock); in shared use together with the header lock.
+    // only (sorted): with releaseLocks, just these of them (the write of a
+    // deferred append gives back what was held when it was made); nullptr:
+    // all.
     // before: a change of another record of this handle, written first: in
     // shared use together with the new record in one write where it is the
     // record just before it (this handle's own last append, nobody appended
     // behind it), else on its own; also when the append fails.
     bool append(const char *record, std::int64_t *recno, QString *error, bool releaseLocks = false,
-                RecordChange *before = nullptr);
+                RecordChange *before = nullptr, const std::vector<std::int64_t> *only = nullptr);
     // Takes back the record this handle appended last, when nothing was
     // appended behind it (its index keys could not be written); false
     // otherwise.
@@ -163,6 +171,8 @@ public:
     bool isLocked(std::int64_t recno) const { return fileLocked_ || locked_.count(recno) > 0; }
     bool fileLocked() const { return fileLocked_; }
     std::vector<std::int64_t> lockedRecords() const { return {locked_.begin(), locked_.end()}; }
+    // The same into out, which keeps its room.
+    void lockedRecordsInto(std::vector<std::int64_t> &out) const { out.assign(locked_.begin(), locked_.end()); }
 
 private:
     static void prefetchLine(const char *at)

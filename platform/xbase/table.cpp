@@ -381,6 +381,7 @@ bool Table::Close()
     bof_ = true;
     found_ = false;
     rec_ = Record{};
+    givesBack_.clear();
     return ok;
 }
 
@@ -527,6 +528,7 @@ void Table::standOn(std::int64_t recNo, bool deferRead)
     rec_.state = deferRead ? RecordState::NotRead : RecordState::Read;
     rec_.held = !deferRead && file_->isLocked(recNo);
     rec_.keyKnown = false;
+    givesBack_.clear();
     checkRecord(false);
 }
 
@@ -538,15 +540,18 @@ void Table::toEof()
     forgetPuts();
     forgetMemos();
     rec_ = Record{};
+    givesBack_.clear();
     checkRecord(false);
 }
 
-// A deferred append: the blank record in the buffers, not in the file.
+// A deferred append: the blank record in the buffers, not in the file. Its
+// write gives back the record locks held now (none under the file lock).
 void Table::standOnAppended(std::int64_t recNo)
 {
     standOn(recNo);
     rec_.state = RecordState::Appended;
     rec_.held = false;
+    file_->lockedRecordsInto(givesBack_);
     checkRecord(true);
 }
 
@@ -635,6 +640,13 @@ void Table::locksChanged()
     checkRecord(false);
 }
 
+void Table::lockTaken(std::int64_t recNo)
+{
+    if (!givesBack_.empty())
+        std::erase(givesBack_, recNo);
+    checkRecord(false);
+}
+
 // Nothing is marked put unless something was.
 void Table::forgetPuts()
 {
@@ -670,6 +682,8 @@ void Table::checkRecord(bool full) const
         broken("a key without a record in an order");
     if (r.state != RecordState::AtEnd && recNo_ < 1)
         broken("on a record without number");
+    if (!givesBack_.empty() && r.state != RecordState::Appended)
+        broken("locks to give back without a pending append");
     if (!full)
         return;
     int marked = 0;
@@ -716,7 +730,7 @@ bool Table::writePending()
         if (memoPending_[i] && !writeMemoField(i, 0, record.data()))
             return false;
     std::int64_t recNo = 0;
-    const bool appended = appendRecord(record.data(), &recNo, true);
+    const bool appended = appendRecord(record.data(), &recNo, true, nullptr, &givesBack_);
     if (recNo == 0)
         return false;  // nothing was added; the buffer keeps the record
     copyRecord(disk_, record);
@@ -1375,10 +1389,11 @@ bool Table::Continue()
 // ---------------------------------------------------------------------------
 // Records
 
-bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks, RecordChange *before)
+bool Table::appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks, RecordChange *before,
+                         const std::vector<std::int64_t> *only)
 {
     QString err;
-    if (!file_->append(record, recNo, &err, releaseLocks, before))
+    if (!file_->append(record, recNo, &err, releaseLocks, before, only))
         return fail(err);
     const RecordView view(*this, record, *recNo);
     for (size_t i = 0; i < orders_.size(); ++i) {
@@ -1781,6 +1796,7 @@ bool Table::RLock(std::int64_t recNo)
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
+    lockTaken(target);
     return target != recNo_ || reloadLocked();
 }
 

@@ -231,7 +231,9 @@ public:
     // fields in one append at its first write (SaveRecord, Commit, RLock,
     // Unlock, a move, Close), which then answers the failure; Refresh drops
     // it. A writer that dies between Append and that write leaves no blank
-    // record behind.
+    // record behind. That write gives back the record locks this handle held
+    // at the Append, as an append made at once gives them back then; a lock
+    // taken since stays.
     bool Append();
     // Deferred appends come in two forms. This table-wide mode is for a
     // handle whose every append is a whole record: a handle of its own that
@@ -351,11 +353,12 @@ private:
     Value valueFromBytes(int index, const char *record) const;
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
-    // The current record as the buffers hold it. Only the transitions
-    // below (standOn .. locksChanged) change it, and all but the puts
-    // (markPut, markFlagPut: checked at the write or move after them) check
-    // its invariants in builds with VANDREL_CHECK_INVARIANTS (the test
-    // command's sanitizer build).
+    // The current record as the buffers hold it, with the locks a pending
+    // append gives back (givesBack_). Only the transitions below (standOn ..
+    // lockTaken) change them, and all but the puts (markPut, markFlagPut:
+    // checked at the write or move after them) check their invariants in
+    // builds with VANDREL_CHECK_INVARIANTS (the test command's sanitizer
+    // build).
     enum class RecordState : std::uint8_t {
         AtEnd,     // no record (end of file, or no table): the buffers blank
         NotRead,   // on a record whose bytes are read at the first look at them
@@ -400,6 +403,9 @@ private:
     void keyFound();
     void keyLost();
     void locksChanged();
+    // Record recNo was locked: while an append is pending, its write keeps
+    // that lock.
+    void lockTaken(std::int64_t recNo);
     void forgetPuts();
     void checkRecord(bool full) const;
 
@@ -434,7 +440,7 @@ private:
     bool publicMove(Step step);
 
     bool appendRecord(const char *record, std::int64_t *recNo, bool releaseLocks = false,
-                      RecordChange *before = nullptr);
+                      RecordChange *before = nullptr, const std::vector<std::int64_t> *only = nullptr);
     bool rebuildOrders();
     bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
                         std::vector<char> &out);
@@ -450,6 +456,9 @@ private:
     mutable std::vector<char> buf_;   // the record as edited
     mutable std::vector<char> disk_;  // the record as last read or written
     mutable Record rec_;
+    // Appended: the record locks its write gives back, those this handle held
+    // when it was made (sorted); empty in every other state.
+    std::vector<std::int64_t> givesBack_;
     std::vector<char> dirty_;  // per field: put since the last read or write
     std::vector<char> fresh_, merged_;  // scratch of a write or re-read, kept to spare allocations
     std::vector<char> blank_;           // a blank record of the table

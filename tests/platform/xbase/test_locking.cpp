@@ -256,6 +256,39 @@ TEST_F(TableTest, WritesOfDifferentFieldsByTwoProcessesAreBothKept)
     EXPECT_EQ(check.FieldGet("NR"), Value(99));
 }
 
+namespace {
+// Opens the table of the peer tests with its order on NAME (an NTX file or a
+// tag of the CDX bag), as both sides use it.
+bool openSeq(Table &t, const QString &driver)
+{
+    if (!t.Open("SEQ", true, false, driver))
+        return false;
+    if (driver == QLatin1String("DBFCDX"))
+        return t.orderPos("NAME") > 0 ? t.SetOrder("NAME") : CreateOrder(t, "NAME", {}, "NAME");
+    return SetIndex(t, "SEQ") || CreateIndex(t, "SEQ", "NAME");
+}
+
+// The table of the peer tests, anew: records R1..Rn with SEQ i and the memo
+// NOTE "note i".
+void makeSeq(const QString &driver, int records)
+{
+    ASSERT_TRUE(Table::Create("SEQ", {{"NAME", 'C', 10, 0}, {"SEQ", 'N', 5, 0}, {"WHO", 'C', 2, 0},
+                                      {"INFO", 'M', 10, 0}, {"NOTE", 'M', 10, 0}},
+                              driver, nullptr, Table::IfExists::Replace));
+    QFile::remove(QDir(programDirectory()).filePath(QStringLiteral("SEQ.NTX")));
+    QFile::remove(QDir(programDirectory()).filePath(QStringLiteral("SEQ.CDX")));
+    Table fill;
+    ASSERT_TRUE(openSeq(fill, driver)) << fill.lastError().toStdString();
+    for (int i = 1; i <= records; ++i) {
+        ASSERT_TRUE(fill.Append());
+        ASSERT_TRUE(fill.FieldPut("NAME", QStringLiteral("R%1").arg(i)));
+        ASSERT_TRUE(fill.FieldPut("SEQ", i));
+        ASSERT_TRUE(fill.FieldPut("NOTE", QStringLiteral("note %1").arg(i)));
+    }
+    ASSERT_TRUE(fill.Close());
+}
+}  // namespace
+
 // A new record or file lock reads the record from the file, with what this
 // handle put since its last write laid over it: a field it did not put shows
 // the value another process committed before the lock, and a change made
@@ -280,30 +313,8 @@ TEST_F(TableTest, ALockShowsWhatThePeerCommittedBeforeItUnderThePutsOfThisHandle
                          .arg(c.fileLock ? "FLock" : "RLock", driver)
                          .arg(int(c.put))
                          .toStdString());
-        ASSERT_TRUE(Table::Create("SEQ", {{"NAME", 'C', 10, 0}, {"SEQ", 'N', 5, 0}, {"WHO", 'C', 2, 0},
-                                          {"INFO", 'M', 10, 0}, {"NOTE", 'M', 10, 0}},
-                                  driver, nullptr, Table::IfExists::Replace));
-        QFile::remove(path("SEQ.NTX"));
-        QFile::remove(path("SEQ.CDX"));
-        // Opens the table with its order on NAME, as both sides use it.
-        auto open = [&](Table &t) {
-            if (!t.Open("SEQ", true, false, driver))
-                return false;
-            if (driver == QLatin1String("DBFCDX"))
-                return t.orderPos("NAME") > 0 ? t.SetOrder("NAME") : CreateOrder(t, "NAME", {}, "NAME");
-            return SetIndex(t, "SEQ") || CreateIndex(t, "SEQ", "NAME");
-        };
-        {
-            Table fill;
-            ASSERT_TRUE(open(fill)) << fill.lastError().toStdString();
-            for (int i = 1; i <= 6; ++i) {
-                ASSERT_TRUE(fill.Append());
-                ASSERT_TRUE(fill.FieldPut("NAME", QStringLiteral("R%1").arg(i)));
-                ASSERT_TRUE(fill.FieldPut("SEQ", i));
-                ASSERT_TRUE(fill.FieldPut("NOTE", QStringLiteral("note %1").arg(i)));
-            }
-            ASSERT_TRUE(fill.Close());
-        }
+        ASSERT_NO_FATAL_FAILURE(makeSeq(driver, 6));
+        auto open = [&](Table &t) { return openSeq(t, driver); };
         Table t;
         ASSERT_TRUE(open(t)) << t.lastError().toStdString();
         ASSERT_TRUE(t.Seek(Value(QStringLiteral("R5"))));
@@ -409,6 +420,78 @@ TEST_F(TableTest, ALockOnTheNumberOfAPendingAppendLeavesItAsItWasPut)
     EXPECT_EQ(check.FieldGet("INFO"), Value(QString()));
     ASSERT_TRUE(check.GoTo(3));
     EXPECT_EQ(check.FieldGet("INFO"), Value(QStringLiteral("peer memo")));
+}
+
+// The write of a deferred append gives back the record locks this handle
+// held when it appended, as an append made at once gives them back then; a
+// lock taken while the append was pending stays. The peer (a child process)
+// comes after the write: it may lock record 3, held before the append, but
+// not record 5, locked after it, whose SEQ this handle then counts on.
+TEST_F(TableTest, TheWriteOfAPendingAppendKeepsTheLocksTakenAfterTheAppend)
+{
+    enum class Write { Commit, GoTo, Skip };
+    struct Case {
+        const char *driver;
+        Write write;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"DBFNTX", Write::Commit, "Commit"}, {"DBFNTX", Write::GoTo, "GoTo"}, {"DBFNTX", Write::Skip, "Skip"},
+        {"DBFCDX", Write::Commit, "Commit"}, {"DBFCDX", Write::GoTo, "GoTo"}, {"DBFCDX", Write::Skip, "Skip"},
+    };
+    for (const Case &c : cases) {
+        const QString driver = QLatin1String(c.driver);
+        SCOPED_TRACE(QStringLiteral("%1, written at %2").arg(driver, QLatin1String(c.name)).toStdString());
+        ASSERT_NO_FATAL_FAILURE(makeSeq(driver, 20));
+        Table t;
+        t.setDeferredAppend(true);
+        ASSERT_TRUE(openSeq(t, driver)) << t.lastError().toStdString();
+        ASSERT_TRUE(t.GoTo(3));
+        ASSERT_TRUE(t.RLock());
+        ASSERT_TRUE(t.Append());
+        ASSERT_EQ(t.RecNo(), 21);
+        ASSERT_TRUE(t.RLock(5));
+        ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("R21")));
+        ASSERT_TRUE(t.FieldPut("SEQ", 21));
+        switch (c.write) {
+        case Write::Commit:
+            ASSERT_TRUE(t.Commit()) << t.lastError().toStdString();
+            break;
+        case Write::GoTo:
+            ASSERT_TRUE(t.GoTo(5)) << t.lastError().toStdString();
+            break;
+        case Write::Skip:
+            ASSERT_TRUE(t.Skip(-1)) << t.lastError().toStdString();
+            break;
+        }
+        EXPECT_FALSE(t.appendPending());
+        EXPECT_TRUE(t.isLocked(5));
+        EXPECT_FALSE(t.isLocked(3));
+        // 1: record 3 locked; 2: record 5 locked and its SEQ 50 committed.
+        EXPECT_EQ(runInChild([&] {
+                      Table o;
+                      if (!openSeq(o, driver))
+                          return 9;
+                      int got = o.RLock(3) ? 1 : 0;
+                      if (o.GoTo(5) && o.RLock() && o.FieldPut("SEQ", 50) && o.Commit())
+                          got |= 2;
+                      return got;
+                  }),
+                  1);
+        ASSERT_TRUE(t.GoTo(5));
+        ASSERT_TRUE(t.FieldPut("SEQ", t.FieldGet("SEQ").toNumber() + 1));
+        ASSERT_TRUE(t.Commit()) << t.lastError().toStdString();
+        ASSERT_TRUE(t.Close());
+
+        Table check;
+        ASSERT_TRUE(openSeq(check, driver)) << check.lastError().toStdString();
+        EXPECT_EQ(check.RecCount(), 21);
+        ASSERT_TRUE(check.Seek(Value(QStringLiteral("R5"))));
+        EXPECT_EQ(check.FieldGet("SEQ"), Value(6));
+        ASSERT_TRUE(check.Seek(Value(QStringLiteral("R21"))));
+        EXPECT_EQ(check.RecNo(), 21);
+        EXPECT_EQ(check.FieldGet("SEQ"), Value(21));
+    }
 }
 
 TEST_F(TableTest, ReadingAheadUnderTheFileLockStaysCurrent)
