@@ -1,5 +1,6 @@
 // Process entry of the program.
 
+#include "platform/bus/buscall.h"
 #include "platform/core/messages.h"
 #include "vandrel/shell/defaulthome.h"
 #include "vandrel/base/programfolders.h"
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Clients that call during the start are told that the program is
+    // starting, not that a box may wait (the start ends it: vdr2000.cpp).
+    platform::bus::setStarting(QDBusConnection::sessionBus(), true);
     // Lets the desktop match the window to vandrel.desktop (its icon, its name).
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     vandrel::installProgramDialogs();

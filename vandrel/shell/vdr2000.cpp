@@ -1,6 +1,7 @@
 #include "vandrel/shell/vdr2000.h"
 
 #include "platform/bus/automationclient.h"
+#include "platform/bus/buscall.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "platform/core/messages.h"
 #include "vandrel/shell/myshellwindow.h"
@@ -225,8 +226,11 @@ bool VDR2000::StartUp()
 
 int VDR2000::START()
 {
-    if (StartUp())
+    if (StartUp()) {
+        // From here on calls are served as they come.
+        platform::bus::setStarting(QDBusConnection::sessionBus(), false);
         QApplication::exec();
+    }
     vexaclas::AxitGlobal();
     return exitCode_;
 }
