@@ -58,9 +58,9 @@ using ImageListRef = std::shared_ptr<ImageList>;
 // user types or clicks in it or the focus moves on. While it stands, the
 // edit shows its whole text selected when it gets the focus, and again when
 // the program puts in another text meanwhile, so that typing replaces the
-// proposal. A click places the caret; a window that comes back to the front
-// finds its edit as the user left it. Single-line edits and editable combo
-// boxes each keep one and hand it their events.
+// proposal. A click places the caret, and a window that comes back to the
+// front selects nothing anew. Single-line edits and editable combo boxes each
+// keep one and hand it their events.
 class TextProposal {
 public:
     // Before the control handles the event.
