@@ -383,12 +383,17 @@ void Window::placeNewChild(std::optional<QPoint> cascadeFrom)
         CenterOnOwner(given_ == Given::CentreBelowToolBar);
         return;
     }
-    QStyleOptionTitleBar title;
-    title.initFrom(mdiFrame_);
-    const int step = mdiFrame_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, mdiFrame_);
-    const QPoint at = cascadePosition(cascadeFrom, mdiFrame_->size(), area->viewport()->size(), step);
+    const QPoint at =
+        cascadePosition(cascadeFrom, mdiFrame_->size(), area->viewport()->size(), captionHeight(mdiFrame_));
     mdiFrame_->move(at);
     area->setProperty(kLastCascaded, at);
+}
+
+int captionHeight(const QMdiSubWindow *frame)
+{
+    QStyleOptionTitleBar title;
+    title.initFrom(frame);
+    return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, frame);
 }
 
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step)

@@ -52,6 +52,8 @@ QSize primaryScreenSize();
 // back to the top left when the child would reach past the area's right or
 // bottom edge there; so a child larger than the area goes to (0,0).
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step);
+// The height of an MDI child's caption: the cascade's step.
+int captionHeight(const QMdiSubWindow *frame);
 
 class Window {
 public:

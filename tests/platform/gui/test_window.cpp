@@ -448,17 +448,20 @@ TEST_F(WindowTest, MdiChildOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
     shell->EndWindow();
 }
 
+namespace {
+// Where an arrangement places children of the given sizes in an area.
+struct PlacesCase {
+    const char *what;
+    QList<QSize> sizes;
+    QSize area;
+    QList<QRect> expected;
+};
+}  // namespace
+
 TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
 {
-    using Sizes = QList<QSize>;
-    using Places = QList<QRect>;
     const QSize small(100, 80);
-    const struct {
-        const char *what;
-        Sizes minimums;
-        QSize area;
-        Places expected;
-    } cases[] = {
+    const PlacesCase cases[] = {
         {"one child takes the area", {small}, {1200, 800}, {{0, 0, 1200, 800}}},
         {"four in two rows of two", {small, small, small, small}, {1200, 800},
          {{0, 0, 600, 400}, {600, 0, 600, 400}, {0, 400, 600, 400}, {600, 400, 600, 400}}},
@@ -474,7 +477,26 @@ TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
          {{0, 0, 1300, 900}, {600, 0, 600, 800}}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(tilePlaces(c.minimums, c.area), c.expected) << c.what;
+        EXPECT_EQ(tilePlaces(c.sizes, c.area), c.expected) << c.what;
+}
+
+TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
+{
+    const QSize small(300, 200);
+    const QSize area(1200, 800);
+    const PlacesCase cases[] = {
+        {"a step down and right each", {small, small, small}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {48, 48, 300, 200}}},
+        {"one past the right edge starts again at the top left", {small, small, {1160, 400}, small}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 1160, 400}, {24, 24, 300, 200}}},
+        {"reaching the right edge exactly", {small, {1176, 400}}, area, {{0, 0, 300, 200}, {24, 24, 1176, 400}}},
+        {"one past the bottom edge starts again at the top left", {small, small, {300, 753}}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 300, 753}}},
+        {"larger than the area: at its top left, the next one step on", {{1300, 900}, small}, area,
+         {{0, 0, 1300, 900}, {24, 24, 300, 200}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cascadePlaces(c.sizes, c.area, 24), c.expected) << c.what;
 }
 
 // Tiling, cascading and the user's resizing never make a child smaller than
