@@ -499,6 +499,32 @@ TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
         EXPECT_EQ(cascadePlaces(c.sizes, c.area, 24), c.expected) << c.what;
 }
 
+TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
+{
+    // A screen whose desktop keeps a panel of 50 pixels on the left and one
+    // of 30 on top free.
+    const QRect area(50, 30, 1230, 994);
+    const QSize minimum(640, 480);
+    const struct {
+        const char *what;
+        QRect window;
+        QRect area;
+        QRect expected;
+    } cases[] = {
+        {"inside: kept", {100, 50, 700, 500}, area, {100, 50, 700, 500}},
+        {"off to the right: moved left", {900, 50, 700, 500}, area, {580, 50, 700, 500}},
+        {"below the bottom: moved up", {100, 800, 700, 500}, area, {100, 524, 700, 500}},
+        {"under the panels: moved right and down", {0, 0, 700, 500}, area, {50, 30, 700, 500}},
+        {"too wide: as wide as the area", {200, 50, 1400, 500}, area, {50, 50, 1230, 500}},
+        {"too high: as high as the area", {100, 100, 700, 1100}, area, {100, 30, 700, 994}},
+        {"the screen's size with a frame's offset", {2, 21, 1200, 900}, {0, 0, 1200, 900}, {0, 0, 1200, 900}},
+        {"a screen smaller than the minimum: the minimum at its top left", {10, 10, 700, 500}, {50, 30, 600, 400},
+         {50, 30, 640, 480}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fitIntoArea(c.window, c.area, minimum), c.expected) << c.what;
+}
+
 // Tiling, cascading and the user's resizing never make a child smaller than
 // its layout: where the area is too small the tiled children overlap, each
 // inside the area with its buttons.
