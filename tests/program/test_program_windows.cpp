@@ -10,6 +10,7 @@
 #include "tests/program/visibleinput.h"
 
 #include <QRect>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace programtest;
@@ -149,16 +150,16 @@ protected:
         return windows;
     }
 
-    // Chooses the item of the window menu with the key and waits until it
-    // has moved one of the windows (the program moves all in one go).
-    static bool arrange(const QString &item, const QList<Accessible> &windows)
+    // Opens the window menu, chooses an item there and waits until that has
+    // moved one of the windows (the program moves all in one go).
+    static bool arrange(const std::function<void()> &chooseItem, const QList<Accessible> &windows)
     {
         QList<QRect> before;
         for (const Accessible &window : windows)
             before << session->info(window).extents;
         session->focusWindow(session->info(mainWindow()).name);
         session->key(QStringLiteral("alt+f"));
-        session->key(item);
+        chooseItem();
         return waitFor([&] {
             for (qsizetype i = 0; i < windows.size(); ++i)
                 if (session->info(windows[i]).extents != before[i])
@@ -287,7 +288,8 @@ TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
     const Accessible explorer = innerWindow(QStringLiteral("Projekt-Explorer"));
     ASSERT_TRUE(explorer);
     windows << explorer;
-    ASSERT_TRUE(arrange(QStringLiteral("n"), windows)) << "Fenster > Nebeneinander moved no window";
+    ASSERT_TRUE(arrange([] { session->key(QStringLiteral("n")); }, windows))
+        << "Fenster > Nebeneinander moved no window";
     const QRect whole = session->info(area()).extents;
     for (qsizetype i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(where(windows[i]));
@@ -326,7 +328,13 @@ TEST_F(ProgramWindows, CascadeKeepsEveryWindowInsideTheArea)
     for (const Accessible &window : windows)
         sizes << session->info(window).extents.size();
 
-    ASSERT_TRUE(arrange(QStringLiteral("udiaeresis"), windows)) << "Fenster > Überlappend moved no window";
+    // Clicked: a key for "Ü" goes through a changed key map, which a slow
+    // machine may have changed back before the program reads the key.
+    const auto cascade = [] {
+        const QString item = QStringLiteral("Überlappend");
+        session->click(session->waitForObject(session->root(), QStringLiteral("menu item"), item));
+    };
+    ASSERT_TRUE(arrange(cascade, windows)) << "Fenster > Überlappend moved no window";
     const QRect whole = session->info(area()).extents;
     for (qsizetype i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(where(windows[i]));
