@@ -13,6 +13,7 @@
 #include "tolvadb/tolvadb.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/base/programfolders.h"
+#include "vandrel/shell/dbstructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,13 +339,21 @@ private:
     bool failed_ = false;
 };
 
+// The dictionary's tables, each with its bag, which goes into the home
+// before its table.
 bool installDictionary(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
+    const auto withBag = [](NewTable &table, const QString &name) {
+        for (const DictionaryOrder &o : dictionaryBagOrders(name))
+            if (!table.order(o.order, name, o.key))
+                return false;
+        return table.install();
+    };
     {
         NewTable db(staging, QStringLiteral("DATABASE.DBF"), {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cdx, error);
-        if (db.failed() || (db.created() && !db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}})) ||
-            !db.install())
+        if (db.failed() || (db.created() && !(db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}}) &&
+                                                withBag(db, QStringLiteral("DATABASE")))))
             return false;
     }
     {
@@ -368,14 +377,14 @@ bool installDictionary(Staging &staging, QString *error)
                                 {"DEFAULT", f.defaultText.isEmpty() ? Value() : Value(f.defaultText)}}))
                     return false;
             }
+            if (!withBag(st, QStringLiteral("STRUCTURE")))
+                return false;
         }
-        if (!st.install())
-            return false;
     }
     NewTable ix(staging, QStringLiteral("INDEX.DBF"),
                 {{"NR", 'N', 4, 0}, {"FILENAME", 'C', 12, 0}, {"INDEXNAME", 'C', 10, 0}, {"INDEXKEY", 'C', 100, 0}},
                 cdx, error);
-    return ix.install();
+    return !ix.failed() && (!ix.created() || withBag(ix, QStringLiteral("INDEX")));
 }
 
 bool installMasterCatalogue(Staging &staging, QString *error)

@@ -10,7 +10,7 @@
 // and six letters) and moved into place when complete, a table with its
 // memo and index files, the DBF last: a start cut short leaves a file either
 // missing, and the next start installs it, or whole. Such folders left by a
-// start cut short are removed.
+// start cut short are removed. The dictionary's tables come with their bags.
 
 #include "platform/xbase/field.h"
 

@@ -476,6 +476,7 @@ TEST(CutShortInstallation, ASecondStartCompletesAFirstStartKilledAnywhere)
     const std::vector<Point> points = {
         {"the dictionary's first row", "DATABASE", 1, nullptr},
         {"half the dictionary's fields", "STRUCTURE", 40, nullptr},
+        {"the dictionary's fields' bag moved in, their table not yet", nullptr, 0, "STRUCTURE.CDX"},
         {"the catalogue's first row", "ZEMT", 1, nullptr},
         {"the catalogue's last row", "ZEMT", 127, nullptr},
         {"the catalogue's index moved in, the catalogue not yet", nullptr, 0, "ZEMT.NTX"},
