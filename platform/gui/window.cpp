@@ -495,7 +495,8 @@ public:
             watchHandle();
         // Shown, restored (by the program at once) or on the screen: sized
         // before whatever resizing follows.
-        if ((watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) ||
+        if ((watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange ||
+                                    event->type() == QEvent::Resize)) ||
             (watched == handle_ && event->type() == QEvent::Expose))
             settle();
         return false;
@@ -523,15 +524,27 @@ private:
         }
     }
 
+    // A window manager tells the frame of the normal state after the state
+    // itself: a window restored from maximised first has the maximised
+    // frame's margins. So the size follows the margins until they stay put,
+    // and lets go once the window has another outer size (sized by hand).
     void settle()
     {
         if (!frameKnown(window_))
             return;
         const QSize extra = frameExtra(window_);
-        if (window_->windowState() == Qt::WindowNoState)
+        if (window_->windowState() != Qt::WindowNoState) {
+            if (!extra.isNull())
+                return;  // maximised (or minimised) in a frame: wait for its normal state
+        } else if (!sized_ || extra != sizedFor_) {
+            sized_ = true;
+            sizedFor_ = extra;
             window_->resize(outer_ - extra);
-        else if (!extra.isNull())
-            return;  // maximised (or minimised) in a frame: wait for its normal state
+            if (!extra.isNull())
+                return;
+        } else if (window_->size() + extra == outer_) {
+            return;
+        }
         if (handle_)
             handle_->removeEventFilter(this);
         window_->removeEventFilter(this);
@@ -541,6 +554,8 @@ private:
     QWidget *window_;
     QPointer<QWindow> handle_;
     QSize outer_;
+    bool sized_ = false;
+    QSize sizedFor_;
 };
 }  // namespace
 
