@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QStyleOptionTitleBar>
 #include <QTextEdit>
 #include <QVariant>
@@ -496,7 +497,7 @@ public:
         // Shown, restored (by the program at once) or on the screen: sized
         // before whatever resizing follows.
         if ((watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange ||
-                                    event->type() == QEvent::Resize)) ||
+                                    (event->type() == QEvent::Resize && following_.isActive()))) ||
             (watched == handle_ && event->type() == QEvent::Expose))
             settle();
         return false;
@@ -505,6 +506,9 @@ public:
 private:
     OuterSize(QWidget *window, QSize outer) : QObject(window), window_(window), outer_(outer)
     {
+        following_.setSingleShot(true);
+        following_.setInterval(500);
+        connect(&following_, &QTimer::timeout, this, &OuterSize::end);
         window->installEventFilter(this);
         watchHandle();
     }
@@ -524,27 +528,32 @@ private:
         }
     }
 
-    // A window manager tells the frame of the normal state after the state
-    // itself: a window restored from maximised first has the maximised
-    // frame's margins. So the size follows the margins until they stay put,
-    // and lets go once the window has another outer size (sized by hand).
+    // In a frame, the window manager tells the margins of the normal state
+    // after the state itself and sizes the window to its own idea of it
+    // after that, in either order: the window restored from maximised has
+    // first the maximised frame's margins, then the manager's size. So the
+    // size follows the frame for a moment after the normal state comes, long
+    // enough for the manager and too short for a hand to size the window.
     void settle()
     {
         if (!frameKnown(window_))
             return;
         const QSize extra = frameExtra(window_);
-        if (window_->windowState() != Qt::WindowNoState) {
-            if (!extra.isNull())
-                return;  // maximised (or minimised) in a frame: wait for its normal state
-        } else if (!sized_ || extra != sizedFor_) {
-            sized_ = true;
-            sizedFor_ = extra;
+        const bool normal = window_->windowState() == Qt::WindowNoState;
+        if (!normal && !extra.isNull())
+            return;  // maximised (or minimised) in a frame: wait for its normal state
+        if (normal && window_->size() != outer_ - extra)
             window_->resize(outer_ - extra);
-            if (!extra.isNull())
-                return;
-        } else if (window_->size() + extra == outer_) {
+        if (normal && !extra.isNull()) {
+            if (!following_.isActive())
+                following_.start();
             return;
         }
+        end();
+    }
+
+    void end()
+    {
         if (handle_)
             handle_->removeEventFilter(this);
         window_->removeEventFilter(this);
@@ -554,8 +563,7 @@ private:
     QWidget *window_;
     QPointer<QWindow> handle_;
     QSize outer_;
-    bool sized_ = false;
-    QSize sizedFor_;
+    QTimer following_;
 };
 }  // namespace
 
