@@ -20,12 +20,13 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QStyleOptionTitleBar>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 namespace platform::gui {
 
@@ -529,21 +530,27 @@ private:
     }
 
     // In a frame, the window manager tells the margins of the normal state
-    // after the state itself and sizes the window to its own idea of it
-    // after that, in either order: the window restored from maximised has
-    // first the maximised frame's margins, then the manager's size. So the
-    // size follows the frame for a moment after the normal state comes, long
-    // enough for the manager and too short for a hand to size the window.
+    // after the state itself: a window restored from maximised has the
+    // maximised frame's margins first. So for a moment after the normal
+    // state comes the size follows the margins whenever they change (and
+    // only then, so the window can be sized otherwise at once).
     void settle()
     {
         if (!frameKnown(window_))
             return;
         const QSize extra = frameExtra(window_);
         const bool normal = window_->windowState() == Qt::WindowNoState;
-        if (!normal && !extra.isNull())
-            return;  // maximised (or minimised) in a frame: wait for its normal state
-        if (normal && window_->size() != outer_ - extra)
+        if (!normal && !extra.isNull()) {
+            // Maximised (or minimised) in a frame: wait for its normal state,
+            // or, having had it, leave the window to the manager from now on.
+            if (sizedFor_)
+                end();
+            return;
+        }
+        if (normal && sizedFor_ != extra) {
+            sizedFor_ = extra;
             window_->resize(outer_ - extra);
+        }
         if (normal && !extra.isNull()) {
             if (!following_.isActive())
                 following_.start();
@@ -563,6 +570,7 @@ private:
     QWidget *window_;
     QPointer<QWindow> handle_;
     QSize outer_;
+    std::optional<QSize> sizedFor_;
     QTimer following_;
 };
 }  // namespace
