@@ -1,7 +1,8 @@
 // Process entry of the program.
 
+#include "platform/bus/buscall.h"
 #include "platform/core/messages.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/installwait.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/shell/programservices.h"
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
+    // Clients that call during the start are told that the program is
+    // starting, not that a box may wait (the start ends it: vdr2000.cpp).
+    platform::bus::setStarting(QDBusConnection::sessionBus(), true);
     // Lets the desktop match the window to vandrel.desktop (its icon, its name).
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     vandrel::installProgramDialogs();
@@ -53,9 +57,8 @@ int main(int argc, char **argv)
     const QString home = vandrel::programHome(QApplication::arguments(), &error);
     if (home.isEmpty())
         return refuse(error);
-    if (!vandrel::createDefaultHome(home, &error))
-        return refuse(QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")
-                          .arg(home, error));
+    if (const QString refusal = vandrel::installProgramHome(home); !refusal.isEmpty())
+        return refuse(refusal);
     vandrel::setProgramDirectory(home);
 
     vandrel::installProgramServices();

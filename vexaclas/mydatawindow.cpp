@@ -4,10 +4,8 @@
 #include "platform/core/messages.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 namespace vexaclas {
 
@@ -58,20 +56,6 @@ MyDataWindow &MyDataWindow::Center()
 {
     CenterOnOwner(true);
     return *this;
-}
-
-void MyDataWindow::Show(ShowState state)
-{
-    DataWindow::Show(state);
-    const QList<QWidget *> controls = Controls();
-    auto *edit = controls.isEmpty() ? nullptr : qobject_cast<QLineEdit *>(controls.front());
-    if (!edit)
-        return;
-    // After showing has placed the focus, which may have selected the text.
-    QTimer::singleShot(0, edit, [edit] {
-        edit->deselect();
-        edit->setCursorPosition(0);
-    });
 }
 
 MyDataWindow &MyDataWindow::SetModal(bool modal)

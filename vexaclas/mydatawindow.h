@@ -1,8 +1,8 @@
 #pragma once
 // Base of every data window and tab page of the system: centring below the
-// owner's tool bar, the caret at the start of the first edit when shown, a
-// switch that makes the window modal among its siblings, a switch that fixes
-// its size, and the window side of column-click sorting of its MyListViews.
+// owner's tool bar, a switch that makes the window modal among its siblings,
+// a switch that fixes its size, and the window side of column-click sorting
+// of its MyListViews.
 
 #include "vexaclas/mylistview.h"
 
@@ -26,9 +26,6 @@ public:
 
     // Centres on the owner's canvas less its tool bar, or on the screen.
     MyDataWindow &Center();
-    // Shows the window, then (once pending events ran) puts the caret at the
-    // start of the first control when that is a single-line edit.
-    void Show(ShowState state = ShowState::Normal) override;
     // TRUE disables every sibling window and keeps this one usable; FALSE
     // enables them all again.
     MyDataWindow &SetModal(bool modal);

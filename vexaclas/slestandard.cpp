@@ -54,8 +54,9 @@ void sleStandard::Enable()
 void sleStandard::FocusChange(bool gained)
 {
     showBrush(gained);
-    // A numeric field keeps its selection; every other gets the caret at its start.
-    if (gained && FieldType() != 'N') {
+    // A numeric field keeps its selection, a proposal stays selected; every
+    // other text gets the caret at its start.
+    if (gained && FieldType() != 'N' && !Proposed()) {
         deselect();
         setCursorPosition(0);
     }

@@ -3,9 +3,11 @@
 // focus (the brushes GOBRUSHFOCUS and GOBRUSHNOTFOCUS of the named globals,
 // read at the moment of the change), the font is the global EDITFONT, Down
 // and Enter move to the next field and Up to the previous one, and a text
-// field gets the caret at its start when it gains the focus. A window may
-// bind actions to released keys and to the right mouse button, and blocks
-// to focus gain (When) and loss (Valid: FALSE keeps the focus in the edit).
+// field gets the caret at its start when it gains the focus, unless its text
+// stands as a proposal (SingleLineEdit::Proposed) and so is selected. A
+// window may bind actions to released keys and to the right mouse button,
+// and blocks to focus gain (When) and loss (Valid: FALSE keeps the focus in
+// the edit).
 
 #include "platform/core/value.h"
 #include "platform/gui/controls.h"

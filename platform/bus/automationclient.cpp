@@ -187,10 +187,15 @@ RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
 {
     if (clsid.isNull())
         throw AutomationError::client(QStringLiteral("No class id"));
-    const QString owner = trustedOwner(options.connection, clsid.busName());
-    if (owner.isEmpty())
-        throw AutomationError::client(
-            QStringLiteral("Operation unavailable: no server of the class %1 is running").arg(clsid.toString()));
+    bool foreign = false;
+    const QString owner = trustedOwner(options.connection, clsid.busName(), &foreign);
+    if (owner.isEmpty()) {
+        QString text = QStringLiteral("Operation unavailable: no server of the class %1 is running").arg(clsid.toString());
+        // A program offers its classes from an early step of its start on.
+        if (!foreign && anotherIsStarting(options.connection))
+            text += QStringLiteral("; the program is still starting");
+        throw AutomationError::client(text);
+    }
     auto session = ClientSession::forOwner(options.connection, clsid, owner);
     session->setTimeout(options.callTimeout);
     const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});

@@ -1,7 +1,11 @@
 #include "buscall.h"
 
+#include "names.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QEventLoop>
 #include <QMutex>
@@ -25,6 +29,19 @@ OwnerCheck &ownerCheck()
     static OwnerCheck check;
     return check;
 }
+
+// Qt's registry of run-time metatypes and QtDBus's connection manager are
+// both destroyed at the process's exit, in the reverse order of their making.
+// The manager waits for its thread, which may still be delivering a message
+// that came late (a reply of the bus daemon to the first calls) and needs the
+// metatypes QDBusError and QDBusMessage for it. When the first connection made
+// the registry (QtDBus registers its types then), the registry was made after
+// the manager and is already gone, and Qt prints "Trying to construct an
+// instance of an invalid type" for those two types after a client's own
+// lines. Registering them when this library is loaded, before any connection
+// exists, makes the registry outlive the manager.
+[[maybe_unused]] const int kRegistryBeforeConnections =
+    QMetaType::fromType<QDBusMessage>().id() + QMetaType::fromType<QDBusError>().id();
 
 std::function<void(const QString &)> &logSink()
 {
@@ -74,8 +91,61 @@ QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &repl
     const qint64 ms = timeout.count();
     const QString seconds = ms == 1000 ? QStringLiteral("1 second")
                                        : QString::number(double(ms) / 1000, 'g', 12) + QStringLiteral(" seconds");
+    // Behind its start the program serves nothing yet; no box of a call can be the cause.
+    if (isStarting(connection, owner))
+        return QStringLiteral("The program is still starting and did not answer within %1").arg(seconds);
     return QStringLiteral("The program did not answer within %1; a box in the program may be waiting for the user")
         .arg(seconds);
+}
+
+namespace {
+// The unique names queued for the starting name, in queue order.
+QStringList startingProcesses(const QDBusConnection &connection)
+{
+    if (!connection.isConnected())
+        return {};
+    QDBusConnectionInterface *bus = connection.interface();
+    if (!bus)
+        return {};
+    const QDBusReply<QStringList> reply =
+        bus->call(QStringLiteral("ListQueuedOwners"), QString::fromLatin1(kStartingBusName));
+    return reply.isValid() ? reply.value() : QStringList();
+}
+}  // namespace
+
+void setStarting(const QDBusConnection &connection, bool starting)
+{
+    if (!connection.isConnected())
+        return;
+    QDBusConnectionInterface *bus = connection.interface();
+    if (!bus)
+        return;
+    const QString name = QString::fromLatin1(kStartingBusName);
+    // Every starting program queues; none takes the name from another.
+    if (starting)
+        bus->registerService(name, QDBusConnectionInterface::QueueService,
+                             QDBusConnectionInterface::DontAllowReplacement);
+    else
+        bus->unregisterService(name);
+}
+
+bool isStarting(const QDBusConnection &connection, const QString &owner)
+{
+    return !owner.isEmpty() && startingProcesses(connection).contains(owner);
+}
+
+bool anotherIsStarting(const QDBusConnection &connection)
+{
+    const QString self = connection.baseService();
+    for (const QString &process : startingProcesses(connection)) {
+        if (process == self)
+            continue;
+        OwnerCheck &check = ownerCheck();
+        const QMutexLocker lock(&check.mutex);
+        if (check.guard.allowsName(process, connection))
+            return true;
+    }
+    return false;
 }
 
 bool hasOwner(const QDBusConnection &connection, const QString &busName)

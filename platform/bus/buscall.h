@@ -20,11 +20,22 @@ QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &
 
 // What a client says of a call that got no reply (the error
 // "org.freedesktop.DBus.Error.NoReply") while the serving process, owner,
-// is still on the bus: it did not answer within timeout, most likely
-// because a box in it waits for its user. Empty for any other failure,
-// which keeps the bus's own text.
+// is still on the bus: it did not answer within timeout, because it is still
+// starting, or else most likely because a box in it waits for its user.
+// Empty for any other failure, which keeps the bus's own text.
 QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &reply, const QString &owner,
                      std::chrono::milliseconds timeout);
+
+// A program says on the bus that it is starting: while it is, it queues for
+// the name kStartingBusName (names.h). The bus daemon answers for it while
+// the program's own event loop does not run yet, so that clients can tell a
+// program behind its start from one whose box waits for the user. Ending
+// the process ends it too.
+void setStarting(const QDBusConnection &connection, bool starting);
+// Whether the process with the unique bus name owner says it is starting.
+bool isStarting(const QDBusConnection &connection, const QString &owner);
+// Whether a process of our user other than this one says it is starting.
+bool anotherIsStarting(const QDBusConnection &connection);
 
 // True when somebody owns the bus name.
 bool hasOwner(const QDBusConnection &connection, const QString &busName);

@@ -5,6 +5,7 @@
 #include "platform/registry/registry.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <vector>
 
 namespace platform::bus {
@@ -134,10 +135,24 @@ std::vector<Word> words(const QString &s, qsizetype from)
     return out;
 }
 
+// A word without its quotes; inside quotes "" is one quote. Both this and
+// words() flip the quoted state at every quote, so they agree on where a word
+// ends.
 QString unquoted(const QString &s)
 {
-    QString t = s;
-    t.remove(QLatin1Char('"'));
+    QString t;
+    t.reserve(s.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) != QLatin1Char('"')) {
+            t += s.at(i);
+        } else if (quoted && i + 1 < s.size() && s.at(i + 1) == QLatin1Char('"')) {
+            t += QLatin1Char('"');
+            ++i;
+        } else {
+            quoted = !quoted;
+        }
+    }
     return t;
 }
 }  // namespace
@@ -149,27 +164,31 @@ ServerCommand parseServerCommand(const QString &command, const std::function<boo
     ServerCommand result;
     if (s.isEmpty())
         return result;
-    std::vector<Word> rest;
-    if (s.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = s.indexOf(QLatin1Char('"'), 1);
-        result.program = close < 0 ? s.mid(1) : s.mid(1, close - 1);
-        if (close >= 0)
-            rest = words(s, close + 1);
-    } else {
-        const std::vector<Word> all = words(s, 0);
-        size_t programWords = 1;
+    const std::vector<Word> all = words(s, 0);
+    size_t programWords = 1;
+    if (!s.startsWith(QLatin1Char('"'))) {
         for (size_t n = all.size(); n >= 1; --n) {
             if (exists(unquoted(s.mid(0, all[n - 1].end)))) {
                 programWords = n;
                 break;
             }
         }
-        result.program = unquoted(s.mid(0, all[programWords - 1].end));
-        rest.assign(all.begin() + qsizetype(programWords), all.end());
     }
-    for (const Word &w : rest)
-        result.arguments.append(unquoted(s.mid(w.start, w.end - w.start)));
+    result.program = unquoted(s.mid(0, all[programWords - 1].end));
+    for (auto w = all.begin() + qsizetype(programWords); w != all.end(); ++w)
+        result.arguments.append(unquoted(s.mid(w->start, w->end - w->start)));
     return result;
+}
+
+QString quoteCommandWord(const QString &word)
+{
+    const bool plain = !word.isEmpty() && !word.contains(QLatin1Char('"')) &&
+                       std::none_of(word.begin(), word.end(), [](QChar c) { return c.isSpace(); });
+    if (plain)
+        return word;
+    QString inner = word;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 }  // namespace platform::bus

@@ -42,13 +42,19 @@ struct ServerCommand {
     QString program;
     QStringList arguments;
 };
-// Splits a server command without a shell. A program path in double quotes
-// ends at the closing quote. An unquoted path may hold blanks: the program is
-// the longest run of words from the start that names an existing file (so
-// "/opt/my app/vandrel /Automation" works, and a shorter prefix never wins);
-// when none does, the first word. The remaining words are the arguments.
+// Splits a server command without a shell. Words are separated by blanks; a
+// part in double quotes belongs to its word, and inside it two double quotes
+// stand for one. A program path in double quotes is the first word. An
+// unquoted path may hold blanks: the program is the longest run of words from
+// the start that names an existing file (so "/opt/my app/vandrel /Automation"
+// works, and a shorter prefix never wins); when none does, the first word. The
+// remaining words are the arguments.
 ServerCommand parseServerCommand(const QString &command,
                                  const std::function<bool(const QString &)> &isFile = {});
+// One word of a server command as parseServerCommand() gives it back: as it
+// is when it is not empty and holds no blank and no double quote, else in
+// double quotes with each double quote inside doubled.
+QString quoteCommandWord(const QString &word);
 // Whether a path names an existing regular file (names found without case).
 bool isExistingFile(const QString &path);
 

@@ -59,11 +59,16 @@ bool DdeClient::probe()
 
 QString DdeClient::serverName()
 {
-    const QString owner = trustedOwner(connection_, ddeBusName(service_));
-    if (owner.isEmpty())
-        fail(DdeError::ServerNotFound, service_.isEmpty()
-                                           ? QStringLiteral("A DDE service needs a name")
-                                           : QStringLiteral("The DDE service %1 is not running").arg(service_));
+    bool foreign = false;
+    const QString owner = trustedOwner(connection_, ddeBusName(service_), &foreign);
+    if (owner.isEmpty()) {
+        QString text = service_.isEmpty() ? QStringLiteral("A DDE service needs a name")
+                                          : QStringLiteral("The DDE service %1 is not running").arg(service_);
+        // A program serves its services from a step of its start on.
+        if (!service_.isEmpty() && !foreign && anotherIsStarting(connection_))
+            text += QStringLiteral("; the program is still starting");
+        fail(DdeError::ServerNotFound, text);
+    }
     return owner;
 }
 

@@ -27,6 +27,10 @@ namespace platform::bus {
 inline constexpr char kDdeInterface[] = "org.vandrel.Dde";
 inline constexpr char kAutomationInterface[] = "org.vandrel.Automation";
 
+// A program that is starting queues for this name until its start is over
+// (buscall.h: setStarting).
+inline constexpr char kStartingBusName[] = "org.vandrel.Starting";
+
 // The name element of a DDE service ("S..." or "H..."); empty for an empty name.
 QString ddeServiceElement(const QString &service);
 // Bus name and object path of a DDE service; empty for an empty name.

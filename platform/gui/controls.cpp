@@ -6,6 +6,7 @@
 #include "platform/core/xbstring.h"
 
 #include <QAbstractItemView>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QMovie>
 #include <QPainter>
@@ -74,9 +75,76 @@ QIcon ImageList::Image(int number) const
     return images_[size_t(number - 1)];
 }
 
+// ---- TextProposal ----
+
+void TextProposal::Before(const QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::Show:
+        // Restoring a minimised window shows it again, spontaneously: that
+        // is no new proposal.
+        if (!e->spontaneous())
+            standing_ = true;
+        break;
+    case QEvent::FocusIn:
+        switch (static_cast<const QFocusEvent *>(e)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            standing_ = true;
+            break;
+        case Qt::MouseFocusReason:
+            standing_ = false;
+            break;
+        default:
+            break;
+        }
+        break;
+    case QEvent::FocusOut: {
+        // The window going to the back or a popup menu leave the edit as it was.
+        const Qt::FocusReason reason = static_cast<const QFocusEvent *>(e)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            standing_ = false;
+        break;
+    }
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+        standing_ = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void TextProposal::After(QLineEdit *edit, const QEvent *e) const
+{
+    if (e->type() == QEvent::FocusIn && standing_ && edit)
+        edit->selectAll();
+}
+
+void TextProposal::TextChanged(QLineEdit *edit) const
+{
+    if (standing_ && edit && edit->hasFocus())
+        edit->selectAll();
+}
+
 // ---- SingleLineEdit ----
 
-SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent) {}
+SingleLineEdit::SingleLineEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { proposal_.TextChanged(this); });
+}
+
+bool SingleLineEdit::event(QEvent *e)
+{
+    proposal_.Before(e);
+    const bool handled = QLineEdit::event(e);
+    proposal_.After(this, e);
+    return handled;
+}
 
 void SingleLineEdit::SetBackground(const Brush *brush)
 {
@@ -189,6 +257,7 @@ void ListBox::SetValue(const Value &v)
 ComboBox::ComboBox(QWidget *parent) : QComboBox(parent)
 {
     setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, [this] { proposal_.TextChanged(lineEdit()); });
 }
 
 bool ComboBox::event(QEvent *e)
@@ -199,7 +268,31 @@ bool ComboBox::event(QEvent *e)
     // the completer goes when the box is first polished.
     if (e->type() == QEvent::Polish && lineEdit())
         setCompleter(nullptr);
-    return QComboBox::event(e);
+    // The box has the focus and passes the keys on; clicks into the text go
+    // to its edit, and so do keys sent to the edit itself.
+    if ((e->type() == QEvent::Polish || e->type() == QEvent::FocusIn) && lineEdit())
+        lineEdit()->installEventFilter(this);
+    proposal_.Before(e);
+    const bool handled = QComboBox::event(e);
+    proposal_.After(lineEdit(), e);
+    return handled;
+}
+
+bool ComboBox::eventFilter(QObject *watched, QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+        if (watched == lineEdit())
+            proposal_.Before(e);
+        break;
+    default:
+        break;
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void ComboBox::SetSorted(bool on)

@@ -53,8 +53,31 @@ private:
 };
 using ImageListRef = std::shared_ptr<ImageList>;
 
+// The text of an edit stands as a proposal from the moment the edit is shown
+// or reached by the keyboard (Tab, Backtab, a label's shortcut) until the
+// user types or clicks in it or the focus moves on. While it stands, the
+// edit shows its whole text selected when it gets the focus, and again when
+// the program puts in another text meanwhile, so that typing replaces the
+// proposal. A click places the caret, and a window that comes back to the
+// front selects nothing anew. Single-line edits and editable combo boxes each
+// keep one and hand it their events.
+class TextProposal {
+public:
+    // Before the control handles the event.
+    void Before(const QEvent *e);
+    // After the control has handled it; edit is the control's text field.
+    void After(QLineEdit *edit, const QEvent *e) const;
+    // The text changed; the program's change of a standing proposal is selected.
+    void TextChanged(QLineEdit *edit) const;
+    bool Standing() const { return standing_; }
+
+private:
+    bool standing_ = false;
+};
+
 // Single-line edit with an optional field specification (set when a data
-// window binds it) and a background brush.
+// window binds it) and a background brush. Its text is a proposal while it
+// stands (TextProposal).
 class SingleLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -68,8 +91,15 @@ public:
     // Paints the background with the brush; nullptr restores the default.
     void SetBackground(const Brush *brush);
 
+    // Whether the text stands as a proposal, selected whenever the edit has the focus.
+    bool Proposed() const { return proposal_.Standing(); }
+
+protected:
+    bool event(QEvent *e) override;
+
 private:
     char fieldType_ = 0;
+    TextProposal proposal_;
 };
 
 // Entries with a text and a value. Selection changes made by the program do
@@ -112,7 +142,8 @@ private:
 };
 
 // Drop-down or editable combo box with text/value entries; Sorted keeps the
-// entries in alphabetical order.
+// entries in alphabetical order. An editable box's text is a proposal while
+// it stands (TextProposal).
 class ComboBox : public QComboBox {
     Q_OBJECT
     Q_PROPERTY(bool sorted READ Sorted WRITE SetSorted)
@@ -136,9 +167,11 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool sorted_ = false;
+    TextProposal proposal_;  // of an editable box's text
 };
 
 // A check box whose text wraps onto further lines where the box is too

@@ -58,6 +58,9 @@ DataWindow::DataWindow(Window *owner, Placement placement)
     browser_->setSelectionBehavior(QAbstractItemView::SelectRows);
     browser_->setSelectionMode(QAbstractItemView::SingleSelection);
     browser_->verticalHeader()->setDefaultSectionSize(browser_->fontMetrics().height() + 6);
+    // Made before the form's controls, the hidden view would come first in the
+    // focus chain and take the focus a window gives its first control.
+    browser_->setFocusPolicy(Qt::NoFocus);
     connect(browser_->selectionModel(), &QItemSelectionModel::currentRowChanged, guard(),
             [this](const QModelIndex &current) {
                 if (following_ || !server_ || !current.isValid())
@@ -294,10 +297,12 @@ void DataWindow::ViewAs(Symbol view)
 {
     if (view == BrowseView()) {
         model_->reloadIfStale();
+        browser_->setFocusPolicy(Qt::StrongFocus);
         views_->setCurrentWidget(browser_);
         followServer();
     } else if (view == FormView()) {
         views_->setCurrentWidget(form_);
+        browser_->setFocusPolicy(Qt::NoFocus);
         FillControls();
     }
 }

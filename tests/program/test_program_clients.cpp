@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,40 @@ TEST_F(ProgramClients, AClientThatStartsTheProgramReturnsWithOnlyItsAnswer)
     EXPECT_EQ(script.readAllStandardError().toStdString(), "");
 
     // The program closes as a user closes it.
+    session->focusWindow(kMainWindow);
+    session->key(QStringLiteral("alt+F4"));
+    EXPECT_TRUE(waitFor([] { return !programServes(); })) << "the program did not close on Alt+F4";
+}
+
+// The program registers the home it runs with in its server line: a program
+// that a client starts after it has ended opens that home, not the default
+// one, though the client's environment names no home.
+TEST_F(ProgramClients, AProgramStartedByAClientOpensTheHomeItWasRegisteredWith)
+{
+    const Outcome registered = session->run(QStringLiteral("vandrel"), {QStringLiteral("--home"), session->home(), QStringLiteral("/REGSERVER")});
+    ASSERT_EQ(registered.exitCode, 0) << registered.out.toStdString();
+    ASSERT_FALSE(programServes());
+    ASSERT_FALSE(session->environment().contains(QStringLiteral("VANDREL_HOME")));
+
+    const Outcome started = session->run(QStringLiteral("vandrel-automation"),
+                                         {QStringLiteral("--timeout"), QStringLiteral("60"),
+                                          QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
+                                          QStringLiteral("FULLNAME")});
+    EXPECT_EQ(started.exitCode, 0) << started.out.toStdString();
+    EXPECT_TRUE(programServes()) << "the program started by the client is not running";
+
+    // Its DDE service comes during the start; it names the registered home.
+    Outcome zod;
+    waitFor([&] {
+        zod = session->run(QStringLiteral("vandrel-dde"), {QStringLiteral("ZEMT"), QStringLiteral("SYSTEM"),
+                                                           QStringLiteral("request"), QStringLiteral("ZOD-PFAD")});
+        return zod.exitCode == 0 || !programServes();
+    });
+    EXPECT_EQ(zod.exitCode, 0) << zod.out.toStdString();
+    EXPECT_EQ(QDir::cleanPath(zod.out).toStdString(), QDir::cleanPath(session->home()).toStdString());
+    const QString defaultHome = session->userHome() + QStringLiteral("/.local/share/vandrel/ZOD");
+    EXPECT_FALSE(QFileInfo::exists(defaultHome)) << "the started program made the default home";
+
     session->focusWindow(kMainWindow);
     session->key(QStringLiteral("alt+F4"));
     EXPECT_TRUE(waitFor([] { return !programServes(); })) << "the program did not close on Alt+F4";

@@ -151,6 +151,19 @@ protected:
         return window;
     }
 
+    // The window of project kExisting with its drawings page shown.
+    static Accessible existingProjectOnItsDrawings()
+    {
+        const Accessible project = existingProject();
+        const Accessible tab = project ? session->waitForObject(project, QStringLiteral("page tab"),
+                                                                QStringLiteral("Zeichnungen"))
+                                       : Accessible();
+        if (!tab)
+            return {};
+        session->click(tab);
+        return project;
+    }
+
     // The add-on's balance window (kept on top, with AutoZoom) for drawing PLAN.
     static Accessible balanceWindowOfTheAddOn()
     {
@@ -242,11 +255,8 @@ TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
 
 TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
 {
-    const Accessible project = existingProject();
+    const Accessible project = existingProjectOnItsDrawings();
     ASSERT_TRUE(project);
-    const Accessible tab = session->waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Zeichnungen"));
-    ASSERT_TRUE(tab);
-    session->click(tab);
     const Accessible balance = session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Bilanz"));
     const Accessible plan = session->waitForObject(project, QStringLiteral("tree item"), QStringLiteral("PLAN.DWG"));
     ASSERT_TRUE(balance && plan);
@@ -285,6 +295,32 @@ TEST_F(ProgramProjects, DrawingClickedEnablesBalanceAndTheViewIsTheUsersSetting)
     EXPECT_TRUE(waitFor([&] { return session->info(area).extents.contains(session->info(window).extents.topLeft()); }))
         << "the balance window opens outside the main window's area";
     closeBalanceWindow(window);
+}
+
+// "Neu erstellen" proposes the name "ZEICHNG", selected: what the user
+// types replaces it.
+TEST_F(ProgramProjects, NewDrawingsNameIsReplacedByWhatIsTyped)
+{
+    const Accessible project = existingProjectOnItsDrawings();
+    ASSERT_TRUE(project);
+    const Accessible create =
+        session->waitForObject(project, QStringLiteral("push button"), QStringLiteral("Neu erstellen"));
+    ASSERT_TRUE(create);
+    session->click(create);
+    const QString title = QStringLiteral("Plandora Vandrel - Neue Zeichnung");
+    const Accessible dialog = session->waitForWindow(title);
+    ASSERT_TRUE(dialog);
+    const auto cancel = qScopeGuard([&] {
+        session->click(session->find(dialog, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+        EXPECT_TRUE(waitFor([&] { return !session->info(dialog).visible; }));
+    });
+    const Accessible name = session->waitForObject(dialog, QStringLiteral("text"), QString());
+    ASSERT_TRUE(name);
+    EXPECT_EQ(session->text(name), QStringLiteral("ZEICHNG"));
+    session->focusWindow(title);
+    session->type(QStringLiteral("Plan"));
+    EXPECT_TRUE(waitFor([&] { return session->text(name).contains(QLatin1String("Plan")); }));
+    EXPECT_EQ(session->text(name).toStdString(), "Plan");
 }
 
 // The add-on opens a drawing's balance table whose FLAECHE field lost its

@@ -175,16 +175,6 @@ void TAB_INFO::PB_CHANGEINFO()
     ui.PB_CHANGEINFO->setEnabled(false);
 }
 
-void TAB_INFO::Show(platform::gui::ShowState state)
-{
-    MyDataWindow::Show(state);
-    QWidget *reference = focusWidget();
-    if (!reference || reference == ui.NAME) {
-        ui.NAME->deselect();
-        ui.NAME->setCursorPosition(0);
-    }
-}
-
 void TAB_INFO::Expose(const platform::gui::ExposeEvent &e)
 {
     MyDataWindow::Expose(e);

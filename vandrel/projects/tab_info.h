@@ -24,7 +24,6 @@ public:
 
     void POSTINIT();
     void EditChange(const platform::gui::ControlEvent &e) override;
-    void Show(platform::gui::ShowState state = platform::gui::ShowState::Normal) override;
     void Expose(const platform::gui::ExposeEvent &e) override;
 
     void PB_CHANGE();

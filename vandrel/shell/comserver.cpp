@@ -84,6 +84,20 @@ void ComServer::construct()
     balanceWindows_ = 0;
 }
 
+QString ComServer::serverCommand() const
+{
+    namespace bus = platform::bus;
+    QString command = bus::quoteCommandWord(process_.executablePath) + QStringLiteral(" /Automation");
+    // A client starts the program with this line alone: the home it runs with
+    // goes with it, else a started program would open the default home.
+    QString home = state_.programDirectory();
+    while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+        home.chop(1);
+    if (!home.isEmpty())
+        command += QStringLiteral(" --home ") + bus::quoteCommandWord(home);
+    return command;
+}
+
 bool ComServer::REGISTERCOMPONENT()
 {
     const QString &path = process_.executablePath;
@@ -92,7 +106,7 @@ bool ComServer::REGISTERCOMPONENT()
     const QString id = CLSID_VDR2000().toString();
     const QString cls = classKey();
     const QString appId = QStringLiteral("APPID\\") + executableName(path);
-    const QString command = path + QStringLiteral(" /Automation");
+    const QString command = serverCommand();
     const struct {
         QString key;
         std::optional<QString> value;

@@ -70,6 +70,10 @@ public:
     // Writes the 13 keys; false (after the error box) when a write failed. An
     // executable whose path ends in ".DBG" is never registered (true).
     bool REGISTERCOMPONENT();
+    // The server command: the executable, "/Automation" and "--home" with the
+    // program directory this run uses, each word quoted as the client's
+    // splitting reads it back.
+    QString serverCommand() const;
     // Removes the keys, ignoring every failure.
     void UNREGISTERCOMPONENT();
     // Handles the registration switches; true when one was found (the

@@ -1,6 +1,7 @@
 #include "vandrel/shell/vdr2000.h"
 
 #include "platform/bus/automationclient.h"
+#include "platform/bus/buscall.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "platform/core/messages.h"
 #include "vandrel/shell/myshellwindow.h"
@@ -174,9 +175,12 @@ bool VDR2000::StartUp()
     status->AddItem(Symbol("MAPVERSION"), 280, QStringLiteral("CAD-Plattform: ") + mapVersion);
     status->AddItem(Symbol("PDVERSION"), 125, GETVERSION());
 
-    // 13. Geometry.
-    shell_->SetOrigin(geometry.topLeft());
-    shell_->SetSize(geometry.size());
+    // 13. Geometry: the window's outer rectangle, inside the screen however
+    // the screen changed since it was stored.
+    const QRect place = platform::gui::fitIntoArea(geometry, platform::gui::availableScreenArea(geometry.topLeft()),
+                                                   shell_->widget()->minimumSizeHint());
+    shell_->SetOrigin(place.topLeft());
+    shell_->SetSize(place.size());
     shell_->SetCaption(QStringLiteral("Plandora Vandrel Manager"));
 
     // 14. The revision command for the older catalogue generation.
@@ -225,8 +229,11 @@ bool VDR2000::StartUp()
 
 int VDR2000::START()
 {
-    if (StartUp())
+    if (StartUp()) {
+        // From here on calls are served as they come.
+        platform::bus::setStarting(QDBusConnection::sessionBus(), false);
         QApplication::exec();
+    }
     vexaclas::AxitGlobal();
     return exitCode_;
 }

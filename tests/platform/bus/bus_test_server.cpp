@@ -2,16 +2,23 @@
 // command line and ends when its last client has left.
 //   bus_test_server --clsid GUID [--no-serve] [/Automation]
 // --no-serve starts but never serves (a server that hangs); it ends by itself.
+//   bus_test_server --clsid GUID --slow-start SERVICE
+// starts as the program does: it says that it is starting, offers the class,
+// then is busy (serves nothing) until a line comes on stdin; only then it
+// serves the DDE service SERVICE (topic SYSTEM, item STATUS) and ends its start.
 //   bus_test_server --hold-child GUID
 // is a client instead: it gets a child object from the running class, says
 // "holding" and waits to be killed, as a client program that crashes.
 
 #include "platform/bus/automationclient.h"
+#include "platform/bus/buscall.h"
 #include "platform/bus/comcomponent.h"
+#include "platform/bus/dde.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -39,6 +46,14 @@ private:
     platform::ObjectRef root_;
 };
 
+class Started final : public bus::DdeServer {
+public:
+    using DdeServer::DdeServer;
+
+protected:
+    std::optional<QString> dataRequest(const bus::DdeEvent &) override { return QStringLiteral("bereit"); }
+};
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -61,10 +76,26 @@ int main(int argc, char **argv)
         QTimer::singleShot(3000, &app, &QCoreApplication::quit);
         return app.exec();
     }
+    const qsizetype slow = args.indexOf(QStringLiteral("--slow-start"));
+    if (slow > 0)
+        bus::setStarting(QDBusConnection::sessionBus(), true);
     bus::ComComponent component(args);
     component.addObjectDefinition(std::make_shared<Definition>(std::make_shared<Root>(args)), clsid);
     component.setIdleHandler([] { QCoreApplication::quit(); });
     if (!component.Startup(true, false))
         return 3;
+    std::unique_ptr<Started> dde;
+    if (slow > 0) {
+        std::printf("starting\n");
+        std::fflush(stdout);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 4;
+        dde = std::make_unique<Started>(args.value(slow + 1));
+        dde->addTopic(bus::DdeTopic(QStringLiteral("SYSTEM"), {QStringLiteral("STATUS")}));
+        bus::setStarting(QDBusConnection::sessionBus(), false);
+        std::printf("started\n");
+        std::fflush(stdout);
+    }
     return app.exec();
 }

@@ -201,4 +201,73 @@ TEST(Cli, ACallThatGetsNoAnswerInTimeIsSaidInOneLine)
     }
 }
 
+// A program that is starting serves nothing yet. The clients say so, in
+// their own lines only (no box can be the cause), with their usual exit
+// status, and are served once the start is over. The quick failures run many
+// times: Qt printed lines of its own at a client's exit in some runs only.
+TEST(Cli, CallsWhileTheProgramIsStartingSaySo)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{5F1C7A93-2B4D-4E8A-B6C0-93D2E1F4A857}"));
+    bustest::TemporaryRegistry registry;
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Slow\\CLSID"), clsid.toString()));
+    bustest::app();  // before the process, whose output comes through the event loop
+    QProcess server;
+    server.start(QStringLiteral(BUS_TEST_SERVER), {"--clsid", clsid.toString(), "--slow-start", "Langsam"});
+    const auto said = [&server](const char *line) {
+        return bustest::waitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) &&
+               server.readLine() == QByteArray(line) + '\n';
+    };
+    ASSERT_TRUE(said("starting"));
+
+    const QString dde = QStringLiteral(VANDREL_DDE_TOOL);
+    const QString automation = QStringLiteral(VANDREL_AUTOMATION_TOOL);
+    const char kUnserved[] = "{9A2B3C4D-5E6F-4A1B-8C2D-3E4F5A6B7C8D}";
+    const struct {
+        bool started;
+        int runs;
+        QString tool;
+        QStringList args;
+        int exitCode;
+        const char *out;
+        std::string err;
+    } cases[] = {
+        {false, 1, dde, {"Langsam", "SYSTEM", "request", "STATUS"}, 2, "",
+         "vandrel-dde: The DDE service Langsam is not running; the program is still starting\n"},
+        {false, 1, automation, {"--active", "--clsid", kUnserved, "get", "Name"}, 2, "",
+         std::string("OLE Automation Client: Operation unavailable: no server of the class ") + kUnserved +
+             " is running; the program is still starting\n"},
+        {false, 1, automation, {"--active", "--timeout", "1", "BusTest.Slow", "get", "Name"}, 2, "",
+         "OLE Automation Client: The program is still starting and did not answer within 1 second\n"},
+        {false, 1, automation, {"--timeout", "2", "BusTest.Slow", "call", "Echo", "x"}, 2, "",
+         "OLE Automation Client: The program is still starting and did not answer within 2 seconds\n"},
+        {true, 1, dde, {"--timeout", "1", "Langsam", "SYSTEM", "request", "STATUS"}, 0, "bereit\n", ""},
+        {true, 1, automation, {"--active", "--timeout", "1", "BusTest.Slow", "call", "Echo", "x"}, 0, "x\n", ""},
+        // Once nobody is starting, what nobody serves is just not running.
+        {true, 30, dde, {"Niemand", "SYSTEM", "request", "STATUS"}, 2, "",
+         "vandrel-dde: The DDE service Niemand is not running\n"},
+        {true, 30, automation, {"--active", "--clsid", kUnserved, "get", "Name"}, 2, "",
+         std::string("OLE Automation Client: Operation unavailable: no server of the class ") + kUnserved +
+             " is running\n"},
+    };
+    bool started = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.started && !started) {
+            server.write("go\n");
+            ASSERT_TRUE(said("started"));
+            started = true;
+        }
+        for (int run = 0; run < c.runs; ++run) {
+            const Outcome r = ::run(c.tool, c.args);
+            EXPECT_EQ(r.exitCode, c.exitCode);
+            EXPECT_EQ(r.out.toStdString(), c.out);
+            EXPECT_EQ(r.err.toStdString(), c.err) << "run " << run + 1;
+            if (r.err.toStdString() != c.err)
+                break;
+        }
+    }
+    server.terminate();
+    EXPECT_TRUE(server.waitForFinished(30000));
+}
+
 }  // namespace

@@ -106,12 +106,30 @@ TEST(ServerCommands, SplitWithoutAShell)
         {"/usr/bin/tool \"a b\" c", "/usr/bin/tool", {"a b", "c"}},
         {"/usr/bin/tool; rm -rf /", "/usr/bin/tool;", {"rm", "-rf", "/"}},
         {"", "", {}},
+        // Inside quotes "" is one quote.
+        {"\"/opt/my app/vandrel\" /Automation --home \"/a \"\"b\"\"/ZOD\"", "/opt/my app/vandrel",
+         {"/Automation", "--home", "/a \"b\"/ZOD"}},
+        {"\"/opt/\"\"q\"\"/v\" x", "/opt/\"q\"/v", {"x"}},
+        {"/usr/bin/tool \"\" \"\"\"\" a\\\"b c\"", "/usr/bin/tool", {"", "\"", "a\\b c"}},
     };
     for (const auto &c : cases) {
         const bus::ServerCommand s = bus::parseServerCommand(QString::fromUtf8(c.command), isFile);
         EXPECT_EQ(s.program, QString::fromUtf8(c.program)) << c.command;
         EXPECT_EQ(s.arguments, c.arguments) << c.command;
     }
+
+    // Any word survives being quoted into a command and split again.
+    const QStringList words{"/opt/vandrel/bin/vandrel", "/home/a/Pläne neu/ZOD", "/a/\"b\"/ZOD", "\"", "\"\"",
+                            "a\\", "\\\"", "", " ", "tab\tin", "line\nbreak", "--home", "ends\"", "\"starts"};
+    for (const QString &program : {words[0], words[1], words[2], words[12]}) {
+        QString command = bus::quoteCommandWord(program);
+        for (const QString &w : words)
+            command += QLatin1Char(' ') + bus::quoteCommandWord(w);
+        const bus::ServerCommand s = bus::parseServerCommand(command, [](const QString &) { return false; });
+        EXPECT_EQ(s.program, program) << command.toStdString();
+        EXPECT_EQ(s.arguments, words) << command.toStdString();
+    }
+    EXPECT_EQ(bus::quoteCommandWord(QStringLiteral("/opt/vandrel/bin/vandrel")), QStringLiteral("/opt/vandrel/bin/vandrel"));
 }
 
 TEST(CallerGuard, RefusesOtherUsersAndUnknownCallers)

@@ -477,6 +477,66 @@ TEST_F(ControlsTest, ListAndComboBoxes)
     EXPECT_EQ(combo.currentText(), "Mi");
 }
 
+// A text is a proposal, selected whenever its edit has the focus, from the
+// moment the edit is shown or reached by Tab until the user types or clicks
+// there; a window that comes back to the front finds its edit as left.
+TEST_F(ControlsTest, AProposedTextIsSelectedUntilTheUserTypesOrClicks)
+{
+    QWidget form;
+    auto *a = new SingleLineEdit(&form);
+    auto *b = new SingleLineEdit(&form);
+    auto *box = new ComboBox(&form);
+    b->move(0, 30);
+    box->move(0, 60);
+    box->setEditable(true);
+    a->setText("Wohngebiet");
+    b->setText("Mischgebiet");
+    box->AddItem("Bebauungsplan");
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(a->hasFocus());  // the window opened with it
+    EXPECT_EQ(a->selectedText(), "Wohngebiet");
+    a->setText("Gewerbegebiet");  // the program's proposal meanwhile
+    EXPECT_EQ(a->selectedText(), "Gewerbegebiet");
+    QTest::keyClick(a, Qt::Key_Tab);
+    EXPECT_EQ(b->selectedText(), "Mischgebiet");
+    QTest::keyClick(b, Qt::Key_Tab);
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->lineEdit()->selectedText(), "Bebauungsplan");
+    box->setEditText("Flächennutzungsplan");
+    EXPECT_EQ(box->lineEdit()->selectedText(), "Flächennutzungsplan");
+    QTest::keyClicks(box, "Plan");
+    EXPECT_EQ(box->currentText(), "Plan");
+    box->setEditText("Neu");  // typed into, the box holds the user's text
+    EXPECT_FALSE(box->lineEdit()->hasSelectedText());
+
+    QTest::keyClick(box, Qt::Key_Backtab);
+    EXPECT_EQ(b->selectedText(), "Mischgebiet");
+    QTest::keyClicks(b, "Dorf");
+    EXPECT_EQ(b->text(), "Dorf");
+    b->setText("Dorfgebiet");
+    EXPECT_FALSE(b->hasSelectedText());
+    b->setCursorPosition(3);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(b->hasFocus());
+    EXPECT_FALSE(b->hasSelectedText());
+    EXPECT_EQ(b->cursorPosition(), 3);
+
+    // A click puts the caret where it is; the text is then no proposal.
+    QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(a->width() - 4, a->height() / 2));
+    EXPECT_TRUE(a->hasFocus());
+    EXPECT_FALSE(a->hasSelectedText());
+    EXPECT_EQ(a->cursorPosition(), a->text().size());
+    a->setText("Sondergebiet");
+    EXPECT_FALSE(a->hasSelectedText());
+}
+
 TEST_F(ControlsTest, RadioButtonGroupAllowsNonePressed)
 {
     RadioButtonGroup group;

@@ -2,6 +2,7 @@
 #include "guitest.h"
 
 #include "platform/data/memoryserver.h"
+#include "platform/gui/shellwindow.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -124,6 +125,38 @@ TEST_F(DataWindowTest, UserEditsWriteTheirFieldsAndAreReported)
     EXPECT_TRUE(w->events.contains("ButtonClick AKTIV"));
     // A radio button's click names the button, the group holds the field.
     EXPECT_TRUE(w->events.contains("ButtonClick RDBSONST"));
+}
+
+// Opened on its own or inside a main window, the form's first edit has the
+// focus with its text selected: typing replaces it. A record shown before the
+// user types is selected as well; once the user has typed, it is not.
+TEST_F(DataWindowTest, AWindowOpensWithItsFirstEditsTextSelected)
+{
+    delete w.data();
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "inside a main window" : "a window of its own");
+        server = projects();
+        auto *shell = inside ? new ShellWindow : nullptr;
+        if (shell)
+            shell->Show();
+        w = new Listening(shell, server.get());
+        w->Show();
+        QLineEdit *name = w->ui.NAME;
+        ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }));
+        EXPECT_EQ(name->selectedText(), "Am Markt");
+        w->SkipNext();
+        EXPECT_EQ(name->selectedText(), "Südhang");
+        QTest::keyClicks(name, "Plan");
+        EXPECT_EQ(server->FieldGet(Symbol("NAME")), Value("Plan"));
+        w->SkipNext();
+        EXPECT_EQ(name->text(), "Gewerbe Ost");
+        EXPECT_FALSE(name->hasSelectedText());
+        if (shell)
+            shell->EndWindow();
+        else
+            delete w.data();
+        settle();
+    }
 }
 
 TEST_F(DataWindowTest, AHalfTypedDateIsNotWritten)

@@ -6,6 +6,7 @@
 #include "platform/bus/classes.h"
 #include "platform/core/messages.h"
 #include "tests/platform/bus/bustest.h"
+#include "vandrel/base/programfolders.h"
 #include "vandrel/shell/comserver.h"
 
 #include <QFile>
@@ -33,7 +34,8 @@ public:
     int quits = 0;
     Value mainWindow() const override { return window; }
     void setMainWindowVisible(bool visible) override { windowVisible = visible; }
-    QString programDirectory() const override { return QStringLiteral("/data/Planung/ZOD"); }
+    QString home = QStringLiteral("/data/Planung/ZOD/");
+    QString programDirectory() const override { return home; }
     void quitApplication() override { ++quits; }
 };
 
@@ -72,7 +74,7 @@ TEST_F(ComServerTest, RegistrationWritesTheThirteenKeys)
     const QString id = vandrel::CLSID_VDR2000().toString();
     EXPECT_EQ(id, QStringLiteral("{4E7A9C21-58D3-4B6F-A0E2-1D95C83F7B64}"));
     const QString cls = QStringLiteral("CLSID\\") + id;
-    const QString command = kExe + QStringLiteral(" /Automation");
+    const QString command = kExe + QStringLiteral(" /Automation --home /data/Planung/ZOD");
     const struct {
         QString key;
         QString value;
@@ -102,8 +104,39 @@ TEST_F(ComServerTest, RegistrationWritesTheThirteenKeys)
     EXPECT_EQ(bus::clsidFromProgId(QStringLiteral("Vandrel2000.Application")), vandrel::CLSID_VDR2000());
     const bus::ServerCommand start = bus::parseServerCommand(bus::localServerCommand(vandrel::CLSID_VDR2000()));
     EXPECT_EQ(start.program, kExe);
-    EXPECT_EQ(start.arguments, QStringList{QStringLiteral("/Automation")});
+    EXPECT_EQ(start.arguments, (QStringList{"/Automation", "--home", "/data/Planung/ZOD"}));
     EXPECT_TRUE(boxes(MessageKind::Error).isEmpty());
+}
+
+// A program that a client starts from the server line opens the home of the
+// program that registered, however its path is spelled.
+TEST_F(ComServerTest, TheServerLineCarriesTheHome)
+{
+    const struct {
+        QString exe;
+        QString home;
+        QStringList switches;
+    } cases[] = {
+        {kExe, QStringLiteral("/home/anna/plan/ZOD/"), {}},
+        {kExe, QStringLiteral("/home/anna/Pläne 2024/ZOD/"), {QStringLiteral("/REGSERVER")}},
+        {QStringLiteral("/opt/my app/vandrel"), QStringLiteral("/srv/\"Neu\" und  alt/ZOD/"), {}},
+        {QStringLiteral("/opt/\"x\"/vandrel"), QStringLiteral("/srv/a\"\"b\\/ZOD/"), {QStringLiteral("-regserver")}},
+        {kExe, QStringLiteral("/srv/tab\there/ZOD/"), {}},
+    };
+    for (const auto &c : cases) {
+        const std::string what = (c.exe + QLatin1Char('|') + c.home).toStdString();
+        bustest::TemporaryRegistry fresh;
+        app.home = c.home;
+        const auto server = start(c.switches, c.exe);
+        const QString line = bus::localServerCommand(vandrel::CLSID_VDR2000());
+        EXPECT_EQ(bus::classesRootDefault(ComServer::classKey() + QStringLiteral("\\LocalServer")), line) << what;
+        const bus::ServerCommand started = bus::parseServerCommand(line, [](const QString &) { return false; });
+        EXPECT_EQ(started.program, c.exe) << what << "\n" << line.toStdString();
+        EXPECT_EQ(started.arguments, (QStringList{"/Automation", "--home", c.home.chopped(1)}))
+            << what << "\n" << line.toStdString();
+        // The started program finds its home in those arguments.
+        EXPECT_EQ(vandrel::programHome(QStringList{started.program} + started.arguments), c.home) << what;
+    }
 }
 
 TEST_F(ComServerTest, CommandLineSwitches)

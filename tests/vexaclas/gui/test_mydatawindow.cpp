@@ -182,7 +182,7 @@ TEST_F(MyDataWindowTest, CentresBelowTheOwnersToolBar)
     delete owner;
 }
 
-TEST_F(MyDataWindowTest, ShowPutsTheCaretAtTheStartOfTheFirstEdit)
+TEST_F(MyDataWindowTest, TheFirstEditOpensWithItsTextSelected)
 {
     auto *w = new MyDataWindow(nullptr);
     auto *first = new sleStandard(w->Surface());
@@ -191,10 +191,9 @@ TEST_F(MyDataWindowTest, ShowPutsTheCaretAtTheStartOfTheFirstEdit)
     second->setObjectName("CODE_NR");
     w->ControlsCreated();
     first->setText("Wohngebiet");
-    first->selectAll();
     w->Show();
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasFocus(); }));
     settle();
-    EXPECT_FALSE(first->hasSelectedText());
-    EXPECT_EQ(first->cursorPosition(), 0);
+    EXPECT_EQ(first->selectedText(), "Wohngebiet");
     delete w;
 }

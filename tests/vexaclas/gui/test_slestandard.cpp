@@ -112,21 +112,27 @@ TEST_F(SleTest, BrushesAreReadWhenTheFocusChanges)
     EXPECT_EQ(base(b), QApplication::palette().brush(QPalette::Active, QPalette::Base).color());
 }
 
-TEST_F(SleTest, FocusGainPutsTheCaretAtTheStartOfTextFieldsOnly)
+TEST_F(SleTest, FocusGainPutsTheCaretAtTheStartOfTextFieldsThatHoldNoProposal)
 {
     a->SetFieldSpec({"TYPUS", 'C', 40, 0});
     b->SetFieldSpec({"FLAECHE", 'N', 12, 2});
     a->setText("Wohngebiet");
     b->setText("12.50");
     c->setText("ohne Feld");
-    for (sleStandard *e : {a, c}) {
-        e->setCursorPosition(5);
+    // Reached by Tab, every field shows its text selected: typing replaces it.
+    for (sleStandard *e : {a, b, c}) {
         focus(e);
-        EXPECT_FALSE(e->hasSelectedText()) << e->objectName().toStdString();
-        EXPECT_EQ(e->cursorPosition(), 0);
+        EXPECT_EQ(e->selectedText(), e->text()) << e->objectName().toStdString();
     }
-    focus(b);
-    EXPECT_EQ(b->selectedText(), "12.50");  // a numeric field keeps what the edit selected
+    // Once left, a field given the focus by the program has the caret at the
+    // start of its text; a numeric field keeps what the edit selected.
+    for (sleStandard *e : {a, b, c}) {
+        e->setSelection(1, 3);
+        e->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_EQ(e->hasSelectedText(), e == b) << e->objectName().toStdString();
+        EXPECT_EQ(e->cursorPosition(), e == b ? 4 : 0) << e->objectName().toStdString();
+    }
 }
 
 TEST_F(SleTest, KeyTableRightMouseWhenAndValid)
