@@ -19,7 +19,7 @@ void BM_ExportAreas100000(benchmark::State &state)
     QTemporaryDir dir;
     const QString folder = dir.path() + "/";
     bench::makeAreaTable(folder, 100000);
-    FLSERVER table(folder + "FL_PLAN");
+    FLSERVER table(folder + "FL_PLAN.DBF");
     for (auto _ : state) {
         platform::sheet::Application app;
         exportBalance(app, table, BalanceKind::Areas, folder + "FL_PLAN.DBF");

@@ -35,7 +35,7 @@ void BM_WriteDb10000(benchmark::State &state)
     const QString folder = dir.path() + "/";
     for (auto _ : state) {
         CREATEOBJEKTDB("PLAN", "2", "FL", folder);
-        FLSERVER table(folder + "FL_PLAN");
+        FLSERVER table(folder + "FL_PLAN.DBF");
         for (int i = 0; i < 10000; ++i) {
             const BalanceRow row{code(i), QStringLiteral("Bezeichnung"), Value(double(i) * 1.25),
                                  QStringLiteral("ID%1").arg(i), std::array<Value, 3>{Value(1), Value(2), Value(3)}};
@@ -52,7 +52,7 @@ void BM_FlserverOpen100000(benchmark::State &state)
     const QString folder = dir.path() + "/";
     bench::makeAreaTable(folder, 100000);
     for (auto _ : state) {
-        FLSERVER table(folder + "FL_PLAN");
+        FLSERVER table(folder + "FL_PLAN.DBF");
         if (!table.Used() || table.OrderCount() != 2)
             state.SkipWithError("open failed");
     }

@@ -77,7 +77,7 @@ BENCHMARK(BM_WindowWithList100000)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_Clipboard100000(benchmark::State &state)
 {
     platform::gui::ensureApplication();
-    FLSERVER table(areaTable().chopped(4));
+    FLSERVER table(areaTable());
     qsizetype size = 0;
     for (auto _ : state) {
         const QString text = WDTAFLBILTABLE::clipboardText(table, BalanceKind::Areas);
@@ -138,7 +138,7 @@ QString schemaAreaTable(const QString &home, int rows)
     QDir().mkpath(folder);
     const QString path = bench::makeAreaTable(folder, rows, codes);
     // With its index as the table's writer leaves it.
-    FLSERVER(path.chopped(4)).Close();
+    FLSERVER(path).Close();
     return path;
 }
 

@@ -30,7 +30,7 @@ struct Fixture {
         int id = 0;
         for (const auto &k : kinds) {
             tolvadb::CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QString::fromLatin1(k.kind), folder);
-            tolvadb::FLSERVER t(tolvadb::balanceTableBase(QStringLiteral("PLAN"), QString::fromLatin1(k.kind), folder));
+            tolvadb::FLSERVER t(tolvadb::balanceCreatedTablePath(QStringLiteral("PLAN"), QString::fromLatin1(k.kind), folder));
             for (int i = 0; i < k.rows; ++i, ++id) {
                 t.Append();
                 t.FieldPut(platform::Symbol("CODE_NR"), QStringLiteral("%1").arg(1000 + (id * 37) % 9000, 5, 10, QLatin1Char('0')));

@@ -1,6 +1,8 @@
 # The link graph that scripts/check-layers checks (test vandrel_layers): one
 # line per library and program of the project's folders, bottom-up: its name,
-# its folder and its direct links separated by ";". The floors are the order
+# its folder, its direct links separated by ";" and, for a shared library,
+# module or program, its file (check-layers --loads reads what it loads).
+# The fields are parted by single blanks. The floors are the order
 # of VANDREL_SOURCE_DIRS, a folder's subfolders before the folder itself; the
 # top level's own targets (tools built for the install) come last. Then the
 # targets of the tests, fuzz targets and benchmarks configured; the check
@@ -24,7 +26,11 @@ function(vandrel_layer_targets dir)
       get_filename_component(folder ${first} DIRECTORY)
     endif()
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${folder})
-    string(APPEND layer_lines "${t} ${folder} $<TARGET_PROPERTY:${t},LINK_LIBRARIES>\n")
+    set(binary "")
+    if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      set(binary " $<TARGET_FILE:${t}>")
+    endif()
+    string(APPEND layer_lines "${t} ${folder} $<TARGET_PROPERTY:${t},LINK_LIBRARIES>${binary}\n")
   endforeach()
   set(layer_lines "${layer_lines}" PARENT_SCOPE)
 endfunction()

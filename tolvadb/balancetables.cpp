@@ -44,10 +44,36 @@ std::optional<QString> balanceNameFault(const QString &name)
     return std::nullopt;
 }
 
-std::optional<QString> balanceKindFault(const QString &kind)
+QString balanceKindCode(BalanceKind kind)
+{
+    switch (kind) {
+    case BalanceKind::Areas:
+        return QStringLiteral("FL");
+    case BalanceKind::Lines:
+        return QStringLiteral("LI");
+    case BalanceKind::Quantities:
+        break;
+    }
+    return QStringLiteral("ME");
+}
+
+namespace {
+
+// The kind a client's text names (trimmed, any case); nullopt for any other.
+std::optional<BalanceKind> balanceKindOf(const QString &kind)
 {
     const QString k = kind.trimmed().toUpper();
-    if (k == u"FL" || k == u"LI" || k == u"ME")
+    for (BalanceKind b : kBalanceKinds)
+        if (k == balanceKindCode(b))
+            return b;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> balanceKindFault(const QString &kind)
+{
+    if (balanceKindOf(kind))
         return std::nullopt;
     return QStringLiteral("Die Bilanzart \"%1\" ist unbekannt (FL, LI oder ME).").arg(kind);
 }
@@ -86,14 +112,21 @@ qsizetype fileNameStart(const QString &path)
 bool hasKindPrefix(const QString &path, qsizetype start)
 {
     const QStringView prefix = QStringView(path).mid(start, 3);
-    return prefix.size() == 3 && prefix[2] == u'_' && !balanceKindFault(prefix.left(2).toString());
+    return prefix.size() == 3 && prefix[2] == u'_' && balanceKindOf(prefix.left(2).toString());
+}
+
+// The table CREATEOBJEKTDB makes, without ".DBF": its texts name it so, and
+// its index goes beside it.
+QString createdBase(const QString &name, const QString &kind, const QString &folder)
+{
+    return composedName(folder, kind.trimmed(), name.trimmed());
 }
 
 }  // namespace
 
-QString balanceTableBase(const QString &name, const QString &kind, const QString &folder)
+QString balanceCreatedTablePath(const QString &name, const QString &kind, const QString &folder)
 {
-    return composedName(folder, kind.trimmed(), name.trimmed());
+    return createdBase(name, kind, folder) + QStringLiteral(".DBF");
 }
 
 QString balanceTablePath(const QString &folder, const QString &drawing, const QString &kind)
@@ -175,7 +208,7 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
                     const std::function<void(const QString &text)> &status)
 {
     const int d = std::clamp(balanceDecimals(decimals), 0, kBalanceMaxDecimals);
-    const QString file = balanceTableBase(name, kind, folder);
+    const QString file = createdBase(name, kind, folder);
     if (status)
         status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
     const FieldList fields = balanceFields(d);
@@ -284,12 +317,10 @@ bool FLSERVER::openRebuildingBag(const QString &dbf)
     return true;
 }
 
-FLSERVER::FLSERVER(const QString &file)
+FLSERVER::FLSERVER(const QString &path)
 {
-    // The extension always goes on: a drawing name with a dot of its own
-    // ("Plan.v2", "Plan.DBF") would otherwise pass for the file's extension.
-    const QString resolved = platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
-    const QString dbf = resolved.isEmpty() ? file + QStringLiteral(".DBF") : resolved;
+    const QString resolved = platform::xbase::Table::resolveTableName(path);
+    const QString dbf = resolved.isEmpty() ? path : resolved;
     // The table and its index are written here (the index at most opens): a
     // link placed in the folder must not lead the writes out of the project.
     const QString cdx = dbf.left(dbf.size() - 4) + QStringLiteral(".CDX");

@@ -21,6 +21,13 @@ namespace tolvadb {
 inline constexpr int kBalanceMaxDecimals = 10;
 inline constexpr int kBalanceObjIdWidth = 10;
 
+// The kinds of balance table, each named by the prefix of its files: "FL"
+// areas, "LI" lines (their lengths), "ME" quantities (counts of objects).
+enum class BalanceKind { Areas, Lines, Quantities };
+inline constexpr std::array<BalanceKind, 3> kBalanceKinds{BalanceKind::Areas, BalanceKind::Lines,
+                                                          BalanceKind::Quantities};
+// "FL", "LI" or "ME".
+QString balanceKindCode(BalanceKind kind);
 
 // The whole-number value of a decimals text ("" gives 0).
 int balanceDecimals(const QString &decimals);
@@ -54,13 +61,21 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
 // the folder or the drawing cannot name one (balanceFolderFault,
 // balanceNameFault).
 QString balanceTablePath(const QString &folder, const QString &drawing, const QString &kind);
+inline QString balanceTablePath(const QString &folder, const QString &drawing, BalanceKind kind)
+{
+    return balanceTablePath(folder, drawing, balanceKindCode(kind));
+}
 // The table that CREATEOBJEKTDB makes of these arguments: name and kind
-// trimmed, without ".DBF".
-QString balanceTableBase(const QString &name, const QString &kind, const QString &folder);
+// trimmed.
+QString balanceCreatedTablePath(const QString &name, const QString &kind, const QString &folder);
 // The table of kind beside a balance table: only the prefix that begins the
 // file name changes, so folders and drawings named "FL_..." stay. Empty when
 // the file name begins with no kind prefix: such a file has no siblings.
 QString balanceSiblingPath(const QString &path, const QString &kind);
+inline QString balanceSiblingPath(const QString &path, BalanceKind kind)
+{
+    return balanceSiblingPath(path, balanceKindCode(kind));
+}
 // The path without the kind prefix of its file name and without ".DBF":
 // folder and drawing, as titles name a balance. A file name without a prefix
 // loses only ".DBF".
@@ -89,14 +104,15 @@ QString missingFieldText(const QString &file, const QString &field);
 
 class FLSERVER : public outside::vexaserv::MyServer {
 public:
-    // file: path and name without extension; ".DBF" is always added. Opens
-    // shared with "DBFCDX", keeps or builds both orders and stands on the
-    // first row in CODE_NR order. Used() tells whether it worked; when it did
-    // not, fault() says why, naming the file (and field). A table or index
-    // file that is a link out of its folder is not opened. An index bag that
-    // keeps a sound table from opening is erased and built afresh; a table
-    // with a damaged layout is closed again (balanceLayoutFault).
-    explicit FLSERVER(const QString &file);
+    // path: the table's file as the rule above names it (balanceTablePath,
+    // balanceCreatedTablePath), taken whole. Opens shared with "DBFCDX",
+    // keeps or builds both orders and stands on the first row in CODE_NR
+    // order. Used() tells whether it worked; when it did not, fault() says
+    // why, naming the file (and field). A table or index file that is a link
+    // out of its folder is not opened. An index bag that keeps a sound table
+    // from opening is erased and built afresh; a table with a damaged layout
+    // is closed again (balanceLayoutFault).
+    explicit FLSERVER(const QString &path);
     platform::Symbol className() const override { return platform::Symbol("FLSERVER"); }
     const QString &fault() const { return fault_; }
 

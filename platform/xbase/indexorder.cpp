@@ -314,13 +314,6 @@ QByteArray indexKeyBytes(const Expression &key, const Value &value, bool pad)
     return bytes;
 }
 
-QByteArray IndexOrder::keyOf(const ExprRecord &record) const
-{
-    QByteArray key(keyWidth(), Qt::Uninitialized);
-    keyInto(record, key.data());
-    return key;
-}
-
 // The number a numeric or date value stands for in a binary key.
 static double binaryKeyNumber(const Value &value)
 {

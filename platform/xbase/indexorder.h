@@ -35,7 +35,6 @@ class IndexOrder : public Order {
 public:
     QString keyExpression() const override { return key_->text(); }
     int keyWidth() const override { return binary_ ? kCdxBinaryKeyWidth : key_->width(); }
-    QByteArray keyOf(const ExprRecord &record) const override;
     void keyInto(const ExprRecord &record, char *out) const override;
     bool seekKeyInto(const Value &value, QByteArray &out) const override;
     QString lastError() const override { return error_; }

@@ -50,11 +50,16 @@ public:
     virtual QString keyExpression() const = 0;
     // The width of every key of the order.
     virtual int keyWidth() const = 0;
-    // The key of a record as this order stores it.
-    virtual QByteArray keyOf(const ExprRecord &record) const = 0;
-    // The same, written into out (keyWidth() bytes); orders that can make a
-    // key without allocating override it.
-    virtual void keyInto(const ExprRecord &record, char *out) const;
+    // The key of a record as this order stores it, written into out
+    // (keyWidth() bytes) without allocating.
+    virtual void keyInto(const ExprRecord &record, char *out) const = 0;
+    // The same as a new array.
+    QByteArray keyOf(const ExprRecord &record) const
+    {
+        QByteArray key(keyWidth(), Qt::Uninitialized);
+        keyInto(record, key.data());
+        return key;
+    }
     // The key bytes a value stands for in a seek (a text may be shorter than
     // the key), written over out (an order writes them without allocating
     // where out is not shared and has room); false when the value's type does
@@ -144,14 +149,5 @@ private:
         return step(forward, p.key, p.recNo) ? p : OrderPosition{};
     }
 };
-
-inline void Order::keyInto(const ExprRecord &record, char *out) const
-{
-    const QByteArray key = keyOf(record);
-    const qsizetype width = keyWidth();
-    const qsizetype n = std::min(key.size(), width);
-    std::memcpy(out, key.constData(), size_t(n));
-    std::memset(out + n, ' ', size_t(width - n));
-}
 
 }  // namespace platform::xbase

@@ -2,10 +2,14 @@
 # Cases of scripts/check-layers on small link graphs and source trees: each
 # graph, whether the check passes, and what it says. The cases are gathered
 # first (each with a copy of its source tree as it stands) and then run in one
-# Python process, which spares an interpreter's start per case.
-#   check-layers-cases.sh SCRIPT
+# Python process, which spares an interpreter's start per case. WIDGETS and
+# CORE are Qt's Widgets and Core libraries: binaries for the check of what
+# the data floor loads.
+#   check-layers-cases.sh SCRIPT WIDGETS CORE
 set -uo pipefail
 script=$1
+widgets=$2
+core=$3
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -25,6 +29,17 @@ expect() {
     source=$tmp/cases/$name.src
   fi
   printf '%s\t%s\t%s\n' "$name" "$tmp/cases/$name.txt" "$source" >>"$tmp/cases.tsv"
+  names+=("$name")
+}
+
+# expect_loads NAME EXIT PATTERN GRAPH: the check of what the binaries of
+# GRAPH load (--loads) exits with EXIT and says PATTERN.
+expect_loads() {
+  local name=$1
+  printf '%s' "$4" >"$tmp/cases/$name.txt"
+  printf '%s\n' "$2" >"$tmp/cases/$name.want"
+  printf '%s' "$3" >"$tmp/cases/$name.pattern"
+  printf '%s\t--loads\t%s\n' "$name" "$tmp/cases/$name.txt" >>"$tmp/cases.tsv"
   names+=("$name")
 }
 
@@ -134,7 +149,8 @@ printf '#include "platform/data/dataserver.h"\n' >"$src/tolvadb/dblg.cpp"
 data="platform_data platform/data
 vexaclas_core vexaclas/core platform_data
 vexaclas vexaclas vexaclas_core
-$named"
+$(sed 's|^tolvadb tolvadb$|& vexaclas_core|' <<<"$named")
+"
 expect data-includes-below 0 "layers bottom-up: platform_data vexaclas_core vexaclas tolvadb" "$data" "$src"
 printf '#include "vexaclas/mydatawindow.h"\n' >"$src/vexaclas/core/globals.cpp"
 expect core-includes-above 1 "vexaclas/core/globals.cpp includes vexaclas/mydatawindow.h, which is not below it" \
@@ -181,6 +197,48 @@ printf 'class MyDataWindow;\n' >"$src/tolvadb/dbzeichn.h"
 expect data-names-widgets 1 "tolvadb/dbzeichn.h names MyDataWindow of vexaclas, which is not on the data floor" \
   "$data" "$src"
 rm "$src/tolvadb/dbzeichn.h"
+# The table servers include vexaclas/core and platform/data, which they reach
+# through the link of vexaclas_core; without it, the includes alone are uses
+# the link graph does not show.
+expect data-includes-unlinked 1 "tolvadb/dblg.cpp includes platform/data/dataserver.h, which no target of tolvadb links" \
+  "$(sed 's|^tolvadb tolvadb .*|tolvadb tolvadb|' <<<"$data")" "$src"
+
+# An include is a use even of a header that needs no code of its folder: a
+# target of the including folder links the header's folder, directly or
+# through another library.
+mkdir -p "$src/platform/xbase" "$src/platform/gui"
+printf '#include "platform/xbase/field.h"\n' >"$src/platform/data/fieldspec.h"
+printf '#include "platform/xbase/field.h"\n' >"$src/platform/gui/controls.h"
+fields='platform_core platform/core Qt6::Core
+platform_xbase platform/xbase platform_core
+platform_data platform/data platform_core;platform_xbase
+platform_gui platform/gui platform_data;Qt6::Widgets
+'
+expect header-use-linked 0 "layers bottom-up: platform_core platform_xbase platform_data platform_gui$" "$fields" "$src"
+expect header-use-unlinked 1 \
+  "platform/data/fieldspec.h includes platform/xbase/field.h, which no target of platform/data links" \
+  "$(sed 's|;platform_xbase$||' <<<"$fields")" "$src"
+rm -r "$src/platform/xbase" "$src/platform/gui" "$src/platform/data/fieldspec.h"
+
+# What the built binaries of the data floor load: neither Qt Widgets nor Qt
+# Gui, whose libraries stand in for binaries here (Qt Widgets loads Qt Gui).
+# Static libraries have no file; a test listed as using the GUI is not read.
+loads="platform_core platform/core Qt6::Core $core
+platform_gui platform/gui platform_core;Qt6::Widgets $widgets
+vexaserv outside/vexaserv platform_core $core
+vexaclas_core vexaclas/core platform_core
+tolvadb tolvadb vexaclas_core;vexaserv $core
+test_vexaserv tests/outside/vexaserv vexaserv $core
+test_catalogue_servers tests/tolvadb/catalogue_servers tolvadb;platform_gui $widgets
+"
+expect_loads data-floor-loads 0 \
+  "the data floor loads no GUI: platform_core vexaserv tolvadb test_vexaserv$" "$loads"
+expect_loads data-floor-loads-gui 1 "tolvadb loads libQt6Gui.so.6, which is not on the data floor" \
+  "$(sed "s|^tolvadb tolvadb .*|tolvadb tolvadb vexaclas_core;vexaserv $widgets|" <<<"$loads")"
+expect_loads data-test-loads-gui 1 "test_vexaserv loads libQt6Gui.so.6, which is not on the data floor" \
+  "$(sed "s|^test_vexaserv .*|test_vexaserv tests/outside/vexaserv vexaserv $widgets|" <<<"$loads")"
+expect_loads data-floor-unbuilt 1 "tolvadb: ldd cannot read $tmp/none/libtolvadb.so" \
+  "$(sed "s|^tolvadb tolvadb .*|tolvadb tolvadb vexaclas_core;vexaserv $tmp/none/libtolvadb.so|" <<<"$loads")"
 
 # Tests and benchmarks stand on the floor of the folder they test, named
 # after it or listed in the check; only they link and include tests.

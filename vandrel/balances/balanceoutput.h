@@ -6,6 +6,7 @@
 
 #include "platform/core/value.h"
 #include "platform/sheet/workbook.h"
+#include "tolvadb/balancetables.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace vandrel {
 
 class BalanceHost;
 
-enum class BalanceKind { Areas, Lines, Quantities };
+using tolvadb::BalanceKind;
 
 // What tells the three kinds' outputs apart.
 struct BalanceDescription {

@@ -50,10 +50,7 @@ std::unique_ptr<FLSERVER> openTable(const QString &path, bool &hasRows, bool &fa
     hasRows = false;
     if (!platform::fileExists(path))
         return nullptr;
-    QString base = path;
-    if (base.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
-        base.chop(4);
-    auto table = std::make_unique<FLSERVER>(base);
+    auto table = std::make_unique<FLSERVER>(path);
     if (!table->Used()) {
         reportBalanceFault(table->fault(), kBoxCaption, owner);
         faulty = true;
@@ -71,9 +68,10 @@ std::optional<BalanceTables> openBalanceTables(const QString &areaPath, QWidget 
     tables.areaPath = areaPath;
     bool faulty = false;
     tables.area = openTable(areaPath, tables.areaRows, faulty, owner);
-    for (auto [kind, table] : {std::pair{"LI", &tables.lines}, std::pair{"ME", &tables.quantities}}) {
+    for (auto [kind, table] :
+         {std::pair{BalanceKind::Lines, &tables.lines}, std::pair{BalanceKind::Quantities, &tables.quantities}}) {
         bool rows = false;
-        *table = openTable(tolvadb::balanceSiblingPath(areaPath, QLatin1String(kind)), rows, faulty, owner);
+        *table = openTable(tolvadb::balanceSiblingPath(areaPath, kind), rows, faulty, owner);
         if (!rows)
             table->reset();
     }

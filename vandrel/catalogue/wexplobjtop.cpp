@@ -25,7 +25,7 @@ const Symbol kSize("FLAECHE");
 const Symbol kObject("OBJ_ID");
 
 struct Kind {
-    const char *kind;  // of the balance table
+    tolvadb::BalanceKind kind;
     const char *symbol;
     const char *caption;
     int image;
@@ -33,9 +33,9 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {"FL", "FLAECHEN", "Flächen", 2, "m²"},
-    {"LI", "LINIEN", "Linien", 3, "m"},
-    {"ME", "PUNKTE", "Punkte", 4, nullptr},
+    {tolvadb::BalanceKind::Areas, "FLAECHEN", "Flächen", 2, "m²"},
+    {tolvadb::BalanceKind::Lines, "LINIEN", "Linien", 3, "m"},
+    {tolvadb::BalanceKind::Quantities, "PUNKTE", "Punkte", 4, nullptr},
 };
 
 // A field's place in the record bytes; none when the table lacks it.
@@ -137,7 +137,7 @@ void WEXPLOBJTOP::INITDATA(const QString &folder, const QString &drawing)
     tree.DeleteAll();
     tree.AddItem(Symbol(), new TreeViewItem(kRoot, QStringLiteral("Plandora-Objekte"), {}, 1, 1, true));
     for (const Kind &kind : kKinds)
-        addKind(tree, kind, tolvadb::balanceTablePath(folder, drawing, QLatin1String(kind.kind)));
+        addKind(tree, kind, tolvadb::balanceTablePath(folder, drawing, kind.kind));
     tree.Expand(kRoot);
 }
 

@@ -92,12 +92,12 @@ bool PROJEKTDDESERVER::afterBox(const std::shared_ptr<const bool> &alive)
     return *alive;
 }
 
-std::optional<QString> PROJEKTDDESERVER::openTable(const QString &base)
+std::optional<QString> PROJEKTDDESERVER::openTable(const QString &path)
 {
     if (table_)
         table_->Close();
     table_.reset();
-    auto table = std::make_unique<FLSERVER>(base);
+    auto table = std::make_unique<FLSERVER>(path);
     if (!table->Used())
         return table->fault();
     table_ = std::move(table);
@@ -115,10 +115,10 @@ bool PROJEKTDDESERVER::reopen()
 {
     if (tableName_.isEmpty() || folder().isEmpty())
         return true;
-    const QString base = platform::folderValue(folder()) + tableName_;
-    if (!platform::fileExists(base + QStringLiteral(".DBF")))
+    const QString path = platform::folderValue(folder()) + tableName_;
+    if (!platform::fileExists(path))
         return true;
-    if (const auto fault = openTable(base))
+    if (const auto fault = openTable(path))
         return damaged(*fault);
     return true;
 }
@@ -151,13 +151,13 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
         const bool created = tolvadb::CREATEOBJEKTDB(f[0], f[1], f[2], dir);
         if (!afterBox(alive))
             return false;
-        const QString base = tolvadb::balanceTableBase(f[0], f[2], dir);
-        tableName_ = platform::fileNamePart(base);
+        const QString path = tolvadb::balanceCreatedTablePath(f[0], f[2], dir);
+        tableName_ = platform::fileNamePart(path);
         // A creation that failed has shown its box: no table is open, so no
         // row goes into a table of that name that stayed with its old rows.
         if (!created)
             return false;
-        if (const auto fault = openTable(base); fault && platform::fileExists(base + QStringLiteral(".DBF")))
+        if (const auto fault = openTable(path); fault && platform::fileExists(path))
             return damaged(*fault);
     } else if (verb == u"OPEN") {
         const QString dir = folder();
@@ -165,10 +165,10 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
              {tolvadb::balanceNameFault(f[0]), tolvadb::balanceKindFault(f[1]), tolvadb::balanceFolderFault(dir)})
             if (fault)
                 return refuse(*fault);
-        const QString base = tolvadb::balanceTablePath(dir, f[0], f[1]).chopped(4);
-        tableName_ = platform::fileNamePart(base);
-        if (platform::fileExists(base + QStringLiteral(".DBF"))) {
-            if (const auto fault = openTable(base))
+        const QString path = tolvadb::balanceTablePath(dir, f[0], f[1]);
+        tableName_ = platform::fileNamePart(path);
+        if (platform::fileExists(path)) {
+            if (const auto fault = openTable(path))
                 return damaged(*fault);
         } else {
             // Refused after the box, as a damaged table is: nothing was opened.

@@ -72,7 +72,7 @@ private:
     // server with it, may have gone: false then, and nothing may be touched.
     static bool afterBox(const std::shared_ptr<const bool> &alive);
     // Why the table could not be opened (nothing is held then), or nullopt.
-    std::optional<QString> openTable(const QString &base);
+    std::optional<QString> openTable(const QString &path);
     // Shows the box naming the damage and answers false.
     bool damaged(const QString &fault);
     // False after the box when the remembered table is damaged.
@@ -82,6 +82,8 @@ private:
     QString service_;
     Folders folders_;
     std::unique_ptr<FLSERVER> table_;
+    // The file name of the table last created or opened, reopened from the
+    // project's folder.
     QString tableName_;
     CoreDdeTopics dde_;
     CoreLife life_;

@@ -481,7 +481,7 @@ QString TAB_ZEICHN::balanceTableFile() const
     // Only drawings (".DWG") are measured into balance tables.
     if (!selectedName_.endsWith(QLatin1String(".DWG"), Qt::CaseInsensitive))
         return {};
-    return tolvadb::balanceTablePath(attributeFolder_, selectedName_.chopped(4), QStringLiteral("FL"));
+    return tolvadb::balanceTablePath(attributeFolder_, selectedName_.chopped(4), tolvadb::BalanceKind::Areas);
 }
 
 void TAB_ZEICHN::checkBalanceTable()

@@ -20,12 +20,14 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 using platform::gui::Window;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::balanceDecimalsFault;
 using tolvadb::balanceFolderFault;
+using tolvadb::BalanceKind;
+using tolvadb::balanceKindCode;
 using tolvadb::balanceKindFault;
 using tolvadb::balanceNameFault;
 using tolvadb::BalanceRow;
-using tolvadb::balanceTableBase;
 using tolvadb::balanceTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::nextCode;
@@ -100,7 +102,7 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
     refuseIf(balanceKindFault(text(kind)));
     refuseIf(balanceDecimalsFault(text(decimals)));
     refuseIf(balanceFolderFault(folder));
-    if (text(kind) == u"FL")
+    if (text(kind) == balanceKindCode(BalanceKind::Areas))
         if (Window *w = balanceWindow())
             w->EndWindow();
     // A table still held here would keep the file from being erased.
@@ -112,10 +114,10 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
     closeSlot();
     // Refused after the failure's box, with no table in the slot: no row
     // goes into a table of that name that stayed with its old rows.
+    const QString path = balanceCreatedTablePath(text(name), text(kind), folder);
     if (!created)
-        refuse(QStringLiteral("Die Sachdatenbank ") + balanceTableBase(text(name), text(kind), folder) +
-               QStringLiteral(".DBF wurde nicht erzeugt."));
-    auto table = std::make_unique<FLSERVER>(balanceTableBase(text(name), text(kind), folder));
+        refuse(QStringLiteral("Die Sachdatenbank ") + path + QStringLiteral(" wurde nicht erzeugt."));
+    auto table = std::make_unique<FLSERVER>(path);
     if (table->Used())
         slot_ = std::move(table);
     if (!catalogue_) {
@@ -167,15 +169,15 @@ Value WDTAPM::OPENDB(const Value &name, const Value &kind)
     refuseIf(balanceNameFault(text(name)));
     refuseIf(balanceKindFault(text(kind)));
     refuseIf(balanceFolderFault(folder));
-    const QString base = balanceTablePath(folder, text(name), text(kind)).chopped(4);
-    if (!platform::fileExists(base + QStringLiteral(".DBF"))) {
+    const QString path = balanceTablePath(folder, text(name), text(kind));
+    if (!platform::fileExists(path)) {
         QPointer<WDTAPM> self(this);
         platform::warningBox(QStringLiteral("Achtung"), tolvadb::balanceMissingText(text(name), text(kind)));
         checkAlive(self);
         return kZero;
     }
     closeSlot();
-    auto server = std::make_unique<FLSERVER>(base);
+    auto server = std::make_unique<FLSERVER>(path);
     if (!server->Used()) {
         // Named as a missing table is: the client only sees the "0".
         QPointer<WDTAPM> self(this);
@@ -297,8 +299,8 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
     refuseIf(balanceNameFault(drawing));
     refuseIf(balanceFolderFault(folder));
     bool any = false;
-    for (const char *kind : {"FL", "LI", "ME"})
-        any = any || platform::fileExists(balanceTablePath(folder, drawing, QLatin1String(kind)));
+    for (BalanceKind kind : tolvadb::kBalanceKinds)
+        any = any || platform::fileExists(balanceTablePath(folder, drawing, kind));
     if (any) {
         QPointer<QWidget> &held = balance ? balanceWindow_ : objectList_;
         if (Window *old = liveWindow(held))
@@ -307,7 +309,7 @@ Value WDTAPM::showDrawingWindow(const Value &name, bool balance)
         const DrawingWindowFactory &factory = services().drawingWindows;
         Window *w = nullptr;
         if (balance && factory.balance)
-            w = factory.balance(nullptr, balanceTablePath(folder, drawing, QStringLiteral("FL")), true);
+            w = factory.balance(nullptr, balanceTablePath(folder, drawing, BalanceKind::Areas), true);
         else if (!balance && factory.objectList)
             w = factory.objectList(platform::folderValue(folder), drawing);
         else

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -110,7 +112,14 @@ public:
     QString name() const override { return name_; }
     QString keyExpression() const override { return QStringLiteral("UPPER(%1)").arg(name_); }
     int keyWidth() const override { return width_; }
-    QByteArray keyOf(const ExprRecord &record) const override { return key_(record); }
+    // The key function's bytes, cut or padded with blanks to the width.
+    void keyInto(const ExprRecord &record, char *out) const override
+    {
+        const QByteArray key = key_(record);
+        const qsizetype n = std::min<qsizetype>(key.size(), width_);
+        std::memcpy(out, key.constData(), size_t(n));
+        std::memset(out + n, ' ', size_t(width_ - n));
+    }
     bool seekKeyInto(const Value &value, QByteArray &out) const override
     {
         const std::optional<QByteArray> key = value.isString() ? toCp1252(value.toString()) : std::nullopt;

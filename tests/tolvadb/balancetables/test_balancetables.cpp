@@ -65,7 +65,7 @@ TEST_F(BalanceTableTest, AreaFieldFollowsTheDecimals)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.decimals);
         ASSERT_TRUE(CREATEOBJEKTDB("PLAN", c.decimals, "FL", folder()));
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         ASSERT_TRUE(t.Used());
         const auto fields = t.DbStruct();
         ASSERT_EQ(fields.size(), 9u);
@@ -85,7 +85,7 @@ TEST_F(BalanceTableTest, FileNameTakesKindUpperCasedAndNameTrimmed)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("  Plan Nord  ", "2", "fl", folder()));
     EXPECT_TRUE(QFile::exists(folder() + "FL_Plan Nord.DBF"));
-    EXPECT_EQ(balanceTableBase("  Plan Nord  ", " li ", folder()), folder() + "LI_Plan Nord");
+    EXPECT_EQ(balanceCreatedTablePath("  Plan Nord  ", " li ", folder()), folder() + "LI_Plan Nord.DBF");
 }
 
 // The one rule of the balance tables' names, composed from folder, drawing
@@ -142,7 +142,7 @@ TEST(BalanceTableNames, ComposedAndTakenApartByOneRule)
     }
     // The kind in any case names the same table; CREATEOBJEKTDB makes it.
     EXPECT_EQ(balanceTablePath("/p/daten/", "Plan", "me"), "/p/daten/ME_Plan.DBF");
-    EXPECT_EQ(balanceTableBase("Plan", "me", "/p/daten/") + ".DBF", balanceTablePath("/p/daten/", "Plan", "me"));
+    EXPECT_EQ(balanceCreatedTablePath("Plan", "me", "/p/daten/"), balanceTablePath("/p/daten/", "Plan", "me"));
 }
 
 TEST_F(BalanceTableTest, DrawingNamesWithDotsKeepTheirWholeNameAndTheirOwnTable)
@@ -160,7 +160,7 @@ TEST_F(BalanceTableTest, DrawingNamesWithDotsKeepTheirWholeNameAndTheirOwnTable)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drawing);
         ASSERT_TRUE(CREATEOBJEKTDB(c.drawing, "2", "FL", folder()));
-        FLSERVER t(balanceTableBase(c.drawing, "FL", folder()));
+        FLSERVER t(balanceCreatedTablePath(c.drawing, "FL", folder()));
         ASSERT_TRUE(t.Used());
         append(t, "01100", c.drawing);
         EXPECT_EQ(t.FileSpec(), folder() + c.file);
@@ -168,7 +168,7 @@ TEST_F(BalanceTableTest, DrawingNamesWithDotsKeepTheirWholeNameAndTheirOwnTable)
     }
     // No drawing's table was another's: each holds its own row.
     for (const auto &c : cases) {
-        FLSERVER t(folder() + "FL_" + c.drawing);
+        FLSERVER t(folder() + "FL_" + c.drawing + ".DBF");
         EXPECT_EQ(ids(t), QStringList({QString::fromUtf8(c.drawing).left(kBalanceObjIdWidth)})) << c.drawing;
     }
     QStringList files = QDir(folder()).entryList(QDir::Files);
@@ -185,7 +185,7 @@ TEST_F(BalanceTableTest, TablesAndIndexesLinkedOutOfTheFolderAreNotOpened)
     ASSERT_TRUE(QDir().mkpath(outside));
     ASSERT_TRUE(CREATEOBJEKTDB("FREMD", "2", "FL", outside));
     {
-        FLSERVER t(outside + "FL_FREMD");
+        FLSERVER t(outside + "FL_FREMD.DBF");
         append(t, "09900", "X1");
     }
     QFile victim(outside + "notiz.txt");
@@ -203,7 +203,7 @@ TEST_F(BalanceTableTest, TablesAndIndexesLinkedOutOfTheFolderAreNotOpened)
     ASSERT_TRUE(QFile::link(outside + "notiz.txt", folder() + "FL_NOTIZ.CDX"));
     ASSERT_TRUE(QFile::link(outside + "fehlt.DBF", folder() + "FL_TOT.DBF"));
     for (const char *base : {"FL_PLAN", "fl_plan", "FL_NOTIZ", "FL_TOT"}) {
-        FLSERVER t(folder() + base);
+        FLSERVER t(folder() + base + ".DBF");
         EXPECT_FALSE(t.Used()) << base;
     }
     QFile f(outside + "FL_FREMD.DBF");
@@ -215,7 +215,7 @@ TEST_F(BalanceTableTest, TablesAndIndexesLinkedOutOfTheFolderAreNotOpened)
     // A link that stays in the folder is the folder's own table.
     ASSERT_TRUE(QFile::link(folder() + "FL_NOTIZ.DBF", folder() + "FL_NOTIZ2.DBF"));
     ASSERT_TRUE(QFile::remove(folder() + "FL_NOTIZ.CDX"));
-    FLSERVER near(folder() + "FL_NOTIZ2");
+    FLSERVER near(folder() + "FL_NOTIZ2.DBF");
     EXPECT_TRUE(near.Used());
 }
 
@@ -223,13 +223,13 @@ TEST_F(BalanceTableTest, RecreationEmptiesTheTableEvenBesideAnOldIndex)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
     {
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         append(t, "01100", "A1");
         append(t, "02200", "B2");
     }
     ASSERT_TRUE(QFile::exists(folder() + "FL_PLAN.CDX"));
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
-    FLSERVER t(folder() + "FL_PLAN");
+    FLSERVER t(folder() + "FL_PLAN.DBF");
     ASSERT_TRUE(t.Used());
     EXPECT_EQ(t.RecCount(), 0);
     EXPECT_TRUE(t.EoF());
@@ -244,24 +244,24 @@ TEST_F(BalanceTableTest, RowsComeInKeyOrderEqualKeysInAppendOrder)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "0", "ME", folder()));
     {
-        FLSERVER t(folder() + "ME_PLAN");
+        FLSERVER t(folder() + "ME_PLAN.DBF");
         append(t, "b200", "1");
         append(t, "A100", "2");
         append(t, "B200", "3");
         append(t, "a100", "4");
         append(t, "B200", "5");
     }
-    FLSERVER t(folder() + "ME_PLAN");
+    FLSERVER t(folder() + "ME_PLAN.DBF");
     EXPECT_EQ(ids(t), QStringList({"2", "4", "1", "3", "5"}));
 }
 
 TEST_F(BalanceTableTest, OrdersRebuiltAtOpenStayRightForAnotherHolder)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
-    FLSERVER first(folder() + "FL_PLAN");
+    FLSERVER first(folder() + "FL_PLAN.DBF");
     append(first, "02200", "B2");
     append(first, "01100", "A1");
-    FLSERVER second(folder() + "FL_PLAN");
+    FLSERVER second(folder() + "FL_PLAN.DBF");
     ASSERT_TRUE(second.Used());
     EXPECT_EQ(ids(second), QStringList({"A1", "B2"}));
     append(first, "00500", "C3");
@@ -334,7 +334,7 @@ TEST_F(BalanceTableTest, AnOpenKeepsAFittingIndexAndBuildsAnyOther)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
         {
-            FLSERVER t(folder() + "FL_PLAN");
+            FLSERVER t(folder() + "FL_PLAN.DBF");
             append(t, "B200", "B");
             append(t, "a100", "A");
         }
@@ -343,7 +343,7 @@ TEST_F(BalanceTableTest, AnOpenKeepsAFittingIndexAndBuildsAnyOther)
         ASSERT_TRUE(setTime(cdx, written.addSecs(10)));
         c.change();
         const QDateTime indexTime = timeOf(cdx);
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         ASSERT_TRUE(t.Used());
         EXPECT_EQ(ids(t), c.ids);
         EXPECT_EQ(timeOf(cdx) == indexTime, c.kept);
@@ -363,7 +363,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
                                    "Daten erneut.\r\nDie Daten sind inkonsistent!";
     {
         // The balance window of this process holds it.
-        FLSERVER window(folder() + "FL_PLAN");
+        FLSERVER window(folder() + "FL_PLAN.DBF");
         append(window, "01100", "A1");
         EXPECT_FALSE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
         ASSERT_EQ(boxes.entries().size(), 1);
@@ -379,7 +379,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        FLSERVER other(folder() + "FL_PLAN");
+        FLSERVER other(folder() + "FL_PLAN.DBF");
         const char c = other.Used() ? '1' : '0';
         (void)!write(ready[1], &c, 1);
         char x;
@@ -409,7 +409,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
         EXPECT_EQ(boxes.entries()[0].text, box);
         EXPECT_EQ(readFile(dbf), bytes);
     }
-    FLSERVER t(folder() + "FL_PLAN");
+    FLSERVER t(folder() + "FL_PLAN.DBF");
     EXPECT_EQ(ids(t), QStringList({"A1"}));
 }
 
@@ -417,7 +417,7 @@ TEST_F(BalanceTableTest, ADamagedBagIsRebuiltOnlyWhileNobodyElseHasTheTable)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
     {
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         append(t, "01100", "A1");
     }
     const QString bag = folder() + "FL_PLAN.CDX";
@@ -429,11 +429,11 @@ TEST_F(BalanceTableTest, ADamagedBagIsRebuiltOnlyWhileNobodyElseHasTheTable)
     {
         test_support::FlockPeer peer({folder() + "FL_PLAN.DBF"});
         ASSERT_TRUE(peer.holding());
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         EXPECT_FALSE(t.Used());
         EXPECT_EQ(readFile(bag), QByteArray(1024, 'x'));
     }
-    FLSERVER t(folder() + "FL_PLAN");
+    FLSERVER t(folder() + "FL_PLAN.DBF");
     ASSERT_TRUE(t.Used());
     EXPECT_EQ(ids(t), QStringList({"A1"}));
 }
@@ -449,7 +449,7 @@ TEST_F(BalanceTableTest, AWriterKilledRightAfterItsAppendLeavesNoBlankRow)
 {
     ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
     {
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         ASSERT_FALSE(writeBalanceRow(t, {"01100", "Wohnen", Value(10.5), "A1", std::nullopt}));
     }
     const BalanceRow row{"02000", "Gewerbe", Value(3.25), "B2", std::nullopt};
@@ -457,7 +457,7 @@ TEST_F(BalanceTableTest, AWriterKilledRightAfterItsAppendLeavesNoBlankRow)
     ASSERT_GE(child, 0);
     if (child == 0) {
         platform::xbase::setAppendHook([](const platform::xbase::Table &) { ::raise(SIGKILL); });
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         writeBalanceRow(t, row);
         _exit(0);
     }
@@ -465,12 +465,12 @@ TEST_F(BalanceTableTest, AWriterKilledRightAfterItsAppendLeavesNoBlankRow)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer did not append";
     {
-        FLSERVER t(folder() + "FL_PLAN");
+        FLSERVER t(folder() + "FL_PLAN.DBF");
         EXPECT_EQ(t.RecCount(), 1);
         EXPECT_EQ(ids(t), QStringList({"A1"}));
         ASSERT_FALSE(writeBalanceRow(t, row));
     }
-    FLSERVER t(folder() + "FL_PLAN");
+    FLSERVER t(folder() + "FL_PLAN.DBF");
     EXPECT_EQ(ids(t), QStringList({"A1", "B2"}));
     t.GoTop();
     EXPECT_EQ(t.FieldGetTrim(Symbol("CODE_NR")).toString(), "01100");

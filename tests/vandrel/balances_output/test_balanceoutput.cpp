@@ -28,7 +28,7 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -85,7 +85,7 @@ protected:
     void makeTable(const QString &kind, const std::vector<Row> &rows, const char *decimals = "2")
     {
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("PLAN"), QLatin1String(decimals), kind, folder()));
-        FLSERVER t(balanceTableBase(QStringLiteral("PLAN"), kind, folder()));
+        FLSERVER t(balanceCreatedTablePath(QStringLiteral("PLAN"), kind, folder()));
         ASSERT_TRUE(t.Used());
         for (const Row &r : rows) {
             ASSERT_TRUE(t.Append());
@@ -275,7 +275,7 @@ TEST_F(BalanceOutputTest, AFailedSaveWarnsAndOpensNothing)
 TEST_F(BalanceOutputTest, RowsPastTheSheetsLimitAreLeftOutAndCounted)
 {
     makeTable("FL", kAreas);
-    FLSERVER table(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("FL"), folder()));
+    FLSERVER table(balanceCreatedTablePath(QStringLiteral("PLAN"), QStringLiteral("FL"), folder()));
     // Four rows in three runs need 19 sheet rows; 11 to 13 and 15 stay empty.
     const struct {
         std::int64_t limit, leftOut, lastKept;

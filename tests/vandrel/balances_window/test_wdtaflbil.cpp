@@ -28,7 +28,7 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(CREATEOBJEKTDB(drawing, "2", kind, where));
         if (state == Table::Empty)
             return;
-        FLSERVER t(balanceTableBase(drawing, kind, where));
+        FLSERVER t(balanceCreatedTablePath(drawing, kind, where));
         ASSERT_TRUE(t.Used());
         for (const auto &[code, id] : {std::pair{"99200", "00017"}, std::pair{"99100", "1E5"}, std::pair{"99100", "42"}}) {
             ASSERT_TRUE(t.Append());

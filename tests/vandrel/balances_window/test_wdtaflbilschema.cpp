@@ -36,7 +36,7 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -149,7 +149,7 @@ protected:
     void makeAreas()
     {
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QStringLiteral("FL"), folder()));
-        FLSERVER t(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("FL"), folder()));
+        FLSERVER t(balanceCreatedTablePath(QStringLiteral("PLAN"), QStringLiteral("FL"), folder()));
         ASSERT_TRUE(t.Used());
         for (const AreaRow &r : kAreaRows) {
             ASSERT_TRUE(t.Append());

@@ -26,7 +26,7 @@
 using namespace vandrel;
 using platform::Symbol;
 using platform::Value;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -99,7 +99,7 @@ protected:
     void makeTable(const char *kind, const char *decimals, const Row (&rows)[N])
     {
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("PLAN"), QLatin1String(decimals), QLatin1String(kind), folder()));
-        FLSERVER t(balanceTableBase(QStringLiteral("PLAN"), QLatin1String(kind), folder()));
+        FLSERVER t(balanceCreatedTablePath(QStringLiteral("PLAN"), QLatin1String(kind), folder()));
         ASSERT_TRUE(t.Used());
         for (const Row &r : rows) {
             ASSERT_TRUE(t.Append());
@@ -394,7 +394,7 @@ TEST_F(BalanceTablePageTest, SumsAreExactOverManyRows)
     // 49.99999999999911 and would show 0.00.
     ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("VIEL"), QStringLiteral("2"), QStringLiteral("FL"), folder()));
     {
-        FLSERVER t(balanceTableBase(QStringLiteral("VIEL"), QStringLiteral("FL"), folder()));
+        FLSERVER t(balanceCreatedTablePath(QStringLiteral("VIEL"), QStringLiteral("FL"), folder()));
         for (int i = 0; i < 1250; ++i) {
             ASSERT_TRUE(t.Append());
             t.FieldPut(Symbol("CODE_NR"), QStringLiteral("1"));
@@ -402,7 +402,7 @@ TEST_F(BalanceTablePageTest, SumsAreExactOverManyRows)
         }
         ASSERT_TRUE(t.SaveRecord());
     }
-    FLSERVER t(balanceTableBase(QStringLiteral("VIEL"), QStringLiteral("FL"), folder()));
+    FLSERVER t(balanceCreatedTablePath(QStringLiteral("VIEL"), QStringLiteral("FL"), folder()));
     const QString text = WDTAFLBILTABLE::clipboardText(t, BalanceKind::Areas);
     EXPECT_TRUE(text.endsWith(QStringLiteral("GROESSE ha\t\r\n1\t\t50.00\t0.01\r\n"))) << text.right(80).toStdString();
 }

@@ -24,7 +24,7 @@ using platform::Symbol;
 using platform::Value;
 using platform::gui::TreeView;
 using platform::gui::TreeViewItem;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -62,7 +62,7 @@ protected:
     void makeTable(const QString &kind, const QString &decimals, const std::vector<Row> &rows)
     {
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("PLAN"), decimals, kind, folder()));
-        FLSERVER t(balanceTableBase(QStringLiteral("PLAN"), kind, folder()));
+        FLSERVER t(balanceCreatedTablePath(QStringLiteral("PLAN"), kind, folder()));
         ASSERT_TRUE(t.Used());
         for (const Row &r : rows) {
             ASSERT_TRUE(t.Append());
@@ -118,7 +118,7 @@ TEST_F(ObjectListTest, TreeHoldsTheThreeTablesInRecordOrderWithTheirDecimals)
     makeTable("LI", "1", {{"03040", "Baulinie", 12.25, "L1"}});
     makeTable("ME", "0", {{"02010", "Baum", 1, "P1"}, {"02010", "Baum", 1, "P2"}, {"02020", "gelöscht", 1, "P3"}});
     {
-        FLSERVER points(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("ME"), folder()));
+        FLSERVER points(balanceCreatedTablePath(QStringLiteral("PLAN"), QStringLiteral("ME"), folder()));
         ASSERT_TRUE(points.GoTo(3) && points.Delete());
     }
     WEXPLOBJTOP *w = open();

@@ -184,7 +184,7 @@ TEST_F(MembersTest, WritingAndReadingABalanceAsThePartSays)
     EXPECT_EQ(str("WRITEDB", {"01000", "Lang", 2.0, "ABCDEFGHIJKLM", 0, 0, 0}), "1");
     EXPECT_EQ(str("WRITEDB", {"01000", "Lang2", 3.0, "abcdefghijklm", 0, 0, 0}), "1");
     EXPECT_EQ(call("NUMDB").toInteger(), 5);
-    EXPECT_EQ(rows(data() + "FL_Plan"), QStringList({"01000|Lang2|3.00|abcdefghij|0|0|0|1",
+    EXPECT_EQ(rows(data() + "FL_Plan.DBF"), QStringList({"01000|Lang2|3.00|abcdefghij|0|0|0|1",
                                                      "02000|Wohnen|1234.57|AB1|1|2|3|2",
                                                      "77|Fremd|1.00|X2|-1|-1|-1|3",
                                                      "9910|Anfang|1.00|X3|-1|-1|-1|4",
@@ -216,7 +216,7 @@ TEST_F(MembersTest, WritingAndReadingABalanceAsThePartSays)
     EXPECT_EQ(str("OPENDB", {"Plan", "FL"}), "1");
     EXPECT_EQ(str("GETHANDLE"), "abcdefghij");
     EXPECT_EQ(str("WRITEDB", {"99100", "Neu", 1.0, "N1"}), "1");
-    EXPECT_TRUE(rows(data() + "FL_Plan").contains("99100|Neu|1.00|N1|0|0|0|0"));
+    EXPECT_TRUE(rows(data() + "FL_Plan.DBF").contains("99100|Neu|1.00|N1|0|0|0|0"));
     EXPECT_EQ(str("CLOSEDB"), "1");
 
     // An empty table numbers to 1.
@@ -311,7 +311,7 @@ TEST_F(MembersTest, RefusedInputsChangeNothingOnDisk)
     ASSERT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1"}), "1");
     ASSERT_EQ(str("CLOSEDB"), "1");
     const QStringList before = files();
-    const QStringList rowsBefore = rows(data() + "FL_Plan");
+    const QStringList rowsBefore = rows(data() + "FL_Plan.DBF");
     const struct {
         const char *member;
         std::vector<Value> args;
@@ -343,7 +343,7 @@ TEST_F(MembersTest, RefusedInputsChangeNothingOnDisk)
         EXPECT_EQ(newLog().size(), 2);
         EXPECT_EQ(files(), before);
     }
-    EXPECT_EQ(rows(data() + "FL_Plan"), rowsBefore);
+    EXPECT_EQ(rows(data() + "FL_Plan.DBF"), rowsBefore);
     EXPECT_TRUE(balances.isEmpty());
     EXPECT_TRUE(lists.isEmpty());
     EXPECT_FALSE(w->balanceTable());
@@ -367,7 +367,7 @@ TEST_F(MembersTest, ValuesTheFieldsCannotTakeLeaveNoRow)
 {
     ASSERT_EQ(str("CREATEDB", {"Plan", "2", "FL"}), "1");
     ASSERT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1", 1, 1, 1}), "1");
-    const QStringList before = rows(data() + "FL_Plan");
+    const QStringList before = rows(data() + "FL_Plan.DBF");
     const std::vector<std::vector<Value>> bad = {
         {"02", "Text", 1e12, "ID2"},              // wider than N 12.2
         {"02", "Text", 1.0, "ID2", 1000, 1, 1},   // wider than N 3
@@ -376,7 +376,7 @@ TEST_F(MembersTest, ValuesTheFieldsCannotTakeLeaveNoRow)
     };
     for (const auto &args : bad)
         EXPECT_THROW(call("WRITEDB", args), platform::bus::AutomationException);
-    EXPECT_EQ(rows(data() + "FL_Plan"), before);
+    EXPECT_EQ(rows(data() + "FL_Plan.DBF"), before);
     // The refusal names the value as given.
     try {
         call("WRITEDB", {"02", "Text", 1234567890123.5, "ID2"});
@@ -394,7 +394,7 @@ TEST_F(MembersTest, RunningNumbersPastTheirFieldStopWithTheNumbersGivenSoFar)
     ASSERT_EQ(str("CREATEDB", {"Plan", "0", "ME"}), "1");
     ASSERT_EQ(str("CLOSEDB"), "1");
     {
-        FLSERVER t(data() + "ME_Plan");
+        FLSERVER t(data() + "ME_Plan.DBF");
         for (int i = 0; i < 10000; ++i) {
             const BalanceRow row{QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), "T", Value(1),
                                  QStringLiteral("ID%1").arg(i), std::nullopt};
@@ -403,7 +403,7 @@ TEST_F(MembersTest, RunningNumbersPastTheirFieldStopWithTheNumbersGivenSoFar)
     }
     ASSERT_EQ(str("OPENDB", {"Plan", "ME"}), "1");
     EXPECT_THROW(call("NUMDB"), platform::bus::AutomationException);
-    FLSERVER t(data() + "ME_Plan");
+    FLSERVER t(data() + "ME_Plan.DBF");
     t.GoBottom();
     EXPECT_EQ(t.FieldGet(Symbol("LFD_NUM")).toInteger(), 0);
     t.Skip(-1);
@@ -528,11 +528,11 @@ TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
         EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", command}).exitCode, 5);
         EXPECT_EQ(files(), before);
     }
-    EXPECT_EQ(rows(data() + "FL_Plan").size(), 2);
+    EXPECT_EQ(rows(data() + "FL_Plan.DBF").size(), 2);
     // INIT while the server holds the table: closed first, then emptied.
     ASSERT_EQ(str("CLOSEDB"), "1");
     EXPECT_EQ(addOn("ALPHA", {"FLAECHEN", "execute", "INIT|Plan|2|FL", "request", "CODE_NR"}).lines, QStringList({""}));
-    EXPECT_EQ(rows(data() + "FL_Plan").size(), 0);
+    EXPECT_EQ(rows(data() + "FL_Plan.DBF").size(), 0);
     EXPECT_EQ(messages.entries().size(), 1);
 }
 

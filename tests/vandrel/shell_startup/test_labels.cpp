@@ -52,7 +52,7 @@
 using namespace starttest;
 using platform::gui::Menu;
 using platform::gui::Window;
-using tolvadb::balanceTableBase;
+using tolvadb::balanceCreatedTablePath;
 using tolvadb::CREATEOBJEKTDB;
 using tolvadb::FLSERVER;
 
@@ -386,7 +386,7 @@ TEST_F(LabelTest, EveryTextOfEveryWindowFitsItsControl)
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QStringLiteral("FL"), folder));
     {
-        FLSERVER table(balanceTableBase(QStringLiteral("PLAN"), QStringLiteral("FL"), folder));
+        FLSERVER table(balanceCreatedTablePath(QStringLiteral("PLAN"), QStringLiteral("FL"), folder));
         ASSERT_TRUE(table.Used() && table.Append());
         table.FieldPut(Symbol("CODE_NR"), QStringLiteral("01110"));
         table.FieldPut(Symbol("BEZEICHN"), QStringLiteral("Kleinsiedlungsgebiete (WS)"));
