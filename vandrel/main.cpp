@@ -2,7 +2,7 @@
 
 #include "platform/bus/buscall.h"
 #include "platform/core/messages.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/installwait.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/shell/programservices.h"
@@ -57,9 +57,8 @@ int main(int argc, char **argv)
     const QString home = vandrel::programHome(QApplication::arguments(), &error);
     if (home.isEmpty())
         return refuse(error);
-    if (!vandrel::createDefaultHome(home, &error))
-        return refuse(QStringLiteral("Das Programmverzeichnis %1 konnte nicht eingerichtet werden:\r\n%2")
-                          .arg(home, error));
+    if (const QString refusal = vandrel::installProgramHome(home); !refusal.isEmpty())
+        return refuse(refusal);
     vandrel::setProgramDirectory(home);
 
     vandrel::installProgramServices();

@@ -25,6 +25,7 @@ FileUpdateLock::FileUpdateLock(const QString &path, bool wait) : lockFile_(nativ
         if (fd < 0)
             return;
         if (!lockRange(fd, 0, 1, true, wait)) {
+            heldByAnother_ = !wait;
             ::close(fd);
             return;
         }

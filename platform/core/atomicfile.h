@@ -26,10 +26,13 @@ public:
     FileUpdateLock &operator=(const FileUpdateLock &) = delete;
 
     bool locked() const { return fd_ >= 0; }
+    // Told not to wait: whether the lock was refused because another holds it.
+    bool heldByAnother() const { return heldByAnother_; }
     static QString lockPathFor(const QString &path);
 
 private:
     int fd_ = -1;
+    bool heldByAnother_ = false;
     QByteArray lockFile_;
 };
 

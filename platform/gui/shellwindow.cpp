@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::gui {
 
@@ -108,29 +109,68 @@ QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area)
     return places;
 }
 
+namespace {
+// The children that an arrangement places, in the given order: those not
+// minimised, restored from maximised or shaded first, so that they are
+// placed at their normal size.
+QList<QMdiSubWindow *> arrangedChildren(const QMdiArea *area, QMdiArea::WindowOrder order)
+{
+    QList<QMdiSubWindow *> arranged;
+    for (QMdiSubWindow *sub : area->subWindowList(order)) {
+        if (sub->isHidden() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized() || sub->isShaded())
+            sub->showNormal();
+        arranged << sub;
+    }
+    return arranged;
+}
+
+QSize minimumOf(const QMdiSubWindow *sub)
+{
+    return sub->minimumSize().expandedTo(sub->minimumSizeHint());
+}
+}  // namespace
+
 void ShellWindow::WindowTile()
 {
     // Qt's own tiling keeps the children's minimum sizes by making the
     // tiled area larger than the visible one, with scroll bars: children
     // and buttons out of sight.
-    QList<QMdiSubWindow *> tiled;
+    const QList<QMdiSubWindow *> tiled = arrangedChildren(mdi_, QMdiArea::CreationOrder);
     QList<QSize> minimums;
-    for (QMdiSubWindow *sub : mdi_->subWindowList()) {
-        if (sub->isHidden() || sub->isMinimized())
-            continue;
-        if (sub->isMaximized() || sub->isShaded())
-            sub->showNormal();
-        tiled << sub;
-        minimums << sub->minimumSize().expandedTo(sub->minimumSizeHint());
-    }
+    for (const QMdiSubWindow *sub : tiled)
+        minimums << minimumOf(sub);
     const QList<QRect> places = tilePlaces(minimums, mdi_->viewport()->size());
     for (qsizetype i = 0; i < tiled.size(); ++i)
         tiled[i]->setGeometry(places[i]);
 }
 
+QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step)
+{
+    QList<QRect> places;
+    std::optional<QPoint> last;
+    for (const QSize &size : sizes) {
+        last = cascadePosition(last, size, area, step);
+        places << QRect(*last, size);
+    }
+    return places;
+}
+
 void ShellWindow::WindowCascade()
 {
-    mdi_->cascadeSubWindows();
+    // Qt's own cascade steps on past the area's edges (scroll bars, a
+    // caption's buttons cut off). The topmost child goes last, so that no
+    // child hides the caption of one placed after it.
+    const QList<QMdiSubWindow *> cascaded = arrangedChildren(mdi_, QMdiArea::StackingOrder);
+    if (cascaded.isEmpty())
+        return;
+    QList<QSize> sizes;
+    for (const QMdiSubWindow *sub : cascaded)
+        sizes << sub->size().expandedTo(minimumOf(sub));
+    const QList<QRect> places = cascadePlaces(sizes, mdi_->viewport()->size(), captionHeight(cascaded.front()));
+    for (qsizetype i = 0; i < cascaded.size(); ++i)
+        cascaded[i]->setGeometry(places[i]);
 }
 
 void ShellWindow::WindowIcon()

@@ -24,6 +24,14 @@ class StatusBar;
 // area (overlapping its neighbours), never past the area's top left.
 QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area);
 
+// Where "cascade" puts MDI children of the given sizes in an area, in their
+// order: each at its size, the first at the area's top left, each next one
+// step (a caption's height) lower and to the right of the one before, back
+// to the top left where it would reach past the area's right or bottom edge
+// (see cascadePosition); so every child that fits into the area lies inside
+// it, and one larger than the area lies at its top left.
+QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step);
+
 class ShellWindow : public QMainWindow, public Window {
     Q_OBJECT
 public:
@@ -39,10 +47,11 @@ public:
     Window *ActiveChild() const;
     QList<Window *> Children() const;
 
-    // Window arrangement (also menu handlers of these names). No arrangement
+    // Window arrangement (also menu handlers of these names) of the children
+    // that are not minimised, maximised ones restored first. No arrangement
     // makes a child smaller than its layout needs.
-    void WindowTile();  // the children that are not minimised, by tilePlaces
-    void WindowCascade();
+    void WindowTile();     // by tilePlaces
+    void WindowCascade();  // by cascadePlaces, in their stacking order
     void WindowIcon();  // lines up the minimised children along the bottom
 
     std::shared_ptr<StatusBar> GetStatusBar();

@@ -23,6 +23,8 @@
 #include <QStyleOptionTitleBar>
 #include <QTextEdit>
 #include <QVariant>
+#include <QWindow>
+#include <algorithm>
 
 namespace platform::gui {
 
@@ -383,12 +385,17 @@ void Window::placeNewChild(std::optional<QPoint> cascadeFrom)
         CenterOnOwner(given_ == Given::CentreBelowToolBar);
         return;
     }
-    QStyleOptionTitleBar title;
-    title.initFrom(mdiFrame_);
-    const int step = mdiFrame_->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, mdiFrame_);
-    const QPoint at = cascadePosition(cascadeFrom, mdiFrame_->size(), area->viewport()->size(), step);
+    const QPoint at =
+        cascadePosition(cascadeFrom, mdiFrame_->size(), area->viewport()->size(), captionHeight(mdiFrame_));
     mdiFrame_->move(at);
     area->setProperty(kLastCascaded, at);
+}
+
+int captionHeight(const QMdiSubWindow *frame)
+{
+    QStyleOptionTitleBar title;
+    title.initFrom(frame);
+    return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, frame);
 }
 
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step)
@@ -456,9 +463,96 @@ QSize Window::Size() const
     return frame()->frameGeometry().size();
 }
 
+namespace {
+// Qt sizes a window of its own by its client area, and its frame is known
+// only once the window is on the screen (a window manager that frames
+// windows tells it then; a maximised window has another). A window given
+// its outer size before that has its client area sized again the first time
+// its frame is known in its normal state. Without a frame (no window
+// manager) there is nothing to do once the window is on the screen.
+class OuterSize : public QObject {
+public:
+    static void follow(QWidget *window, QSize outer)
+    {
+        for (QObject *child : window->children())
+            if (auto *earlier = dynamic_cast<OuterSize *>(child)) {
+                delete earlier;
+                break;
+            }
+        if (!(frameKnown(window) && window->windowState() == Qt::WindowNoState))
+            new OuterSize(window, outer);
+    }
+
+    static QSize frameExtra(const QWidget *window)
+    {
+        const QMargins m = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+        return QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Show)
+            watchHandle();
+        // Shown, restored (by the program at once) or on the screen: sized
+        // before whatever resizing follows.
+        if ((watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)) ||
+            (watched == handle_ && event->type() == QEvent::Expose))
+            settle();
+        return false;
+    }
+
+private:
+    OuterSize(QWidget *window, QSize outer) : QObject(window), window_(window), outer_(outer)
+    {
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+    // Some platforms know the frame of a window before it is on the screen.
+    static bool frameKnown(const QWidget *window)
+    {
+        const QWindow *handle = window->windowHandle();
+        return handle && (handle->isExposed() || !frameExtra(window).isNull());
+    }
+
+    void watchHandle()
+    {
+        if (QWindow *handle = window_->windowHandle(); handle && handle != handle_) {
+            handle_ = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+    void settle()
+    {
+        if (!frameKnown(window_))
+            return;
+        const QSize extra = frameExtra(window_);
+        if (window_->windowState() == Qt::WindowNoState)
+            window_->resize(outer_ - extra);
+        else if (!extra.isNull())
+            return;  // maximised (or minimised) in a frame: wait for its normal state
+        if (handle_)
+            handle_->removeEventFilter(this);
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *window_;
+    QPointer<QWindow> handle_;
+    QSize outer_;
+};
+}  // namespace
+
 void Window::SetSize(QSize size)
 {
-    frame()->resize(size);
+    QWidget *f = frame();
+    if (!f->isWindow()) {
+        f->resize(size);
+        return;
+    }
+    f->resize(size - OuterSize::frameExtra(f));
+    OuterSize::follow(f, size);
 }
 
 QSize Window::CanvasSize() const
@@ -584,6 +678,22 @@ QSize primaryScreenSize()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize();
+}
+
+QRect availableScreenArea(QPoint at)
+{
+    const QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect fitIntoArea(QRect window, QRect area, QSize minimum)
+{
+    const QSize size = window.size().boundedTo(area.size()).expandedTo(minimum);
+    const int x = std::max(area.left(), std::min(window.x(), area.x() + area.width() - size.width()));
+    const int y = std::max(area.top(), std::min(window.y(), area.y() + area.height() - size.height()));
+    return QRect(QPoint(x, y), size);
 }
 
 bool Window::handleEvent(QEvent *event)

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <chrono>
@@ -45,6 +46,15 @@ enum class Placement { Auto, Mdi, Embedded, TopLevel, Tool };
 
 // Size of the primary screen in pixels.
 QSize primaryScreenSize();
+// What the desktop leaves to windows (its panels aside) of the screen at a
+// point, of the primary screen where no screen is.
+QRect availableScreenArea(QPoint at);
+
+// Where a window of its own with the outer rectangle `window` comes up in a
+// screen's available area: moved in as far as it must to lie inside it, made
+// smaller only where it is larger than the area, never smaller than
+// `minimum`; one whose minimum does not fit lies at the area's top left.
+QRect fitIntoArea(QRect window, QRect area, QSize minimum);
 
 // Where an MDI area puts a child that has no position of its own, as the
 // classic MDI platform does: the first at the area's top left, each next one
@@ -52,6 +62,8 @@ QSize primaryScreenSize();
 // back to the top left when the child would reach past the area's right or
 // bottom edge there; so a child larger than the area goes to (0,0).
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step);
+// The height of an MDI child's caption: the cascade's step.
+int captionHeight(const QMdiSubWindow *frame);
 
 class Window {
 public:
@@ -133,9 +145,10 @@ public:
     void SetIcon(const QIcon &icon);
 
     // Position relative to the owner's canvas (the screen without owner),
-    // and the window's outer size. An MDI child given a position before it
-    // is first shown keeps it (one centred is centred again at the size it
-    // opens at); else the area's cascade places it.
+    // and the window's outer size: a window of its own with its frame. An
+    // MDI child given a position before it is first shown keeps it (one
+    // centred is centred again at the size it opens at); else the area's
+    // cascade places it.
     QPoint Origin() const;
     void SetOrigin(QPoint origin);
     QSize Size() const;

@@ -264,6 +264,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
 {
     if (Used())
         Close();
+    openRefusedInUse_ = false;
     const QString drv = normalizedDriver(driver);
     if (drv != QLatin1String("DBFNTX") && drv != QLatin1String("DBFCDX"))
         return fail(QStringLiteral("Der Tabellentreiber %1 ist unbekannt.").arg(driver));
@@ -273,8 +274,11 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     auto f = std::make_unique<DbfFile>();
     QString err;
     const auto locks = drv == QLatin1String("DBFCDX") ? DbfFile::Locks::FoxPro : DbfFile::Locks::Clipper;
-    if (f->open(path, !shared.value_or(sharedDefault()), readOnly, &err, locks) != DbfFile::OpenResult::Ok)
+    const DbfFile::OpenResult opened = f->open(path, !shared.value_or(sharedDefault()), readOnly, &err, locks);
+    if (opened != DbfFile::OpenResult::Ok) {
+        openRefusedInUse_ = opened == DbfFile::OpenResult::InUse;
         return fail(err);
+    }
     const DbfHeader &h = f->header();
     std::unique_ptr<MemoFile> memo;
     if (h.hasMemoFields()) {

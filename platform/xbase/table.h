@@ -148,6 +148,10 @@ public:
     bool isShared() const;
     bool isReadOnly() const;
     const QString &lastError() const { return error_; }
+    // Whether the latest Open failed because another handle held the table:
+    // exclusively, or at all for an exclusive open. Such a refusal passes
+    // when the holder closes it; a caller may try again.
+    bool openRefusedInUse() const { return openRefusedInUse_; }
     // Empty normally. A table whose header counts fewer records than the file
     // holds (more than one interrupted append) opens read-only, whatever was
     // asked, and this names the file and the damage (German).
@@ -421,6 +425,7 @@ private:
     std::vector<TableClient *> clients_;
     int suspended_ = 0;
     mutable QString error_;
+    bool openRefusedInUse_ = false;
     QString writeRefusal_;
     bool writable_ = false;  // open for writing, not damaged, no refusal
     QString indexFailure_;

@@ -10,6 +10,7 @@
 #include "tests/program/visibleinput.h"
 
 #include <QRect>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace programtest;
@@ -136,6 +137,56 @@ protected:
             << "\"" << button.toStdString() << "\" closes " << session->info(window).name.toStdString();
     }
 
+    // The project window and the windows of kMenuWindows, opened one after
+    // the other; empty when the project window does not open.
+    static QList<Accessible> openArranged()
+    {
+        if (!openFromExplorer(*session, kProject))
+            return {};
+        QList<Accessible> windows{innerWindow(kProject)};
+        for (const auto &c : kMenuWindows)
+            windows << openFromMenu(c.keys, c.title);
+        windows.removeAll(Accessible());
+        return windows;
+    }
+
+    // Opens the window menu, chooses an item there and waits until that has
+    // moved one of the windows (the program moves all in one go).
+    static bool arrange(const std::function<void()> &chooseItem, const QList<Accessible> &windows)
+    {
+        QList<QRect> before;
+        for (const Accessible &window : windows)
+            before << session->info(window).extents;
+        session->focusWindow(session->info(mainWindow()).name);
+        session->key(QStringLiteral("alt+f"));
+        chooseItem();
+        return waitFor([&] {
+            for (qsizetype i = 0; i < windows.size(); ++i)
+                if (session->info(windows[i]).extents != before[i])
+                    return true;
+            return false;
+        });
+    }
+
+    // The window lies inside the area, its buttons inside it and the area.
+    static void expectInside(const Accessible &window, const QRect &whole)
+    {
+        EXPECT_TRUE(whole.contains(session->info(window).extents));
+        EXPECT_EQ(cutOff(window).join(QStringLiteral(", ")).toStdString(), "");
+        for (const Accessible &button : session->findAll(window, QStringLiteral("push button")))
+            EXPECT_TRUE(whole.contains(session->info(button).extents)) << session->info(button).name.toStdString();
+    }
+
+    // Closes what openArranged opened, the window on top first.
+    static void closeArranged(const QList<Accessible> &windows)
+    {
+        for (qsizetype i = std::ssize(kMenuWindows); i >= 1; --i)
+            closeWith(windows[i], kMenuWindows[i - 1].close);
+        session->focusWindow(session->info(mainWindow()).name);
+        session->key(QStringLiteral("ctrl+F4"));
+        EXPECT_TRUE(waitFor([&] { return !session->info(windows.front()).visible; }));
+    }
+
     static ProgramSession *session;
 };
 
@@ -227,35 +278,18 @@ TEST_F(ProgramWindows, WindowOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
 // they must, and every button lies inside its window and inside the area.
 TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
 {
-    ASSERT_TRUE(openFromExplorer(*session, kProject));
-    const auto &cases = kMenuWindows;
-    QList<Accessible> windows{innerWindow(kProject)};
-    for (const auto &c : cases)
-        windows << openFromMenu(c.keys, c.title);
+    QList<Accessible> windows = openArranged();
+    ASSERT_EQ(windows.size(), std::ssize(kMenuWindows) + 1);
     QList<QSize> opened;
-    for (const Accessible &window : windows) {
-        ASSERT_TRUE(window);
+    for (const Accessible &window : windows)
         opened << session->info(window).extents.size();
-    }
 
     // The project explorer, open since the start, is tiled with them.
     const Accessible explorer = innerWindow(QStringLiteral("Projekt-Explorer"));
     ASSERT_TRUE(explorer);
     windows << explorer;
-    QList<QRect> before;
-    for (const Accessible &window : windows)
-        before << session->info(window).extents;
-
-    session->focusWindow(session->info(mainWindow()).name);
-    session->key(QStringLiteral("alt+f"));
-    session->key(QStringLiteral("n"));
-    // The program moves all of them in one go.
-    ASSERT_TRUE(waitFor([&] {
-        for (qsizetype i = 0; i < windows.size(); ++i)
-            if (session->info(windows[i]).extents != before[i])
-                return true;
-        return false;
-    })) << "Fenster > Nebeneinander moved no window";
+    ASSERT_TRUE(arrange([] { session->key(QStringLiteral("n")); }, windows))
+        << "Fenster > Nebeneinander moved no window";
     const QRect whole = session->info(area()).extents;
     for (qsizetype i = 0; i < windows.size(); ++i) {
         SCOPED_TRACE(where(windows[i]));
@@ -264,10 +298,7 @@ TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
             EXPECT_GE(tiled.width(), opened[i].width());
             EXPECT_GE(tiled.height(), opened[i].height());
         }
-        EXPECT_TRUE(whole.contains(tiled));
-        EXPECT_EQ(cutOff(windows[i]).join(QStringLiteral(", ")).toStdString(), "");
-        for (const Accessible &button : session->findAll(windows[i], QStringLiteral("push button")))
-            EXPECT_TRUE(whole.contains(session->info(button).extents)) << session->info(button).name.toStdString();
+        expectInside(windows[i], whole);
     }
     // What the tiling used to cut off lies inside its window and the area:
     // the project window's right half (its "Beschreibung" frame and
@@ -279,12 +310,38 @@ TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
         EXPECT_TRUE(session->info(windows[window]).extents.contains(extents)) << name << ' ' << rect(extents).toStdString();
         EXPECT_TRUE(whole.contains(extents)) << name << ' ' << rect(extents).toStdString();
     }
+    closeArranged(windows);
+}
 
-    for (qsizetype i = std::size(cases); i >= 1; --i)
-        closeWith(windows[i], cases[i - 1].close);
-    session->focusWindow(session->info(mainWindow()).name);
-    session->key(QStringLiteral("ctrl+F4"));
-    EXPECT_TRUE(waitFor([&] { return !session->info(windows.front()).visible; }));
+// "Fenster > Überlappend" with the same windows, the catalogue window wider
+// than what two cascade steps leave of the area: each keeps its size and
+// lies inside the area with its caption and buttons, so the area needs no
+// scroll bar (the accessibility tree does not show the area's scroll bars).
+TEST_F(ProgramWindows, CascadeKeepsEveryWindowInsideTheArea)
+{
+    QList<Accessible> windows = openArranged();
+    ASSERT_EQ(windows.size(), std::ssize(kMenuWindows) + 1);
+    const Accessible explorer = innerWindow(QStringLiteral("Projekt-Explorer"));
+    ASSERT_TRUE(explorer);
+    windows << explorer;
+    QList<QSize> sizes;
+    for (const Accessible &window : windows)
+        sizes << session->info(window).extents.size();
+
+    // Clicked: a key for "Ü" goes through a changed key map, which a slow
+    // machine may have changed back before the program reads the key.
+    const auto cascade = [] {
+        const QString item = QStringLiteral("Überlappend");
+        session->click(session->waitForObject(session->root(), QStringLiteral("menu item"), item));
+    };
+    ASSERT_TRUE(arrange(cascade, windows)) << "Fenster > Überlappend moved no window";
+    const QRect whole = session->info(area()).extents;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(where(windows[i]));
+        EXPECT_EQ(session->info(windows[i]).extents.size(), sizes[i]);
+        expectInside(windows[i], whole);
+    }
+    closeArranged(windows);
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ QString trimUpper(const QString &text)
     return platform::upperCp1252(platform::AllTrim(text));
 }
 
+// Not empty, ".", ".." nor holding a folder separator.
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
 // "|" is the clients' line break.
 QString withLineBreaks(QString text)
 {
@@ -61,10 +68,7 @@ QString argumentText(const std::vector<Value> &args, std::size_t index)
 
 QString plainFileIn(const QString &folder, const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
-        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return {};
-    return platform::findExisting(platform::joinPath(folder, name));
+    return isPlainName(name) ? platform::findExisting(platform::joinPath(folder, name)) : QString();
 }
 
 void logRequest(const QString &request)
@@ -117,10 +121,13 @@ void ApplicationMembers::SHOWGESETZ(const QString &name)
     if (!fileName.contains(QLatin1String(".HLP")))
         fileName += QLatin1String(".HLP");
     // Only a help file of the SYS folder: the name comes from a client.
-    const QString path = fileName.endsWith(QLatin1String(".HLP")) ? plainFileIn(sys, fileName) : QString();
+    const bool lawName = fileName.endsWith(QLatin1String(".HLP")) && isPlainName(fileName);
+    const QString path = lawName ? plainFileIn(sys, fileName) : QString();
     if (path.isEmpty()) {
-        platform::infoBox(kCaption, sys + fileName + QStringLiteral(" nicht gefunden!"));
-        refuseCall(sys + fileName + QStringLiteral(" nicht gefunden!"));
+        const QString missing = sys + fileName + QStringLiteral(" nicht gefunden!");
+        LOGGING(lawName ? missing : QStringLiteral("Gesetzestext abgelehnt: ") + law);
+        platform::infoBox(kCaption, missing);
+        refuseCall(missing);
     }
     const bool shown = hooks_.showLaw ? hooks_.showLaw(platform::fileNamePart(path))
                                       : openWithDesktop(QUrl::fromLocalFile(path), kCaption);
@@ -143,9 +150,10 @@ void ApplicationMembers::SHOWMESSAGE(const QString &type, const QString &text)
         if (hooks_.showInfo)
             hooks_.showInfo();
     } else {
-        platform::infoBox(QStringLiteral("Programmfehler"),
-                          QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
-        refuseCall(QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!"));
+        const QString why = QStringLiteral("Messagebox vom Typ ") + kind + QStringLiteral(" nicht verfügbar!");
+        LOGGING(why);
+        platform::infoBox(QStringLiteral("Programmfehler"), why);
+        refuseCall(why);
     }
 }
 

@@ -177,7 +177,10 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
         }
     } else if (verb == u"WRITE") {
         if (!table_) {
-            // Refused after the box: the row was not written.
+            // Refused: the row was not written. Logged before the box, after
+            // which the server may be gone.
+            refuse(QStringLiteral("DDE-Server ") + service_ +
+                   QStringLiteral(", FLAECHEN WRITE: Datenbank nicht geöffnet!"));
             platform::warningBox(QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
             return false;
         }

@@ -69,8 +69,7 @@ void refuseIf(const std::optional<QString> &fault)
 void checkAlive(const QPointer<WDTAPM> &self)
 {
     if (!self || self->isDestroyed())
-        throw platform::bus::AutomationException(QStringLiteral("Vandrel"),
-                                                 QStringLiteral("Das Projektfenster ist geschlossen."));
+        refuse(QStringLiteral("Das Projektfenster ist geschlossen."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "dbstructure.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -14,20 +15,31 @@ namespace {
 const QString kDriver = QStringLiteral("DBFCDX");
 const Symbol kNr("NR");
 
-// Builds the dictionary table's one missing bag order in a server of its own.
-void ensureBag(const QString &table, const QString &order, const QString &key)
+// Builds the bag of a dictionary table that an older installation left out,
+// in a server of its own that holds the table exclusively meanwhile. While
+// another start has the table open the build is left to it.
+void ensureBag(const QString &table)
 {
     if (platform::fileExists(Table::resolveTableName(table + QStringLiteral(".CDX"))))
         return;
     MyServer builder;
     if (builder.Init(table, false, false, kDriver))
-        builder.CreateOrder(order, table, key);
+        for (const DictionaryOrder &o : dictionaryBagOrders(table))
+            builder.CreateOrder(o.order, table, o.key);
 }
 
-bool openChild(MyServer &server, const QString &table, const QString &order, const QString &key)
+// Opens a dictionary table shared with the first order of its bag current. A
+// table that another start holds exclusively for a moment is waited for.
+bool openTable(MyServer &server, const QString &table)
 {
-    ensureBag(table, order, key);
-    return server.Init(table, true, false, kDriver) && server.SetOrder(order);
+    ensureBag(table);
+    const platform::Stopwatch waited;
+    while (!server.Init(table, true, false, kDriver)) {
+        if (!server.table().openRefusedInUse() || waited.elapsed() >= kDictionaryInUseWait)
+            return false;
+        platform::appClock().sleepFor(std::chrono::milliseconds(20));
+    }
+    return server.SetOrder(dictionaryBagOrders(table).front().order);
 }
 
 // The entry number as the relations and keys write it: four places.
@@ -36,6 +48,19 @@ QString nrKey(long nr)
     return platform::Str(double(nr), 4, 0);
 }
 }  // namespace
+
+std::vector<DictionaryOrder> dictionaryBagOrders(const QString &table)
+{
+    const QString name = table.toUpper();
+    if (name == QLatin1String("DATABASE"))
+        return {{QStringLiteral("NR"), QStringLiteral("STR(NR)")},
+                {QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)")}};
+    if (name == QLatin1String("STRUCTURE"))
+        return {{QStringLiteral("NR"), QStringLiteral("STR(NR)+UPPER(NAME)")}};
+    if (name == QLatin1String("INDEX"))
+        return {{QStringLiteral("NR"), QStringLiteral("STR(NR)")}};
+    return {};
+}
 
 DBSTRUCTURE::DBSTRUCTURE() : structure_(std::make_unique<MyServer>()), index_(std::make_unique<MyServer>()) {}
 
@@ -53,19 +78,11 @@ bool DBSTRUCTURE::INIT()
         return false;
     }
     const QString database = QStringLiteral("DATABASE");
-    if (!platform::fileExists(Table::resolveTableName(QStringLiteral("DATABASE.CDX")))) {
-        MyServer builder;
-        if (builder.Init(database, false, false, kDriver)) {
-            builder.CreateOrder(QStringLiteral("NR"), database, QStringLiteral("STR(NR)"));
-            builder.CreateOrder(QStringLiteral("NAME"), database, QStringLiteral("UPPER(NAME)"));
-        }
-    }
-    bool ok = MyServer::Init(database, true, false, kDriver) && SetOrder(QStringLiteral("NR"));
+    bool ok = openTable(*this, database);
     noteDamage(*this, database);
-    ok = openChild(*structure_, QStringLiteral("STRUCTURE"), QStringLiteral("NR"),
-                   QStringLiteral("STR(NR)+UPPER(NAME)")) && ok;
+    ok = openTable(*structure_, QStringLiteral("STRUCTURE")) && ok;
     noteDamage(*structure_, QStringLiteral("STRUCTURE"));
-    ok = openChild(*index_, QStringLiteral("INDEX"), QStringLiteral("NR"), QStringLiteral("STR(NR)")) && ok;
+    ok = openTable(*index_, QStringLiteral("INDEX")) && ok;
     noteDamage(*index_, QStringLiteral("INDEX"));
     return ok;
 }

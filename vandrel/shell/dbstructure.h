@@ -1,12 +1,15 @@
 #pragma once
 // The data dictionary: DATABASE.DBF (one row per entry), STRUCTURE.DBF (its
 // fields) and INDEX.DBF (its index orders) in the program directory, each
-// with its own bag. The program only reads them; missing bags are built.
+// with its own bag. The program only reads them. The installation builds the
+// bags with their tables; a bag that an older installation left out is built
+// at the first open, which holds its table exclusively for that moment.
 // DBSTRUCTURE reads entries: the fields of an entry come in the order of
 // their upper-cased names (the key of STRUCTURE.CDX).
 
 #include "outside/vexaserv/servers.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,20 @@ struct DictionaryIndex {
     QString key;
 };
 using DictionaryIndexList = std::vector<DictionaryIndex>;
+
+// An order of a dictionary table's bag, which bears the table's name.
+struct DictionaryOrder {
+    QString order;
+    QString key;
+};
+// The orders of the bag of "DATABASE", "STRUCTURE" or "INDEX", in the order
+// they are created; the first is the one the reader opens with.
+std::vector<DictionaryOrder> dictionaryBagOrders(const QString &table);
+
+// How long opening the dictionary waits for a table that another start holds
+// exclusively (while it builds a bag an older installation left out) before
+// it takes the refusal for damage.
+inline constexpr std::chrono::seconds kDictionaryInUseWait{5};
 
 class DBSTRUCTURE : public MyServer {
 public:

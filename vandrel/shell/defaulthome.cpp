@@ -1,6 +1,7 @@
 #include "vandrel/shell/defaulthome.h"
 
 #include "platform/core/atomicfile.h"
+#include "platform/core/clock.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
@@ -13,6 +14,7 @@
 #include "tolvadb/tolvadb.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/base/programfolders.h"
+#include "vandrel/shell/dbstructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,21 +149,24 @@ void removeLeftoverStaging(const QString &home)
 // build left in it, goes with the object.
 class Staging {
 public:
-    explicit Staging(const QString &home) : home_(home) {}
+    Staging(const QString &home, const std::function<void()> &waiting) : home_(home), waiting_(waiting) {}
     Staging(const Staging &) = delete;
     Staging &operator=(const Staging &) = delete;
 
     const QString &home() const { return home_; }
+    // Whether the start gave up waiting for another start's installation;
+    // then nothing more is built.
+    bool gaveUp() const { return gaveUp_; }
 
     // Whether the file at target is still to be built. The first missing
     // file takes the install lock, held until the end; a start that waited
     // for it finds what the other start built.
     bool missing(const QString &target)
     {
-        if (platform::fileExists(target))
+        if (gaveUp_ || platform::fileExists(target))
             return false;
-        if (!lock_)
-            lock_ = std::make_unique<platform::FileUpdateLock>(installLockPath(home_));
+        if (!lock_ && !takeLock())
+            return false;
         return !platform::fileExists(target);
     }
 
@@ -206,7 +211,30 @@ public:
     }
 
 private:
+    // Takes the install lock, waiting for another start that holds it at
+    // most kInstallWaitLimit. A lock file that cannot be made leaves the
+    // start to build without it.
+    bool takeLock()
+    {
+        const QString path = installLockPath(home_);
+        lock_ = std::make_unique<platform::FileUpdateLock>(path, false);
+        const platform::Stopwatch waited;
+        while (!lock_->locked() && lock_->heldByAnother()) {
+            if (waiting_)
+                waiting_();
+            if (waited.elapsed() >= kInstallWaitLimit) {
+                gaveUp_ = true;
+                return false;
+            }
+            platform::appClock().sleepFor(std::chrono::milliseconds(100));
+            lock_ = std::make_unique<platform::FileUpdateLock>(path, false);
+        }
+        return true;
+    }
+
     QString home_;
+    std::function<void()> waiting_;
+    bool gaveUp_ = false;
     std::unique_ptr<platform::FileUpdateLock> lock_;  // released after the folder is gone
     std::unique_ptr<QTemporaryDir> folder_;
 };
@@ -338,13 +366,21 @@ private:
     bool failed_ = false;
 };
 
+// The dictionary's tables, each with its bag, which goes into the home
+// before its table.
 bool installDictionary(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
+    const auto withBag = [](NewTable &table, const QString &name) {
+        for (const DictionaryOrder &o : dictionaryBagOrders(name))
+            if (!table.order(o.order, name, o.key))
+                return false;
+        return table.install();
+    };
     {
         NewTable db(staging, QStringLiteral("DATABASE.DBF"), {{"NR", 'N', 4, 0}, {"NAME", 'C', 10, 0}}, cdx, error);
-        if (db.failed() || (db.created() && !db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}})) ||
-            !db.install())
+        if (db.failed() || (db.created() && !(db.append({{"NR", Value(1)}, {"NAME", Value("ZEMT")}}) &&
+                                                withBag(db, QStringLiteral("DATABASE")))))
             return false;
     }
     {
@@ -368,14 +404,14 @@ bool installDictionary(Staging &staging, QString *error)
                                 {"DEFAULT", f.defaultText.isEmpty() ? Value() : Value(f.defaultText)}}))
                     return false;
             }
+            if (!withBag(st, QStringLiteral("STRUCTURE")))
+                return false;
         }
-        if (!st.install())
-            return false;
     }
     NewTable ix(staging, QStringLiteral("INDEX.DBF"),
                 {{"NR", 'N', 4, 0}, {"FILENAME", 'C', 12, 0}, {"INDEXNAME", 'C', 10, 0}, {"INDEXKEY", 'C', 100, 0}},
                 cdx, error);
-    return ix.install();
+    return !ix.failed() && (!ix.created() || withBag(ix, QStringLiteral("INDEX")));
 }
 
 bool installMasterCatalogue(Staging &staging, QString *error)
@@ -578,7 +614,7 @@ void setInstallHook(InstallHook hook)
     g_installHook = hook;
 }
 
-bool createDefaultHome(const QString &programDirectory, QString *error)
+bool createDefaultHome(const QString &programDirectory, QString *error, const std::function<void()> &waiting)
 {
     const QString dir = platform::folderValue(programDirectory);
     if (!QDir().mkpath(dir))
@@ -589,17 +625,24 @@ bool createDefaultHome(const QString &programDirectory, QString *error)
             return fail(error, QStringLiteral("Ich konnte das Verzeichnis %1 nicht anlegen.").arg(folder));
     }
     removeLeftoverStaging(dir);
-    Staging staging(dir);
+    Staging staging(dir, waiting);
     // The balance reports (our own template format, UTF-8).
+    bool ok = true;
     for (const char *report : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
-        if (!installFile(staging, QLatin1String(report), dir, error))
-            return false;
-    return installTextFile(staging, QStringLiteral("Plandora.INI"), dir, error) &&
-           installTextFile(staging, QStringLiteral("LIZENZ.TXT"), dir, error) &&
-           installTextFile(staging, QStringLiteral("VERSION.DAT"), derivedFolder(dir, QStringLiteral("SYS")), error) &&
-           installDictionary(staging, error) && installMasterCatalogue(staging, error) &&
-           installCodeMap(staging, error) && installLineTypes(staging, error) && installLayerGroups(staging, error) &&
-           installBalanceSchema(staging, error) && installCounters(staging, error) && installRegisters(staging, error);
+        ok = ok && installFile(staging, QLatin1String(report), dir, error);
+    ok = ok && installTextFile(staging, QStringLiteral("Plandora.INI"), dir, error) &&
+         installTextFile(staging, QStringLiteral("LIZENZ.TXT"), dir, error) &&
+         installTextFile(staging, QStringLiteral("VERSION.DAT"), derivedFolder(dir, QStringLiteral("SYS")), error) &&
+         installDictionary(staging, error) && installMasterCatalogue(staging, error) &&
+         installCodeMap(staging, error) && installLineTypes(staging, error) && installLayerGroups(staging, error) &&
+         installBalanceSchema(staging, error) && installCounters(staging, error) && installRegisters(staging, error);
+    // A start that gave up built nothing more: every step found nothing to do.
+    if (staging.gaveUp())
+        return fail(error, QStringLiteral("Ein anderer Arbeitsplatz richtet das Programmverzeichnis seit %1 Minuten "
+                                          "ein oder wurde dabei angehalten.\r\nBitte starten Sie das Programm später "
+                                          "noch einmal.")
+                               .arg(kInstallWaitLimit.count()));
+    return ok;
 }
 
 }  // namespace vandrel

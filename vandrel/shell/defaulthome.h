@@ -10,12 +10,18 @@
 // and six letters) and moved into place when complete, a table with its
 // memo and index files, the DBF last: a start cut short leaves a file either
 // missing, and the next start installs it, or whole. Such folders left by a
-// start cut short are removed.
+// start cut short are removed. The dictionary's tables come with their bags.
+//
+// Starts on one home (workstations sharing it) build one after another: the
+// first that misses a file holds the install lock until it is done, and
+// another start that misses one waits for it, at most kInstallWaitLimit.
 
 #include "platform/xbase/field.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace vandrel {
@@ -34,10 +40,18 @@ const std::vector<DictionaryField> &shippedCatalogueEntry();
 // first row is the header.
 std::vector<QStringList> readShippedCsv(const QString &name);
 
+// How long a start waits for another start that installs the same home
+// before it gives up: that one may have stopped halfway.
+inline constexpr std::chrono::minutes kInstallWaitLimit{5};
+
 // Creates the missing parts of the home in programDirectory (created when
-// missing). Answers false with a German reason on the first failure; what was
-// created before stays.
-bool createDefaultHome(const QString &programDirectory, QString *error = nullptr);
+// missing). Answers false with a German reason on the first failure, and when
+// it gave up waiting for another start's installation; what was created
+// before stays. While it waits for another start, waiting is called on the
+// calling thread, the first time when the wait begins and then a few times a
+// second.
+bool createDefaultHome(const QString &programDirectory, QString *error = nullptr,
+                       const std::function<void()> &waiting = {});
 
 // For tests of installations cut short: called with its path after each file
 // of a table was moved into the home. nullptr: none.

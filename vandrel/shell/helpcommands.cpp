@@ -46,12 +46,14 @@ bool isBareName(const QString &name)
 }
 
 // A file that is there but that no viewer opens is reported by the desktop
-// opener (caption: what was asked for).
+// opener (caption: what was asked for); a missing one is named in the log.
 bool openHelpFile(const QString &folder, const QString &name, const QString &caption)
 {
     const QString path = platform::findExisting(platform::joinPath(folder, name));
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        LOGGING(platform::joinPath(folder, name) + QStringLiteral(" nicht gefunden!"));
         return false;
+    }
     if (services().desktop.open(QUrl::fromLocalFile(path), caption))
         return true;
     LOGGING(QStringLiteral("Kein Programm öffnet ") + path);
@@ -122,8 +124,9 @@ void MYSHELLWINDOW::lawText(const char *file, const char *name, const char *titl
         SHOWGESETZE(QString::fromLatin1(name));
         return;
     }
-    platform::infoBox(QString::fromLatin1(title), folder + QLatin1String(file) + QStringLiteral(" nicht gefunden!"),
-                      owned ? widget() : nullptr);
+    const QString missing = folder + QLatin1String(file) + QStringLiteral(" nicht gefunden!");
+    LOGGING(missing);
+    platform::infoBox(QString::fromLatin1(title), missing, owned ? widget() : nullptr);
 }
 
 void MYSHELLWINDOW::GESETZEBAUGB()

@@ -724,7 +724,7 @@ bool MYSHELLWINDOW::QueryClose()
     // 2. Geometry.
     if (vexaclas::RegistryReadString(kCurrentUser, extras, QStringLiteral("Allgemein-Größe_Merken")) !=
         QLatin1String("0")) {
-        const QRect g = frame()->geometry();
+        const QRect g = frame()->frameGeometry();
         const QString fenster = registryKey("Fenster");
         vexaclas::RegistryWrite(kCurrentUser, fenster, QStringLiteral("X"), Value(std::max(g.x(), 0)));
         vexaclas::RegistryWrite(kCurrentUser, fenster, QStringLiteral("Y"), Value(std::max(g.y(), 0)));

@@ -175,9 +175,12 @@ bool VDR2000::StartUp()
     status->AddItem(Symbol("MAPVERSION"), 280, QStringLiteral("CAD-Plattform: ") + mapVersion);
     status->AddItem(Symbol("PDVERSION"), 125, GETVERSION());
 
-    // 13. Geometry.
-    shell_->SetOrigin(geometry.topLeft());
-    shell_->SetSize(geometry.size());
+    // 13. Geometry: the window's outer rectangle, inside the screen however
+    // the screen changed since it was stored.
+    const QRect place = platform::gui::fitIntoArea(geometry, platform::gui::availableScreenArea(geometry.topLeft()),
+                                                   shell_->widget()->minimumSizeHint());
+    shell_->SetOrigin(place.topLeft());
+    shell_->SetSize(place.size());
     shell_->SetCaption(QStringLiteral("Plandora Vandrel Manager"));
 
     // 14. The revision command for the older catalogue generation.

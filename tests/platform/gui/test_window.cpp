@@ -448,17 +448,20 @@ TEST_F(WindowTest, MdiChildOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
     shell->EndWindow();
 }
 
+namespace {
+// Where an arrangement places children of the given sizes in an area.
+struct PlacesCase {
+    const char *what;
+    QList<QSize> sizes;
+    QSize area;
+    QList<QRect> expected;
+};
+}  // namespace
+
 TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
 {
-    using Sizes = QList<QSize>;
-    using Places = QList<QRect>;
     const QSize small(100, 80);
-    const struct {
-        const char *what;
-        Sizes minimums;
-        QSize area;
-        Places expected;
-    } cases[] = {
+    const PlacesCase cases[] = {
         {"one child takes the area", {small}, {1200, 800}, {{0, 0, 1200, 800}}},
         {"four in two rows of two", {small, small, small, small}, {1200, 800},
          {{0, 0, 600, 400}, {600, 0, 600, 400}, {0, 400, 600, 400}, {600, 400, 600, 400}}},
@@ -474,7 +477,52 @@ TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
          {{0, 0, 1300, 900}, {600, 0, 600, 800}}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(tilePlaces(c.minimums, c.area), c.expected) << c.what;
+        EXPECT_EQ(tilePlaces(c.sizes, c.area), c.expected) << c.what;
+}
+
+TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
+{
+    const QSize small(300, 200);
+    const QSize area(1200, 800);
+    const PlacesCase cases[] = {
+        {"a step down and right each", {small, small, small}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {48, 48, 300, 200}}},
+        {"one past the right edge starts again at the top left", {small, small, {1160, 400}, small}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 1160, 400}, {24, 24, 300, 200}}},
+        {"reaching the right edge exactly", {small, {1176, 400}}, area, {{0, 0, 300, 200}, {24, 24, 1176, 400}}},
+        {"one past the bottom edge starts again at the top left", {small, small, {300, 753}}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 300, 753}}},
+        {"larger than the area: at its top left, the next one step on", {{1300, 900}, small}, area,
+         {{0, 0, 1300, 900}, {24, 24, 300, 200}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cascadePlaces(c.sizes, c.area, 24), c.expected) << c.what;
+}
+
+TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
+{
+    // A screen whose desktop keeps a panel of 50 pixels on the left and one
+    // of 30 on top free.
+    const QRect area(50, 30, 1230, 994);
+    const QSize minimum(640, 480);
+    const struct {
+        const char *what;
+        QRect window;
+        QRect area;
+        QRect expected;
+    } cases[] = {
+        {"inside: kept", {100, 50, 700, 500}, area, {100, 50, 700, 500}},
+        {"off to the right: moved left", {900, 50, 700, 500}, area, {580, 50, 700, 500}},
+        {"below the bottom: moved up", {100, 800, 700, 500}, area, {100, 524, 700, 500}},
+        {"under the panels: moved right and down", {0, 0, 700, 500}, area, {50, 30, 700, 500}},
+        {"too wide: as wide as the area", {200, 50, 1400, 500}, area, {50, 50, 1230, 500}},
+        {"too high: as high as the area", {100, 100, 700, 1100}, area, {100, 30, 700, 994}},
+        {"the screen's size with a frame's offset", {2, 21, 1200, 900}, {0, 0, 1200, 900}, {0, 0, 1200, 900}},
+        {"a screen smaller than the minimum: the minimum at its top left", {10, 10, 700, 500}, {50, 30, 600, 400},
+         {50, 30, 640, 480}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fitIntoArea(c.window, c.area, minimum), c.expected) << c.what;
 }
 
 // Tiling, cascading and the user's resizing never make a child smaller than

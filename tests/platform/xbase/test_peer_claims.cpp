@@ -138,9 +138,9 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
             test_support::FlockPeer peer({path("T.DBF")});
             ASSERT_TRUE(peer.holding());
             EXPECT_FALSE(c.run(*this));
-            for (size_t i = 0; i < files.size(); ++i) {
-                EXPECT_EQ(inodeOf(files[qsizetype(i)]), before[i].first) << files[qsizetype(i)].toStdString();
-                EXPECT_EQ(readFile(files[qsizetype(i)]), before[i].second) << files[qsizetype(i)].toStdString();
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                EXPECT_EQ(inodeOf(files[i]), before[size_t(i)].first) << files[i].toStdString();
+                EXPECT_EQ(readFile(files[i]), before[size_t(i)].second) << files[i].toStdString();
             }
             EXPECT_FALSE(QFile::exists(path("T.~SW")));
         }

@@ -275,7 +275,8 @@ TEST_F(AutomationMembersTest, ShowMessageBoxesAndTheAboutWindow)
               (QStringList{"ActiveX-Anfrage: ShowMessage info a|b",
                            "ActiveX-Anfrage: ShowMessage  Warning  Achtung|bitte|prüfen",
                            "ActiveX-Anfrage: ShowMessage ERROR Fehler", "ActiveX-Anfrage: ShowMessage zemt_info x",
-                           "ActiveX-Anfrage: ShowMessage INFO ", "ActiveX-Anfrage: ShowMessage  frage  Ja|Nein"}));
+                           "ActiveX-Anfrage: ShowMessage INFO ", "ActiveX-Anfrage: ShowMessage  frage  Ja|Nein",
+                           "Messagebox vom Typ FRAGE nicht verfügbar!"}));
     EXPECT_EQ(boxes(),
               (QStringList{"info|Plandora Vandrel|a\r\nb", "warning|Plandora Vandrel|Achtung\r\nbitte\r\nprüfen",
                            "error|Plandora Vandrel|Fehler", "info|Plandora Vandrel|",
@@ -343,17 +344,18 @@ TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
         QString logged;
         QString opened;    // the file handed to the law-text viewer
         QString notFound;  // else: the file named in the not-found box
+        bool refusedName;  // logged as a name refused, else as not found
     } cases[] = {
-        {" baugb ", "BAUGB", "BauGB.HLP", ""},
-        {"BauGB.hlp", "BAUGB.HLP", "BauGB.HLP", ""},
-        {"BauNVO", "BAUNVO", "", "BAUNVO.HLP"},
+        {" baugb ", "BAUGB", "BauGB.HLP", "", false},
+        {"BauGB.hlp", "BAUGB.HLP", "BauGB.HLP", "", false},
+        {"BauNVO", "BAUNVO", "", "BAUNVO.HLP", false},
         // Names from a client never leave the SYS folder.
-        {"../ZOD/Geheim", "../ZOD/GEHEIM", "", "../ZOD/GEHEIM.HLP"},
+        {"../ZOD/Geheim", "../ZOD/GEHEIM", "", "../ZOD/GEHEIM.HLP", true},
         {home + "Geheim.HLP", platform::upperCp1252(home) + "GEHEIM.HLP", "",
-         platform::upperCp1252(home) + "GEHEIM.HLP"},
-        {"..\\ZOD\\Geheim", "..\\ZOD\\GEHEIM", "", "..\\ZOD\\GEHEIM.HLP"},
-        {"BauGB.HLP.sh", "BAUGB.HLP.SH", "", "BAUGB.HLP.SH"},
-        {"", "", "", ".HLP"},
+         platform::upperCp1252(home) + "GEHEIM.HLP", true},
+        {"..\\ZOD\\Geheim", "..\\ZOD\\GEHEIM", "", "..\\ZOD\\GEHEIM.HLP", true},
+        {"BauGB.HLP.sh", "BAUGB.HLP.SH", "", "BAUGB.HLP.SH", true},
+        {"", "", "", ".HLP", false},
     };
     for (const auto &c : cases) {
         laws.clear();
@@ -363,7 +365,11 @@ TEST_F(AutomationMembersTest, ShowGesetzOpensOnlyHelpFilesOfTheSysFolder)
         if (c.notFound.isEmpty()) {
             EXPECT_EQ(o.lines, QStringList{"NIL"}) << c.name.toStdString();
         }
-        EXPECT_EQ(newLog(), QStringList{"ActiveX-Anfrage: ShowGesetz " + c.logged}) << c.name.toStdString();
+        // A refusal names its reason in the log.
+        QStringList logged{"ActiveX-Anfrage: ShowGesetz " + c.logged};
+        if (!c.notFound.isEmpty())
+            logged << (c.refusedName ? "Gesetzestext abgelehnt: " + c.logged : sys + c.notFound + " nicht gefunden!");
+        EXPECT_EQ(newLog().join(u'\n').toStdString(), logged.join(u'\n').toStdString()) << c.name.toStdString();
         EXPECT_EQ(laws, c.opened.isEmpty() ? QStringList() : QStringList{c.opened}) << c.name.toStdString();
         EXPECT_EQ(boxes(), c.notFound.isEmpty()
                                ? QStringList()

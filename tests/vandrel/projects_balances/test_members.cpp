@@ -423,7 +423,8 @@ TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
     EXPECT_EQ(str("WRITEDB", {"01", "Text", 1.5, "ID1"}), "1");
     EXPECT_EQ(str("CLOSEDB"), "1");
 
-    // WRITEDB's box: meanwhile the project window closes.
+    // WRITEDB's box: meanwhile the project window closes; the refusal's
+    // reason is the call's last log line.
     busy.meanwhile = [this] { w->EndWindow(); };
     try {
         call("WRITEDB", {"01", "Text", 1.5, "ID1"});
@@ -431,6 +432,8 @@ TEST_F(MembersTest, ACallDuringABoxAndACallAfterTheWindowClosed)
     } catch (const platform::bus::AutomationException &e) {
         EXPECT_EQ(e.description(), "Das Projektfenster ist geschlossen.");
     }
+    const QStringList logged = newLog();
+    EXPECT_EQ(logged.isEmpty() ? QString() : logged.last(), "Das Projektfenster ist geschlossen.");
     settle();
     EXPECT_THROW(call("GOTOPDB"), platform::bus::AutomationException);
     EXPECT_EQ(busy.captions, QStringList({"Achtung", "Write"}));
@@ -539,20 +542,23 @@ TEST_F(MembersTest, DdeReadingConversationAndRefusedInput)
 // a field the table lacks is built afresh and the table reads.
 // OPEN of a table that is not there and WRITE with no table open: after the
 // box the add-on hears that nothing was done, as for a damaged table; no
-// table comes of either.
+// table comes of either. The refused write is named in the log.
 TEST_F(MembersTest, DdeOpenOfAMissingTableAndWriteWithoutATableAreRefusedAfterTheBox)
 {
     const QStringList before = files();
     struct Case {
-        const char *command, *box;
+        const char *command, *box, *logged;
     };
-    for (const Case &c : {Case{"OPEN|Fehlt|FL", "Achtung|Datei FL_Fehlt nicht gefunden!"},
-                          Case{"WRITE|01100|Wohnen|12.5|A1", "Write|Datenbank nicht geöffnet!"}}) {
+    newLog();
+    for (const Case &c : {Case{"OPEN|Fehlt|FL", "Achtung|Datei FL_Fehlt nicht gefunden!", nullptr},
+                          Case{"WRITE|01100|Wohnen|12.5|A1", "Write|Datenbank nicht geöffnet!",
+                               "DDE-Server ALPHA, FLAECHEN WRITE: Datenbank nicht geöffnet!"}}) {
         SCOPED_TRACE(c.command);
         messages.clear();
         const Conversation o = addOn("ALPHA", {"FLAECHEN", "execute", c.command, "execute", "CLOSE"});
         EXPECT_EQ(o.exitCode, 5);
         EXPECT_EQ(boxes(), QStringList{QString::fromUtf8(c.box)});
+        EXPECT_EQ(newLog().join(u'\n').toStdString(), c.logged ? c.logged : "");
         EXPECT_FALSE(w->ddeServer()->table());
         EXPECT_EQ(files(), before);
     }

@@ -10,21 +10,28 @@
 #include "vandrel/base/programfolders.h"
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/defaulthome.h"
+#include "vandrel/shell/installwait.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/messages.h"
+#include "platform/gui/application.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -470,12 +477,30 @@ QMap<QString, QByteArray> installedFiles(const QString &folder)
     return files;
 }
 
+// The files missing from a home, added to it or with other bytes, against
+// the expected ones; empty when the two are equal.
+std::string homeDifferences(const QMap<QString, QByteArray> &expected, const QMap<QString, QByteArray> &home)
+{
+    QStringList differences;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (!home.contains(it.key()))
+            differences << "missing " + it.key();
+        else if (home.value(it.key()) != it.value())
+            differences << "differs " + it.key();
+    }
+    for (const QString &path : home.keys())
+        if (!expected.contains(path))
+            differences << "added " + path;
+    return differences.join(", ").toStdString();
+}
+
 TEST(CutShortInstallation, ASecondStartCompletesAFirstStartKilledAnywhere)
 {
     using Point = CutShortInstallation::Point;
     const std::vector<Point> points = {
         {"the dictionary's first row", "DATABASE", 1, nullptr},
         {"half the dictionary's fields", "STRUCTURE", 40, nullptr},
+        {"the dictionary's fields' bag moved in, their table not yet", nullptr, 0, "STRUCTURE.CDX"},
         {"the catalogue's first row", "ZEMT", 1, nullptr},
         {"the catalogue's last row", "ZEMT", 127, nullptr},
         {"the catalogue's index moved in, the catalogue not yet", nullptr, 0, "ZEMT.NTX"},
@@ -625,6 +650,279 @@ TEST(SharedHome, TwoStartsOnANewHomeBuildEveryTableOnce)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     Table zemt;
     EXPECT_TRUE(zemt.Open(home + "ZEMT.DBF", false, true));
+}
+
+// Two workstations start on one new home at once. Each start installs what
+// is missing and then checks the catalogue against the dictionary, as the
+// catalogue's server does when the start opens it. Boxes are recorded from
+// both.
+class BothStartsMessages final : public platform::MessageService {
+public:
+    BothStartsMessages() { platform::setMessageService(this); }
+    ~BothStartsMessages() override { platform::setMessageService(nullptr); }
+    platform::MessageAnswer show(platform::MessageKind, const QString &caption, const QString &text, QObject *,
+                                 platform::MessageAnswer) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        boxes_ << caption + QLatin1Char('|') + text;
+        return platform::MessageAnswer::Ok;
+    }
+    QStringList boxes() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return boxes_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList boxes_;
+};
+
+bool startOn(const QString &home, QString *error, const std::function<void()> &waiting = {})
+{
+    if (!createDefaultHome(home, error, waiting))
+        return false;
+    MyServer catalogue;
+    bool newFields = false;
+    catalogue.CHKSTRUCFROMDIC(QStringLiteral("ZEMT"), {}, QStringLiteral("ZEMT"), &newFields);
+    return true;
+}
+
+// The second start, on a thread of its own: it tells when it waits for the
+// first start's installation and when it is done.
+class SecondStart {
+public:
+    ~SecondStart() { join(); }
+    void begin(const QString &home)
+    {
+        began = true;
+        thread_ = std::thread([this, home] {
+            QString why;
+            const bool result = startOn(home, &why, [this] { note(waited_); });
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ok = result;
+                error = why;
+            }
+            note(done_);
+        });
+    }
+    // Lets the second start run until it waits for the first or is done;
+    // false when neither came.
+    bool waitsOrIsDone()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return waited_ || done_; });
+    }
+    bool waited()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return waited_;
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::atomic<bool> began{false};
+    bool ok = false;
+    QString error;
+
+private:
+    void note(bool &flag)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            flag = true;
+        }
+        changed_.notify_all();
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waited_ = false, done_ = false;
+};
+
+// Where the first start lets the second begin: after it moved that file into
+// the home, and the first goes on once the second waits for it or is done.
+struct Interleaving {
+    static Interleaving &state()
+    {
+        static Interleaving s;
+        return s;
+    }
+    QString home;
+    QString point;
+    SecondStart *second = nullptr;
+    bool secondWaitsOrIsDone = false;
+
+    static void moved(const QString &path)
+    {
+        Interleaving &s = state();
+        if (s.second->began || QFileInfo(path).fileName() != s.point)
+            return;
+        s.second->begin(s.home);
+        s.secondWaitsOrIsDone = s.second->waitsOrIsDone();
+    }
+};
+
+// Whichever way the two starts interleave, neither shows a box, the second
+// says it waits while the first builds, and the home is what one clean
+// installation makes: the starts' checks build nothing in it.
+TEST(SharedHome, TwoStartsOnANewHomeInterleavedShowNoBoxAndLeaveACleanInstallation)
+{
+    struct Row {
+        const char *what;
+        const char *point;  // the first start's file after which the second begins; empty: after its installation
+        bool secondWaits;
+    };
+    const Row rows[] = {
+        {"when the first moved in the dictionary's first bag", "DATABASE.CDX", true},
+        {"when the first moved in the dictionary", "INDEX.DBF", true},
+        {"when the first moved in the catalogue", "ZEMT.DBF", true},
+        {"when the first moved in its last table, still holding the install lock", "ZEICHN.DBF", false},
+        {"when the first's installation is done and it checks the dictionary", "", false},
+    };
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QString error;
+    ASSERT_TRUE(createDefaultHome(tmp.path() + "/clean/ZOD/", &error)) << error.toStdString();
+    const QMap<QString, QByteArray> clean = installedFiles(tmp.path() + "/clean");
+    installDataDictionary();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.what);
+        const QString root = tmp.path() + QStringLiteral("/try-%1").arg(i);
+        const QString home = root + "/ZOD/";
+        platform::xbase::setProgramDirectory(home);
+        BothStartsMessages messages;
+        SecondStart second;
+        Interleaving &s = Interleaving::state();
+        s.home = home;
+        s.point = QLatin1String(row.point);
+        s.second = &second;
+        s.secondWaitsOrIsDone = false;
+        setInstallHook(&Interleaving::moved);
+        QString firstError;
+        bool firstOk = createDefaultHome(home, &firstError);
+        setInstallHook(nullptr);
+        if (s.point.isEmpty()) {
+            second.begin(home);
+            s.secondWaitsOrIsDone = true;
+        }
+        if (firstOk) {
+            MyServer catalogue;
+            bool newFields = false;
+            catalogue.CHKSTRUCFROMDIC(QStringLiteral("ZEMT"), {}, QStringLiteral("ZEMT"), &newFields);
+        }
+        second.join();
+        if (!second.began) {
+            ADD_FAILURE() << "the first start never came there";
+            continue;
+        }
+        EXPECT_TRUE(s.secondWaitsOrIsDone) << "the second start neither said it waits nor ended";
+        EXPECT_EQ(second.waited(), row.secondWaits);
+        EXPECT_TRUE(firstOk) << firstError.toStdString();
+        EXPECT_TRUE(second.ok) << second.error.toStdString();
+        EXPECT_EQ(messages.boxes().join(u'\n').toStdString(), "");
+        EXPECT_EQ(homeDifferences(clean, installedFiles(root)), "");
+    }
+    MyServer::setExtension(nullptr);
+    platform::xbase::setProgramDirectory({});
+}
+
+// The first start stops for good halfway through its installation (held at
+// the hook, on a thread of its own). The second says in a window that it
+// waits, and after kInstallWaitLimit gives up with the box that ends it.
+struct StoppedStart {
+    static StoppedStart &state()
+    {
+        static StoppedStart s;
+        return s;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopped = false, goOn = false;
+
+    static void stopAtTheDictionary(const QString &path)
+    {
+        StoppedStart &s = state();
+        if (QFileInfo(path).fileName() != "INDEX.DBF")
+            return;
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.stopped = true;
+        s.changed.notify_all();
+        s.changed.wait_for(lock, std::chrono::seconds(30), [&] { return s.goOn; });
+    }
+};
+
+// The texts of the program's windows at each pause of a wait that a fake
+// clock lets pass at once.
+class WatchingClock final : public platform::Clock {
+public:
+    Duration now() const override { return clock_.now(); }
+    void sleepFor(Duration d) override
+    {
+        clock_.sleepFor(d);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                for (const QLabel *label : w->findChildren<QLabel *>())
+                    seen.insert(w->windowTitle() + QLatin1Char('|') + label->text());
+    }
+    QSet<QString> seen;
+
+private:
+    platform::FakeClock clock_;
+};
+
+TEST(SharedHome, AStartGivesUpWaitingForAnInstallationThatNeverEnds)
+{
+    platform::gui::ensureApplication();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString home = tmp.path() + "/ZOD/";
+    StoppedStart &s = StoppedStart::state();
+    s.stopped = s.goOn = false;
+    setInstallHook(&StoppedStart::stopAtTheDictionary);
+    bool firstOk = false;
+    QString firstError;
+    std::thread first([&] { firstOk = createDefaultHome(home, &firstError); });
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        ASSERT_TRUE(s.changed.wait_for(lock, std::chrono::seconds(30), [&] { return s.stopped; }));
+    }
+    WatchingClock clock;
+    QString refusal;
+    {
+        const platform::ScopedClock use(clock);
+        refusal = installProgramHome(home);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.goOn = true;
+    }
+    s.changed.notify_all();
+    first.join();
+    setInstallHook(nullptr);
+
+    EXPECT_EQ(refusal.toStdString(),
+              ("Das Programmverzeichnis " + home +
+               " konnte nicht eingerichtet werden:\r\nEin anderer Arbeitsplatz richtet das Programmverzeichnis seit 5 "
+               "Minuten ein oder wurde dabei angehalten.\r\nBitte starten Sie das Programm später noch einmal.")
+                  .toStdString());
+    EXPECT_EQ(clock.seen.values().join(u'\n').toStdString(),
+              ("Plandora Vandrel|" + installWaitText(home)).toStdString());
+    EXPECT_EQ(installWaitText(home).toStdString(),
+              ("Ein anderer Arbeitsplatz richtet das Programmverzeichnis " + home + " ein.\nBitte warten...")
+                  .toStdString());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << "left open: " << w->windowTitle().toStdString();
+    // The first start, let go, completes the home.
+    EXPECT_TRUE(firstOk) << firstError.toStdString();
+    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
+    EXPECT_EQ(SharedStart::staging(home), QStringList());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/dbstructure.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/tableswap.h"
@@ -97,6 +98,64 @@ TEST_F(Dictionary, ReaderAnswersEntriesInNameOrderAndBuildsMissingBags)
     EXPECT_TRUE(dic.GETSTRUCTURE("ZEM").empty());  // an entry's prefix is no entry
     EXPECT_EQ(dic.GETSTRUCTURE("ZEMTX").size(), 1u);
     EXPECT_TRUE(messages.entries().isEmpty());
+}
+
+// Another start holds a dictionary table exclusively for a moment, as one
+// does while it builds a bag that an older installation left out: the check
+// waits for it and reads the dictionary, where it used to take the refusal
+// for damage and warn. A holder that never lets go is reported once the wait
+// is over.
+class ReleasingClock final : public platform::Clock {
+public:
+    ReleasingClock(int pauses, std::function<void()> release) : pauses_(pauses), release_(std::move(release)) {}
+    Duration now() const override { return clock_.now(); }
+    void sleepFor(Duration d) override
+    {
+        clock_.sleepFor(d);
+        if (--pauses_ == 0)
+            release_();
+    }
+
+private:
+    platform::FakeClock clock_;
+    int pauses_;
+    std::function<void()> release_;
+};
+
+TEST_F(Dictionary, ATableAnotherStartHoldsExclusivelyForAMomentIsWaitedFor)
+{
+    addEntry(1, "ZEMT", kZemt);
+    FieldList all;
+    for (const auto &f : kZemt)
+        all.push_back({f.name, f.type, f.length, f.decimals});
+    makeTable("ZEMTSTD", all, {{"01100", "Wohnen", 7}});
+    {
+        DBSTRUCTURE bags;
+        ASSERT_TRUE(bags.INIT());
+    }
+    for (const char *table : {"DATABASE", "STRUCTURE", "INDEX"}) {
+        SCOPED_TRACE(table);
+        Table holder;
+        ASSERT_TRUE(holder.Open(table, false, false, "DBFCDX"));
+        ReleasingClock clock(3, [&holder] { holder.Close(); });
+        const platform::ScopedClock use(clock);
+        MyServer s;
+        bool lNew = false;
+        EXPECT_TRUE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+        EXPECT_FALSE(holder.Used()) << "the check did not wait";
+        DBSTRUCTURE dic;
+        ASSERT_TRUE(dic.INIT());
+        EXPECT_EQ(dic.GETSTRUCTURE("ZEMT").size(), kZemt.size());
+    }
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+
+    Table holder;
+    ASSERT_TRUE(holder.Open("STRUCTURE", false, false, "DBFCDX"));
+    platform::FakeClock clock;
+    const platform::ScopedClock use(clock);
+    DBSTRUCTURE dic;
+    EXPECT_FALSE(dic.INIT());
+    EXPECT_TRUE(dic.damage().contains("STRUCTURE.DBF")) << dic.damage().toStdString();
 }
 
 TEST_F(Dictionary, MissingDictionaryWarnsAndLeavesTablesAlone)

@@ -4,6 +4,7 @@
 #include "shellfixture.h"
 #include "vandrel/base/programglobals.h"
 #include "outside/vexaserv/autoinc.h"
+#include "outside/vexastd/logfile.h"
 #include "platform/xbase/table.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/shell/vdr2000.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -134,11 +136,27 @@ TEST_F(ShellTest, LawTextsStayInsideTheHelpFolder)
 TEST_F(ShellTest, LawTextCommandsReportMissingFiles)
 {
     const QString sys = tmp.path() + "/Plan/SYS/";
+    programGlobals().log = std::make_shared<outside::vexastd::LogFile>(tmp.path() + "/test.log");
+    const auto closeLog = qScopeGuard([] { programGlobals().log.reset(); });
     shell()->GESETZEBAUNVO();
     shell()->GESETZEBAUGB();
     EXPECT_EQ(boxes(), (QStringList{"BauNVO|" + sys + "BauNVO.HLP nicht gefunden!",
                                     "BauGB|" + sys + "BauGB.HLP nicht gefunden!"}));
     EXPECT_EQ(messages.entries().size(), 2);
+    // The log names each law text asked for that is missing, from the menu
+    // and from the add-on, and a name refused as a law text.
+    EXPECT_FALSE(SHOWGESETZE("bnatschg"));
+    EXPECT_FALSE(SHOWGESETZE("../BauGB.HLP"));
+    QFile log(tmp.path() + "/test.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList logged;
+    for (const QString &line : QString::fromLatin1(log.readAll()).split("\r\n", Qt::SkipEmptyParts))
+        logged << line.section(u'\t', 1);
+    EXPECT_EQ(logged.filter(QRegularExpression("nicht gefunden|abgelehnt")).join(u'\n').toStdString(),
+              QStringList({sys + "BauNVO.HLP nicht gefunden!", sys + "BauGB.HLP nicht gefunden!",
+                           sys + "bnatschg.HLP nicht gefunden!", "Gesetzestext abgelehnt: ../BauGB.HLP"})
+                  .join(u'\n')
+                  .toStdString());
     writeFile(sys + "bnatschg.hlp");
     shell()->GESETZEBNATSCHG();
     EXPECT_EQ(opened, QStringList{sys + "bnatschg.hlp"});

@@ -24,7 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -172,6 +174,45 @@ TEST_F(StartTest, GeometryIsClamped)
     vexaclas::RegistryWrite(kCU, key("Fenster"), "X", Value(-20));
     vexaclas::RegistryWrite(kCU, key("Fenster"), "Y", Value(35));
     EXPECT_EQ(startGeometry(), QRect(0, 35, 640, 900));
+}
+
+// The stored geometry is the main window's outer rectangle, its frame
+// included (the offscreen platform gives windows a frame of 2 pixels): it
+// comes back as stored where the screen holds it, moved in and made smaller
+// where it does not, and is stored again as the window lies.
+TEST_F(StartTest, TheMainWindowsOuterRectangleComesBackInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char *what;
+        QRect stored;
+        QRect expected;
+    } cases[] = {
+        {"inside the screen", {100, 50, 700, 500}, {100, 50, 700, 500}},
+        {"past the right and bottom edges", {screen.right() - 600, screen.bottom() - 400, 700, 500},
+         {screen.right() + 1 - 700, screen.bottom() + 1 - 500, 700, 500}},
+        {"larger than the screen", {0, 0, screen.width() + 200, screen.height() + 100}, screen},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vexaclas::RegistryWrite(kCU, key("Fenster"), "X", Value(c.stored.x()));
+        vexaclas::RegistryWrite(kCU, key("Fenster"), "Y", Value(c.stored.y()));
+        vexaclas::RegistryWrite(kCU, key("Fenster"), "Breite", Value(c.stored.width()));
+        vexaclas::RegistryWrite(kCU, key("Fenster"), "Hoehe", Value(c.stored.height()));
+        auto app = makeApp();
+        ASSERT_TRUE(app->StartUp());
+        QWidget *shell = app->APPLICATIONWINDOW()->widget();
+        // Shown maximised; its normal state is the stored one.
+        shell->showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(shell->frameGeometry(), c.expected);
+        EXPECT_TRUE(app->APPLICATIONWINDOW()->QueryClose());
+        const QRect stored(vexaclas::RegistryReadInt(kCU, key("Fenster"), "X"),
+                           vexaclas::RegistryReadInt(kCU, key("Fenster"), "Y"),
+                           vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite"),
+                           vexaclas::RegistryReadInt(kCU, key("Fenster"), "Hoehe"));
+        EXPECT_EQ(stored, c.expected);
+    }
 }
 
 TEST_F(StartTest, RecentProjectsAndTheRevisionItem)
