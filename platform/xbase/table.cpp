@@ -77,17 +77,6 @@ int fieldFamily(char type)
     }
 }
 
-// Copies a record between two of the table's buffers, which have the
-// record's length: without the general work of a vector assignment, which
-// every move and write does once or twice.
-void copyRecord(std::vector<char> &to, const std::vector<char> &from)
-{
-    if (to.size() != from.size())
-        to = from;
-    else if (!from.empty())
-        std::memcpy(to.data(), from.data(), from.size());
-}
-
 // Whether key begins with prefix, asked on every seek.
 bool hasPrefix(const QByteArray &key, const QByteArray &prefix)
 {
@@ -323,19 +312,13 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
     struct_.clear();
     for (const FieldLayout &fl : h.fields) {
         fieldIndex_.insert(fl.def.name, int(fields_.size()));  // the first of equal names wins
-        fields_.push_back({fl.def, fl.offset});
+        fields_.push_back(fl);
         struct_.push_back(fl.def);
     }
     const size_t len = size_t(h.recordLength);
-    buf_.assign(len, ' ');
-    disk_.assign(len, ' ');
     blank_.resize(len);
     blankRecord(h, blank_.data());
-    dirty_.assign(fields_.size(), 0);
-    memoCache_.assign(fields_.size(), std::nullopt);
-    memoPending_.assign(fields_.size(), 0);
-    hasMemoFields_ = h.hasMemoFields();
-    rec_ = Record{};
+    rec_.open(len, h.hasMemoFields());
     found_ = false;
     current_ = 0;
     // The structural bag opens with the table, so that its orders are kept
@@ -379,13 +362,9 @@ bool Table::Close()
     fields_.clear();
     fieldIndex_.clear();
     struct_.clear();
-    buf_.clear();
-    disk_.clear();
-    recNo_ = 0;
+    rec_.close();
     bof_ = true;
     found_ = false;
-    rec_ = Record{};
-    givesBack_.clear();
     return ok;
 }
 
@@ -478,238 +457,43 @@ bool Table::load(std::int64_t recNo)
     // then, with the changes others made until then. In exclusive use nobody
     // but this handle changes the file, so the look reads what the move
     // found.
-    standOn(recNo, true);
+    rec_.standOnUnread(recNo);
     return true;
 }
 
 bool Table::flushBuffer()
 {
-    if (!unwritten())
+    if (!rec_.unwritten())
         return true;
     if (writeBuffer())
         return true;
-    dropChanges();
+    rec_.dropChanges();
     return false;
 }
-
-void Table::forgetMemos() const
-{
-    // Only memo fields ever fill the cache.
-    if (hasMemoFields_)
-        std::fill(memoCache_.begin(), memoCache_.end(), std::nullopt);
-}
-
-// ---------------------------------------------------------------------------
-// Record state: every change of rec_ is made here.
 
 bool Table::readDeferred() const
 {
     QString err;
-    if (!file_->read(recNo_, disk_.data(), &err)) {
-        // The look sees a blank record; the record stays unread, so every
-        // later look tries again and every put is refused: a record that
-        // could not be read is never written.
-        std::fill(disk_.begin(), disk_.end(), ' ');
-        copyRecord(buf_, disk_);
-        checkRecord(false);
-        return fail(err);
-    }
-    copyRecord(buf_, disk_);
-    rec_.state = RecordState::Read;
-    // Held since the bytes were read, not since the pointer came here.
-    rec_.held = file_->isLocked(recNo_);
-    checkRecord(false);
-    return true;
-}
-
-void Table::standOn(std::int64_t recNo, bool deferRead)
-{
-    if (!deferRead)
-        copyRecord(buf_, disk_);
-    recNo_ = recNo;
-    forgetPuts();
-    forgetMemos();
-    rec_.state = deferRead ? RecordState::NotRead : RecordState::Read;
-    rec_.held = !deferRead && file_->isLocked(recNo);
-    rec_.keyKnown = false;
-    givesBack_.clear();
-    checkRecord(false);
+    const std::int64_t recNo = rec_.recNo();
+    if (rec_.readIn([&](char *into) { return file_->read(recNo, into, &err); }, file_->isLocked(recNo)))
+        return true;
+    return fail(err);
 }
 
 void Table::toEof()
 {
-    recNo_ = file_->count() + 1;
-    std::fill(buf_.begin(), buf_.end(), ' ');
-    copyRecord(disk_, buf_);
-    forgetPuts();
-    forgetMemos();
-    rec_ = Record{};
-    givesBack_.clear();
-    checkRecord(false);
+    rec_.toEof(file_->count() + 1);
 }
 
-// A deferred append: the blank record in the buffers, not in the file. Its
-// write gives back the record locks held now (none under the file lock).
-void Table::standOnAppended(std::int64_t recNo)
+bool Table::stillHeld() const
 {
-    standOn(recNo);
-    rec_.state = RecordState::Appended;
-    rec_.held = false;
-    file_->lockedRecordsInto(givesBack_);
-    checkRecord(true);
+    return rec_.held() && file_->isLocked(rec_.recNo());
 }
-
-void Table::markPut(size_t i, bool memo)
-{
-    if (!dirty_[i]) {
-        dirty_[i] = 1;
-        ++rec_.puts;
-    }
-    if (memo)
-        memoPending_[i] = 1;
-    if (rec_.state != RecordState::Appended)
-        rec_.state = RecordState::Changed;
-}
-
-void Table::markFlagPut()
-{
-    rec_.flagPut = true;
-    if (rec_.state != RecordState::Appended)
-        rec_.state = RecordState::Changed;
-}
-
-// A deletion flag that could not be written is taken back; what was put
-// before stays. Where nothing stays put, the buffer shows the record as last
-// read (a write that failed at an index may have read it anew).
-void Table::takeBackFlag(bool wasPut)
-{
-    rec_.flagPut = wasPut;
-    if (rec_.state == RecordState::Changed && rec_.puts == 0 && !wasPut) {
-        copyRecord(buf_, disk_);
-        forgetMemos();
-        rec_.state = RecordState::Read;
-    }
-    checkRecord(true);
-}
-
-void Table::markWritten()
-{
-    copyRecord(disk_, buf_);
-    forgetPuts();
-    rec_.state = RecordState::Read;
-    // A shared append joined with this write gives the record's lock back.
-    rec_.held = rec_.held && file_->isLocked(recNo_);
-    checkRecord(false);
-}
-
-// After a failed write on a move: the move goes on; the change cannot stay
-// behind in a buffer that now shows another record. lastError() tells why it
-// was not written. An append that could not be written is not made.
-void Table::dropChanges()
-{
-    if (rec_.state == RecordState::Appended) {
-        toEof();
-        return;
-    }
-    copyRecord(buf_, disk_);
-    forgetPuts();
-    forgetMemos();
-    if (rec_.state == RecordState::Changed)
-        rec_.state = RecordState::Read;
-    checkRecord(true);
-}
-
-void Table::markReadUnderLock()
-{
-    rec_.held = file_->isLocked(recNo_);
-    rec_.keyKnown = false;
-    checkRecord(true);
-}
-
-void Table::keyFound()
-{
-    rec_.keyKnown = true;
-    checkRecord(false);
-}
-
-void Table::keyLost()
-{
-    rec_.keyKnown = false;
-    checkRecord(false);
-}
-
-void Table::locksChanged()
-{
-    rec_.held = rec_.held && file_->isLocked(recNo_);
-    checkRecord(false);
-}
-
-void Table::lockTaken(std::int64_t recNo)
-{
-    if (!givesBack_.empty())
-        std::erase(givesBack_, recNo);
-    checkRecord(false);
-}
-
-// Nothing is marked put unless something was.
-void Table::forgetPuts()
-{
-    if (rec_.puts > 0) {
-        std::fill(dirty_.begin(), dirty_.end(), 0);
-        if (hasMemoFields_)
-            std::fill(memoPending_.begin(), memoPending_.end(), 0);
-    }
-    rec_.puts = 0;
-    rec_.flagPut = false;
-}
-
-#ifdef VANDREL_CHECK_INVARIANTS
-// full: also the checks that cost a pass over the fields or the record,
-// made where puts are dropped, taken back or laid over a record read under a
-// lock; moves and writes check the rest. Puts are not checked one by one: a
-// check at each of them would cost appends a tenth of their time.
-void Table::checkRecord(bool full) const
-{
-    const Record &r = rec_;
-    const auto broken = [&](const char *what) {
-        qFatal("Table %s, record %lld, state %d: %s", qPrintable(FileSpec()), static_cast<long long>(recNo_),
-               int(r.state), what);
-    };
-    const bool put = r.puts > 0 || r.flagPut;
-    if (put && r.state != RecordState::Changed && r.state != RecordState::Appended)
-        broken("fields put outside Changed and Appended");
-    if (r.state == RecordState::Changed && !put)
-        broken("Changed without a put");
-    if (r.held && ((r.state != RecordState::Read && r.state != RecordState::Changed) || !file_->isLocked(recNo_)))
-        broken("held without the record read under its lock");
-    if (r.keyKnown && (r.state == RecordState::AtEnd || current_ == 0))
-        broken("a key without a record in an order");
-    if (r.state != RecordState::AtEnd && recNo_ < 1)
-        broken("on a record without number");
-    if (!givesBack_.empty() && r.state != RecordState::Appended)
-        broken("locks to give back without a pending append");
-    if (!full)
-        return;
-    int marked = 0;
-    for (size_t i = 0; i < dirty_.size(); ++i) {
-        marked += dirty_[i] != 0;
-        if (memoPending_[i] && !dirty_[i])
-            broken("a memo pending that was not put");
-    }
-    if (marked != r.puts)
-        broken("puts miscounted");
-    if (r.state == RecordState::Read && buf_ != disk_)
-        broken("Read with a buffer that differs from the record read");
-    if (r.state == RecordState::AtEnd && std::any_of(buf_.begin(), buf_.end(), [](char c) { return c != ' '; }))
-        broken("AtEnd with a buffer that is not blank");
-}
-#else
-void Table::checkRecord(bool) const {}
-#endif
 
 bool Table::writeBuffer()
 {
-    return writeBufferWith([this](const char *record, QString *error) { return file_->write(recNo_, record, error); });
+    return writeBufferWith(
+        [this](const char *record, QString *error) { return file_->write(rec_.recNo(), record, error); });
 }
 
 bool Table::writeMemoField(size_t i, std::uint32_t old, char *record)
@@ -717,7 +501,7 @@ bool Table::writeMemoField(size_t i, std::uint32_t old, char *record)
     const Field &f = fields_[i];
     std::uint32_t block = 0;
     QString reason;
-    if (!memo_->write(*memoCache_[i], old, &block, &reason))
+    if (!memo_->write(*rec_.memo(i), old, &block, &reason))
         return fail(QStringLiteral("Das Memo %1 kann nicht in %2 geschrieben werden: %3")
                         .arg(f.def.name, memo_->path(), reason));
     putMemoBlock(record + f.offset, f.def.length, block);
@@ -729,135 +513,102 @@ bool Table::writePending()
     // The record with its fields (and memos) goes into the file in one
     // append, body before count: there never is a blank record to be seen.
     std::vector<char> &record = merged_;
-    record = buf_;
+    record = rec_.bytes();
     for (size_t i = 0; i < fields_.size(); ++i)
-        if (memoPending_[i] && !writeMemoField(i, 0, record.data()))
+        if (rec_.memoPending(i) && !writeMemoField(i, 0, record.data()))
             return false;
     std::int64_t recNo = 0;
-    const bool appended = appendRecord(record.data(), &recNo, true, nullptr, &givesBack_);
+    const bool appended = appendRecord(record.data(), &recNo, true, nullptr, &rec_.givesBack());
     if (recNo == 0)
         return false;  // nothing was added; the buffer keeps the record
-    copyRecord(disk_, record);
-    standOn(recNo);
+    rec_.standOn(recNo, record, file_->isLocked(recNo));
     return appended;
-}
-
-// The record as it is in the file with what this handle put laid over it:
-// the fields put and the deletion flag. A memo put keeps the block of fresh
-// here; its text is written with the record.
-void Table::mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const
-{
-    copyRecord(merged, fresh);
-    if (rec_.flagPut)
-        merged[0] = buf_[0];
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!dirty_[i] || memoPending_[i])
-            continue;
-        const Field &f = fields_[i];
-        std::memcpy(merged.data() + f.offset, buf_.data() + f.offset, size_t(f.def.length));
-    }
-}
-
-void Table::forgetMemosNotPut() const
-{
-    if (hasMemoFields_)
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].def.type == 'M' && !memoPending_[i])
-                memoCache_[i].reset();  // another process may have replaced it
 }
 
 template <class Put>
 bool Table::writeBufferWith(const Put &put)
 {
-    if (rec_.state == RecordState::Appended)
+    if (rec_.state() == CurrentRecord::State::Appended)
         return writePending();
-    if (rec_.state != RecordState::Changed)
+    if (rec_.state() != CurrentRecord::State::Changed)
         return true;
     if (file_->readOnly()) {
-        dropChanges();
+        rec_.dropChanges();
         return true;
     }
+    const std::int64_t recNo = rec_.recNo();
     const bool shared = !file_->exclusive();
     bool tempLock = false;
-    if (shared && !file_->isLocked(recNo_)) {
-        if (!file_->lockRecord(recNo_))
+    if (shared && !file_->isLocked(recNo)) {
+        if (!file_->lockRecord(recNo))
             return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt; die Änderung "
                                        "wurde nicht gespeichert.")
-                            .arg(recNo_)
+                            .arg(recNo)
                             .arg(FileSpec()));
         tempLock = true;
     }
-    const std::int64_t rec = recNo_;
     auto unlock = qScopeGuard([&] {
         if (tempLock)
-            file_->unlockRecord(rec);
+            file_->unlockRecord(recNo);
     });
     // What is in the file now: another process may have written other fields,
     // unless this handle held the record's lock since it read it.
     QString err;
-    const bool reread = shared && !rec_.held;
+    const bool reread = shared && !rec_.held();
     if (reread) {
-        fresh_.resize(disk_.size());
-        if (!file_->read(recNo_, fresh_.data(), &err))
+        fresh_.resize(rec_.length());
+        if (!file_->read(recNo, fresh_.data(), &err))
             return fail(err);
     }
-    const std::vector<char> &fresh = reread ? fresh_ : disk_;
+    const std::vector<char> &fresh = reread ? fresh_ : rec_.asRead();
     // Where nobody else can have written the record since it was read and
     // no memo goes with the change, the buffer is the record to write: every
     // byte in it that was not put is the record's as read.
-    const bool memoPut = hasMemoFields_ && std::any_of(memoPending_.begin(), memoPending_.end(), [](char p) {
-                             return p != 0;
-                         });
-    const bool asBuffer = !reread && !memoPut;
-    std::vector<char> &merged = asBuffer ? buf_ : merged_;
+    const bool asBuffer = !reread && !rec_.anyMemoPending();
     if (!asBuffer) {
-        mergePuts(fresh, merged);
+        rec_.mergeInto(fresh, merged_);
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (!memoPending_[i])
+            if (!rec_.memoPending(i))
                 continue;
             const Field &f = fields_[i];
             bool ok;
             const std::uint32_t old = memoBlock(fresh.data() + f.offset, f.def.length, &ok);
-            if (!writeMemoField(i, ok ? old : 0, merged.data()))
+            if (!writeMemoField(i, ok ? old : 0, merged_.data()))
                 return false;
         }
     }
+    const std::vector<char> &merged = asBuffer ? rec_.bytes() : merged_;
     if (!put(merged.data(), &err))
         return fail(err);
     for (size_t i = 0; i < orders_.size(); ++i) {
         Order &o = *orders_[i];
-        const QByteArray oldKey = o.keyOf(RecordView(*this, fresh.data(), recNo_));
-        const QByteArray newKey = o.keyOf(RecordView(*this, merged.data(), recNo_));
-        bool done = oldKey == newKey || o.keyChanged(oldKey, newKey, recNo_);
+        const QByteArray oldKey = o.keyOf(RecordView(*this, fresh.data(), recNo));
+        const QByteArray newKey = o.keyOf(RecordView(*this, merged.data(), recNo));
+        bool done = oldKey == newKey || o.keyChanged(oldKey, newKey, recNo);
         if (done && fresh[0] != merged[0])
-            done = merged[0] == '*' ? o.recordDeleted(newKey, recNo_) : o.recordRecalled(newKey, recNo_);
+            done = merged[0] == '*' ? o.recordDeleted(newKey, recNo) : o.recordRecalled(newKey, recNo);
         if (!done) {
             // An index that did not take the change (a full disk): the record
             // goes back to what it was, and so do the orders before, so that
             // table and indexes stay alike. The buffer keeps the change.
             const QString why = o.lastError();
-            file_->write(recNo_, fresh.data(), &err);
+            file_->write(recNo, fresh.data(), &err);
             for (size_t j = 0; j < i; ++j) {
                 Order &p = *orders_[j];
-                const QByteArray back = p.keyOf(RecordView(*this, fresh.data(), recNo_));
-                const QByteArray changed = p.keyOf(RecordView(*this, merged.data(), recNo_));
-                if (back != changed && !p.keyChanged(changed, back, recNo_))
+                const QByteArray back = p.keyOf(RecordView(*this, fresh.data(), recNo));
+                const QByteArray changed = p.keyOf(RecordView(*this, merged.data(), recNo));
+                if (back != changed && !p.keyChanged(changed, back, recNo))
                     buildOrder(p);
             }
-            if (reread)
-                copyRecord(disk_, fresh);
-            keyLost();
+            rec_.writeTakenBack(reread ? &fresh_ : nullptr);
             return fail(why);
         }
         if (int(i) + 1 == current_) {
             curKey_ = newKey;
-            keyFound();
+            rec_.keyFound();
         }
     }
-    forgetMemosNotPut();
-    if (!asBuffer)
-        copyRecord(buf_, merged);
-    markWritten();
+    rec_.written(asBuffer ? nullptr : &merged_, stillHeld());
     return true;
 }
 
@@ -947,14 +698,13 @@ Value Table::FieldGet(int pos) const
     if (f.def.type == 'M') {
         if (!read)
             return Value(QString());  // nothing to cache: the next look reads again
-        if (!memoCache_[i]) {
-            QByteArray bytes;
-            readMemo(buf_.data() + f.offset, int(i), &bytes);
-            memoCache_[i] = std::move(bytes);
-        }
-        return Value(fromCp1252(*memoCache_[i]));
+        if (const auto &memo = rec_.memo(i))
+            return Value(fromCp1252(*memo));
+        QByteArray bytes;
+        readMemo(rec_.bytes().data() + f.offset, int(i), &bytes);
+        return Value(fromCp1252(rec_.cacheMemo(i, std::move(bytes))));
     }
-    return decodeField(f.def, buf_.data() + f.offset);
+    return decodeField(f.def, rec_.bytes().data() + f.offset);
 }
 
 QByteArrayView Table::FieldBytes(int pos) const
@@ -963,7 +713,7 @@ QByteArrayView Table::FieldBytes(int pos) const
         return {};
     ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
-    return f.def.type == 'M' ? QByteArrayView() : QByteArrayView(buf_.data() + f.offset, f.def.length);
+    return f.def.type == 'M' ? QByteArrayView() : QByteArrayView(rec_.bytes().data() + f.offset, f.def.length);
 }
 
 Value Table::FieldGetTrim(int pos) const
@@ -1007,9 +757,8 @@ bool Table::FieldPut(int pos, const Value &value)
     // Straight into the record: a refused value writes nothing. (Encoded
     // aside and copied in, each put waited for its own byte stores.)
     QString reason;
-    if (!encodeField(f.def, value, buf_.data() + f.offset, &reason))
+    if (!rec_.putField(i, [&](char *at) { return encodeField(f.def, value, at, &reason); }))
         return failField(pos, reason);
-    markPut(i);
     if (!clients_.empty())  // no argument to build for nobody
         Notify(kNotifyFieldChange, pos);
     return true;
@@ -1021,7 +770,7 @@ QByteArray Table::fieldBytes(int pos) const
         return {};
     ensureRead();
     const Field &f = fields_[size_t(pos - 1)];
-    return QByteArray(buf_.data() + f.offset, f.def.length);
+    return QByteArray(rec_.bytes().data() + f.offset, f.def.length);
 }
 
 QByteArray Table::memoBytes(int pos) const
@@ -1031,14 +780,13 @@ QByteArray Table::memoBytes(int pos) const
     const size_t i = size_t(pos - 1);
     if (fields_[i].def.type != 'M')
         return {};
-    if (!memoCache_[i]) {
-        if (!ensureRead())
-            return {};
-        QByteArray bytes;
-        readMemo(buf_.data() + fields_[i].offset, int(i), &bytes);
-        memoCache_[i] = std::move(bytes);
-    }
-    return *memoCache_[i];
+    if (const auto &memo = rec_.memo(i))
+        return *memo;
+    if (!ensureRead())
+        return {};
+    QByteArray bytes;
+    readMemo(rec_.bytes().data() + fields_[i].offset, int(i), &bytes);
+    return rec_.cacheMemo(i, std::move(bytes));
 }
 
 bool Table::putMemoBytes(int pos, const QByteArray &bytes)
@@ -1057,8 +805,7 @@ bool Table::putMemoBytes(int pos, const QByteArray &bytes)
         return failField(pos, QStringLiteral("Das Memo ist größer als %1 Bytes.").arg(kMaxMemoSize));
     if (!ensureRead())
         return false;
-    memoCache_[i] = bytes;
-    markPut(i, true);
+    rec_.putMemo(i, bytes);
     Notify(kNotifyFieldChange, pos);
     return true;
 }
@@ -1092,7 +839,7 @@ bool Table::EoF() const
 
 std::int64_t Table::RecNo() const
 {
-    return Used() ? recNo_ : 0;
+    return Used() ? rec_.recNo() : 0;
 }
 
 std::int64_t Table::RecCount()
@@ -1110,16 +857,16 @@ bool Table::Deleted() const
     if (!Used() || atEnd())
         return false;
     ensureRead();
-    return buf_[0] == '*';
+    return rec_.bytes()[0] == '*';
 }
 
 const QByteArray &Table::currentKey()
 {
-    if (!rec_.keyKnown) {
+    if (!rec_.keyKnown()) {
         const bool read = ensureRead();
-        curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, disk_.data(), recNo_));
+        curKey_ = orders_[size_t(current_ - 1)]->keyOf(RecordView(*this, rec_.asRead().data(), rec_.recNo()));
         if (read)  // a blank record's key is not the record's
-            keyFound();
+            rec_.keyFound();
     }
     return curKey_;
 }
@@ -1192,7 +939,7 @@ bool Table::goEndQuiet(bool top)
             return false;
         curKey_ = p.key;
         if (!atEnd())
-            keyFound();
+            rec_.keyFound();
         if (visible())
             return true;
     }
@@ -1209,7 +956,7 @@ bool Table::stepQuiet(int direction)
     bool ok = true;
     bool found = false;
     if (current_ == 0) {
-        std::int64_t r = recNo_ + direction;
+        std::int64_t r = rec_.recNo() + direction;
         QString err;
         while (r >= 1) {
             if (r > file_->count()) {
@@ -1230,13 +977,13 @@ bool Table::stepQuiet(int direction)
         ok = refreshOrder();
         Order &o = *orders_[size_t(current_ - 1)];
         // A record that cannot be read gives no key to walk on from.
-        if (!rec_.keyKnown && !ensureRead()) {
+        if (!rec_.keyKnown() && !ensureRead()) {
             toEof();
             return false;
         }
         // The walk steps curKey_ in place: no key is copied or allocated.
         currentKey();
-        std::int64_t r = recNo_;
+        std::int64_t r = rec_.recNo();
         std::int64_t limit = walkLimit(file_->count());
         while (o.step(direction > 0, curKey_, r)) {
             if (const std::int64_t soon = o.recNoAhead(direction > 0, kReadAhead))
@@ -1248,7 +995,7 @@ bool Table::stepQuiet(int direction)
             if (!load(r))
                 return false;
             if (!atEnd())
-                keyFound();
+                rec_.keyFound();
             if (visible()) {
                 found = true;
                 break;
@@ -1276,14 +1023,14 @@ bool Table::skipQuiet(std::int64_t n)
             toEof();
             return true;
         }
-        return load(recNo_);
+        return load(rec_.recNo());
     }
     bof_ = false;
     bool ok = true;
     if (n > 0) {
         // Without filter, hidden records or order the target is known.
         if (current_ == 0 && !filter_ && !deletedHidden() && !atEnd()) {
-            const std::int64_t target = recNo_ + n;
+            const std::int64_t target = rec_.recNo() + n;
             return load(target);  // beyond the end: end of file
         }
         for (std::int64_t i = 0; i < n && !atEnd(); ++i)
@@ -1441,22 +1188,22 @@ bool Table::Append()
         // goes into the file with the new record, in one write. Not with
         // orders: their keys must change while the record is still locked,
         // and the append gives its lock back.
-        if (rec_.state == RecordState::Changed && rec_.held && !file_->exclusive() && !file_->fileLocked() &&
-            orders_.empty() && recNo_ == file_->count()) {
+        if (rec_.state() == CurrentRecord::State::Changed && rec_.held() && !file_->exclusive() &&
+            !file_->fileLocked() && orders_.empty() && rec_.recNo() == file_->count()) {
             ok = writeBufferWith([&](const char *record, QString *error) {
                 joined = true;
                 RecordChange before;
-                before.recno = recNo_;
+                before.recno = rec_.recNo();
                 before.record = record;
                 appended = appendRecord(blank.data(), &recNo, true, &before);
                 *error = before.error;
                 return before.written;
             });
             // A joined write that succeeded marked the locks given back
-            // with it (markWritten).
+            // with it (written).
             if (!ok) {
-                locksChanged();
-                dropChanges();
+                rec_.locksChanged(stillHeld());
+                rec_.dropChanges();
             }
         } else {
             ok = flushBuffer();
@@ -1465,18 +1212,17 @@ bool Table::Append()
         // when the append fails.
         if (!joined) {
             appended = appendRecord(blank.data(), &recNo, true);
-            locksChanged();
+            rec_.locksChanged(stillHeld());
         }
         if (recNo == 0)
             return false;
     }
     // The new record is what was written (or will be); there is nothing to
     // read back.
-    copyRecord(disk_, blank);
     if (deferAppend_)
-        standOnAppended(recNo);
+        rec_.standOnAppended(recNo, blank);
     else
-        standOn(recNo);
+        rec_.standOn(recNo, blank, file_->isLocked(recNo));
     bof_ = false;
     found_ = false;
     moved();
@@ -1495,14 +1241,10 @@ bool Table::setDeletionFlag(char flag)
                         .arg(FileSpec()));
     if (!ensureRead())
         return false;
-    const char before = buf_[0];
-    const bool flagWasPut = rec_.flagPut;
-    buf_[0] = flag;
-    markFlagPut();
+    const CurrentRecord::FlagBefore before = rec_.putFlag(flag);
     if (!writeBuffer()) {
         // Nothing happened; changes put before stay in the buffer.
-        buf_[0] = before;
-        takeBackFlag(flagWasPut);
+        rec_.takeBackFlag(before);
         return false;
     }
     Notify(kNotifyDelete);
@@ -1527,14 +1269,7 @@ bool Table::EmptyRecord()
         return fail(QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Leeren.").arg(FileSpec()));
     if (!ensureRead())
         return false;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const Field &f = fields_[i];
-        std::memset(buf_.data() + f.offset, ' ', size_t(f.def.length));
-        const bool memo = f.def.type == 'M';
-        if (memo)
-            memoCache_[i] = QByteArray();
-        markPut(i, memo);
-    }
+    rec_.blankFields();
     Notify(kNotifyFieldChange, 0);
     return true;
 }
@@ -1568,12 +1303,12 @@ bool Table::Refresh()
     if (!Used())
         return false;
     bool ok;
-    if (atEnd() || rec_.state == RecordState::Appended) {
+    if (atEnd() || rec_.state() == CurrentRecord::State::Appended) {
         QString err;
         ok = file_->refreshCount(&err) || fail(err);
         toEof();
     } else {
-        ok = load(recNo_);
+        ok = load(rec_.recNo());
     }
     moved();
     return ok;
@@ -1701,7 +1436,7 @@ bool Table::AppendDB(const QString &source, const QString &driver)
         if (j >= 0 && fieldFamily(src.fields_[size_t(j)].def.type) == fieldFamily(fields_[i].def.type))
             map[i] = j;
     }
-    std::vector<char> rec(buf_.size());
+    std::vector<char> rec(rec_.length());
     std::int64_t last = 0;
     bool copied = true;
     const bool hideDeleted = deletedHidden();
@@ -1748,9 +1483,9 @@ bool Table::CopyDB(const QString &target)
     std::vector<int> map(fields_.size());
     for (size_t i = 0; i < map.size(); ++i)
         map[i] = int(i);
-    const std::int64_t saved = recNo_;
+    const std::int64_t saved = rec_.recNo();
     const bool savedEof = atEnd();
-    std::vector<char> rec(buf_.size());
+    std::vector<char> rec(rec_.length());
     bool copied = goTopQuiet();
     while (copied && !atEnd()) {
         std::int64_t added = 0;
@@ -1758,7 +1493,7 @@ bool Table::CopyDB(const QString &target)
             copied = false;  // the read's error stands
             break;
         }
-        if (!dst.copyRecordFrom(*this, disk_.data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
+        if (!dst.copyRecordFrom(*this, rec_.asRead().data(), map, rec) || !dst.appendRecord(rec.data(), &added)) {
             copied = fail(dst.lastError());
             break;
         }
@@ -1786,9 +1521,9 @@ bool Table::RLock(std::int64_t recNo)
             return fail(
                 QStringLiteral("Die Datei %1 steht am Dateiende; es gibt keinen Satz zum Sperren.").arg(FileSpec()));
         // A deferred append is made now: there is no record to lock before.
-        if (rec_.state == RecordState::Appended && !writeBuffer())
+        if (rec_.state() == CurrentRecord::State::Appended && !writeBuffer())
             return false;
-        target = recNo_;
+        target = rec_.recNo();
         if (!file_->fileLocked())
             for (std::int64_t r : file_->lockedRecords())
                 if (r != target)
@@ -1800,8 +1535,8 @@ bool Table::RLock(std::int64_t recNo)
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
-    lockTaken(target);
-    return target != recNo_ || reloadLocked();
+    rec_.lockTaken(target);
+    return target != rec_.recNo() || reloadLocked();
 }
 
 // Under a new lock the record is read again, so changes are made to what the
@@ -1810,33 +1545,29 @@ bool Table::RLock(std::int64_t recNo)
 // In exclusive use nobody else writes; a pending append is not in the file.
 bool Table::reloadLocked()
 {
-    if (file_->exclusive() || atEnd() || rec_.state == RecordState::Appended)
+    const CurrentRecord::State state = rec_.state();
+    if (file_->exclusive() || state == CurrentRecord::State::AtEnd || state == CurrentRecord::State::Appended)
         return true;
-    if (rec_.state != RecordState::Changed) {
-        const bool seen = rec_.state != RecordState::NotRead;
+    const std::int64_t recNo = rec_.recNo();
+    if (state != CurrentRecord::State::Changed) {
+        const bool seen = state != CurrentRecord::State::NotRead;
         if (seen)
-            fresh_ = disk_;
-        if (!load(recNo_))
+            fresh_ = rec_.asRead();
+        if (!load(recNo))
             return false;
         if (!ensureRead()) {
             toEof();
             return false;
         }
-        if (seen && fresh_ != disk_)
+        if (seen && fresh_ != rec_.asRead())
             moved();
         return true;
     }
     QString err;
-    fresh_.resize(disk_.size());
-    if (!file_->read(recNo_, fresh_.data(), &err))
+    fresh_.resize(rec_.length());
+    if (!file_->read(recNo, fresh_.data(), &err))
         return fail(err);
-    mergePuts(fresh_, merged_);
-    const bool differs = merged_ != buf_;
-    copyRecord(disk_, fresh_);
-    copyRecord(buf_, merged_);
-    forgetMemosNotPut();
-    markReadUnderLock();
-    if (differs)
+    if (rec_.readUnderLock(fresh_, merged_, file_->isLocked(recNo)))
         moved();
     return true;
 }
@@ -1861,7 +1592,7 @@ bool Table::Unlock(std::int64_t recNo)
         file_->unlockAll();
     else
         file_->unlockRecord(recNo);
-    locksChanged();
+    rec_.locksChanged(stillHeld());
     return ok;
 }
 
@@ -1869,7 +1600,7 @@ bool Table::isLocked(std::int64_t recNo) const
 {
     if (!Used())
         return false;
-    return file_->isLocked(recNo == 0 ? recNo_ : recNo) || file_->exclusive();
+    return file_->isLocked(recNo == 0 ? rec_.recNo() : recNo) || file_->exclusive();
 }
 
 bool Table::lockedByOthers() const
@@ -1893,7 +1624,7 @@ void Table::clearOrders()
     orders_.clear();
     indexFailure_.clear();
     current_ = 0;
-    keyLost();
+    rec_.keyLost();
 }
 
 std::shared_ptr<Order> Table::order(int pos) const
@@ -1917,11 +1648,11 @@ bool Table::SetOrder(int pos)
         // No order is left controlling that was not asked for: a seek meant
         // for the missing one fails instead of searching another.
         current_ = 0;
-        keyLost();
+        rec_.keyLost();
         return fail(QStringLiteral("Die Sortierung Nr. %1 gibt es für die Datei %2 nicht.").arg(pos).arg(FileSpec()));
     }
     current_ = pos;
-    keyLost();
+    rec_.keyLost();
     return true;
 }
 
@@ -1932,7 +1663,7 @@ bool Table::SetOrder(const QString &name)
     const int pos = orderPos(name);
     if (pos == 0) {
         current_ = 0;  // as above
-        keyLost();
+        rec_.keyLost();
         if (!indexFailure_.isEmpty())
             return fail(QStringLiteral("Die Sortierung %1 gibt es für die Datei %2 nicht: %3")
                             .arg(name, FileSpec(), indexFailure_));
@@ -1955,7 +1686,7 @@ bool Table::buildOrder(Order &order)
         return false;
     if (!order.rebuild(std::move(keys)))
         return fail(order.lastError());
-    keyLost();
+    rec_.keyLost();
     return true;
 }
 
@@ -1995,7 +1726,7 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
             if (!load(recNo))
                 return false;
             if (!atEnd())
-                keyFound();
+                rec_.keyFound();
             if (visible())
                 return true;
         }

@@ -38,6 +38,7 @@
 
 #include "platform/core/symbol.h"
 #include "platform/core/value.h"
+#include "platform/xbase/currentrecord.h"
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/field.h"
@@ -249,14 +250,14 @@ public:
     void setDeferredAppend(bool deferred) { deferAppend_ = deferred; }
     bool deferredAppend() const { return deferAppend_; }
     // Whether the current record is an append that is not in the file yet.
-    bool appendPending() const { return rec_.state == RecordState::Appended; }
+    bool appendPending() const { return rec_.state() == CurrentRecord::State::Appended; }
     bool Delete();         // marks the current record deleted and writes it
     bool Recall();         // removes the mark and writes it
     bool EmptyRecord();    // blanks every field of the buffer
     bool SaveRecord();     // writes the buffer when it was changed
     bool Commit();         // SaveRecord and everything to disk
     bool Refresh();        // drops the buffer's changes and re-reads the record
-    bool Changed() const { return rec_.puts > 0 || rec_.flagPut; }
+    bool Changed() const { return rec_.changed(); }
     bool Pack();           // removes deleted records; needs exclusive use
     bool Zap();            // removes every record; needs exclusive use
     // Exclusive use of a table opened shared: granted only when nobody else
@@ -341,10 +342,7 @@ public:
     std::int64_t recNo() const override { return RecNo(); }
 
 private:
-    struct Field {
-        FieldDef def;
-        int offset = 0;
-    };
+    using Field = FieldLayout;
 
     bool fail(const QString &message) const;
     bool failField(int pos, const QString &reason) const;
@@ -357,61 +355,16 @@ private:
     Value valueFromBytes(int index, const char *record) const;
     bool readMemo(const char *fieldBytes, int index, QByteArray *out) const;
 
-    // The current record as the buffers hold it, with the locks a pending
-    // append gives back (givesBack_). Only the transitions below (standOn ..
-    // lockTaken) change them, and all but the puts (markPut, markFlagPut:
-    // checked at the write or move after them) check their invariants in
-    // builds with VANDREL_CHECK_INVARIANTS (the test command's sanitizer
-    // build).
-    enum class RecordState : std::uint8_t {
-        AtEnd,     // no record (end of file, or no table): the buffers blank
-        NotRead,   // on a record whose bytes are read at the first look at them
-        Read,      // buf_ and disk_ hold the record as read or last written
-        Changed,   // buf_ holds disk_ with fields put (dirty_, memoPending_) or the deletion flag
-        Appended,  // a deferred append: the record in buf_ only, numbered behind the file's records
-    };
-    struct Record {
-        RecordState state = RecordState::AtEnd;
-        int puts = 0;          // Changed, Appended: fields marked in dirty_
-        bool flagPut = false;  // Changed, Appended: the deletion flag was put
-        // Read, Changed: locked by this handle since it was read, so nobody
-        // else can have written it.
-        bool held = false;
-        bool keyKnown = false;  // curKey_ is the record's key in the controlling order
-    };
-    bool atEnd() const { return rec_.state == RecordState::AtEnd; }
-    // Changed or Appended: the buffer holds what the file has not.
-    bool unwritten() const { return rec_.state == RecordState::Changed || rec_.state == RecordState::Appended; }
-
-    // Transitions.
-    // disk_ holds the record (Read), or with deferRead ensureRead() reads it
-    // from the file at the first look (NotRead); false when that read failed
-    // (the record looks blank, lastError() says why, it stays NotRead: the
-    // next look reads again, and puts are refused, so it is never written).
-    void standOn(std::int64_t recNo, bool deferRead = false);
-    bool ensureRead() const { return rec_.state != RecordState::NotRead || readDeferred(); }
+    bool atEnd() const { return rec_.atEnd(); }
+    // The record's bytes are read at the first look at them (see load());
+    // false when that read failed (the record looks blank, lastError() says
+    // why, and it stays unread: the next look reads again, and puts are
+    // refused, so it is never written).
+    bool ensureRead() const { return rec_.state() != CurrentRecord::State::NotRead || readDeferred(); }
     bool readDeferred() const;
     void toEof();
-    void standOnAppended(std::int64_t recNo);
-    // Field i (memo: its text in memoCache_) or the deletion flag was put
-    // into buf_.
-    void markPut(size_t i, bool memo = false);
-    void markFlagPut();
-    void takeBackFlag(bool wasPut);
-    // buf_ was written; disk_ is a copy of it.
-    void markWritten();
-    void dropChanges();
-    // disk_ was read under this handle's lock and buf_ is it with the puts
-    // laid over it.
-    void markReadUnderLock();
-    void keyFound();
-    void keyLost();
-    void locksChanged();
-    // Record recNo was locked: while an append is pending, its write keeps
-    // that lock.
-    void lockTaken(std::int64_t recNo);
-    void forgetPuts();
-    void checkRecord(bool full) const;
+    // The record is still locked by this handle since it was read.
+    bool stillHeld() const;
 
     // Positioning without notification.
     bool load(std::int64_t recNo);
@@ -423,8 +376,6 @@ private:
     template <class Put>
     bool writeBufferWith(const Put &put);
     bool writePending();
-    void mergePuts(const std::vector<char> &fresh, std::vector<char> &merged) const;
-    void forgetMemosNotPut() const;
     // Writes the pending memo of field i into the memo file and its block
     // number into record; old is the block the field had (0: none).
     bool writeMemoField(size_t i, std::uint32_t old, char *record);
@@ -439,7 +390,6 @@ private:
     const QByteArray &currentKey();
     bool refreshOrder();
     void moved();
-    void forgetMemos() const;
     template <class Step>
     bool publicMove(Step step);
 
@@ -456,23 +406,10 @@ private:
     QHash<QString, int> fieldIndex_;
     FieldList struct_;
 
-    // Read only at the first look at them while NotRead (see standOn()).
-    mutable std::vector<char> buf_;   // the record as edited
-    mutable std::vector<char> disk_;  // the record as last read or written
-    mutable Record rec_;
-    // Appended: the record locks its write gives back, those this handle held
-    // when it was made (sorted); empty in every other state.
-    std::vector<std::int64_t> givesBack_;
-    std::vector<char> dirty_;  // per field: put since the last read or write
     std::vector<char> fresh_, merged_;  // scratch of a write or re-read, kept to spare allocations
     std::vector<char> blank_;           // a blank record of the table
     bool deferAppend_ = false;
-    // Memo contents of the current record: read ones cached, put ones pending.
-    mutable std::vector<std::optional<QByteArray>> memoCache_;
-    std::vector<char> memoPending_;
-    bool hasMemoFields_ = false;
 
-    std::int64_t recNo_ = 0;
     bool bof_ = true;
     bool found_ = false;
     std::optional<bool> deletedHidden_;
@@ -492,6 +429,9 @@ private:
     QString writeRefusal_;
     bool writable_ = false;  // open for writing, not damaged, no refusal
     QString indexFailure_;
+
+    // Read at the first look at it, also by a const look (ensureRead()).
+    mutable CurrentRecord rec_{file_, fields_, current_};
 };
 
 }  // namespace platform::xbase
