@@ -1,6 +1,6 @@
 // The catalogue servers, the profile table and the current-profile lookup.
 #include "tests/platform/gui/guitest.h"
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/filenames.h"

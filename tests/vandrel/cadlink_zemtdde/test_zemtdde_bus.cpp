@@ -3,7 +3,7 @@
 // command.
 #include "zemtfixture.h"
 
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "platform/bus/automationclient.h"
 #include "tools/cadhost/registration.h"

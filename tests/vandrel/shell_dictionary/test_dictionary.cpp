@@ -1,5 +1,5 @@
 // The data dictionary reader and the structure upgrade of table servers.
-#include "dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "tests/platform/gui/guitest.h"
 #include "vandrel/shell/datadictionary.h"
