@@ -14,7 +14,7 @@
 #include "tolvadb/tolvadb.h"
 #include "vandrel/projects/projectregister.h"
 #include "vandrel/base/programfolders.h"
-#include "vandrel/shell/dbstructure.h"
+#include "tolvadb/dbstructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,7 +372,7 @@ bool installDictionary(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
     const auto withBag = [](NewTable &table, const QString &name) {
-        for (const DictionaryOrder &o : dictionaryBagOrders(name))
+        for (const tolvadb::DictionaryOrder &o : tolvadb::dictionaryBagOrders(name))
             if (!table.order(o.order, name, o.key))
                 return false;
         return table.install();
