@@ -18,7 +18,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbildef.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vexaclas/wdlgeingabe.h"
 #include "vandrel/balances/register.h"
 

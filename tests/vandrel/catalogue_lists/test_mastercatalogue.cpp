@@ -11,7 +11,7 @@
 #include "vandrel/cadlink/hostcommands.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wdtafestsetz_vo.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/catalogue/wdtafestsetz.h"
 #include "vandrel/base/services.h"
 

@@ -17,7 +17,7 @@
 #include "tolvadb/dbobjverw.h"
 #include "vandrel/catalogue/objverwpage.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QCheckBox>
 #include <QProgressBar>

@@ -9,7 +9,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/base/programfolders.h"
 #include "tolvadb/datadictionary.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/installwait.h"
 
 #include "platform/core/clock.h"
