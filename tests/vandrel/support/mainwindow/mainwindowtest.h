@@ -15,6 +15,8 @@
 #include "vexaclas/core/globals.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStringList>
@@ -23,6 +25,21 @@
 #include <memory>
 
 namespace mainwindowtest {
+
+inline const platform::Value kCU{platform::Symbol("CU")};
+
+inline QString key(const char *sub)
+{
+    return QString::fromLatin1(vandrel::kRegistryRoot) + QLatin1Char('\\') + QString::fromUtf8(sub);
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes = {})
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
 // The MDI shell with the state the subsystems' windows keep in the main
 // window, and no menu: a command opens the window class of its name as its
