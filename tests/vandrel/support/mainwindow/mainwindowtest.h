@@ -4,6 +4,7 @@
 // for the shell's tests, the stand-in below for the tests of the windows the
 // subsystems open in it.
 
+#include "platform/core/cp1252.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "platform/gui/shellwindow.h"
@@ -22,7 +23,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace mainwindowtest {
 
@@ -43,7 +47,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes = {})
 
 // The MDI shell with the state the subsystems' windows keep in the main
 // window, and no menu: a command opens the window class of its name as its
-// child, as the main menu does. Projects are only noted as open.
+// child, as the main menu does. A project opens in the window the projects'
+// factory makes, or gets the focus when it is open already.
 class StandInMainWindow final : public platform::gui::ShellWindow, public vandrel::MainWindow {
 public:
     StandInMainWindow() : progressBar_(new QProgressBar(this)) { GetStatusBar(); }
@@ -59,19 +64,47 @@ public:
     void setACTIVEDOCUMENTNAME(const QString &name) override { activeDocument_ = name.toUpper(); }
     QProgressBar *SHELLPROGBAR() const override { return progressBar_; }
 
-    vandrel::MainWindow &DATEIPROJEKTBEARBEITEN(const QString &name, const QString & = {},
-                                                const platform::Value & = {}) override
+    struct OpenProject {
+        QString name;  // as the register stores it
+        QPointer<QWidget> window;
+    };
+    const std::vector<OpenProject> &openProjectList() const { return openProjects_; }
+
+    vandrel::MainWindow &DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab = {},
+                                                const platform::Value &argument = {}) override
     {
-        if (!openProjects_.contains(name))
-            openProjects_ << name;
+        QString upper = name;
+        while (upper.endsWith(u' '))
+            upper.chop(1);
+        upper = platform::upperCp1252(upper);
+        for (const OpenProject &p : openProjects_)
+            if (platform::upperCp1252(p.name) == upper && p.window) {
+                p.window->setFocus();
+                return *this;
+            }
+        const vandrel::ProjectWindowFactory &factory = vandrel::services().projectWindow;
+        platform::gui::Window *w = factory.create ? factory.create(this, upper, tab, argument) : nullptr;
+        const std::optional<QString> stored = w && factory.seek ? factory.seek(w, upper) : std::nullopt;
+        if (w && stored) {
+            w->SetCaption(*stored);
+            openProjects_.push_back({*stored, w->widget()});
+            w->Show();
+        } else if (w) {
+            w->EndWindow();
+        }
         return *this;
     }
     int REMOVEPROJEKT(const QString &name) override
     {
-        openProjects_.removeAll(name);
+        std::erase_if(openProjects_, [&name](const OpenProject &p) { return p.name == name; });
         return int(openProjects_.size());
     }
-    bool ISOPENPROJEKT(const QString &name) const override { return openProjects_.contains(name); }
+    bool ISOPENPROJEKT(const QString &name) const override
+    {
+        return std::any_of(openProjects_.begin(), openProjects_.end(), [&name](const OpenProject &p) {
+            return platform::upperCp1252(p.name) == platform::upperCp1252(name);
+        });
+    }
     vandrel::MainWindow &REGISTERPROJECT(platform::gui::Window *) override { return *this; }
     vandrel::MainWindow &UNREGISTERPROJECT(platform::gui::Window *) override { return *this; }
 
@@ -84,7 +117,7 @@ private:
     bool projectsChanged_ = false;
     QString activeProject_;
     QString activeDocument_;
-    QStringList openProjects_;
+    std::vector<OpenProject> openProjects_;
     std::shared_ptr<vandrel::ApplicationDdeServer> ddeServer_;
 };
 
