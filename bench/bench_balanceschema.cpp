@@ -8,7 +8,7 @@
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/base/programcontext.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QCoreApplication>
 #include <QDir>

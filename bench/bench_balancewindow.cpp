@@ -10,7 +10,7 @@
 #include "vandrel/balances/wdtaflbilschema.h"
 #include "vandrel/balances/wdtaflbiltable.h"
 #include "vandrel/base/programcontext.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QApplication>
 #include <QClipboard>

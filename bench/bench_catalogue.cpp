@@ -12,7 +12,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/catalogue/keytree.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vexaclas/core/globals.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "platform/core/filenames.h"
 #include "tests/platform/bus/bustest.h"
 #include "tools/cadhost/registration.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -146,11 +146,6 @@ struct HostCommandSink {
 // "" on cancel. Empty: the desktop's.
 using FolderChooser = std::function<QString(QWidget *owner, const QString &title)>;
 
-// The passes of a table-structure upgrade (shell), for a test that stops it
-// there as a crash would: the new table is filled but its defaults are not,
-// the new table is complete and about to be swapped in, the swap is done.
-enum class UpgradeStage { Building, Swapping, Swapped };
-
 struct Services {
     StartServices start;
     StartCheckServers startChecks;
@@ -166,7 +161,6 @@ struct Services {
     // The designation tool window's draw command (catalogue); empty: ACADCMD.
     std::function<void(const QString &command)> toolWindowCommands;
     FolderChooser folderChooser;
-    std::function<void(UpgradeStage)> upgradeStage;
 };
 
 // The one services object of the process.

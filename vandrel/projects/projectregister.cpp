@@ -25,15 +25,6 @@ const QString kNumberKey = QStringLiteral("STR(P_NR,8,0)");
 VANDREL_PM_DB_FIELDS(VANDREL_DEFINE_PM_DB_SPEC)
 #undef VANDREL_DEFINE_PM_DB_SPEC
 
-FieldList projectFieldList()
-{
-    FieldList fields;
-#define VANDREL_PM_DB_FIELD(field, type, length, caption) fields.push_back({QStringLiteral(#field), type, length, 0});
-    VANDREL_PM_DB_FIELDS(VANDREL_PM_DB_FIELD)
-#undef VANDREL_PM_DB_FIELD
-    return fields;
-}
-
 long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except)
 {
     if (upperName.isEmpty())

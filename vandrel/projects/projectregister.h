@@ -6,6 +6,7 @@
 // project window reads and edits its project.
 
 #include "outside/vexaserv/layoutserver.h"
+#include "tolvadb/projectfields.h"
 
 namespace vandrel {
 
@@ -25,40 +26,9 @@ bool CHKPROJEKTDB(QString *reason = nullptr);
 // is left where the search ended.
 long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except = 0);
 // The register's 29 fields in file order.
-FieldList projectFieldList();
+using tolvadb::projectFieldList;
 
 // The field-specification class of every register field: PM_DB_VO_ + name.
-#define VANDREL_PM_DB_FIELDS(X)                                                                                      \
-    X(P_NR, 'N', 8, "P Nr")                                                                                          \
-    X(NAME, 'C', 256, "Name")                                                                                        \
-    X(INFO, 'M', 10, "Info")                                                                                         \
-    X(VERZEICHN, 'C', 256, "Verzeichn")                                                                              \
-    X(T_PFAD, 'C', 256, "T Pfad")                                                                                    \
-    X(K_PFAD, 'C', 256, "K Pfad")                                                                                    \
-    X(Z_PFAD, 'C', 256, "Z Pfad")                                                                                    \
-    X(S_PFAD, 'C', 256, "S Pfad")                                                                                    \
-    X(R_PFAD, 'C', 256, "R Pfad")                                                                                    \
-    X(M_PFAD, 'C', 256, "M Pfad")                                                                                    \
-    X(T_EXT, 'C', 3, "T Ext")                                                                                        \
-    X(K_EXT, 'C', 3, "K Ext")                                                                                        \
-    X(Z_EXT, 'C', 3, "Z Ext")                                                                                        \
-    X(S_EXT, 'C', 3, "S Ext")                                                                                        \
-    X(R_EXT, 'C', 3, "R Ext")                                                                                        \
-    X(M_EXT, 'C', 3, "M Ext")                                                                                        \
-    X(FIRSTTIME, 'C', 8, "Firsttime")                                                                                \
-    X(FIRSTWRITE, 'D', 8, "Firstwrite")                                                                              \
-    X(LASTTIME, 'C', 8, "Lasttime")                                                                                  \
-    X(LASTWRITE, 'D', 8, "Lastwrite")                                                                                \
-    X(ERZEUGER, 'C', 20, "Erzeuger")                                                                                 \
-    X(BEARBEITER, 'C', 20, "Bearbeiter")                                                                             \
-    X(INFO_1, 'C', 30, "Info 1")                                                                                     \
-    X(INFO_2, 'C', 30, "Info 2")                                                                                     \
-    X(INFO_3, 'C', 30, "Info 3")                                                                                     \
-    X(USER, 'C', 20, "User")                                                                                         \
-    X(AKT_ZEICH, 'C', 8, "Akt Zeich")                                                                                \
-    X(LW, 'C', 2, "Lw")                                                                                              \
-    X(ART, 'C', 10, "Art")
-
 #define VANDREL_DECLARE_PM_DB_SPEC(field, type, length, caption) VEXASERV_FIELDSPEC_CLASS(PM_DB_VO_##field)
 VANDREL_PM_DB_FIELDS(VANDREL_DECLARE_PM_DB_SPEC)
 #undef VANDREL_DECLARE_PM_DB_SPEC

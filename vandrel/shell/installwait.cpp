@@ -1,7 +1,7 @@
 #include "vandrel/shell/installwait.h"
 
 #include "platform/gui/application.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "platform/gui/qttexts.h"
 #include "platform/gui/statusbar.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/datadictionary.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/balances/register.h"
@@ -12,15 +13,67 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/register.h"
 #include "vandrel/catalogue/register.h"
+#include "vandrel/catalogue/wdlgupdateobjektdbs.h"
+#include "vandrel/install/register.h"
 #include "vandrel/projects/register.h"
 #include "vandrel/representation/register.h"
-#include "vandrel/shell/datadictionary.h"
 #include "vandrel/shell/register.h"
 #include "vexaclas/core/globals.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace vandrel {
 
 namespace {
+
+// A structure upgrade's progress in the catalogue's progress dialog, shown
+// only in a GUI and ended when the upgrade's pass ends.
+class UpgradeProgressDialog final : public tolvadb::UpgradeProgress {
+public:
+    UpgradeProgressDialog(size_t fields, long records)
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        dialog_ = new WDLGUPDATEOBJEKTDBS(nullptr);
+        dialog_->ANZAHLDATEIEN(std::uint32_t(fields));
+        dialog_->ANZAHLSAETZE(std::uint32_t(records));
+        dialog_->Show();
+    }
+    ~UpgradeProgressDialog() override
+    {
+        if (dialog_)
+            dialog_->EndDialog();
+    }
+    UpgradeProgressDialog(const UpgradeProgressDialog &) = delete;
+    UpgradeProgressDialog &operator=(const UpgradeProgressDialog &) = delete;
+
+    void field(const QString &name, size_t number) override
+    {
+        if (dialog_) {
+            dialog_->DATEI(name);
+            dialog_->UPDATEBARDATEI(std::int64_t(number));
+        }
+    }
+    void record(long record) override
+    {
+        if (dialog_) {
+            dialog_->SATZ(record);
+            dialog_->UPDATEBARSATZ(record);
+        }
+    }
+
+private:
+    QPointer<WDLGUPDATEOBJEKTDBS> dialog_;
+};
+
+// A text in the main window's status bar (the named global OSTATUSBAR).
+void showInStatusBar(const QString &text)
+{
+    using platform::gui::StatusBar;
+    if (const auto bar = vexaclas::GetGlobal(platform::Symbol("OSTATUSBAR")).objectAs<StatusBar>())
+        bar->SetMessage(text);
+}
 
 // What the program puts into the libraries below vandrel/base (and the CAD
 // link's host services); each works without it, as its default says.
@@ -36,15 +89,16 @@ void installLibraryHooks()
     platform::bus::setLogSink(log);
     tolvadb::setLogSink(log);
     acadServices().log = log;
-    // The catalogue server's standard-catalogue check shows its progress in
-    // the main window's status bar (the named global OSTATUSBAR).
-    tolvadb::dbFestsetz::setStatusReport([](const QString &text) {
-        using platform::gui::StatusBar;
-        if (const auto bar = vexaclas::GetGlobal(platform::Symbol("OSTATUSBAR")).objectAs<StatusBar>())
-            bar->SetMessage(text);
+    // The catalogue server's standard-catalogue check and the structure
+    // upgrades show their progress in the main window's status bar, the
+    // upgrades in the catalogue's progress dialog too.
+    tolvadb::dbFestsetz::setStatusReport(showInStatusBar);
+    tolvadb::setUpgradeStatusReport(showInStatusBar);
+    tolvadb::setUpgradeProgress([](size_t fields, long records) -> std::unique_ptr<tolvadb::UpgradeProgress> {
+        return std::make_unique<UpgradeProgressDialog>(fields, records);
     });
     // Every table server checks its layout against the data dictionary.
-    installDataDictionary();
+    tolvadb::installDataDictionary();
 }
 
 }  // namespace
@@ -59,6 +113,7 @@ void installProgramServices()
 {
     installLibraryHooks();
     Services &all = services();
+    registerInstall(all);
     registerCadLink(all);
     registerProjects(all);
     registerCatalogue(all);

@@ -1,18 +1,16 @@
 // The catalogue servers, the profile table and the current-profile lookup.
-#include "tests/platform/gui/guitest.h"
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "tolvadb/datadictionary.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbfestsetz_vo.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbobjverw.h"
-#include "vandrel/shell/datadictionary.h"
 #include "vexaclas/core/globals.h"
 #include "vexaclas/core/registry.h"
-#include "vandrel/base/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +26,7 @@ const FieldList kCatalogue = {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}, {"U
 const std::vector<DicField> kCatalogueEntry = {
     {"CODE_NR", 'C', 5, 0, ""}, {"TYPUS", 'C', 10, 0, ""}, {"USERMOD", 'L', 1, 0, ""}};
 
-class CatalogueServers : public GuiTest {
+class CatalogueServers : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -36,7 +34,7 @@ protected:
         qputenv("VANDREL_REGISTRY", regDir.path().toUtf8());
         platform::xbase::setProgramDirectory(dir.path());
         platform::xbase::setDeletedHiddenDefault(true);
-        vandrel::installDataDictionary();
+        tolvadb::installDataDictionary();
     }
     void TearDown() override
     {
@@ -434,7 +432,7 @@ class InterruptedUpgrade : public CatalogueServers, public ::testing::WithParamI
 protected:
     void TearDown() override
     {
-        vandrel::services().upgradeStage = {};
+        tolvadb::setUpgradeStageHook({});
         CatalogueServers::TearDown();
     }
 };
@@ -470,16 +468,16 @@ TEST_P(InterruptedUpgrade, IsFinishedAtTheNextStart)
         dbObjVerw edit;
         ASSERT_TRUE(edit.Init());
     } else {
-        const vandrel::UpgradeStage stop = cut == Cut::Building   ? vandrel::UpgradeStage::Building
-                                           : cut == Cut::Swapping ? vandrel::UpgradeStage::Swapping
-                                                                  : vandrel::UpgradeStage::Swapped;
-        vandrel::services().upgradeStage = [stop](vandrel::UpgradeStage stage) {
+        const tolvadb::UpgradeStage stop = cut == Cut::Building   ? tolvadb::UpgradeStage::Building
+                                           : cut == Cut::Swapping ? tolvadb::UpgradeStage::Swapping
+                                                                  : tolvadb::UpgradeStage::Swapped;
+        tolvadb::setUpgradeStageHook([stop](tolvadb::UpgradeStage stage) {
             if (stage == stop)
                 throw Killed{};
-        };
+        });
         dbFestsetz crashed;
         EXPECT_THROW(crashed.Init("ZEMTSTD"), Killed);
-        vandrel::services().upgradeStage = {};
+        tolvadb::setUpgradeStageHook({});
     }
 
     {

@@ -5,7 +5,7 @@
 
 #include "tests/platform/gui/guitest.h"
 #include "tests/platform/qtprint.h"
-#include "tests/vandrel/shell_mainwindow/shellfixture.h"
+#include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
@@ -18,7 +18,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbildef.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vexaclas/wdlgeingabe.h"
 #include "vandrel/balances/register.h"
 
@@ -113,13 +113,13 @@ private:
 const QString kSumPrompt = QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein");
 const QString kGroupPrompt = QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein");
 
-class FlBilDefTest : public shelltest::ShellTest {
+class FlBilDefTest : public mainwindowtest::StandInTest {
 protected:
     // The script's timer needs the application before the fixture is made.
     static void SetUpTestSuite() { platform::gui::ensureApplication(); }
     void SetUp() override
     {
-        ShellTest::SetUp();
+        StandInTest::SetUp();
         QString error;
         ASSERT_TRUE(vandrel::createDefaultHome(home, &error)) << error.toStdString();
         platform::xbase::setProgramDirectory(home);
@@ -138,7 +138,7 @@ protected:
         settle();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFLBILDEF"));
         platform::xbase::setProgramDirectory({});
-        ShellTest::TearDown();
+        StandInTest::TearDown();
     }
     static void settle()
     {
@@ -199,10 +199,11 @@ protected:
         ASSERT_TRUE(def.Commit());
     }
 
-    // Opens the editor as the "Extras" menu item does.
+    // Opens the editor's window class in the main window, as the "Extras"
+    // menu item does.
     WDTAFLBILDEF *open()
     {
-        EXPECT_TRUE(shell()->menu()->RunCommand(vandrel::kIdFlaechenbilanzen));
+        EXPECT_TRUE(shell()->DispatchCommand(Symbol("WDTAFLBILDEF")));
         for (QWidget *w : QApplication::allWidgets())
             if (auto *candidate = dynamic_cast<WDTAFLBILDEF *>(w); candidate && !candidate->isDestroyed())
                 editor = candidate;

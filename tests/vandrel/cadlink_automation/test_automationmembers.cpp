@@ -19,7 +19,7 @@
 #include "vandrel/cadlink/codeconversions.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/shell/comserver.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include <QClipboard>
 #include <QDir>

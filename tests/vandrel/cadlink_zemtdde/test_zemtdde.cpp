@@ -2,7 +2,7 @@
 #include "zemtfixture.h"
 #include "tests/platform/core/flock_peer.h"
 
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 #include "tolvadb/tolvadb.h"
 
 #include <QDate>

@@ -1,20 +1,17 @@
 // The application DDE server on the bus, with vandrel-dde acting as the
 // CAD-side add-on, and the stand-in host receiving the tool window's draw
 // command.
+#include "addon.h"
 #include "zemtfixture.h"
 
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "platform/bus/automationclient.h"
 #include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/acadstart.h"
-#include "vandrel/shell/myshellwindow.h"
-#include "vandrel/shell/zemtddestart.h"
 
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 #include <QProcess>
 #include <functional>
@@ -22,30 +19,13 @@
 #include <utility>
 
 using namespace vandrel;
+using zemtaddon::addOn;
+using zemtaddon::Outcome;
 using platform::Symbol;
 using platform::Value;
 namespace bus = platform::bus;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    QStringList lines;
-    QString err;
-};
-
-// One conversation of the add-on, while this process serves the bus.
-Outcome addOn(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
-    EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, out.split('\n'),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 class ZemtBus : public ZemtTest {
 protected:
@@ -269,31 +249,4 @@ TEST_F(ZemtBus, ToolWindowDrawsInTheHostAndTheAddOnReadsThatDesignation)
     control.reset();
     acadState() = AcadState();
     setAcadServices(defaultAcadServices());
-}
-
-class ZemtStart : public ZemtTest {};
-
-TEST_F(ZemtStart, TheMainWindowKeepsTheServerServedOnTheBus)
-{
-    bustest::app();
-    auto *shell = new MYSHELLWINDOW;
-    shell->setAKTIVESPROJEKT("Neubau Süd");
-    ZEMT_DDESERVER *started = startZemtDdeServer(shell);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(shell->ODDESERVER(), started);
-    EXPECT_EQ(started->OWNER(), shell);
-    EXPECT_EQ(started->topics().size(), 8u);
-    EXPECT_TRUE(dynamic_cast<WEXPLFSTOP *>(started->OFSPOPUP()));
-
-    const Outcome o = addOn({"SYSTEM", "request", "AKTIVES-PROJEKT"});
-    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_EQ(o.lines, QStringList({shell->AKTIVESPROJEKT()}));
-
-    // Copying puts the text with its line breaks on the clipboard.
-    EXPECT_EQ(addOn({"SYSTEM", "execute", "COPY|erste|zweite"}).exitCode, 0);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "erste\r\nzweite");
-    delete shell;
-    settle();
-    EXPECT_EQ(addOn({"SYSTEM", "request", "ZOD-PFAD"}).exitCode, 2);  // the service ended with the window
-    EXPECT_EQ(startZemtDdeServer(nullptr), nullptr);
 }

@@ -16,7 +16,7 @@
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wexplfstop.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vexaclas/core/globals.h"
 #include "vandrel/base/services.h"
 

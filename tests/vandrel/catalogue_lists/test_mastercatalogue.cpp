@@ -2,7 +2,7 @@
 // opened from the main menu; record locks of "another station" are held
 // through another handle of the table.
 
-#include "tests/vandrel/shell_mainwindow/shellfixture.h"
+#include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/filenames.h"
@@ -11,7 +11,7 @@
 #include "vandrel/cadlink/hostcommands.h"
 #include "vandrel/cadlink/zemtddeserver.h"
 #include "vandrel/catalogue/wdtafestsetz_vo.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/catalogue/wdtafestsetz.h"
 #include "vandrel/base/services.h"
 
@@ -47,11 +47,11 @@ private:
     ApplicationDdeServer &server_;
 };
 
-class MasterCatalogueTest : public shelltest::ShellTest {
+class MasterCatalogueTest : public mainwindowtest::StandInTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        StandInTest::SetUp();
         QString error;
         ASSERT_TRUE(createDefaultHome(home, &error)) << error.toStdString();
         platform::xbase::setDeletedHiddenDefault(true);
@@ -70,7 +70,7 @@ protected:
         settle();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAFESTSETZ"));
         services().hostCommands = {};
-        ShellTest::TearDown();
+        StandInTest::TearDown();
     }
     static void settle()
     {
@@ -96,10 +96,15 @@ protected:
         shell()->setODDESERVER(server);
         return popup;
     }
-    // Opens the window as the menu item does.
+    // Opens the window in the main window as the menu item does: in its
+    // browse view.
     WDTAFESTSETZ *open()
     {
-        shell()->DispatchCommand(Symbol("EXTRASFESTSETZUNGEN"));
+        if (auto *w = dynamic_cast<WDTAFESTSETZ *>(
+                platform::gui::WindowClasses::Create(Symbol("WDTAFESTSETZ"), shell()))) {
+            w->VIEWAS(DataWindow::BrowseView());
+            w->Show();
+        }
         window = nullptr;
         for (QWidget *w : QApplication::allWidgets())
             if (auto *candidate = dynamic_cast<WDTAFESTSETZ *>(w); candidate && !candidate->isDestroyed())

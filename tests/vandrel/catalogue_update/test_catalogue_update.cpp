@@ -1,6 +1,6 @@
 // The catalogue update at start-up and the code map.
 #include "tests/platform/gui/guitest.h"
-#include "tests/vandrel/shell_dictionary/dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include "platform/core/filenames.h"

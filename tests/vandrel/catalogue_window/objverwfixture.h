@@ -1,15 +1,16 @@
 #pragma once
-// The main window over a program home made by the default installation, and
-// the catalogue window opened from its menu, with pages of test classes
-// registered by name where a test needs them.
+// A stand-in main window over a program home made by the default
+// installation, and the catalogue window opened in it as from the menu, with
+// pages of test classes registered by name where a test needs them.
 
-#include "tests/vandrel/shell_mainwindow/shellfixture.h"
+#include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/logfile.h"
 #include "outside/vexaserv/servers.h"
 #include "platform/core/clock.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
@@ -17,7 +18,9 @@
 #include "tolvadb/dbobjverw.h"
 #include "vandrel/catalogue/objverwpage.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/cadlink/zemtddeserver.h"
+#include "vandrel/install/defaulthome.h"
+#include "vexaclas/core/registry.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -62,11 +65,11 @@ protected:
     }
 };
 
-class ObjVerwTest : public shelltest::ShellTest {
+class ObjVerwTest : public mainwindowtest::StandInTest {
 protected:
     void SetUp() override
     {
-        ShellTest::SetUp();
+        StandInTest::SetUp();
         QString error;
         ASSERT_TRUE(vandrel::createDefaultHome(home, &error)) << error.toStdString();
         platform::xbase::setDeletedHiddenDefault(true);
@@ -90,9 +93,24 @@ protected:
             window->EndWindow();
         vandrel::programGlobals().log.reset();
         platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJVERW"));
-        ShellTest::TearDown();
+        StandInTest::TearDown();
     }
 
+    // The application DDE server "ZEMT" on the session bus, held by the main
+    // window, as the start makes it.
+    vandrel::ZEMT_DDESERVER *startZemtServer()
+    {
+        auto server = std::make_shared<vandrel::ZEMT_DDESERVER>();
+        vandrel::ZemtOwner owner;
+        owner.window = shell();
+        owner.activeProject = [main = shell()] { return main->AKTIVESPROJEKT(); };
+        server->INIT(QStringLiteral("ZEMT"), std::move(owner));
+        if (!server->serveOnBus())
+            return nullptr;
+        server->INITTOPICS();
+        shell()->setODDESERVER(server);
+        return server.get();
+    }
     void registerHatchPage()
     {
         registered << Symbol("WDTAOBJVERWSCHRAFF");
@@ -107,7 +125,7 @@ protected:
     // Opens the window as the menu item does.
     WDTAOBJVERW *open()
     {
-        shell()->DispatchCommand(Symbol("EXTRASOBJEKTVERWALTUNG"));
+        shell()->DispatchCommand(Symbol("WDTAOBJVERW"));
         window = shell()->ActiveChild() ? dynamic_cast<WDTAOBJVERW *>(shell()->ActiveChild()) : nullptr;
         if (!window)
             for (QWidget *w : QApplication::allWidgets())

@@ -59,7 +59,7 @@ protected:
     void storeInRegistry(const QString &name)
     {
         ini->WriteString("System", "ACADVersion", "16");
-        vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
+        vexaclas::RegistryWrite(mainwindowtest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
                                 QStringLiteral("CurrentProfile"), Value(name));
     }
     // Another user's server on the row of a catalogue file, locked.
@@ -74,7 +74,7 @@ protected:
     // Opens the window as the menu item does.
     WDTAOBJEKTPROFIL *openProfiles()
     {
-        shell()->DispatchCommand(Symbol("OBJEKTPROFILE"));
+        shell()->DispatchCommand(Symbol("WDTAOBJEKTPROFIL"));
         profiles = nullptr;
         for (QWidget *w : QApplication::allWidgets())
             if (auto *candidate = dynamic_cast<WDTAOBJEKTPROFIL *>(w); candidate && !candidate->isDestroyed())

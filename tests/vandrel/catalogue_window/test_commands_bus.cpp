@@ -13,7 +13,6 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/zemtddeserver.h"
-#include "vandrel/shell/zemtddestart.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
 using namespace objverwtest;
@@ -50,7 +49,7 @@ protected:
         RecordCommandsTest::SetUp();
         bustest::app();
         vandrel::services().applicationDde = vandrel::catalogueDdeParts();
-        ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+        ASSERT_TRUE(startZemtServer());
     }
     // "RURADuve.Application" registered and running.
     void runRuraDuve()

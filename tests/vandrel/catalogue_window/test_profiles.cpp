@@ -371,7 +371,7 @@ TEST_F(ProfileTest, ACopyThatFailsLeavesNoRow)
     EXPECT_EQ(serverFile(), "ZEMT0901");
 
     // A catalogue file of the next number that nobody lists is not overwritten.
-    shelltest::writeFile(home + file(next + 1) + ".DBF", "fremd");
+    mainwindowtest::writeFile(home + file(next + 1) + ".DBF", "fremd");
     chooseFile("ZEMTSTD");
     answerDialog("Kopie", "", true);
     profiles->ui.PBNEU->click();
@@ -499,7 +499,7 @@ TEST_F(ProfileExportTest, ExportCopiesTheCatalogueAndAsksBeforeReplacing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.files.join(',').toStdString() + " " + std::to_string(c.answers.size()));
-        shelltest::writeFile(target, "alt");
+        mainwindowtest::writeFile(target, "alt");
         messages.clear();
         for (A a : c.answers)
             messages.answer(a);
@@ -531,7 +531,7 @@ TEST_F(ProfileExportTest, ExportCopiesTheCatalogueAndAsksBeforeReplacing)
 TEST_F(ProfileExportTest, AFailedExportWarnsAndLeavesTheTargetIntact)
 {
     const QString held = out + "Belegt.OED";
-    shelltest::writeFile(held, "alt");
+    mainwindowtest::writeFile(held, "alt");
     QFile holder(held);
     ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
     ASSERT_TRUE(platform::holdInUse(holder.handle(), false));
@@ -596,7 +596,7 @@ TEST_F(ProfileExportTest, AnExportedFileReadsAsTheCatalogueTable)
 // Only a table with the catalogue's fields CODE_NR and TYPUS is imported.
 TEST_F(ProfileExportTest, AnImportThatIsNoCatalogueIsRefused)
 {
-    shelltest::writeFile(out + "Text.OED", "Dies ist keine Tabelle.");
+    mainwindowtest::writeFile(out + "Text.OED", "Dies ist keine Tabelle.");
     ASSERT_TRUE(platform::xbase::Table::Create(out + "Liste.OED", {{"CODE_NR", 'C', 10, 0}, {"NAME", 'C', 20, 0}}));
     const QStringList before = rows();
     for (const char *name : {"Text.OED", "Liste.OED"}) {
@@ -628,12 +628,12 @@ TEST_F(ProfileTest, TheDesktopFileDialogsListExportFilesInAnyCase)
 {
     const QString dir = tmp.path() + "/Dateien";
     for (const char *name : {"a.OED", "b.oed", "c.Oed", "d.dbf", "e.txt"})
-        shelltest::writeFile(dir + "/" + name, "x");
+        mainwindowtest::writeFile(dir + "/" + name, "x");
     addProfiles({{"Plan/Ost", "ZEMT0901", ""}});
     storeInRegistry("Standard");
     ASSERT_NE(openProfiles(), nullptr);
     chooseFile("ZEMT0901");
-    shelltest::writeFile(catalogue("ZEMT0901"), "x");
+    mainwindowtest::writeFile(catalogue("ZEMT0901"), "x");
 
     struct Seen {
         QString title, selected;

@@ -7,7 +7,6 @@
 #include "platform/bus/automation.h"
 #include "platform/bus/automationserver.h"
 #include "platform/bus/classes.h"
-#include "vandrel/shell/zemtddestart.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
 #include <QProcess>
@@ -60,7 +59,7 @@ TEST_F(ProfileTest, AktuellSwitchesTheDdeServerAndTellsTheAutomationServer)
     }
     storeInRegistry("Standard");
     vandrel::services().applicationDde = vandrel::catalogueDdeParts();
-    ASSERT_NE(vandrel::startZemtDdeServer(shell()), nullptr);
+    ASSERT_NE(startZemtServer(), nullptr);
     ASSERT_TRUE(bus::setClassesRootDefault(QStringLiteral("RURADuve.Application\\CLSID"), kRuraduve.toString()));
     auto fake = std::make_shared<FakeRuraduve>();
     bus::AutomationServer server(kRuraduve, fake, bustest::connection(QStringLiteral("ruraduve")));

@@ -334,7 +334,7 @@ TEST_F(ObjVerwTest, TheCaptionNamesTheProfileWhoseFileIsTheWholeTableName)
         }
         profiles.Close();
     }
-    vexaclas::RegistryWrite(shelltest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
+    vexaclas::RegistryWrite(mainwindowtest::kCU, QString::fromLatin1(vandrel::kRegistryRoot),
                             QStringLiteral("Currentprofile"), Value(QStringLiteral("Linien")));
     ASSERT_TRUE(open()) << boxes().join('\n').toStdString();
     EXPECT_EQ(window->Caption(), QStringLiteral("Objektverwaltung [Linien]"));

@@ -16,7 +16,7 @@
 #include <QProcess>
 #include "tolvadb/dbfestsetz.h"
 #include "vandrel/shell/comserver.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/vdr2000.h"
 #include "vandrel/base/services.h"
 

@@ -3,7 +3,7 @@
 // directory, with the stand-in CAD host started through its registration on
 // the test's private bus when a test asks for it.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/projects_window/projectpages.h"
 #include "tests/platform/gui/guitest.h"
 
 #include "outside/vexastd/inifilespec.h"
@@ -35,7 +35,7 @@ inline QStringList strings(const Value &v)
     return out;
 }
 
-class CommandsTest : public projecttest::ProjectWindowTest {
+class CommandsTest : public projecttest::StandInProjectWindowTest {
 protected:
     CommandsTest()
     {
@@ -46,15 +46,15 @@ protected:
     }
     void SetUp() override
     {
-        ProjectWindowTest::SetUp();
+        StandInProjectWindowTest::SetUp();
         platform::gui::WindowClasses::Register(Symbol("TAB_ZEICHN"),
                                                [](platform::gui::Window *owner) { return new vandrel::TAB_ZEICHN(owner); });
         QDir(root).mkpath(QStringLiteral("CAD"));
         QDir(root).mkpath(QStringLiteral("SACHDATEN"));
         cad = root + QStringLiteral("CAD/");
         for (const char *name : {"plan.dwg", "alt.dxf", "sk\"iz\\ze.tcd"})
-            shelltest::writeFile(cad + QString::fromUtf8(name), "x");
-        shelltest::writeFile(home + QStringLiteral("Plandora.INI"), "[System]\r\nLogging=0\r\n");
+            mainwindowtest::writeFile(cad + QString::fromUtf8(name), "x");
+        mainwindowtest::writeFile(home + QStringLiteral("Plandora.INI"), "[System]\r\nLogging=0\r\n");
         vexaclas::SetGlobal(Symbol("CDBKPATH"), home);
         vexaclas::SetGlobal(Symbol("OINI"),
                             Value(std::make_shared<outside::vexastd::IniFileSpec>(home + QStringLiteral("Plandora.INI"))));
@@ -77,7 +77,7 @@ protected:
         vandrel::programGlobals().hostDrawingWindow = 0;
         vandrel::setAcadServices(vandrel::defaultAcadServices());
         cadhost::unregisterStandInHost();
-        ProjectWindowTest::TearDown();
+        StandInProjectWindowTest::TearDown();
     }
 
     // Registers the stand-in host of a release ("14" or "15"); started by

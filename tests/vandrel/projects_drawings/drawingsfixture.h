@@ -4,7 +4,7 @@
 // type; helpers click, press and read the register as the user and a second
 // program would.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/projects_window/projectpages.h"
 
 #include "platform/gui/listview.h"
 #include "vandrel/cadlink/dwgctrl.h"
@@ -31,7 +31,7 @@ using platform::Symbol;
 using platform::gui::ListView;
 using vandrel::TAB_ZEICHN;
 
-class DrawingsPageTest : public projecttest::ProjectWindowTest {
+class DrawingsPageTest : public projecttest::StandInProjectWindowTest {
 protected:
     DrawingsPageTest()
     {
@@ -41,7 +41,7 @@ protected:
     }
     void SetUp() override
     {
-        ProjectWindowTest::SetUp();
+        StandInProjectWindowTest::SetUp();
         // The fixture stands in for the pages; this test wants the real one.
         platform::gui::WindowClasses::Register(Symbol("TAB_ZEICHN"),
                                                [this](platform::gui::Window *owner) { return makePage(owner); });

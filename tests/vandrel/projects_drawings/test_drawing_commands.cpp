@@ -111,7 +111,7 @@ TEST_F(CommandsTest, AStartFileInTheFolderIsOpenedOnceAndOthersStay)
     EXPECT_TRUE(page->STARTDATEI().isEmpty());
     EXPECT_EQ(control->get("ActiveDocumentName"), Value(cad + "plan.dwg"));
     // A name of no file there, or a path out of the folder, stays and opens nothing.
-    shelltest::writeFile(root + "fremd.dwg", "x");
+    mainwindowtest::writeFile(root + "fremd.dwg", "x");
     for (const QString &start : {QStringLiteral("fehlt.dwg"), QStringLiteral("../fremd.dwg")}) {
         SCOPED_TRACE(start.toStdString());
         control->call("ClearJournal");
@@ -135,7 +135,7 @@ struct NewCase {
 
 TEST_F(CommandsTest, NewDrawingsInBothReleases)
 {
-    shelltest::writeFile(cad + "Bestand.dwg", "x");
+    mainwindowtest::writeFile(cad + "Bestand.dwg", "x");
     const NewCase cases[] = {
         {nullptr, "ok", "ZEICHNG.DWG", true},
         {"Neu", "ok", "Neu.DWG", true},
@@ -205,8 +205,8 @@ TEST_F(CommandsTest, ANewDrawingStartsFromTheTemplateUnlessIgnored)
 {
     startHost("15");
     const QString templ = home + "vorlage.dwt";
-    shelltest::writeFile(templ, "x");
-    vexaclas::RegistryWrite(shelltest::kCU, shelltest::key("Extras"), QStringLiteral("ACAD-Prototyp"), Value(templ));
+    mainwindowtest::writeFile(templ, "x");
+    vexaclas::RegistryWrite(mainwindowtest::kCU, mainwindowtest::key("Extras"), QStringLiteral("ACAD-Prototyp"), Value(templ));
     TAB_ZEICHN *page = drawings();
     ASSERT_TRUE(page);
     for (bool ignore : {false, true}) {
@@ -241,7 +241,7 @@ TEST_F(CommandsTest, AttachingSendsTheDrawingButStartsNoHost)
     EXPECT_EQ(commands(), QStringList({"(PD_MapAttach " + lisp(cad + "plan.dwg") + ") "}));
     EXPECT_EQ(control->get("Visible"), Value(true));
     // The view stays what the user chose: a command is no view button.
-    EXPECT_TRUE(vexaclas::RegistryReadString(shelltest::kCU, shelltest::key("Projektmanager\\Ansicht"),
+    EXPECT_TRUE(vexaclas::RegistryReadString(mainwindowtest::kCU, mainwindowtest::key("Projektmanager\\Ansicht"),
                                              QStringLiteral("Zeichnungen"))
                     .isEmpty());
 }
@@ -263,14 +263,14 @@ TEST_F(CommandsTest, TheRasterModuleOfTheNamedProgramIsLoadedFirst)
         {1, "Sonstiges", nullptr},
         {0, "Autodesk Raster Design", nullptr},
     };
-    const QString extras = shelltest::key("Extras");
-    vexaclas::RegistryWrite(shelltest::kCU, extras, "Zusatz-CADOverlay", Value("/opt/raster/OVERLAY.ARX"));
-    vexaclas::RegistryWrite(shelltest::kCU, extras, "Zusatz-CADRaster", Value("/opt/raster/CADRASTER.ARX"));
+    const QString extras = mainwindowtest::key("Extras");
+    vexaclas::RegistryWrite(mainwindowtest::kCU, extras, "Zusatz-CADOverlay", Value("/opt/raster/OVERLAY.ARX"));
+    vexaclas::RegistryWrite(mainwindowtest::kCU, extras, "Zusatz-CADRaster", Value("/opt/raster/CADRASTER.ARX"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
         control->call("ClearJournal");
-        vexaclas::RegistryWrite(shelltest::kCU, extras, "Zusatz-Rasterladen", Value(c.load));
-        vexaclas::RegistryWrite(shelltest::kCU, extras, "Zusatz-Rasterprogramm", Value(QString::fromUtf8(c.program)));
+        vexaclas::RegistryWrite(mainwindowtest::kCU, extras, "Zusatz-Rasterladen", Value(c.load));
+        vexaclas::RegistryWrite(mainwindowtest::kCU, extras, "Zusatz-Rasterprogramm", Value(QString::fromUtf8(c.program)));
         page->PB_BEARBEITEN();
         const QStringList journal = strings(control->get("Journal"));
         const QStringList loads = journal.filter(QStringLiteral("LoadArx"));
@@ -386,8 +386,8 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
         return nullptr;
     };
     vandrel::services().drawingWindows = factory;
-    shelltest::writeFile(cad + "Plan.DWG", "x");
-    shelltest::writeFile(root + "SACHDATEN/FL_Plan.DBF", "x");
+    mainwindowtest::writeFile(cad + "Plan.DWG", "x");
+    mainwindowtest::writeFile(root + "SACHDATEN/FL_Plan.DBF", "x");
     TAB_ZEICHN *page = drawings();
     ASSERT_TRUE(page);
     select(page, QStringLiteral("Plan.DWG"));
@@ -405,8 +405,8 @@ TEST_F(CommandsTest, TheBalanceButtonOpensTheAreaTableOfTheDrawing)
     } none[] = {{"*.DXF", "alt.dxf", "FL_alt.dxf"}, {"*.DWG", "a\\b.DWG", "FL_a\\b.DBF"}};
     for (const auto &c : none) {
         SCOPED_TRACE(c.drawing);
-        shelltest::writeFile(cad + QString::fromLatin1(c.drawing), "x");
-        shelltest::writeFile(root + "SACHDATEN/" + QString::fromLatin1(c.file), "x");
+        mainwindowtest::writeFile(cad + QString::fromLatin1(c.drawing), "x");
+        mainwindowtest::writeFile(root + "SACHDATEN/" + QString::fromLatin1(c.file), "x");
         chooseType(page, QString::fromLatin1(c.mask));
         select(page, QString::fromLatin1(c.drawing));
         EXPECT_TRUE(page->PBZUORDNEN_->isEnabled());

@@ -74,9 +74,9 @@ TEST_F(AcadStartDialogTest, TheTemplateComesFromTheRegistryElseTheIni)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.shown);
-        vexaclas::RegistryWrite(shelltest::kCU, shelltest::key("Extras"), QStringLiteral("ACAD-Prototyp"),
+        vexaclas::RegistryWrite(mainwindowtest::kCU, mainwindowtest::key("Extras"), QStringLiteral("ACAD-Prototyp"),
                                 Value(QString::fromUtf8(c.registry)));
-        shelltest::writeFile(home + "Plandora.INI", QByteArray("[ACAD]\r\nPrototyp=") + c.ini + "\r\n");
+        mainwindowtest::writeFile(home + "Plandora.INI", QByteArray("[ACAD]\r\nPrototyp=") + c.ini + "\r\n");
         WDLGACADSTART d(project);
         EXPECT_EQ(d.PROTOTYP(), QString::fromUtf8(c.shown));
         EXPECT_EQ(d.ui.CHKB_PROTOTYP->isEnabled(), *c.shown != 0);
@@ -107,7 +107,7 @@ TEST_F(AcadStartDialogTest, TheChooserLooksForTemplatesInTheSysFolder)
 TEST_F(AcadStartDialogTest, ResultsAndWhatTheProjectWindowKeeps)
 {
     const QString templ = home + "vorlage.dwt";
-    shelltest::writeFile(templ, "x");
+    mainwindowtest::writeFile(templ, "x");
     const struct {
         const char *how;
         const char *templ;  // the template field

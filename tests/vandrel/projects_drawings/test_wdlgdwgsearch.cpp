@@ -40,12 +40,12 @@ protected:
             QDir().mkpath(f);
         const QByteArray dwg = dwgfixture::dwgWithPreview();
         for (const char *name : {"zeta.DWG", "Alpha.dwg", "mitte.Dwg"})
-            shelltest::writeFile(a + u'/' + QString::fromLatin1(name), dwg);
-        shelltest::writeFile(a + QStringLiteral("/notiz.txt"), "x");
-        shelltest::writeFile(a + QStringLiteral("/plan.dwg.bak"), "x");
-        shelltest::writeFile(b + QStringLiteral("/Bestand.DWG"), dwg);
-        shelltest::writeFile(b + QStringLiteral("/anbau.dwg"), dwg);
-        shelltest::writeFile(empty + QStringLiteral("/liesmich.txt"), "x");
+            mainwindowtest::writeFile(a + u'/' + QString::fromLatin1(name), dwg);
+        mainwindowtest::writeFile(a + QStringLiteral("/notiz.txt"), "x");
+        mainwindowtest::writeFile(a + QStringLiteral("/plan.dwg.bak"), "x");
+        mainwindowtest::writeFile(b + QStringLiteral("/Bestand.DWG"), dwg);
+        mainwindowtest::writeFile(b + QStringLiteral("/anbau.dwg"), dwg);
+        mainwindowtest::writeFile(empty + QStringLiteral("/liesmich.txt"), "x");
     }
     void TearDown() override
     {

@@ -4,7 +4,7 @@
 // a recorder, and the XDG folders are temporary ones holding a mimeapps.list
 // and a desktop entry for plain text.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/projects_window/projectpages.h"
 
 #include "platform/core/messages.h"
 #include "platform/gui/listview.h"
@@ -34,7 +34,7 @@ using platform::Value;
 using platform::gui::ListView;
 using vandrel::PM_TAB;
 
-class FilePagesTest : public projecttest::ProjectWindowTest {
+class FilePagesTest : public projecttest::StandInProjectWindowTest {
 protected:
     FilePagesTest()
     {
@@ -68,7 +68,7 @@ protected:
         writeText(xdg + "sysdata/applications/mimeinfo.cache",
                   "[MIME Cache]\napplication/vnd.ms-excel=fehlt.desktop;rechner.desktop;\n");
 
-        ProjectWindowTest::SetUp();
+        StandInProjectWindowTest::SetUp();
         platform::gui::WindowClasses::Register(Symbol("PM_TAB"),
                                                [](platform::gui::Window *owner) { return new PM_TAB(owner); });
         QDir(root).mkpath(QStringLiteral("TEXTE"));
@@ -90,7 +90,7 @@ protected:
     void TearDown() override
     {
         vandrel::services().desktop = saved;
-        ProjectWindowTest::TearDown();
+        StandInProjectWindowTest::TearDown();
         for (const auto &e : savedEnv)
             e.isSet ? qputenv(e.name, e.value) : qunsetenv(e.name);
     }

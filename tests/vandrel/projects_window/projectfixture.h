@@ -1,51 +1,14 @@
 #pragma once
-// A main window with the real project manager window over a register
-// fixture: projects with folders, stamps and descriptions in PROJEKTE.DBF of
-// a temporary program directory; pages of tabs 1 to 6 recorded by a stand-in.
+// The project windows in the program's main window, and the application
+// object's state for the automation tests.
 
+#include "tests/vandrel/projects_window/projectpages.h"
 #include "tests/vandrel/shell_mainwindow/shellfixture.h"
 
-#include "outside/vexaserv/servers.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/window.h"
-#include "vandrel/projects/projectregister.h"
-#include "vandrel/projects/register.h"
-#include "vandrel/projects/tab_info.h"
-#include "vandrel/projects/wdtapm.h"
 #include "vandrel/shell/comserver.h"
-#include "vandrel/base/programcontext.h"
-#include "vexaclas/mydatawindow.h"
-
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace projecttest {
 
-using platform::Symbol;
-using platform::Value;
-using platform::gui::Window;
-
-// Records what the project window hands a page of tabs 1 to 6.
-class StandInPage : public vexaclas::MyDataWindow, public vandrel::ProjectPage {
-public:
-    explicit StandInPage(Window *owner) : MyDataWindow(owner) {}
-    void setPFAD(const QString &folder) override { pfad = folder; }
-    void setTYP(const QString &mask) override { typ = mask; }
-    void setIMAGELIST(platform::gui::ImageListRef list) override { images = std::move(list); }
-    void setICONINDEX(int image) override { icon = image; }
-    void setSTARTDATEI(const QString &file) override { start = file; }
-    void setNAME(const QString &text) override { name = text; }
-    void CREATELISTVIEWCOLUMNS() override { calls << "columns"; }
-    void CREATELISTVIEWITEMS() override { calls << "items"; }
-    void PB_BEARBEITEN() override { opened << start; }
-
-    QString pfad, typ, start, name;
-    int icon = 0;
-    platform::gui::ImageListRef images;
-    QStringList calls, opened;
-};
-
-// The application object as the automation server sees it: its main window.
 class Application final : public vandrel::ApplicationState {
 public:
     Value window;
@@ -55,86 +18,6 @@ public:
     void quitApplication() override {}
 };
 
-struct Project {
-    QString name;
-    QString folder;  // the folders are folder + "CAD/", "RASTER/", ...
-    QString info;
-};
-
-class ProjectWindowTest : public shelltest::ShellTest {
-protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        ASSERT_TRUE(vandrel::CHKPROJEKTDB());
-        vandrel::registerProjects(vandrel::services());
-        for (const char *page : {"TAB_ZEICHN", "PM_TAB"})
-            platform::gui::WindowClasses::Register(Symbol(page), [](Window *owner) { return new StandInPage(owner); });
-        long number = 1000;
-        for (const Project &p : projects)
-            addProject(p, ++number);
-    }
-    void TearDown() override
-    {
-        for (const char *page : {"TAB_ZEICHN", "PM_TAB"})
-            platform::gui::WindowClasses::Unregister(Symbol(page));
-        ShellTest::TearDown();
-    }
-
-    static QString folderOf(const Project &p, const char *field)
-    {
-        static const QHash<QString, QString> sub{{"Z_PFAD", "CAD/"},      {"R_PFAD", "RASTER/"},
-                                                 {"S_PFAD", "SACHDATEN/"}, {"T_PFAD", "TEXTE/"},
-                                                 {"K_PFAD", "TABELLEN/"},  {"M_PFAD", "MULTIMEDIA/"}};
-        return p.folder + sub.value(QString::fromLatin1(field));
-    }
-    void addProject(const Project &p, long number)
-    {
-        outside::vexaserv::MyServer s;
-        ASSERT_TRUE(s.Init("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJ_NR"));
-        ASSERT_TRUE(s.Append());
-        s.FieldPut(Symbol("NAME"), p.name);
-        s.FieldPut(Symbol("P_NR"), number);
-        s.FieldPut(Symbol("INFO"), p.info);
-        for (const char *field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"})
-            s.FieldPut(Symbol(field), folderOf(p, field));
-        s.FieldPut(Symbol("FIRSTWRITE"), QDate(2026, 3, 2));
-        s.FieldPut(Symbol("FIRSTTIME"), "09:15:00");
-        s.FieldPut(Symbol("LASTWRITE"), QDate(2026, 11, 30));
-        s.FieldPut(Symbol("LASTTIME"), "17:40:12");
-        ASSERT_TRUE(s.Commit());
-    }
-    // The open project window of that caption.
-    vandrel::WDTAPM *window(const QString &caption)
-    {
-        for (const auto &p : shell()->openProjectList())
-            if (p.name == caption && p.window)
-                return dynamic_cast<vandrel::WDTAPM *>(Window::of(p.window.data()));
-        return nullptr;
-    }
-    vandrel::WDTAPM *open(const QString &name, const QString &tab = {}, const Value &file = {})
-    {
-        shell()->DATEIPROJEKTBEARBEITEN(name, tab, file);
-        for (const auto &p : projects)
-            if (platform::upperCp1252(p.name) == platform::upperCp1252(name))
-                return window(p.name);
-        return nullptr;
-    }
-    StandInPage *page(vandrel::WDTAPM *w, const char *tab)
-    {
-        return dynamic_cast<StandInPage *>(w->page(Symbol(tab)));
-    }
-    // Runs deferred deletions (closed windows).
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-    QList<Project> projects{
-        {"Alpha", "/plan/alpha/", "Erste Zeile\r\nZweite Zeile"},
-        {"Beta", "/plan/beta/", ""},
-        {"Bebauungsplan Süd", "/plan/sued/", "Süd"},
-        {"Nordstadt", "/plan/nordstadt/", ""},
-    };
-};
+class ProjectWindowTest : public ProjectWindowTestOn<shelltest::ShellTest> {};
 
 }  // namespace projecttest

@@ -7,7 +7,6 @@
 #include "tests/vandrel/catalogue_window/recordcommandsfixture.h"
 
 #include "tests/vandrel/representation/reprpages.h"
-#include "vandrel/shell/zemtddestart.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
 namespace reprbustest {
@@ -21,7 +20,7 @@ protected:
         RecordCommandsTest::SetUp();
         bustest::app();
         vandrel::services().applicationDde = vandrel::catalogueDdeParts();
-        ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+        ASSERT_TRUE(startZemtServer());
         reprtest::registerRepresentationPages(registered);
     }
     // The page of tab index (0-based) as its class.

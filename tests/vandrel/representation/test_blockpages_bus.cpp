@@ -10,7 +10,6 @@
 #include "vandrel/representation/wdtaobjverwdarstellung.h"
 #include "vandrel/representation/wdtaobjverwdarstellungbs.h"
 #include "vandrel/representation/wdtaobjverwsymbole.h"
-#include "vandrel/shell/zemtddestart.h"
 #include "vexaclas/wdlgauswahl.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
@@ -31,7 +30,7 @@ protected:
         BlockWindowTest::SetUp();
         bustest::app();
         vandrel::services().applicationDde = vandrel::catalogueDdeParts();
-        ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+        ASSERT_TRUE(startZemtServer());
     }
 };
 

@@ -11,7 +11,6 @@
 #include "tools/cadhost/hoststate.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/representation/wdtaobjverwschraff.h"
-#include "vandrel/shell/zemtddestart.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
 #include <QRadioButton>
@@ -36,7 +35,7 @@ TEST_F(RecordCommandsTest, AHatchTakenOnThePageReachesTheAddOn)
 {
     bustest::app();
     vandrel::services().applicationDde = vandrel::catalogueDdeParts();
-    ASSERT_TRUE(vandrel::startZemtDdeServer(shell()));
+    ASSERT_TRUE(startZemtServer());
     QTemporaryDir patterns;
     {
         QFile f(patterns.filePath("MUSTER.PAT"));

@@ -8,8 +8,8 @@
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/base/programfolders.h"
-#include "vandrel/shell/datadictionary.h"
-#include "vandrel/shell/defaulthome.h"
+#include "tolvadb/datadictionary.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/installwait.h"
 
 #include "platform/core/clock.h"
@@ -36,6 +36,7 @@
 #include <thread>
 
 using namespace vandrel;
+using outside::vexaserv::MyServer;
 using platform::xbase::Table;
 
 namespace {
@@ -212,7 +213,7 @@ TEST_F(DefaultHome, CodeMapIsEmptyWithItsTwoTags)
 
 TEST_F(DefaultHome, CatalogueOpensWithoutRebuildAndMakesTheStandardProfile)
 {
-    installDataDictionary();
+    tolvadb::installDataDictionary();
     platform::RecordingMessages messages;
     const auto zemtBefore = snapshot().value(home + "ZEMT.DBF");
     EXPECT_EQ(tolvadb::GetCurrentProfile(), "ZEMTSTD");
@@ -790,7 +791,7 @@ TEST(SharedHome, TwoStartsOnANewHomeInterleavedShowNoBoxAndLeaveACleanInstallati
     QString error;
     ASSERT_TRUE(createDefaultHome(tmp.path() + "/clean/ZOD/", &error)) << error.toStdString();
     const QMap<QString, QByteArray> clean = installedFiles(tmp.path() + "/clean");
-    installDataDictionary();
+    tolvadb::installDataDictionary();
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row &row = rows[i];
         SCOPED_TRACE(row.what);

@@ -11,7 +11,7 @@
 #include "vandrel/catalogue/wdlgneuesprofil.h"
 #include "vandrel/projects/wdlgacadstart.h"
 #include "vandrel/projects/wdtaprojektneu.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vexaclas/wdlgeingabe.h"
 
 #include <QLineEdit>

@@ -8,7 +8,7 @@
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/programglobals.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/vdr2000.h"

@@ -15,7 +15,7 @@
 #include "vandrel/catalogue/register.h"
 #include "vandrel/projects/register.h"
 #include "vandrel/representation/register.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/register.h"
 

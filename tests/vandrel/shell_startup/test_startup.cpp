@@ -12,7 +12,7 @@
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/acadhost.h"
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programservices.h"
 #include "vandrel/shell/splash.h"

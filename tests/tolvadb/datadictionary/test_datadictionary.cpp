@@ -1,9 +1,8 @@
 // The data dictionary reader and the structure upgrade of table servers.
-#include "dictionary_fixture.h"
+#include "tests/vandrel/support/dictionary_fixture.h"
 
-#include "tests/platform/gui/guitest.h"
-#include "vandrel/shell/datadictionary.h"
-#include "vandrel/shell/dbstructure.h"
+#include "tolvadb/datadictionary.h"
+#include "tolvadb/dbstructure.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
@@ -19,7 +18,7 @@
 
 
 using namespace dictionary_fixture;
-using namespace vandrel;
+using namespace tolvadb;
 using platform::Symbol;
 
 namespace {
@@ -34,7 +33,7 @@ const std::vector<DicField> kZemt = {
     {"STAND", 'D', 8, 0, "24.12.2001"}, {"USERMOD", 'L', 1, 0, "T"}, {"BEMERK", 'C', 10, 0, ""},
 };
 
-class Dictionary : public GuiTest {
+class Dictionary : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -383,6 +382,44 @@ TEST_F(Dictionary, RecCountKeepsThePosition)
     ASSERT_TRUE(s.GoTo(2));
     EXPECT_EQ(s.RECCOUNT(), 3);
     EXPECT_EQ(s.RecNo(), 2);
+}
+
+// The pass over the new fields reaches the program only through the progress
+// and the status report it installed: each field (an empty default too), each
+// record written, and the progress ended before the check answers.
+TEST_F(Dictionary, ARebuildShowsItsPassThroughTheInstalledProgressAndStatus)
+{
+    struct Recorder final : UpgradeProgress {
+        explicit Recorder(QStringList &log) : log(log) {}
+        ~Recorder() override { log << "end"; }
+        void field(const QString &name, std::size_t number) override
+        {
+            log << QString("field %1 %2").arg(name).arg(number);
+        }
+        void record(long record) override { log << QString("record %1").arg(record); }
+        QStringList &log;
+    };
+    QStringList progress;
+    QStringList status;
+    setUpgradeProgress([&progress](std::size_t fields, long records) -> std::unique_ptr<UpgradeProgress> {
+        progress << QString("begin %1 %2").arg(fields).arg(records);
+        return std::make_unique<Recorder>(progress);
+    });
+    setUpgradeStatusReport([&status](const QString &text) { status << text; });
+    addEntry(1, "ZEMT", kZemt);
+    makeOldCatalogue();
+    MyServer s;
+    bool lNew = false;
+    const bool checked = s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew);
+    setUpgradeProgress({});
+    setUpgradeStatusReport({});
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(progress.join('|'), "begin 4 3|field BEMERK 1|field STAND 2|record 1|record 2|record 3|"
+                                  "field USERMOD 3|record 1|record 2|record 3|"
+                                  "field WERT1 4|record 1|record 2|record 3|end");
+    ASSERT_EQ(status.size(), 9);
+    EXPECT_EQ(status.front(), upgradeStatusText(2, 4, 1, 3));
+    EXPECT_EQ(status.back(), upgradeStatusText(4, 4, 3, 3));
 }
 
 TEST(DictionaryText, StatusTextPlacesTheNumbers)

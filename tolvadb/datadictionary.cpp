@@ -2,28 +2,20 @@
 
 #include "dbstructure.h"
 
-#include "vandrel/base/services.h"
-#include "vandrel/catalogue/wdlgupdateobjektdbs.h"
+#include "tolvadb.h"
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/gui/statusbar.h"
-
-#include <QStatusBar>
 #include "platform/xbase/tableswap.h"
-#include "tolvadb/tolvadb.h"
-#include "vexaclas/core/globals.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
 #include <functional>
-#include <QPointer>
 
-namespace vandrel {
+namespace tolvadb {
 
 using platform::Symbol;
 using platform::xbase::Table;
@@ -86,9 +78,27 @@ QString withoutDbfExtension(const QString &file)
     return name;
 }
 
+UpgradeProgressFactory &upgradeProgress()
+{
+    static UpgradeProgressFactory factory;
+    return factory;
+}
+
+UpgradeStatusReport &upgradeStatusReport()
+{
+    static UpgradeStatusReport report;
+    return report;
+}
+
+std::function<void(UpgradeStage)> &upgradeStageHook()
+{
+    static std::function<void(UpgradeStage)> hook;
+    return hook;
+}
+
 void reachStage(UpgradeStage stage)
 {
-    if (const auto &hook = services().upgradeStage)
+    if (const auto &hook = upgradeStageHook())
         hook(stage);
 }
 
@@ -146,47 +156,22 @@ private:
     bool newFields_ = false;
 };
 
-// The rebuild's progress dialog, shown only in a GUI and ended on every way
-// out.
-class ProgressDialog {
-public:
-    ProgressDialog(size_t fields, long records)
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
-        dialog_ = new WDLGUPDATEOBJEKTDBS(nullptr);
-        dialog_->ANZAHLDATEIEN(std::uint32_t(fields));
-        dialog_->ANZAHLSAETZE(std::uint32_t(records));
-        dialog_->Show();
-    }
-    ~ProgressDialog()
-    {
-        if (dialog_)
-            dialog_->EndDialog();
-    }
-    ProgressDialog(const ProgressDialog &) = delete;
-    ProgressDialog &operator=(const ProgressDialog &) = delete;
-
-    void field(const QString &name, size_t i)
-    {
-        if (dialog_) {
-            dialog_->DATEI(name);
-            dialog_->UPDATEBARDATEI(std::int64_t(i));
-        }
-    }
-    void record(long rec)
-    {
-        if (dialog_) {
-            dialog_->SATZ(rec);
-            dialog_->UPDATEBARSATZ(rec);
-        }
-    }
-
-private:
-    QPointer<WDLGUPDATEOBJEKTDBS> dialog_;
-};
-
 }  // namespace
+
+void setUpgradeProgress(UpgradeProgressFactory factory)
+{
+    upgradeProgress() = std::move(factory);
+}
+
+void setUpgradeStatusReport(UpgradeStatusReport report)
+{
+    upgradeStatusReport() = std::move(report);
+}
+
+void setUpgradeStageHook(std::function<void(UpgradeStage)> hook)
+{
+    upgradeStageHook() = std::move(hook);
+}
 
 QString upgradeStatusText(int field, int fields, long record, long records)
 {
@@ -231,15 +216,18 @@ long copyRows(MyServer &fresh, const QString &path, const QString &drv)
 }
 
 // Writes each new field's default from the dictionary into every record,
-// shown in the progress dialog and the status bar. False when a write fails.
+// shown through the progress and the status report the program installed.
+// False when a write fails.
 bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, const FieldList &added, long count)
 {
-    const auto statusBar = vexaclas::GetGlobal(Symbol("OSTATUSBAR")).objectAs<platform::gui::StatusBar>();
-    ProgressDialog dialog(added.size(), count);
+    const UpgradeStatusReport &status = upgradeStatusReport();
+    const std::unique_ptr<UpgradeProgress> progress =
+        upgradeProgress() ? upgradeProgress()(added.size(), count) : nullptr;
     for (size_t i = 0; i < added.size(); ++i) {
         const QString name = platform::RTrim(added[i].name);
         const QString text = dic.GETDEFAULTVALUE(dicName, name);
-        dialog.field(name, i + 1);
+        if (progress)
+            progress->field(name, i + 1);
         if (text.isEmpty())
             continue;
         const Value value = convertDefault(text, added[i].type);
@@ -247,10 +235,11 @@ bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, con
         bool failed = false;
         for (fresh.GoTop(); !fresh.EoF() && !failed; fresh.Skip(1)) {
             const long rec = fresh.RecNo();
-            dialog.record(rec);
+            if (progress)
+                progress->record(rec);
             const bool put = fresh.FieldPut(field, value);
-            if (put && statusBar)
-                statusBar->SetMessage(upgradeStatusText(int(i + 1), int(added.size()), rec, count));
+            if (put && status)
+                status(upgradeStatusText(int(i + 1), int(added.size()), rec, count));
             failed = !put || !fresh.SaveRecord();
         }
         fresh.GoTop();
@@ -438,4 +427,4 @@ void installDataDictionary()
     MyServer::setExtension(&dictionary);
 }
 
-}  // namespace vandrel
+}  // namespace tolvadb

@@ -6,7 +6,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 
-namespace vandrel {
+namespace tolvadb {
 
 using platform::Value;
 using platform::xbase::Table;
@@ -199,4 +199,4 @@ FieldList fieldListFrom(const Value &rows)
     return fields;
 }
 
-}  // namespace vandrel
+}  // namespace tolvadb

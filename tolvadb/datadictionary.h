@@ -16,9 +16,11 @@
 
 #include "outside/vexaserv/servers.h"
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 
-namespace vandrel {
+namespace tolvadb {
 
 using outside::vexaserv::MyServer;
 using platform::Value;
@@ -50,4 +52,28 @@ FieldList newFieldsOf(const FieldList &dicFields, const FieldList &tableFields);
 // The status-bar text of a rebuild step.
 QString upgradeStatusText(int field, int fields, long record, long records);
 
-}  // namespace vandrel
+// How a rebuild shows its pass over the new fields (the program's progress
+// dialog): made when the pass begins with the number of new fields and of
+// records, told each field (numbered from 1) and each record it writes, and
+// destroyed on every way out. Without a factory nothing is shown.
+class UpgradeProgress {
+public:
+    virtual ~UpgradeProgress() = default;
+    virtual void field(const QString &name, std::size_t number) = 0;
+    virtual void record(long record) = 0;
+};
+using UpgradeProgressFactory = std::function<std::unique_ptr<UpgradeProgress>(std::size_t fields, long records)>;
+void setUpgradeProgress(UpgradeProgressFactory factory);
+
+// Where a rebuild shows the text of each record it wrote (the status bar of
+// the program); without one it is not shown.
+using UpgradeStatusReport = std::function<void(const QString &text)>;
+void setUpgradeStatusReport(UpgradeStatusReport report);
+
+// The passes of a structure upgrade, for a test that stops it there as a
+// crash would: the new table is filled but its defaults are not, the new
+// table is complete and about to be swapped in, the swap is done.
+enum class UpgradeStage { Building, Swapping, Swapped };
+void setUpgradeStageHook(std::function<void(UpgradeStage)> hook);
+
+}  // namespace tolvadb

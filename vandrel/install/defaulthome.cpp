@@ -1,4 +1,4 @@
-#include "vandrel/shell/defaulthome.h"
+#include "vandrel/install/defaulthome.h"
 
 #include "platform/core/atomicfile.h"
 #include "platform/core/clock.h"
@@ -12,9 +12,9 @@
 #include "tolvadb/dblintyp.h"
 #include "tolvadb/dbzeichn.h"
 #include "tolvadb/tolvadb.h"
-#include "vandrel/projects/projectregister.h"
+#include "tolvadb/projectfields.h"
 #include "vandrel/base/programfolders.h"
-#include "vandrel/shell/dbstructure.h"
+#include "tolvadb/dbstructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,7 +372,7 @@ bool installDictionary(Staging &staging, QString *error)
 {
     const QString cdx = QStringLiteral("DBFCDX");
     const auto withBag = [](NewTable &table, const QString &name) {
-        for (const DictionaryOrder &o : dictionaryBagOrders(name))
+        for (const tolvadb::DictionaryOrder &o : tolvadb::dictionaryBagOrders(name))
             if (!table.order(o.order, name, o.key))
                 return false;
         return table.install();
@@ -563,7 +563,7 @@ bool installCounters(Staging &staging, QString *error)
 
 bool installRegisters(Staging &staging, QString *error)
 {
-    NewTable projects(staging, QStringLiteral("PROJEKTE.DBF"), projectFieldList(), QStringLiteral("DBFNTX"), error);
+    NewTable projects(staging, QStringLiteral("PROJEKTE.DBF"), tolvadb::projectFieldList(), QStringLiteral("DBFNTX"), error);
     if (!projects.install())
         return false;
     NewTable drawings(staging, QStringLiteral("ZEICHN.DBF"), tolvadb::dbZeichn::fieldList(), QStringLiteral("DBFNTX"),

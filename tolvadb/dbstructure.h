@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace vandrel {
+namespace tolvadb {
 
 using outside::vexaserv::MyServer;
 using platform::Symbol;
@@ -78,4 +78,4 @@ private:
 platform::Value fieldListValue(const FieldList &fields);
 FieldList fieldListFrom(const platform::Value &rows);
 
-}  // namespace vandrel
+}  // namespace tolvadb
