@@ -222,17 +222,17 @@ rm -r "$src/platform/xbase" "$src/platform/gui" "$src/platform/data/fieldspec.h"
 
 # What the built binaries of the data floor load: neither Qt Widgets nor Qt
 # Gui, whose libraries stand in for binaries here (Qt Widgets loads Qt Gui).
-# Static libraries have no file; a test listed as using the GUI is not read.
+# Static libraries have no file.
 loads="platform_core platform/core Qt6::Core $core
 platform_gui platform/gui platform_core;Qt6::Widgets $widgets
 vexaserv outside/vexaserv platform_core $core
 vexaclas_core vexaclas/core platform_core
 tolvadb tolvadb vexaclas_core;vexaserv $core
 test_vexaserv tests/outside/vexaserv vexaserv $core
-test_catalogue_servers tests/tolvadb/catalogue_servers tolvadb;platform_gui $widgets
+test_catalogue_servers tests/tolvadb/catalogue_servers tolvadb $core
 "
 expect_loads data-floor-loads 0 \
-  "the data floor loads no GUI: platform_core vexaserv tolvadb test_vexaserv$" "$loads"
+  "the data floor loads no GUI: platform_core vexaserv tolvadb test_vexaserv test_catalogue_servers$" "$loads"
 expect_loads data-floor-loads-gui 1 "tolvadb loads libQt6Gui.so.6, which is not on the data floor" \
   "$(sed "s|^tolvadb tolvadb .*|tolvadb tolvadb vexaclas_core;vexaserv $widgets|" <<<"$loads")"
 expect_loads data-test-loads-gui 1 "test_vexaserv loads libQt6Gui.so.6, which is not on the data floor" \
