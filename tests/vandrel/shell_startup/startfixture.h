@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"
+#include "platform/gui/window.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/install/defaulthome.h"
@@ -16,6 +17,7 @@
 #include "vexaclas/core/registry.h"
 #include "vandrel/base/services.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,6 +44,18 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The windows that window owns.
+inline QList<platform::gui::Window *> ownedBy(platform::gui::Window *owner)
+{
+    QList<platform::gui::Window *> out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (platform::gui::Window *window = platform::gui::Window::of(w)) {
+            if (window->widget() == w && window->Owner() == owner && !window->isDestroyed())
+                out << window;
+        }
+    return out;
 }
 
 class StartTest : public ::testing::Test {

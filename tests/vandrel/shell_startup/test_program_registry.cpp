@@ -81,18 +81,6 @@ struct Registered {
     Symbol name;
 };
 
-// The windows that window owns.
-QList<Window *> ownedBy(Window *owner)
-{
-    QList<Window *> out;
-    for (QWidget *w : QApplication::allWidgets())
-        if (Window *window = Window::of(w)) {
-            if (window->widget() == w && window->Owner() == owner && !window->isDestroyed())
-                out << window;
-        }
-    return out;
-}
-
 class ProgramRegistryTest : public StartedProgramTest {
 protected:
     // Runs the item as choosing it does and tells what it did: the box, or
