@@ -321,9 +321,9 @@ rm -r "$tree/tests/nowhere"
 # the tools; a test listed as using the shell or the CAD host beside its floor
 # uses that and no more.
 expect listed-test-links-shell 0 "layers bottom-up" \
-  "${tested}test_projects_window tests/vandrel/projects_window vandrel_cadlink;vandrel_shell" "$tree"
-expect listed-test-links-tool 1 "test_projects_window links cadhost_objects, which is not below it" \
-  "${tested}test_projects_window tests/vandrel/projects_window vandrel_shell;cadhost_objects" "$tree"
+  "${tested}test_cadlink_automation tests/vandrel/cadlink_automation vandrel_cadlink;vandrel_shell" "$tree"
+expect listed-test-links-tool 1 "test_cadlink_automation links cadhost_objects, which is not below it" \
+  "${tested}test_cadlink_automation tests/vandrel/cadlink_automation vandrel_shell;cadhost_objects" "$tree"
 printf '#include "tools/cadhost/hostwindow.h"\n' >>"$tree/bench/bench_lists.cpp"
 expect bench-includes-tool 1 "bench/bench_lists.cpp includes tools/cadhost/hostwindow.h, which is not below it" \
   "$tested" "$tree"

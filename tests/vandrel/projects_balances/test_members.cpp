@@ -1,7 +1,7 @@
 // The project window's automation members on the balance tables of a
 // drawing, called by name on its automation object as clients do.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/shell_mainwindow/projectfixture.h"
 #include "tests/vandrel/support/damagedbalances.h"
 
 #include "outside/vexastd/logfile.h"

@@ -2,7 +2,8 @@
 // A main window with the real project manager window over a register
 // fixture: projects with folders, stamps and descriptions in PROJEKTE.DBF of
 // a temporary program directory; pages of tabs 1 to 6 recorded by a stand-in.
-// The main window is the program's (projectfixture.h) or the stand-in.
+// The main window is the program's (tests/vandrel/shell_mainwindow/
+// projectfixture.h) or the stand-in.
 
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
@@ -47,7 +48,12 @@ public:
     QStringList calls, opened;
 };
 
-// The application object as the automation server sees it: its main window.
+// Opens the register with its indexes and appends a blank record.
+inline bool appendProjectRecord(outside::vexaserv::MyServer &s)
+{
+    return s.Init("PROJEKTE") && s.SetIndex("PROJEKTE") && s.SetIndex("PROJ_NR") && s.Append();
+}
+
 struct Project {
     QString name;
     QString folder;  // the folders are folder + "CAD/", "RASTER/", ...
@@ -85,10 +91,7 @@ protected:
     void addProject(const Project &p, long number)
     {
         outside::vexaserv::MyServer s;
-        ASSERT_TRUE(s.Init("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJ_NR"));
-        ASSERT_TRUE(s.Append());
+        ASSERT_TRUE(appendProjectRecord(s));
         s.FieldPut(Symbol("NAME"), p.name);
         s.FieldPut(Symbol("P_NR"), number);
         s.FieldPut(Symbol("INFO"), p.info);

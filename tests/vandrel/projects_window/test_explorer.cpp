@@ -2,7 +2,7 @@
 // tree and lists, the question for a missing drawings folder, sorting, the
 // timer and deletion.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/projects_window/explorerfixture.h"
 
 #include "outside/vexanet/computername.h"
 #include "outside/vexaserv/servers.h"
@@ -28,174 +28,21 @@ using platform::MessageAnswer;
 using platform::Symbol;
 using platform::Value;
 using platform::gui::Window;
+using explorertest::Entry;
 using vandrel::PROJEKTEXPLORER;
 
-struct Entry {
-    Entry(QString name, QString folder, bool made = true, QString creator = {})
-        : name(std::move(name)), folder(std::move(folder)), made(made), creator(std::move(creator))
-    {
-    }
-    QString name;
-    QString folder;   // relative to the temporary directory; its CAD/ etc. are made when made is set
-    bool made;        // the drawings folder exists
-    QString creator;  // ERZEUGER; empty: this workstation
-};
-
-class ExplorerTest : public projecttest::ProjectWindowTest {
+// The explorer in the stand-in main window, opened as the main menu's item
+// opens it.
+class ExplorerTest : public explorertest::ExplorerTestOn<projecttest::StandInProjectWindowTest> {
 protected:
-    ExplorerTest() { projects.clear(); }
-    void TearDown() override
+    void openExplorer() override
     {
-        if (explorer_)
-            explorer_->EndWindow();
-        settle();
-        ProjectWindowTest::TearDown();
+        Window *w = platform::gui::WindowClasses::Create(Symbol(vandrel::kProjectExplorerClass), shell());
+        ASSERT_TRUE(w);
+        shell()->setNPROJEKTLADEN(vandrel::windowHandle(w));
+        w->Show();
     }
-
-    QString root() const { return tmp.path() + QLatin1String("/p/"); }
-    void add(const Entry &e)
-    {
-        const QString base = root() + e.folder + u'/';
-        if (e.made) {
-            for (const char *sub : {"CAD", "RASTER", "TEXTE", "TABELLEN", "SACHDAT", "MULTIMEDIA"})
-                QDir().mkpath(base + QLatin1String(sub));
-        }
-        outside::vexaserv::MyServer s;
-        ASSERT_TRUE(s.Init("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJEKTE"));
-        ASSERT_TRUE(s.SetIndex("PROJ_NR"));
-        ASSERT_TRUE(s.Append());
-        s.FieldPut(Symbol("NAME"), e.name);
-        s.FieldPut(Symbol("P_NR"), ++number_);
-        s.FieldPut(Symbol("Z_PFAD"), base + "CAD/");
-        s.FieldPut(Symbol("R_PFAD"), base + "RASTER/");
-        s.FieldPut(Symbol("T_PFAD"), base + "TEXTE/");
-        s.FieldPut(Symbol("K_PFAD"), base + "TABELLEN/");
-        s.FieldPut(Symbol("S_PFAD"), base + "SACHDAT/");
-        s.FieldPut(Symbol("M_PFAD"), base + "MULTIMEDIA/");
-        s.FieldPut(Symbol("ERZEUGER"), e.creator.isEmpty() ? outside::vexanet::ComputerName() : e.creator);
-        s.FieldPut(Symbol("LASTWRITE"), QDate(2026, 11, 30));
-        s.FieldPut(Symbol("LASTTIME"), "17:40:12");
-        ASSERT_TRUE(s.Commit());
-    }
-    PROJEKTEXPLORER *explorer()
-    {
-        if (!explorer_) {
-            shell()->DATEIPROJEKTEXPLORER();
-            explorer_ = dynamic_cast<PROJEKTEXPLORER *>(vandrel::windowFromHandle(shell()->NPROJEKTLADEN()));
-        }
-        return explorer_;
-    }
-    // The tree as "project: categories" lines under the root.
-    QStringList tree()
-    {
-        QStringList out;
-        auto *t = explorer()->tree();
-        auto *top = t->GetItem(Symbol("PROJEKT"));
-        for (auto *p = t->GetFirstChildItem(top); p; p = t->GetNextSiblingItem(p)) {
-            QStringList cats;
-            for (auto *c = t->GetFirstChildItem(p); c; c = t->GetNextSiblingItem(c))
-                cats << c->TextValue();
-            out << p->TextValue() + QLatin1String(": ") + QString::number(cats.size());
-        }
-        return out;
-    }
-    QStringList listNames()
-    {
-        QStringList out;
-        auto *l = explorer()->list();
-        for (int i = 1; i <= l->ItemCount(); ++i)
-            out << l->GetItem(i)->GetText(Symbol("Name"));
-        return out;
-    }
-    QStringList captions()
-    {
-        QStringList out;
-        auto *l = explorer()->list();
-        for (int i = 1; i <= l->ColumnCount(); ++i)
-            out << l->GetColumn(i)->Caption();
-        return out;
-    }
-    bool menuEnabled(const char *name)
-    {
-        auto *m = explorer()->contextMenu();
-        return m->IsItemEnabled(vandrel::MENUGETID(*m, QString::fromLatin1(name)));
-    }
-    // Selects a category of a project as a click does.
-    void clickCategory(const QString &project, const QString &category)
-    {
-        auto *t = explorer()->tree();
-        auto *top = t->GetItem(Symbol("PROJEKT"));
-        for (auto *p = t->GetFirstChildItem(top); p; p = t->GetNextSiblingItem(p)) {
-            if (p->TextValue() != project)
-                continue;
-            for (auto *c = t->GetFirstChildItem(p); c; c = t->GetNextSiblingItem(c)) {
-                if (c->TextValue() == category) {
-                    t->SelectItem(c);
-                    platform::gui::TreeViewMouseEvent e;
-                    e.item = c;
-                    explorer()->TreeViewMouseButtonDown(e);
-                    return;
-                }
-            }
-        }
-        FAIL() << "no such category";
-    }
-    void selectProject(const QString &project)
-    {
-        auto *t = explorer()->tree();
-        auto *top = t->GetItem(Symbol("PROJEKT"));
-        for (auto *p = t->GetFirstChildItem(top); p; p = t->GetNextSiblingItem(p))
-            if (p->TextValue() == project)
-                t->SelectItem(p);
-    }
-    // NAME of every record, deleted ones marked with "*".
-    QStringList records()
-    {
-        outside::vexaserv::MyServer s;
-        EXPECT_TRUE(s.Init("PROJEKTE"));
-        s.SetDeleted(false);
-        QStringList out;
-        for (s.GoTop(); !s.EoF(); s.Skip(1))
-            out << (s.Deleted() ? QLatin1String("*") : QString()) +
-                       platform::RTrim(s.FieldGet(Symbol("NAME")).toString());
-        return out;
-    }
-
-    long number_ = 1000;
-    QPointer<PROJEKTEXPLORER> explorer_;
 };
-
-TEST_F(ExplorerTest, EmptyRegisterShowsTheExpandedRootAndDisablesOpenAndDelete)
-{
-    ASSERT_TRUE(explorer());
-    EXPECT_EQ(explorer()->Caption(), QStringLiteral("Projekt-Explorer"));
-    auto *top = explorer()->tree()->GetItem(Symbol("PROJEKT"));
-    ASSERT_TRUE(top);
-    EXPECT_EQ(top->TextValue(), QStringLiteral("Plandora Vandrel-Projekte"));
-    EXPECT_TRUE(top->isExpanded());
-    EXPECT_TRUE(tree().isEmpty());
-    EXPECT_TRUE(listNames().isEmpty());
-    EXPECT_FALSE(menuEnabled("PROJEKTOEFFNEN"));
-    EXPECT_FALSE(menuEnabled("PROJEKTLOESCHEN"));
-    EXPECT_TRUE(menuEnabled("DATEIPROJEKTNEU"));
-    // "Projekt &neu" is the main window's command: a wizard opens.
-    ASSERT_TRUE(explorer()->contextMenu()->RunCommand(17719));
-    int wizards = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *wizard = dynamic_cast<vandrel::WDTAPROJEKTNEU *>(w); wizard && !wizard->isDestroyed()) {
-            ++wizards;
-            wizard->PB_ABBRUCH();
-        }
-    EXPECT_EQ(wizards, 1);
-    EXPECT_EQ(captions(),
-              (QStringList{"Name", "Größe", "Geändert am", "Geändert um", ""}));
-    // A second command brings the same window forward.
-    const long handle = shell()->NPROJEKTLADEN();
-    shell()->DATEIPROJEKTEXPLORER();
-    EXPECT_EQ(shell()->NPROJEKTLADEN(), handle);
-    EXPECT_TRUE(boxes().isEmpty());
-}
 
 TEST_F(ExplorerTest, MissingDrawingsFolderIsAskedOnlyOnTheCreatingComputer)
 {
@@ -249,8 +96,8 @@ TEST_F(ExplorerTest, CategoriesListTheirFolderByPattern)
     const QString base = root() + "alpha/";
     for (const char *f : {"CAD/plan.dwg", "CAD/B.DWG", "CAD/notes.txt", "RASTER/luft.tif", "RASTER/luft.tfw",
                           "TEXTE/brief.doc", "TEXTE/liste.xls"})
-        shelltest::writeFile(base + QLatin1String(f), "x");
-    vexaclas::RegistryWrite(shelltest::kCU, shelltest::key("Projektmanager\\Dateityp"), "Rasterdaten", "*.TIF");
+        mainwindowtest::writeFile(base + QLatin1String(f), "x");
+    vexaclas::RegistryWrite(mainwindowtest::kCU, mainwindowtest::key("Projektmanager\\Dateityp"), "Rasterdaten", "*.TIF");
     ASSERT_TRUE(explorer());
     EXPECT_EQ(listNames(), QStringList{"Alpha"});
 
@@ -365,7 +212,7 @@ TEST_F(ExplorerTest, DeletionTakesOnlyTheChosenRecord)
     add({"Nord", "nord"});
     add({"Nordstadt", "nordstadt"});
     ASSERT_TRUE(explorer());
-    shelltest::writeFile(root() + "nord/CAD/plan.dwg", "x");
+    mainwindowtest::writeFile(root() + "nord/CAD/plan.dwg", "x");
 
     // Deleted elsewhere meanwhile: Nordstadt, which begins with the name, stays.
     selectProject("Nord");
@@ -391,7 +238,7 @@ TEST_F(ExplorerTest, DeletionRefusesAnOpenOrLockedProjectAndOtherwiseMarksTheRec
 {
     add({"Alpha", "alpha"});
     add({"Beta", "beta"});
-    shelltest::writeFile(root() + "beta/CAD/plan.dwg", "x");
+    mainwindowtest::writeFile(root() + "beta/CAD/plan.dwg", "x");
     ASSERT_TRUE(explorer());
 
     shell()->DATEIPROJEKTBEARBEITEN("Alpha");
@@ -442,46 +289,6 @@ TEST_F(ExplorerTest, ListClickSelectsTheProjectAndDoubleClickOpensIt)
     clickCategory("Alpha", "Texte");
     ASSERT_TRUE(explorer()->contextMenu()->RunCommand(17718));
     EXPECT_TRUE(shell()->ISOPENPROJEKT("ALPHA"));
-}
-
-TEST_F(ExplorerTest, NamesChangedBehindTheIndexStillOpenAndAGoneOneIsReported)
-{
-    add({"Alpha", "alpha"});
-    add({"Beta", "beta"});
-    add({"Gamma", "gamma"});
-    // Another program renames projects in the table without its index files.
-    const auto rename = [](const QString &from, const QString &to) {
-        outside::vexaserv::MyServer s;
-        ASSERT_TRUE(s.Init("PROJEKTE"));
-        ASSERT_EQ(s.IndexOrd(), 0);
-        for (s.GoTop(); !s.EoF(); s.Skip(1))
-            if (platform::RTrim(s.FieldGet(Symbol("NAME")).toString()) == from)
-                s.FieldPut(Symbol("NAME"), to);
-        ASSERT_TRUE(s.Commit());
-    };
-    rename("Beta", "Zeta");
-    ASSERT_TRUE(explorer());
-    ASSERT_EQ(listNames(), (QStringList{"Alpha", "Zeta", "Gamma"}));
-    platform::gui::ListViewMouseEvent e;
-    e.item = explorer()->list()->GetItem(2);
-    explorer()->ListViewMouseButtonDown(e);
-    EXPECT_EQ(explorer()->currentProject(), QStringLiteral("Zeta"));
-    e.item = nullptr;
-    explorer()->ListViewMouseButtonDoubleClick(e);
-    EXPECT_TRUE(shell()->ISOPENPROJEKT("ZETA"));
-    EXPECT_TRUE(messages.entries().isEmpty());
-
-    // A project renamed after the list was built: the double click says so.
-    explorer()->tree()->SelectItem(Symbol("PROJEKT"));
-    ASSERT_EQ(listNames(), (QStringList{"Alpha", "Zeta", "Gamma"}));
-    rename("Gamma", "Delta");
-    e.item = explorer()->list()->GetItem(3);
-    explorer()->ListViewMouseButtonDown(e);
-    explorer()->ListViewMouseButtonDoubleClick(e);
-    EXPECT_FALSE(shell()->ISOPENPROJEKT("GAMMA"));
-    ASSERT_EQ(messages.entries().size(), 1);
-    EXPECT_EQ(messages.entries()[0].caption, QStringLiteral("Projekt laden"));
-    EXPECT_EQ(messages.entries()[0].text, QStringLiteral("GAMMA nicht gefunden!"));
 }
 
 // ---- The open and delete dialogs. ----
@@ -598,7 +405,7 @@ TEST_F(ProjectDialogTest, DeleteDialogAsksOnceAndDeletesOnlyTheExactName)
     add({"Nord", "nord"});
     add({"Nordstadt", "nordstadt"});
     add({"Alpha", "alpha"});
-    shelltest::writeFile(root() + "nord/CAD/plan.dwg", "x");
+    mainwindowtest::writeFile(root() + "nord/CAD/plan.dwg", "x");
 
     // A double click asks once and deletes Nord's record only.
     {

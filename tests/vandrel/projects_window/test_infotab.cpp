@@ -2,7 +2,7 @@
 // enables, folders from the chooser, the two questions of "S&peichern",
 // stores refused or failing, and that nothing is stored without a button.
 
-#include "projectfixture.h"
+#include "infotabfixture.h"
 
 #include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
@@ -27,46 +27,7 @@ const QString kSecondQuestion = QStringLiteral(
     "Projektänderungen|Die Änderungen in der Projektverzeichnis-Struktur werden erst beim nächsten Öffnen des "
     "Projektes wirksam!\r\nSoll ich das Projekt jetzt schliessen?");
 
-class InfoTabTest : public ProjectWindowTest {
-protected:
-    void SetUp() override
-    {
-        ProjectWindowTest::SetUp();
-        services().folderChooser = [this](QWidget *, const QString &title) {
-            titles << title;
-            return chosen;
-        };
-        w = open("Alpha");
-        ASSERT_TRUE(w);
-        info = w->infoPage();
-        ASSERT_TRUE(info);
-    }
-    void TearDown() override
-    {
-        services().folderChooser = {};
-        ProjectWindowTest::TearDown();
-    }
-    bool changeEnabled() const { return info->ui.PB_CHANGE->isEnabled(); }
-    bool infoEnabled() const { return info->ui.PB_CHANGEINFO->isEnabled(); }
-    // A field of the first record as stored on disk.
-    QString stored(const char *field, long record = 1) const
-    {
-        outside::vexaserv::MyServer s;
-        if (!s.Init("PROJEKTE", true, true) || !s.GoTo(record))
-            return QStringLiteral("<unreadable>");
-        return s.FieldGet(Symbol(field)).toString().trimmed();
-    }
-    QByteArray registerBytes() const
-    {
-        QFile f(platform::resolveIn(home, "PROJEKTE.DBF"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    WDTAPM *w = nullptr;
-    TAB_INFO *info = nullptr;
-    QString chosen;
-    QStringList titles;
-};
+class InfoTabTest : public infotabtest::InfoTabTestOn<StandInProjectWindowTest> {};
 
 }  // namespace
 
@@ -163,25 +124,6 @@ TEST_F(InfoTabTest, YesThenNoStoresAndKeepsTheWindowOpen)
     // The pages keep the folders they were built with; the property answers the stored one.
     EXPECT_EQ(page(w, "ZEICHNUNGEN")->pfad, "/plan/alpha/CAD/");
     EXPECT_EQ(w->Z_PFAD(), "/neu/cad/");
-}
-
-TEST_F(InfoTabTest, YesTwiceClosesTheWindowAndReopeningShowsTheNewFolders)
-{
-    open("Beta");
-    shell()->Show();
-    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());  // the user works in Alpha
-    chosen = QStringLiteral("/neu/raster");
-    info->ui.PBSUCHER_PFAD->click();
-    info->ui.PB_CHANGE->click();  // Yes, Yes
-    settle();
-    EXPECT_EQ(window("Alpha"), nullptr);
-    EXPECT_NE(window("Beta"), nullptr);
-    EXPECT_EQ(stored("R_PFAD"), "/neu/raster/");
-
-    WDTAPM *again = open("Alpha");
-    ASSERT_TRUE(again);
-    EXPECT_EQ(page(again, "RASTER")->pfad, "/neu/raster/");
-    EXPECT_EQ(again->infoPage()->ui.R_PFAD->text().trimmed(), "/neu/raster/");
 }
 
 TEST_F(InfoTabTest, AStoreUnderAnotherLockSaysNothingWasSaved)
@@ -291,35 +233,4 @@ TEST_F(InfoTabTest, DirselBitmapFoundWithoutCaseReplacesTheButtonText)
         EXPECT_TRUE(button->text().isEmpty());
         EXPECT_FALSE(button->icon().isNull());
     }
-}
-
-TEST_F(InfoTabTest, ARenamedProjectClosesAndReopensUnderItsNewName)
-{
-    shell()->Show();
-    WDTAPM *beta = open("Beta");
-    ASSERT_TRUE(beta);
-    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());
-    info->ui.NAME->setText("Alpha Neu");
-    messages.answer(MessageAnswer::Yes);
-    messages.answer(MessageAnswer::No);
-    info->ui.PB_CHANGE->click();
-    EXPECT_EQ(stored("NAME"), "Alpha Neu");
-    // Activated again, the window still names the project it was opened as.
-    shell()->MdiArea()->setActiveSubWindow(beta->mdiFrame());
-    shell()->MdiArea()->setActiveSubWindow(w->mdiFrame());
-    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), w);
-    shell()->CLOSEPROJEKT();
-    beta->EndWindow();
-    settle();
-    EXPECT_EQ(window("Alpha"), nullptr);
-    EXPECT_TRUE(shell()->openProjectList().empty());
-    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
-
-    shell()->DATEIPROJEKTBEARBEITEN("alpha neu");
-    WDTAPM *again = window("Alpha Neu");
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->Z_PFAD(), "/plan/alpha/CAD/");
-    messages.clear();
-    shell()->DATEIPROJEKTBEARBEITEN("Alpha");
-    EXPECT_EQ(boxes(), QStringList{"Projekt laden|ALPHA nicht gefunden!"});
 }

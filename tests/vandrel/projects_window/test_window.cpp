@@ -1,10 +1,8 @@
-// The project manager window in the main window: its tabs, its register
-// lookup, activation, closing with the CAD host, and its end.
+// The project manager window in the stand-in main window: its tabs, the
+// host's DDE client, the file a tab is opened with, and its end.
 
-#include "projectfixture.h"
+#include "projectpages.h"
 
-#include "platform/bus/automation.h"
-#include "platform/core/clock.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
 #include "vandrel/projects/projecticons.h"
@@ -14,48 +12,7 @@ using namespace projecttest;
 
 namespace {
 
-// A stand-in CAD host application object whose Visible may fail.
-class FakeHost final : public platform::bus::AutomationObject {
-public:
-    FakeHost()
-    {
-        addProperty(
-            QStringLiteral("Visible"), [this] { return Value(visible); },
-            [this](const Value &v) {
-                ++puts;
-                if (failing)
-                    throw HostError(QString::fromLatin1(kHostSubsystem), QStringLiteral("Befehl abgelehnt"));
-                visible = v.toLogic();
-                return v;
-            });
-    }
-    Symbol className() const override { return Symbol("IAcadApplication"); }
-    bool visible = true;
-    bool failing = false;
-    int puts = 0;
-};
-
-class HostWindowTest : public ProjectWindowTest {
-protected:
-    void SetUp() override
-    {
-        ProjectWindowTest::SetUp();
-        host = std::make_shared<FakeHost>();
-        acadState().host = Value(std::static_pointer_cast<platform::Object>(host));
-        acadState().version = QStringLiteral("15.0s (LMS Tech)");
-        AcadServices services;
-        services.getActiveObject = [this](const QString &) { return running ? acadState().host : Value(); };
-        setAcadServices(services);
-    }
-    void TearDown() override
-    {
-        acadState() = AcadState{};
-        setAcadServices(defaultAcadServices());
-        ProjectWindowTest::TearDown();
-    }
-    std::shared_ptr<FakeHost> host;
-    bool running = true;
-};
+class ProjectWindowTest : public StandInProjectWindowTest {};
 
 }  // namespace
 
@@ -120,22 +77,6 @@ TEST_F(ProjectWindowTest, WithoutPageClassesTheTabsGetEmptyPages)
     EXPECT_EQ(w->tabs()->CurrentTab(), Symbol("TEXTE"));
 }
 
-TEST_F(ProjectWindowTest, CaptionKeyAndActiveNames)
-{
-    WDTAPM *w = open("bebauungsplan süd");
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Caption(), "Bebauungsplan Süd");
-    EXPECT_EQ(w->TESTSTRING(), "Ich bin das Projekt Bebauungsplan Süd");
-    ASSERT_TRUE(shell()->OPENPROJECTS().contains("BEBAUUNGSPLAN_SUED"));
-    EXPECT_EQ(shell()->OPENPROJECTS().value("BEBAUUNGSPLAN_SUED"), w->widget());
-    EXPECT_EQ(shell()->AKTIVESPROJEKT(), "Bebauungsplan_Sued");
-    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "BEBAUUNGSPLAN SÜD");
-    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), w);
-    EXPECT_EQ(w->Z_PFAD(), "/plan/sued/CAD/");
-    EXPECT_EQ(shell()->GetStatusBar()->Message(), "1 Projekt geöffnet");
-    EXPECT_NE(w->mdiFrame(), nullptr);  // an MDI child of the main window
-}
-
 TEST_F(ProjectWindowTest, HostDdeClientOnRelease14Only)
 {
     const struct {
@@ -180,62 +121,6 @@ TEST_F(ProjectWindowTest, TabAndFileOpenTheFileThroughThePage)
     }
 }
 
-TEST_F(ProjectWindowTest, ActivationSwitchesTheActiveProject)
-{
-    shell()->Show();
-    WDTAPM *alpha = open("Alpha");
-    WDTAPM *beta = open("Beta");
-    ASSERT_TRUE(alpha && beta);
-    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "BETA");
-    shell()->MdiArea()->setActiveSubWindow(alpha->mdiFrame());
-    EXPECT_EQ(shell()->AKTIVESPROJEKT(), "Alpha");
-    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "ALPHA");
-    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), alpha);
-    EXPECT_EQ(shell()->GetStatusBar()->Message(), "Ich setze die Werte für: ALPHA");
-    shell()->MdiArea()->setActiveSubWindow(beta->mdiFrame());
-    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), beta);
-
-    // Destroying one empties the active document name though another stays.
-    alpha->EndWindow();
-    EXPECT_EQ(shell()->ACTIVEDOCUMENTNAME(), "");
-    EXPECT_EQ(shell()->ACTIVEDOCUMENT(), nullptr);
-    EXPECT_EQ(shell()->OPENPROJECTS().keys(), QStringList{"BETA"});
-}
-
-TEST_F(ProjectWindowTest, ProjectNotInTheRegister)
-{
-    // Nordstadt begins with Nord: a seek by the beginning would open it.
-    for (const QString &name : {QStringLiteral("Nord"), QStringLiteral("Gamma")}) {
-        messages.clear();
-        shell()->DATEIPROJEKTBEARBEITEN(name);
-        settle();
-        EXPECT_EQ(boxes(), QStringList{"Projekt laden|" + name.toUpper() + " nicht gefunden!"});
-        EXPECT_TRUE(shell()->openProjectList().empty());
-        EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
-        EXPECT_TRUE(shell()->findChildren<WDTAPM *>().isEmpty());
-    }
-    // The exact name still opens beside a longer one that begins with it.
-    projects << Project{"Nord", "/plan/nord/", ""};
-    addProject(projects.last(), 2000);
-    WDTAPM *w = open("nord");
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Caption(), "Nord");
-    EXPECT_EQ(w->Z_PFAD(), "/plan/nord/CAD/");
-}
-
-TEST_F(ProjectWindowTest, ASecondWindowUnderTheKeyKeepsItsEntry)
-{
-    WDTAPM *first = open("Alpha");
-    ASSERT_NE(first, nullptr);
-    // A second window of the same project, built past the main window.
-    auto *second = new WDTAPM(shell(), "ALPHA");
-    EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());
-    first->EndWindow();
-    EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());
-    second->EndWindow();
-    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
-}
-
 TEST_F(ProjectWindowTest, ProgramEndWithOpenProjects)
 {
     QPointer<WDTAPM> alpha = open("Alpha");
@@ -250,50 +135,6 @@ TEST_F(ProjectWindowTest, ProgramEndWithOpenProjects)
     ASSERT_TRUE(s.Init("PROJEKTE", true, true));
     s.GoTo(1);
     EXPECT_EQ(s.FieldGet(Symbol("INFO")).toString(), projects[0].info);
-}
-
-TEST_F(HostWindowTest, ClosingTheLastProjectHidesTheHost)
-{
-    WDTAPM *alpha = open("Alpha");
-    WDTAPM *beta = open("Beta");
-    ASSERT_TRUE(alpha && beta);
-    EXPECT_TRUE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
-    alpha->EndWindow();
-    EXPECT_EQ(host->puts, 0);
-    EXPECT_TRUE(host->visible);
-    EXPECT_TRUE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
-    EXPECT_EQ(shell()->openProjectList().size(), 1u);
-    beta->EndWindow();
-    EXPECT_FALSE(host->visible);
-    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
-    EXPECT_TRUE(shell()->openProjectList().empty());
-}
-
-TEST_F(HostWindowTest, WithoutARunningHostOnlyTheItemIsDisabled)
-{
-    running = false;
-    WDTAPM *alpha = open("Alpha");
-    ASSERT_NE(alpha, nullptr);
-    alpha->EndWindow();
-    EXPECT_EQ(host->puts, 0);
-    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
-}
-
-TEST_F(HostWindowTest, AFailingHostEndsTheCloseAfterSixtySeconds)
-{
-    platform::FakeClock clock;
-    platform::ScopedClock useClock(clock);
-    host->failing = true;
-    WDTAPM *alpha = open("Alpha");
-    ASSERT_NE(alpha, nullptr);
-    const auto before = clock.now();
-    EXPECT_TRUE(alpha->EndWindow());
-    const auto waited = clock.now() - before;
-    EXPECT_GT(waited, std::chrono::seconds(60));
-    EXPECT_LT(waited, std::chrono::seconds(62));
-    EXPECT_GT(host->puts, 1);
-    EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
-    EXPECT_TRUE(shell()->openProjectList().empty());
 }
 
 TEST_F(ProjectWindowTest, FolderPropertiesAnswerTheStoredFolders)

@@ -1,7 +1,7 @@
 // The new-project wizard: pages, buttons, proposals, name acceptance and
 // what "&Fertig" and "&Abbrechen" leave on disk and in the register.
 
-#include "tests/vandrel/projects_window/projectfixture.h"
+#include "tests/vandrel/projects_window/wizardfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include "outside/vexaserv/autoinc.h"
@@ -26,142 +26,12 @@ namespace {
 using platform::Symbol;
 using vandrel::WDTAPROJEKTNEU;
 
-class WizardTest : public projecttest::ProjectWindowTest {
+// The wizard in the stand-in main window, opened as the main menu's command
+// opens it.
+class WizardTest : public wizardtest::WizardTestOn<projecttest::StandInProjectWindowTest> {
 protected:
-    WizardTest() { projects = {{"NORD", "/plan/nord/", ""}, {"Bebauungsplan Süd", "/plan/sued/", ""}}; }
-    void TearDown() override
-    {
-        if (wizard_)
-            wizard_->EndWindow();
-        settle();
-        ProjectWindowTest::TearDown();
-    }
-    WDTAPROJEKTNEU *wizard()
-    {
-        if (!wizard_) {
-            shell()->DATEIPROJEKTNEU();
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *found = dynamic_cast<WDTAPROJEKTNEU *>(w); found && !found->isDestroyed())
-                    wizard_ = found;
-        }
-        return wizard_;
-    }
-    // Types text into the entry as the user does.
-    void type(const QString &text, WDTAPROJEKTNEU *into = nullptr)
-    {
-        (into ? into : wizard())->ui.SLE_NEU->setText(text);
-    }
-    QString state()
-    {
-        auto &ui = wizard()->ui;
-        auto flag = [](QWidget *w, const char *name) {
-            return w->isHidden() ? QString() : QString::fromLatin1(name) + (w->isEnabled() ? "" : "-") + " ";
-        };
-        return QString::number(wizard()->page()) + " " + ui.GB_PROJEKTNEU->title() + " | " +
-               flag(ui.PB_WEITER, "W") + flag(ui.PB_BACK, "Z") + flag(ui.PB_SUCHEN, "S") + flag(ui.PB_FERTIG, "F") +
-               flag(ui.SLE_NEU, "E") + flag(ui.MLE_INFO, "M") + "| " + (ui.SLE_NEU->isHidden() ? "" : ui.SLE_NEU->text());
-    }
-    // NAME of every record.
-    QStringList names()
-    {
-        outside::vexaserv::MyServer s;
-        EXPECT_TRUE(s.Init("PROJEKTE"));
-        QStringList out;
-        for (s.GoTop(); !s.EoF(); s.Skip(1))
-            out << platform::RTrim(s.FieldGet(Symbol("NAME")).toString());
-        return out;
-    }
-    // Walks from page 1 to page 8 accepting every proposal, the drawings
-    // folder being drawings.
-    void walk(const QString &name, const QString &drawings, WDTAPROJEKTNEU *w = nullptr)
-    {
-        if (!w)
-            w = wizard();
-        type(name, w);
-        w->PB_WEITER();
-        ASSERT_EQ(w->page(), 2);
-        type(drawings, w);
-        for (int page = 2; page <= 7; ++page)
-            w->PB_WEITER();
-        ASSERT_EQ(w->page(), 8);
-    }
-    // Another wizard, opened as the menu command opens one.
-    WDTAPROJEKTNEU *anotherWizard()
-    {
-        wizard();
-        shell()->DATEIPROJEKTNEU();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *found = dynamic_cast<WDTAPROJEKTNEU *>(w); found && found != wizard_ && !found->isDestroyed())
-                return found;
-        return nullptr;
-    }
-    // The name and number in the PROJEKT.INI of a drawings folder.
-    static QString iniOf(const QString &drawings)
-    {
-        const outside::vexastd::IniFileSpec ini(drawings + "/PROJEKT.INI");
-        return ini.GetString("ALLGEMEIN", "Name") + " " + ini.GetString("ALLGEMEIN", "Nummer");
-    }
-    // The number of the registered project of that name; 0 when none.
-    static long numberOf(const QString &name)
-    {
-        outside::vexaserv::MyServer s;
-        if (!s.Init("PROJEKTE") || !s.SetIndex("PROJEKTE"))
-            return 0;
-        return vandrel::findProjectRecord(s, platform::upperCp1252(name)) ? long(s.FieldGet(Symbol("P_NR")).toInteger())
-                                                                          : 0;
-    }
-
-    QPointer<WDTAPROJEKTNEU> wizard_;
+    void openWizard() override { shell()->DispatchCommand(Symbol("WDTAPROJEKTNEU")); }
 };
-
-TEST_F(WizardTest, PagesButtonsAndProposalsForwardAndBack)
-{
-    ASSERT_TRUE(wizard());
-    EXPECT_EQ(wizard()->Caption(), QStringLiteral("Plandora Vandrel Projekt-Assistent"));
-    EXPECT_EQ(wizard()->ui.FT_PROJEKTNAME->text(), QStringLiteral("Namenlos"));
-    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W- Z- E | "));
-    type("   ");
-    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W- Z- E |    "));
-    type("Nord ost");
-    wizard()->PB_WEITER();
-    EXPECT_EQ(wizard()->ui.FT_PROJEKTNAME->text(), QStringLiteral("Nord ost"));
-    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + QDir::homePath() + "/Nord ost/CAD");
-
-    const QString base = tmp.path() + "/Nord";
-    type(base + "/CAD");
-    const char *expected[] = {
-        "3 Verzeichnis für Rasterdaten | W Z S E | %1/CAD",
-        "4 Verzeichnis für Sachdaten | W Z S E | %1/SACHDAT",
-        "5 Verzeichnis für Texte und Schriftverkehr | W Z S E | %1/TEXTE",
-        "6 Verzeichnis für Tabellen | W Z S E | %1/TABELLEN",
-        "7 Verzeichnis für Multimedia-Daten | W Z S E | %1/MULTIMEDIA",
-        "8 Projektinformationen | Z F M | ",
-    };
-    for (const char *line : expected) {
-        wizard()->PB_WEITER();
-        EXPECT_EQ(state(), QString::fromUtf8(line).arg(base));
-    }
-    wizard()->setMLE_INFO("Beschreibung");
-    wizard()->PB_BACK();
-    EXPECT_EQ(state(), "7 Verzeichnis für Multimedia-Daten | W Z S E | " + base + "/MULTIMEDIA");
-    // Back to page 2 and forward again keeps the folders entered before;
-    // what was typed on the page being left is dropped.
-    type(base + "/FILME");
-    for (int i = 0; i < 5; ++i)
-        wizard()->PB_BACK();
-    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + base + "/CAD");
-    wizard()->PB_BACK();
-    EXPECT_EQ(state(), QStringLiteral("1 Projektname | W Z- E | Nord ost"));
-    type("Andere");
-    wizard()->PB_WEITER();
-    EXPECT_EQ(state(), "2 Verzeichnis für Zeichnungen | W Z S E | " + base + "/CAD");
-    for (int i = 0; i < 5; ++i)
-        wizard()->PB_WEITER();
-    EXPECT_EQ(state(), "7 Verzeichnis für Multimedia-Daten | W Z S E | " + base + "/MULTIMEDIA");
-    wizard()->PB_WEITER();
-    EXPECT_EQ(wizard()->MLE_INFO(), QStringLiteral("Beschreibung"));
-    EXPECT_TRUE(boxes().isEmpty());
-}
 
 TEST_F(WizardTest, DerivationRule)
 {
@@ -273,7 +143,7 @@ TEST_F(WizardTest, FertigWritesFoldersIniAndRecordAndOpensTheProject)
 
 TEST_F(WizardTest, AFolderThatCannotBeMadeOrANameTakenMeanwhileKeepsPageEight)
 {
-    shelltest::writeFile(tmp.path() + "/Datei", "x");
+    mainwindowtest::writeFile(tmp.path() + "/Datei", "x");
     walk("Ost", tmp.path() + "/Datei/CAD");
     wizard()->PB_FERTIG();
     ASSERT_EQ(boxes().size(), 1);

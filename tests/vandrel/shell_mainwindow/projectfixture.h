@@ -9,6 +9,7 @@
 
 namespace projecttest {
 
+// The application object as the automation server sees it: its main window.
 class Application final : public vandrel::ApplicationState {
 public:
     Value window;

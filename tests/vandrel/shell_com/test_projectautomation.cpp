@@ -2,7 +2,7 @@
 // window's OPENPROJECTS and ACTIVEDOCUMENT: vandrel-automation (a process of
 // its own) and a client of this process on a connection of its own.
 
-#include "projectfixture.h"
+#include "tests/vandrel/shell_mainwindow/projectfixture.h"
 
 #include "platform/bus/automationclient.h"
 #include "vandrel/shell/comserver.h"
