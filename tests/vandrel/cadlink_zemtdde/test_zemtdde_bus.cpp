@@ -1,15 +1,11 @@
 // The application DDE server on the bus, with vandrel-dde acting as the
-// CAD-side add-on, and the stand-in host receiving the tool window's draw
-// command.
+// CAD-side add-on.
 #include "addon.h"
 #include "zemtfixture.h"
 
 #include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "platform/bus/automationclient.h"
-#include "tools/cadhost/registration.h"
-#include "vandrel/cadlink/acadhost.h"
-#include "vandrel/cadlink/acadstart.h"
 
 #include <QFileInfo>
 
@@ -27,16 +23,7 @@ namespace bus = platform::bus;
 
 namespace {
 
-class ZemtBus : public ZemtTest {
-protected:
-    void SetUp() override
-    {
-        ZemtTest::SetUp();
-        bustest::app();
-        start();
-        ASSERT_TRUE(server->serveOnBus());
-    }
-};
+class ZemtBus : public OnTheBus<ZemtTest> {};
 
 }  // namespace
 
@@ -208,45 +195,4 @@ TEST_F(ZemtBus, UpdateServerRegistersTheNewCataloguesFields)
     const Outcome o = addOn({"FESTSETZUNG", "execute", "03040", "request", "S_LTYP", "request", "TYPUS"});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_EQ(o.lines, QStringList({"acad.lin|BORDER", "Baulinie"}));
-}
-
-TEST_F(ZemtBus, ToolWindowDrawsInTheHostAndTheAddOnReadsThatDesignation)
-{
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
-    AcadServices services = defaultAcadServices();
-    bus::ClientOptions options;
-    options.callTimeout = std::chrono::milliseconds(5000);
-    services.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
-    services.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
-    setAcadServices(std::move(services));
-    ACADSTART();
-    ASSERT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isObject());
-    bus::RemoteObjectRef control = bus::attachClass(standInControlClassId());
-    ASSERT_TRUE(control);
-    control->call("ClearJournal");
-
-    // The add-on asks for the tool window; the planner draws from it.
-    ASSERT_EQ(addOn({"FESTSETZUNG", "execute", "SHOWPOPUP", "request", "POPUPVISIBLE"}).lines, QStringList({"1"}));
-    auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
-    ASSERT_TRUE(popup);
-    ASSERT_TRUE(popup->TreeView()->SelectItem(Symbol("01110")));
-    ASSERT_TRUE(popup->contextMenu()->RunCommand(kIdExplFsTopZeichnen));
-    QStringList commands;
-    if (const auto a = control->get("Commands").toArray())
-        for (const Value &v : *a)
-            commands.append(v.toString());
-    EXPECT_EQ(commands, QStringList({"pd-fläche 01110 "}));
-
-    // The add-on's command reads the designation's fields.
-    const Outcome o = addOn({"FESTSETZUNG", "request", "CODE_NR", "request", "FLAECHE", "request", "L_F_NAM",
-                             "request", "L_F_FAR", "request", "MODE"});
-    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
-    EXPECT_EQ(o.lines, QStringList({"01110", "1", "bf-01110", "11", "UM_FL"}));
-
-    control->call("Quit");
-    control.reset();
-    acadState() = AcadState();
-    setAcadServices(defaultAcadServices());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A program home made by the default installation, the program globals the
-// server reads (program directory, OINI) and an application DDE server on it
-// with the catalogue's tool window and code map.
+// server reads (program directory, OINI) and an application DDE server on it,
+// without a tool window unless a test puts one into the services.
 
 #include "tests/platform/bus/bustest.h"
 #include "tests/platform/gui/guitest.h"
@@ -15,7 +15,6 @@
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/zemtddeserver.h"
-#include "vandrel/catalogue/wexplfstop.h"
 #include "vandrel/install/defaulthome.h"
 #include "vexaclas/core/globals.h"
 #include "vandrel/base/services.h"
@@ -36,8 +35,6 @@ protected:
         ini = std::make_shared<outside::vexastd::IniFileSpec>(zod + "/Plandora.INI");
         vexaclas::SetGlobal(platform::Symbol("OINI"), platform::Value(ini));
         vexaclas::SetGlobal(platform::Symbol("CDBKPATH"), zod + "/");
-        // The catalogue's tool window and code map, as the program has them.
-        vandrel::services().applicationDde = vandrel::catalogueDdeParts();
     }
     void TearDown() override
     {
@@ -112,4 +109,17 @@ protected:
     QStringList laws;
     int infos = 0;
     std::unique_ptr<vandrel::ZEMT_DDESERVER> server;
+};
+
+// The server of start() served on the session bus.
+template <class Base>
+class OnTheBus : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        bustest::app();
+        this->start();
+        ASSERT_TRUE(this->server->serveOnBus());
+    }
 };

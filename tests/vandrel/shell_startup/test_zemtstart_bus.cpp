@@ -1,7 +1,7 @@
 // The start's application DDE server "ZEMT", kept by the main window and
 // served on the bus, with vandrel-dde acting as the CAD-side add-on.
 #include "tests/vandrel/cadlink_zemtdde/addon.h"
-#include "tests/vandrel/cadlink_zemtdde/zemtfixture.h"
+#include "tests/vandrel/catalogue_toolwindow/toolwindowfixture.h"
 
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/zemtddestart.h"
@@ -15,7 +15,7 @@ using zemtaddon::Outcome;
 
 namespace {
 
-class ZemtStart : public ZemtTest {};
+class ZemtStart : public ToolWindowTest {};
 
 }  // namespace
 

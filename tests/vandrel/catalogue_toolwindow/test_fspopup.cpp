@@ -1,5 +1,5 @@
 // The key-number tree and the designation tool window.
-#include "zemtfixture.h"
+#include "toolwindowfixture.h"
 
 #include "platform/gui/treeview.h"
 #include "vandrel/catalogue/keytree.h"
@@ -27,6 +27,9 @@ QStringList shape(const TreeView &tree)
     walk(nullptr);
     return out;
 }
+
+// The tree's pictures need the application.
+class KeyTreeRules : public GuiTest {};
 
 class KeyTree : public ZemtTest {
 protected:
@@ -56,7 +59,7 @@ protected:
 
 }  // namespace
 
-TEST(KeyTreeRules, LevelsAndImages)
+TEST_F(KeyTreeRules, LevelsAndImages)
 {
     struct Case {
         const char *key;
@@ -87,7 +90,7 @@ TEST_F(KeyTree, ParentsFollowTheLastGroupAndSubGroup)
     EXPECT_EQ(build({}), QStringList({">ZEMTROOT"}));
 }
 
-TEST_F(ZemtTest, ToolWindowIsCreatedHiddenWithTheCatalogueTree)
+TEST_F(ToolWindowTest, ToolWindowIsCreatedHiddenWithTheCatalogueTree)
 {
     start();
     auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
@@ -105,7 +108,7 @@ TEST_F(ZemtTest, ToolWindowIsCreatedHiddenWithTheCatalogueTree)
     EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01000");  // the build leaves the first record
 }
 
-TEST_F(ZemtTest, PopupVisibleFollowsShowHideAndClose)
+TEST_F(ToolWindowTest, PopupVisibleFollowsShowHideAndClose)
 {
     start();
     execute("FESTSETZUNG", "SHOWPOPUP");
@@ -148,7 +151,7 @@ TEST_F(ZemtTest, PopupVisibleFollowsShowHideAndClose)
     EXPECT_EQ(request("FESTSETZUNG", "POPUPVISIBLE"), "0");
 }
 
-TEST_F(ZemtTest, DrawCommandSendsTheKeyAndLeavesTheCatalogueOnIt)
+TEST_F(ToolWindowTest, DrawCommandSendsTheKeyAndLeavesTheCatalogueOnIt)
 {
     start();
     QStringList sent;
@@ -187,7 +190,7 @@ TEST_F(ZemtTest, DrawCommandSendsTheKeyAndLeavesTheCatalogueOnIt)
     EXPECT_EQ(request("FESTSETZUNG", "L_F_NAM"), "bf-01210");
 }
 
-TEST_F(ZemtTest, DrawCommandGivesUpAfterAFewFailedSends)
+TEST_F(ToolWindowTest, DrawCommandGivesUpAfterAFewFailedSends)
 {
     start();
     int calls = 0;
@@ -210,7 +213,7 @@ TEST_F(ZemtTest, DrawCommandGivesUpAfterAFewFailedSends)
     EXPECT_EQ(calls, 2);
 }
 
-TEST_F(ZemtTest, TreeBuildLetsNothingMoveTheSharedCatalogueMeanwhile)
+TEST_F(ToolWindowTest, TreeBuildLetsNothingMoveTheSharedCatalogueMeanwhile)
 {
     start();
     auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
@@ -229,7 +232,7 @@ TEST_F(ZemtTest, TreeBuildLetsNothingMoveTheSharedCatalogueMeanwhile)
     EXPECT_EQ(request("FESTSETZUNG", "TYPUS"), "Dorfgebiete (MD)");
 }
 
-TEST_F(ZemtTest, ObjektverwaltungIsOpenedThroughTheMainWindow)
+TEST_F(ToolWindowTest, ObjektverwaltungIsOpenedThroughTheMainWindow)
 {
     struct Shell : platform::gui::ExplorerWindow {
         Shell() : ExplorerWindow(nullptr) {}
