@@ -4,22 +4,15 @@
 // real X input events (xdotool) and read back through its accessibility tree
 // (AT-SPI on the accessibility bus), never through pixels.
 //
-// One session per test file (one program start for a group of paths):
-//
-//   static ProgramSession *session;
-//   static void SetUpTestSuite()
-//   {
-//       session = new ProgramSession;
-//       session->prepare();      // X server, buses, registry, home, host
-//       ... files and registry values the group needs before the start ...
-//       session->startProgram();
-//   }
-//   static void TearDownTestSuite() { session->finish(); delete session; }
+// One session per test file (one program start for a group of paths), most
+// often through ProgramSuite below.
 //
 // Waits poll a condition up to kDeadlineMs; the sanitizer build on two cores
 // is slow, so the bound is generous and nothing sleeps for a fixed time.
 
 #include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -168,6 +161,33 @@ private:
     mutable QString service_;
     bool programStarted_ = false;
     bool finished_ = false;
+};
+
+// A suite of tests on one program started for all of them: the session is
+// prepared, `Suite::arrange()` adds what the group needs before the start
+// (false when that failed), the program starts, `Suite::started()` sets it up
+// for the group; each test needs the program still running.
+template <class Suite>
+class ProgramSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        session = new ProgramSession;
+        if (session->prepare() && Suite::arrange() && session->startProgram())
+            Suite::started();
+    }
+    static void TearDownTestSuite()
+    {
+        session->finish();
+        delete session;
+        session = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
+
+    static bool arrange() { return true; }
+    static void started() {}
+
+    static inline ProgramSession *session = nullptr;
 };
 
 }  // namespace programtest

@@ -82,30 +82,24 @@ QList<QVariantMap> rowsWhere(const QList<QVariantMap> &rows, const QString &fiel
     return out;
 }
 
-class ProgramEditors : public ::testing::Test {
+class ProgramEditors : public ProgramSuite<ProgramEditors> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         if (!storeSecondSchema(session->home())) {
             ADD_FAILURE() << "the second schema was not stored";
-            return;
+            return false;
         }
-        if (!session->startProgram())
-            return;
+        return true;
+    }
+    static void started()
+    {
         // As large as a user makes it: an inner window it shows only in part
         // is off the screen for the accessibility tree.
         resizeWindow(*session, kMainWindow, QSize(1280, 1000));
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
     static QList<QVariantMap> table(const QString &file) { return ProgramSession::readTable(session->home() + file); }
 
@@ -155,11 +149,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return session->info(combo).name == name; }))
             << "the combo box does not show \"" << name.toStdString() << "\"";
     }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramEditors::session = nullptr;
 
 TEST_F(ProgramEditors, SchemaEditorMakesASchemaFromATypedNameAndAppendsAnAreaOnADoubleClick)
 {

@@ -27,23 +27,15 @@ const QString kMainWindow = QStringLiteral("Plandora Vandrel Manager");
 const QString kProject = QStringLiteral("Uferpark");
 const QString kApp = QStringLiteral("Vandrel2000.Application");
 
-class ProgramLog : public ::testing::Test {
+class ProgramLog : public ProgramSuite<ProgramLog> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         EXPECT_TRUE(addProject(session->home(), kProject, 7, session->userHome() + u'/' + kProject));
-        session->startProgram();
+        return true;
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
     // A client run while the box it brings up is confirmed with OK; its
     // exit status.
@@ -74,11 +66,7 @@ protected:
     // The computer name as the README gives it: the host name up to its first
     // dot, at most 15 characters, in capitals.
     static QString computerName() { return QSysInfo::machineHostName().section(u'.', 0, 0).left(15).toUpper(); }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramLog::session = nullptr;
 
 TEST_F(ProgramLog, HoldsWhatTheReadmeLists)
 {

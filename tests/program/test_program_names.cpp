@@ -58,23 +58,15 @@ bool addProjects(const QString &home, const QString &folder)
     return ok;
 }
 
-class ProgramNames : public ::testing::Test {
+class ProgramNames : public ProgramSuite<ProgramNames> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         EXPECT_TRUE(addProjects(session->home(), session->userHome() + QStringLiteral("/projekte")));
-        session->startProgram();
+        return true;
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
     // Double-clicks a project in the explorer's list of all projects.
     static void openFromExplorer(const QString &name)
@@ -95,11 +87,7 @@ protected:
         session->doubleClick(entry);
     }
     static bool closed(const Accessible &window) { return !session->info(window).showing; }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramNames::session = nullptr;
 
 TEST_F(ProgramNames, ExplorerOpensAProjectRenamedBehindTheIndex)
 {

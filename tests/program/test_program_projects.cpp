@@ -101,13 +101,12 @@ QStringList onProject(const QStringList &call)
     return project + call;
 }
 
-class ProgramProjects : public ::testing::Test {
+class ProgramProjects : public ProgramSuite<ProgramProjects> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         EXPECT_TRUE(addSecondSchema(session->home()));
         EXPECT_TRUE(addProject(session->home(), kExisting, kExistingNumber, existingFolder()));
         EXPECT_TRUE(setProjectCounter(session->home(), kExistingNumber - 1));
@@ -118,15 +117,8 @@ protected:
                          {"--register", "Excel.Application.9", "{F22640C7-2EEC-490E-9157-402517300FDA}",
                           session->recordingOpener()});
         EXPECT_EQ(registered.exitCode, 0) << registered.out.toStdString();
-        session->startProgram();
+        return true;
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
     static QString existingFolder() { return session->userHome() + u'/' + kExisting; }
 
@@ -179,11 +171,7 @@ protected:
         session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
         EXPECT_TRUE(waitFor([&] { return !session->info(window).visible; })) << "\"&Abbrechen\" closes the window";
     }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramProjects::session = nullptr;
 
 TEST_F(ProgramProjects, WizardMakesAProjectFromATypedName)
 {

@@ -79,27 +79,21 @@ bool addProject(const QString &home, const QString &folder)
                                          QStringLiteral("1"), Value(kProject));
 }
 
-class ProgramReadme : public ::testing::Test {
+class ProgramReadme : public ProgramSuite<ProgramReadme> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         EXPECT_TRUE(addProject(session->home(), session->userHome() + QStringLiteral("/bplan-sued")));
-        if (!session->startProgram())
-            return;
+        return true;
+    }
+    static void started()
+    {
         session->key(QStringLiteral("alt+d"));
         session->key(QStringLiteral("1"));
         EXPECT_TRUE(session->waitForWindow(kProject)) << "Datei > 1 does not open the project";
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
 
     // The program's top-level windows on the screen, by title.
     static QSet<QString> shownWindows()
@@ -112,11 +106,7 @@ protected:
         }
         return out;
     }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramReadme::session = nullptr;
 
 TEST_F(ProgramReadme, EveryClientExampleAnswersAtOnce)
 {

@@ -40,25 +40,16 @@ QString rect(const QRect &r)
     return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
-class ProgramWindows : public ::testing::Test {
+class ProgramWindows : public ProgramSuite<ProgramWindows> {
+    friend ProgramSuite;  // calls the hooks below
+
 protected:
-    static void SetUpTestSuite()
+    static bool arrange()
     {
-        session = new ProgramSession;
-        if (!session->prepare())
-            return;
         EXPECT_TRUE(addProject(session->home(), kProject, 900, session->userHome() + u'/' + kProject));
-        if (!session->startProgram())
-            return;
-        resizeWindow(*session, kMainWindow, QSize(1200, 900));
+        return true;
     }
-    static void TearDownTestSuite()
-    {
-        session->finish();
-        delete session;
-        session = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(session->running()) << "the program is not running"; }
+    static void started() { resizeWindow(*session, kMainWindow, QSize(1200, 900)); }
 
     // The main window; its title names a maximised inner window too.
     static Accessible mainWindow()
@@ -186,11 +177,7 @@ protected:
         session->key(QStringLiteral("ctrl+F4"));
         EXPECT_TRUE(waitFor([&] { return !session->info(windows.front()).visible; }));
     }
-
-    static ProgramSession *session;
 };
-
-ProgramSession *ProgramWindows::session = nullptr;
 
 TEST_F(ProgramWindows, WindowsWithoutAPositionOfTheirOwnOpenInsideTheArea)
 {
