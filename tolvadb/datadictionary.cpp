@@ -8,7 +8,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -28,27 +28,6 @@ QString driverOrDefault(const QString &driver)
 {
     const QString d = driver.trimmed().toUpper();
     return d.isEmpty() ? kDefaultDriver : d;
-}
-
-bool hasMemo(const FieldList &fields)
-{
-    return std::any_of(fields.begin(), fields.end(), [](const auto &f) { return f.type == 'M'; });
-}
-
-QString memoExtension(const QString &driver)
-{
-    if (driver.contains(QLatin1String("CDX")))
-        return QStringLiteral(".FPT");
-    if (driver.contains(QLatin1String("NTX")))
-        return QStringLiteral(".DBT");
-    return {};
-}
-
-QString indexExtensionOf(const QString &driver)
-{
-    return memoExtension(driver).isEmpty() ? QString()
-                                           : (driver.contains(QLatin1String("CDX")) ? QStringLiteral(".CDX")
-                                                                                    : QStringLiteral(".NTX"));
 }
 
 platform::Value convertDefault(const QString &text, char type)
@@ -102,10 +81,12 @@ void reachStage(UpgradeStage stage)
         hook(stage);
 }
 
-void reportUpgradeFailure(const QString &base)
+// reason, when known, says why on a line of its own.
+void reportUpgradeFailure(const QString &base, const QString &reason = {})
 {
     platform::warningBox(QStringLiteral("Datenprüfung"),
-                         QStringLiteral("Ich konnte die Datei ") + base + QStringLiteral(" nicht aktualisieren!"));
+                         QStringLiteral("Ich konnte die Datei ") + base + QStringLiteral(" nicht aktualisieren!") +
+                             (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
 // The upgrade's journal F.~UP beside the table: which pass of the upgrade of
@@ -249,35 +230,58 @@ bool fillDefaults(MyServer &fresh, DBSTRUCTURE &dic, const QString &dicName, con
     return true;
 }
 
-// Swaps the built table in for the old one, with the old table's index,
-// which its server builds anew, and journals the caller's pass over the new
-// fields. True once swapped.
-bool swapUpgraded(const QString &path, const QString &newTable, const QString &memoExt, const QString &drv,
-                  const QString &base, UpgradeJournal &journal, bool added, bool *newFields)
-{
-    reachStage(UpgradeStage::Swapping);
-    const auto swapped = platform::xbase::swapInTable(path, newTable, memoExt, indexExtensionOf(drv));
-    if (swapped == platform::xbase::SwapResult::SwapFailed)
-        reportUpgradeFailure(base);
-    if (swapped != platform::xbase::SwapResult::Done)
-        return false;
-    reachStage(UpgradeStage::Swapped);
-    // New fields leave the caller's pass over them to journal; without a
-    // caller that takes it on, the next one does.
-    if (added)
-        journal.write(UpgradeJournal::Fill);
-    else
-        journal.remove();
-    if (newFields)
-        *newFields = added;
-    return true;
-}
+// The rows of the old table, held by the caller, built into the new table
+// from the dictionary with their new fields' defaults; the number of rows
+// the new table must hold, TableFiles::kBuildFailed, or kNothingToBuild
+// when another start upgraded the table meanwhile.
+struct UpgradeBuild {
+    DataDictionary &self;
+    MyServer &server;
+    DBSTRUCTURE &dic;
+    const QString &path, &newTable, &drv, &dicName;
+    const FieldList &dicFields;
+    UpgradeJournal &journal;
+    FieldList added;
+
+    std::int64_t operator()(Table &old)
+    {
+        using platform::xbase::TableFiles;
+        if (size_t(old.FCount()) == dicFields.size())
+            return TableFiles::kNothingToBuild;
+        added = newFieldsOf(dicFields, old.DbStruct());
+        if (!self.CREATEFROMDIC(server, newTable, drv, dicName))
+            return TableFiles::kBuildFailed;
+        MyServer fresh;
+        if (!fresh.Init(newTable, false, false, drv))
+            return TableFiles::kBuildFailed;
+        bool failed;
+        long copied;
+        {
+            platform::data::SuspendedNotification quiet(fresh);
+            copied = copyRows(fresh, path, drv);
+            failed = copied < 0;
+            if (!failed) {
+                reachStage(UpgradeStage::Building);
+                failed = !fillDefaults(fresh, dic, dicName, added, copied);
+            }
+        }
+        failed = !fresh.Close() || failed;
+        // Without its journal a swap cut short would lose the caller's pass.
+        if (failed || !journal.write(UpgradeJournal::Swap, !added.empty()))
+            return TableFiles::kBuildFailed;
+        reachStage(UpgradeStage::Swapping);
+        // Every row of the old table, deleted ones too, must be in the new
+        // one; counted under the hold, so no other program added one since.
+        return old.RecCount();
+    }
+};
 
 }  // namespace
 
 bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, const QString &driver,
                                      const QString &entry, bool *newFields)
 {
+    using platform::xbase::TableFiles;
     const QString drv = driverOrDefault(driver);
     const QString cFile = withoutDbfExtension(file);
     const QString dicName = entry.trimmed().isEmpty() ? cFile : entry;
@@ -304,16 +308,18 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
                                dic.damage() + QStringLiteral("\r\nBitte installieren Sie das Programm neu!"));
         return false;
     }
-    MyServer old;
-    if (!old.Init(path, {}, false, drv))
-        return false;
-    // Nor from a damaged table: its rows past the header count would be lost.
-    if (const QString warning = old.table().openWarning(); !warning.isEmpty()) {
-        tolvadb::warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
-        return false;
+    FieldList tableFields;
+    {
+        MyServer old;
+        if (!old.Init(path, {}, false, drv))
+            return false;
+        // Nor from a damaged table: its rows past the header count would be lost.
+        if (const QString warning = old.table().openWarning(); !warning.isEmpty()) {
+            tolvadb::warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);
+            return false;
+        }
+        tableFields = old.DbStruct();
     }
-    const long oldCount = old.RECCOUNT();
-    const FieldList tableFields = old.DbStruct();
     const FieldList dicFields = dic.GETSTRUCTURE(dicName);
     if (dicFields.size() == tableFields.size())
         return settleEarlierUpgrade(journal, newTable, newFields);
@@ -327,38 +333,37 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
         reportUpgradeFailure(base);
         return false;
     }
-    const FieldList added = newFieldsOf(dicFields, tableFields);
-    const QString memoExt = hasMemo(dicFields) ? memoExtension(drv) : QString();
-    // Every way out of the build erases the new pair, except a finished swap.
+    // The old table is held from before its rows are copied until the new
+    // one is in place: a row another program wrote in between would be lost.
+    UpgradeBuild build{*this, server, dic, path, newTable, drv, dicName, dicFields, journal, {}};
+    const TableFiles::RebuildResult rebuilt =
+        TableFiles(path).rebuild(newTable, drv, [&build](Table &old) { return build(old); });
     bool result = false;
-    bool failed = !CREATEFROMDIC(server, newTable, drv, dicName);
-    if (!failed) {
-        MyServer fresh;
-        failed = !fresh.Init(newTable, false, false, drv);
-        if (!failed) {
-            platform::data::SuspendedNotification quiet(fresh);
-            const long copied = copyRows(fresh, path, drv);
-            failed = copied < 0;
-            const long newCount = failed ? 0 : copied;
-            if (!failed) {
-                reachStage(UpgradeStage::Building);
-                failed = !fillDefaults(fresh, dic, dicName, added, newCount);
-            }
-            failed = !fresh.Close() || failed;
-            old.Close();
-            // Without its journal a swap cut short would lose the caller's pass.
-            failed = failed || !journal.write(UpgradeJournal::Swap, !added.empty());
-            if (!failed && oldCount == newCount)
-                result = swapUpgraded(path, newTable, memoExt, drv, base, journal, !added.empty(), newFields);
-        }
+    switch (rebuilt.outcome) {
+    case TableFiles::Rebuilt::Done:
+        reachStage(UpgradeStage::Swapped);
+        // New fields leave the caller's pass over them to journal; without a
+        // caller that takes it on, the next one does.
+        if (!build.added.empty())
+            journal.write(UpgradeJournal::Fill);
+        else
+            journal.remove();
+        if (newFields)
+            *newFields = !build.added.empty();
+        result = true;
+        break;
+    case TableFiles::Rebuilt::NotNeeded: break;  // another start upgraded it meanwhile
+
+    case TableFiles::Rebuilt::Refused: reportUpgradeFailure(base, rebuilt.refusal.message); break;
+    case TableFiles::Rebuilt::BuildFailed:
+    case TableFiles::Rebuilt::SwapFailed: reportUpgradeFailure(base); break;
+    case TableFiles::Rebuilt::CountsDiffer:
+    case TableFiles::Rebuilt::BackupFailed: break;
     }
-    if (failed)
-        reportUpgradeFailure(base);
     if (!result)
         journal.remove();
     platform::xbase::eraseTableFiles(newTable);
-    old.Close();
-    return result;
+    return result || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
 }
 
 void DataDictionary::finishStructureUpgrade(MyServer &, const QString &file)

@@ -157,6 +157,11 @@ QString dbGeneralDBServer::OrderKey() const
 
 Value dbGeneralDBServer::Notify(int code, const Value &arg)
 {
+    if (code == platform::xbase::kNotifyHolderName)
+        return holderName();
+    // A table opened again on new files may have other fields.
+    if (code == platform::xbase::kNotifyFileChange && table_.Used())
+        fields_ = table_.DbStruct();
     NotifyClients(code == platform::xbase::kNotifyFileChange ? platform::data::kNotifyFileChange : code, arg);
     return {};
 }

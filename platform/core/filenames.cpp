@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/vfs.h>
@@ -55,10 +58,58 @@ struct FdCloser {
     }
 };
 
+// The holders of this program that this thread may ask, with the thread
+// each belongs to.
+struct HolderEntry {
+    FileHolder *holder;
+    std::thread::id thread;
+};
+std::mutex g_holdersMutex;
+std::vector<HolderEntry> g_holders;
+
+// This thread's holders that have the file at path open.
+std::vector<FileHolder *> ownHoldersOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) != 0)
+        return {};
+    std::vector<FileHolder *> out;
+    const std::lock_guard lock(g_holdersMutex);
+    for (const HolderEntry &e : g_holders)
+        if (e.thread == std::this_thread::get_id() && e.holder->holdsFile(st.st_dev, st.st_ino))
+            out.push_back(e.holder);
+    return out;
+}
+
+// A file that this program itself holds, named by its holder.
+FileResult heldHere(const QString &path, const FileHolder &holder, const QString &why)
+{
+    const QString name = holder.holderName();
+    QString text = name.isEmpty()
+                       ? QStringLiteral("Die Datei %1 wird in diesem Programm noch verwendet.").arg(path)
+                       : QStringLiteral("Die Datei %1 ist in diesem Programm im Fenster \u201E%2\u201C geöffnet.")
+                             .arg(path, name);
+    if (!why.isEmpty())
+        text += QStringLiteral("\r\n") + why;
+    return {kErrorSharingViolation, text};
+}
+
 FileResult inUse(const QString &path)
 {
+    if (const std::vector<FileHolder *> own = ownHoldersOf(path); !own.empty())
+        return heldHere(path, *own.front(), {});
     return {kErrorSharingViolation,
-            QStringLiteral("Die Datei %1 wird von einem anderen Prozess verwendet.").arg(path)};
+            QStringLiteral("Die Datei %1 ist in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.")
+                .arg(path)};
+}
+
+void takeBack(std::vector<FileHolder *> &holders)
+{
+    // The last to let go takes its files up first, so a holder that let go
+    // for an inner step finds the outer ones as they were.
+    for (auto it = holders.rbegin(); it != holders.rend(); ++it)
+        (*it)->takeBack();
+    holders.clear();
 }
 
 FileResult notFound(const QString &path)
@@ -115,7 +166,7 @@ int openExclusive(const QString &path)
 }
 
 // The claims of this thread, innermost last.
-thread_local std::vector<const FileClaim *> t_claims;
+thread_local std::vector<FileClaim *> t_claims;
 }  // namespace
 
 bool onNetworkFileSystem(int fd)
@@ -139,21 +190,114 @@ bool onNetworkFileSystem(int fd)
     }
 }
 
-FileClaim::FileClaim(const QStringList &paths)
+void FileHolder::registerHolder()
+{
+    const std::lock_guard lock(g_holdersMutex);
+    for (const HolderEntry &e : g_holders)
+        if (e.holder == this)
+            return;
+    g_holders.push_back({this, std::this_thread::get_id()});
+}
+
+void FileHolder::unregisterHolder()
+{
+    {
+        const std::lock_guard lock(g_holdersMutex);
+        std::erase_if(g_holders, [this](const HolderEntry &e) { return e.holder == this; });
+    }
+    // A holder that goes while a claim waits to give its files back is not
+    // asked to take them up.
+    for (FileClaim *claim : t_claims)
+        claim->forget(this);
+}
+
+bool heldByThisProgram(const QString &path)
+{
+    const QString p = findExisting(path);
+    return !p.isEmpty() && !ownHoldersOf(p).empty();
+}
+
+FileClaim::FileClaim(const QStringList &paths, OwnHolders own) : own_(own)
 {
     result_ = add(paths);
 }
 
 FileClaim::~FileClaim()
 {
+    release();
+}
+
+void FileClaim::release()
+{
     std::erase(t_claims, this);
     for (const Held &h : held_)
         ::close(h.fd);
+    held_.clear();
+    takeBack(letGo_);
+}
+
+void FileClaim::forget(FileHolder *holder)
+{
+    std::erase(letGo_, holder);
+}
+
+bool FileClaim::holds(const QString &path) const
+{
+    struct stat st;
+    if (::stat(nativePath(path).constData(), &st) != 0)
+        return false;
+    return std::any_of(held_.begin(), held_.end(),
+                       [&st](const Held &h) { return h.device == st.st_dev && h.inode == st.st_ino; });
+}
+
+int FileClaim::claimOne(const QString &path, std::vector<FileHolder *> *letGo, FileResult *refusal)
+{
+    int fd = openExclusive(path);
+    if (fd != -2)
+        return fd;
+    const std::vector<FileHolder *> own = ownHoldersOf(path);
+    if (own.empty()) {
+        *refusal = inUse(path);
+        return -2;
+    }
+    if (own_ == OwnHolders::Refuse) {
+        *refusal = heldHere(path, *own.front(), {});
+        return -2;
+    }
+    std::vector<FileHolder *> gone;
+    for (FileHolder *holder : own) {
+        if (!holder->letGo()) {
+            takeBack(gone);
+            *refusal = heldHere(path, *holder, holder->whyHeld());
+            return -2;
+        }
+        gone.push_back(holder);
+    }
+    fd = openExclusive(path);
+    if (fd < 0) {
+        // Another program holds it as well (or it went meanwhile).
+        const int err = errno;
+        takeBack(gone);
+        if (fd == -2)
+            *refusal = inUse(path);
+        errno = err;
+        return fd;
+    }
+    letGo->insert(letGo->end(), gone.begin(), gone.end());
+    return fd;
 }
 
 FileResult FileClaim::add(const QStringList &paths)
 {
+    // A forked process (another program once it runs) holds none of its
+    // parent's claims: it must not reach their files through them.
+    static const bool forkForgets = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { t_claims.clear(); });
+        return true;
+    }();
+    (void)forkForgets;
     const size_t before = held_.size();
+    std::vector<FileHolder *> letGo;
     if (std::find(t_claims.begin(), t_claims.end(), this) == t_claims.end())
         t_claims.push_back(this);
     for (const QString &path : paths) {
@@ -165,7 +309,8 @@ FileResult FileClaim::add(const QStringList &paths)
             ::close(held);
             continue;
         }
-        const int fd = openExclusive(p);
+        FileResult refusal;
+        const int fd = claimOne(p, &letGo, &refusal);
         struct stat st;
         if (fd >= 0 && ::fstat(fd, &st) == 0) {
             held_.push_back({st.st_dev, st.st_ino, fd});
@@ -177,9 +322,11 @@ FileResult FileClaim::add(const QStringList &paths)
         for (size_t i = before; i < held_.size(); ++i)
             ::close(held_[i].fd);
         held_.resize(before);
-        result_ = fd == -2 ? inUse(p) : osError(QStringLiteral("Die Datei kann nicht geändert werden:"), p, err);
+        takeBack(letGo);
+        result_ = fd == -2 ? refusal : osError(QStringLiteral("Die Datei kann nicht geändert werden:"), p, err);
         return result_;
     }
+    letGo_.insert(letGo_.end(), letGo.begin(), letGo.end());
     result_ = {};
     return result_;
 }

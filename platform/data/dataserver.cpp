@@ -53,4 +53,12 @@ void DataServer::NotifyClients(int code, const Value &description)
             c->Notify(code, description);
 }
 
+QString DataServer::holderName() const
+{
+    for (const DataClient *c : clients_)
+        if (const QString name = c->holderName(); !name.isEmpty())
+            return name;
+    return {};
+}
+
 }  // namespace platform::data

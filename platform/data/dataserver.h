@@ -31,6 +31,9 @@ public:
     virtual void Notify(int code, const Value &description) = 0;
     // The server is going away; forget it.
     virtual void ServerGone(DataServer *server) = 0;
+    // What the client is as the user knows it (a window's caption), for a
+    // message that names who holds the server's table; empty by default.
+    virtual QString holderName() const { return {}; }
 };
 
 class DataServer {
@@ -66,6 +69,8 @@ public:
     void ResetNotification();
     // Tells every client, in registration order.
     void NotifyClients(int code, const Value &description = {});
+    // The first name a client gives (DataClient::holderName); empty when none does.
+    QString holderName() const;
 
 private:
     std::vector<DataClient *> clients_;

@@ -125,6 +125,14 @@ bool DataWindow::Unlink()
     return true;
 }
 
+QString DataWindow::holderName() const
+{
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        if (const auto *window = dynamic_cast<const Window *>(w); window && !window->Caption().isEmpty())
+            return window->Caption();
+    return {};
+}
+
 void DataWindow::ServerGone(DataServer *server)
 {
     if (server != server_)

@@ -57,6 +57,8 @@ public:
 
     void Notify(int code, const Value &description) override;
     void ServerGone(data::DataServer *server) override;
+    // The window's caption, or that of the window it lies in.
+    QString holderName() const override;
 
     // ---- Views. ----
     static Symbol FormView();    // FORMVIEW

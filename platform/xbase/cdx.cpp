@@ -118,16 +118,17 @@ std::unique_ptr<CdxBag> CdxBag::open(const QString &path, CdxShare share, CdxErr
     std::unique_ptr<CdxBag> bag(new CdxBag);
     BagImpl &b = *bag->d;
     b.path = resolved;
-    b.exclusive = share == CdxShare::Exclusive;
+    bool claimed = false;
     b.readOnly = readOnly;
-    b.fd = ::open(nativePath(resolved).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    b.fd = openDescriptor(resolved, readOnly ? O_RDONLY : O_RDWR, &claimed);
+    b.exclusive = share == CdxShare::Exclusive || claimed;
     if (b.fd < 0) {
         report(error, errno == ENOENT ? CdxFailure::NotFound : CdxFailure::Io,
                QStringLiteral("Die Indexdatei \"%1\" kann nicht geöffnet werden: %2.")
                    .arg(resolved, QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
     }
-    if (!holdInUse(b.fd, b.exclusive, resolved, !readOnly)) {
+    if (!claimed && !holdInUse(b.fd, b.exclusive, resolved, !readOnly)) {
         report(error, CdxFailure::InUse,
                QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.").arg(resolved));
         return nullptr;
@@ -147,14 +148,15 @@ std::unique_ptr<CdxBag> CdxBag::create(const QString &path, CdxShare share, CdxE
     std::unique_ptr<CdxBag> bag(new CdxBag);
     BagImpl &b = *bag->d;
     b.path = target;
-    b.exclusive = share == CdxShare::Exclusive;
-    b.fd = ::open(nativePath(target).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    bool claimed = false;
+    b.fd = openDescriptor(target, O_RDWR | O_CREAT, &claimed);
+    b.exclusive = share == CdxShare::Exclusive || claimed;
     if (b.fd < 0) {
         report(error, CdxFailure::Io, QStringLiteral("Die Indexdatei \"%1\" kann nicht angelegt werden: %2.")
                                           .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
     }
-    if (!holdInUse(b.fd, true)) {
+    if (!claimed && !holdInUse(b.fd, true)) {
         report(error, CdxFailure::InUse, QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.")
                                              .arg(target));
         return nullptr;
@@ -189,6 +191,10 @@ std::unique_ptr<CdxBag> CdxBag::create(const QString &path, CdxShare share, CdxE
 const QString &CdxBag::path() const
 {
     return d->path;
+}
+int CdxBag::descriptor() const
+{
+    return d->fd;
 }
 bool CdxBag::isExclusive() const
 {

@@ -236,6 +236,8 @@ public:
                                           CdxError *error = nullptr);
 
     const QString &path() const;
+    // The open file's descriptor (for telling which file it is).
+    int descriptor() const;
     bool isExclusive() const;
     bool isReadOnly() const;
 

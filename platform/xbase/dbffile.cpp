@@ -81,7 +81,9 @@ DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool read
     if (opened == FileHandle::OpenResult::Ok) {
         // No flock() on a network file system: it would become a whole-file
         // byte-range lock there (see locks.h).
-        openModeLocks_ = !onNetworkFileSystem(file_.fd());
+        openModeLocks_ = !onNetworkFileSystem(file_.fd()) && !file_.claimed();
+        // Nobody else can have a claimed file: it is used exclusively.
+        exclusive = exclusive || file_.claimed();
         if (!setOpenMode(exclusive)) {
             file_.close();
             opened = FileHandle::OpenResult::InUse;

@@ -98,6 +98,7 @@ public:
 
     bool isOpen() const { return file_.isOpen(); }
     const QString &path() const { return path_; }
+    int descriptor() const { return file_.fd(); }
     const DbfHeader &header() const { return header_; }
     int recordLength() const { return header_.recordLength; }
     bool exclusive() const { return exclusive_; }

@@ -23,6 +23,7 @@ FileHandle &FileHandle::operator=(FileHandle &&o) noexcept
         close();
         fd_ = o.fd_;
         writable_ = o.writable_;
+        claimed_ = o.claimed_;
         o.fd_ = -1;
     }
     return *this;
@@ -31,6 +32,20 @@ FileHandle &FileHandle::operator=(FileHandle &&o) noexcept
 FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, bool needWrite, QString *osError)
 {
     close();
+    // A file this thread claims is used through the claim's own descriptor:
+    // its locks stand for this use, and none is taken through it.
+    if (const int held = FileClaim::heldDescriptor(path); held >= 0) {
+        fd_ = held;
+        writable_ = (::fcntl(held, F_GETFL) & O_ACCMODE) == O_RDWR;
+        claimed_ = true;
+        if (!writable_ && needWrite) {
+            close();
+            if (osError)
+                *osError = osErrorText(EACCES);
+            return OpenResult::Failed;
+        }
+        return OpenResult::Ok;
+    }
     const QByteArray native = nativePath(path);
     int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     bool writable = fd >= 0;
@@ -58,12 +73,23 @@ FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, boo
     return OpenResult::Ok;
 }
 
+int openDescriptor(const QString &path, int flags, bool *claimed)
+{
+    if (const int held = FileClaim::heldDescriptor(path); held >= 0) {
+        *claimed = true;
+        return held;
+    }
+    *claimed = false;
+    return ::open(nativePath(path).constData(), flags | O_CLOEXEC, 0666);
+}
+
 void FileHandle::close()
 {
     if (fd_ >= 0)
-        ::close(fd_);  // releases every lock of this open file description
+        ::close(fd_);  // releases every lock of this open file description (not a claim's)
     fd_ = -1;
     writable_ = false;
+    claimed_ = false;
 }
 
 ssize_t FileHandle::readSome(off_t offset, void *data, size_t size) const

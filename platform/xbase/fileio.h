@@ -14,7 +14,7 @@ class FileHandle {
 public:
     FileHandle() = default;
     ~FileHandle() { close(); }
-    FileHandle(FileHandle &&o) noexcept : fd_(o.fd_), writable_(o.writable_) { o.fd_ = -1; }
+    FileHandle(FileHandle &&o) noexcept : fd_(o.fd_), writable_(o.writable_), claimed_(o.claimed_) { o.fd_ = -1; }
     FileHandle &operator=(FileHandle &&o) noexcept;
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
@@ -22,12 +22,18 @@ public:
     enum class OpenResult { Ok, NotFound, InUse, Failed };
     // Opens an existing file and takes the in-use lock (exclusive or shared).
     // The descriptor is opened for writing where the file allows it, even for
-    // a read-only table, so that record locks work; writableOnly demands it.
+    // a read-only table, so that record locks work; needWrite demands it. A
+    // file that a claim of this thread holds (platform::FileClaim) comes
+    // through the claim's descriptor instead, and no lock is taken: the
+    // claim holds the file exclusively for this use (claimed()).
     OpenResult open(const QString &path, bool exclusive, bool needWrite, QString *osError);
     void close();
 
     bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return writable_; }
+    // Opened through a claim of this thread: nothing may lock the open mode
+    // through it (a flock() would change the claim's).
+    bool claimed() const { return claimed_; }
     int fd() const { return fd_; }
 
     // False on an error or a short read (end of file).
@@ -43,7 +49,15 @@ public:
 private:
     int fd_ = -1;
     bool writable_ = false;
+    bool claimed_ = false;
 };
+
+// A descriptor of path for the engine's index files: a file that a claim of
+// this thread holds comes through the claim's descriptor (*claimed set: no
+// lock may be taken or given back through it, the claim holds the file
+// exclusively), anything else is opened with flags. -1 with errno set when
+// it cannot be had.
+int openDescriptor(const QString &path, int flags, bool *claimed);
 
 // Reserves blocks of fd up to end, and on up to want where there is room,
 // without changing its size: writes up to there cannot fail then for want of

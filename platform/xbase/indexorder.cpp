@@ -428,6 +428,11 @@ QString NtxOrder::filePath() const
     return path_;
 }
 
+int NtxOrder::descriptor() const
+{
+    return index_ ? index_->descriptor() : -1;
+}
+
 OrderPosition NtxOrder::here() const
 {
     if (!index_ || !index_->atEntry())
@@ -571,6 +576,11 @@ CdxOrder::CdxOrder(std::shared_ptr<CdxBag> bag, CdxTag *tag, ExpressionRef key)
 QString CdxOrder::filePath() const
 {
     return bag_->path();
+}
+
+int CdxOrder::descriptor() const
+{
+    return bag_->descriptor();
 }
 
 bool CdxOrder::failed(CdxStatus s)

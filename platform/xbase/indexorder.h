@@ -38,8 +38,10 @@ public:
     void keyInto(const ExprRecord &record, char *out) const override;
     bool seekKeyInto(const Value &value, QByteArray &out) const override;
     QString lastError() const override { return error_; }
-    // The index file this order lives in.
+    // The index file this order lives in, and its descriptor (-1 while it
+    // is not open).
     virtual QString filePath() const = 0;
+    virtual int descriptor() const = 0;
     // Entries in the index file; -1 when it cannot be read.
     virtual std::int64_t keyCount() = 0;
     // Numeric and date keys as 8-byte numbers (cdxBinaryKey()), as other
@@ -65,6 +67,7 @@ public:
 
     QString name() const override;
     QString filePath() const override;
+    int descriptor() const override;
     OrderPosition first() override;
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;
@@ -95,6 +98,7 @@ public:
 
     QString name() const override { return name_; }
     QString filePath() const override;
+    int descriptor() const override;
     OrderPosition first() override;
     OrderPosition last() override;
     bool step(bool forward, QByteArray &key, std::int64_t &recNo) override;

@@ -43,6 +43,7 @@ public:
 
     MemoKind kind() const { return kind_; }
     const QString &path() const { return path_; }
+    int descriptor() const { return file_.fd(); }
     int blockSize() const { return blockSize_; }
 
     // The memo at block; block 0 is the empty memo. False with a German

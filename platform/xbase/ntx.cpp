@@ -2,6 +2,7 @@
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
+#include "platform/xbase/fileio.h"
 #include "platform/xbase/locks.h"
 #include "platform/xbase/ntx_format.h"
 #include "platform/xbase/ntx_impl.h"
@@ -49,17 +50,18 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     const QString resolved = findExisting(path);
     if (resolved.isEmpty())
         return fail(QStringLiteral("Die Indexdatei %1 wurde nicht gefunden.").arg(path));
-    const int fd = ::open(nativePath(resolved).constData(), (options.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    bool claimed = false;
+    const int fd = openDescriptor(resolved, options.readOnly ? O_RDONLY : O_RDWR, &claimed);
     if (fd < 0)
         return fail(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
                         .arg(resolved, QString::fromLocal8Bit(strerror(errno))));
     auto d = std::make_unique<Impl>();
     d->fd = fd;
     d->path = resolved;
-    d->exclusive = options.exclusive;
+    d->exclusive = options.exclusive || claimed;
     d->readOnly = options.readOnly;
     d->lockTimeoutMs = options.lockTimeoutMs;
-    if (!holdInUse(fd, options.exclusive, resolved, !options.readOnly))
+    if (!claimed && !holdInUse(fd, options.exclusive, resolved, !options.readOnly))
         return fail(QStringLiteral("Die Indexdatei %1 wird von einem anderen Prozess verwendet.").arg(resolved));
     try {
         if (!d->exclusive)
@@ -164,6 +166,10 @@ std::unique_ptr<NtxIndex> NtxIndex::create(const QString &path, const QString &k
 const QString &NtxIndex::path() const
 {
     return d->path;
+}
+int NtxIndex::descriptor() const
+{
+    return d->fd;
 }
 const QString &NtxIndex::keyExpression() const
 {

@@ -74,6 +74,8 @@ public:
     NtxIndex &operator=(const NtxIndex &) = delete;
 
     const QString &path() const;
+    // The open file's descriptor (for telling which file it is).
+    int descriptor() const;
     const QString &keyExpression() const;
     int keyWidth() const;
     int keyDecimals() const;

@@ -7,6 +7,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/memo.h"
+#include "platform/xbase/tableswap.h"
 
 #include <QDate>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::xbase {
@@ -200,6 +202,103 @@ Table::~Table()
     Close();
 }
 
+bool Table::holdsFile(dev_t device, ino_t inode) const
+{
+    if (!Used())
+        return false;
+    std::vector<int> fds{file_->descriptor(), memo_ ? memo_->descriptor() : -1};
+    for (const auto &o : orders_)
+        if (const auto *io = dynamic_cast<const IndexOrder *>(o.get()))
+            fds.push_back(io->descriptor());
+    struct stat st;
+    return std::any_of(fds.begin(), fds.end(), [&](int fd) {
+        return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    });
+}
+
+bool Table::letGo()
+{
+    whyHeld_.clear();
+    if (!Used())
+        return true;
+    std::vector<std::int64_t> locked;
+    file_->lockedRecordsInto(locked);
+    if (Changed() || appendPending())
+        whyHeld_ = QStringLiteral("Dort sind Änderungen noch nicht gespeichert.");
+    else if (file_->fileLocked() || !locked.empty())
+        whyHeld_ = QStringLiteral("Dort sind Datensätze gesperrt.");
+    else if (file_->exclusive())
+        whyHeld_ = QStringLiteral("Dort ist die Datei exklusiv geöffnet.");
+    if (!whyHeld_.isEmpty())
+        return false;
+    Reopen r;
+    r.path = FileSpec();
+    r.driver = driver_;
+    r.shared = isShared();
+    r.readOnly = file_->readOnly() && file_->damage().isEmpty();
+    for (const auto &o : orders_)
+        if (const auto *io = dynamic_cast<const IndexOrder *>(o.get()))
+            r.orders.push_back({io->filePath(), io->name(), io->keyExpression()});
+    if (const auto current = order(current_))
+        r.order = current->name();
+    r.recNo = atEnd() ? 0 : RecNo();
+    r.filter = filter_;
+    r.filterText = filterText_;
+    ++suspended_;
+    closeFiles();
+    --suspended_;
+    reopen_ = std::move(r);
+    return true;
+}
+
+void Table::takeBack()
+{
+    if (!reopen_)
+        return;
+    const Reopen r = std::move(*reopen_);
+    reopen_.reset();
+    ++suspended_;
+    bool opened = Open(r.path, r.shared, r.readOnly, r.driver);
+    if (opened) {
+        // An index file that went with the old table is built anew from the
+        // rows, with the orders this table had in it; then every file is
+        // opened in the order the table had them.
+        QStringList files, rebuilt;
+        for (const Reopen::IndexedOrder &o : r.orders) {
+            if (!files.contains(o.file)) {
+                files << o.file;
+                if (!fileExists(o.file))
+                    rebuilt << o.file;
+            }
+            if (!rebuilt.contains(o.file))
+                continue;
+            if (o.file.endsWith(QLatin1String(".CDX"), Qt::CaseInsensitive))
+                CreateOrder(*this, o.name, o.file, o.key);
+            else
+                CreateIndex(*this, o.file, o.key);
+        }
+        ClearIndex(*this);
+        OpenStructuralBag(*this, nullptr);
+        for (const QString &index : files)
+            SetIndex(*this, index);
+        if (!r.order.isEmpty())
+            SetOrder(r.order);
+        filter_ = r.filter;
+        filterText_ = r.filterText;
+        if (r.recNo > 0)
+            GoTo(r.recNo);
+        else
+            toEof();
+    }
+    --suspended_;
+    Notify(opened ? kNotifyFileChange : kNotifyClose);
+}
+
+QString Table::holderName() const
+{
+    return const_cast<Table *>(this)->Notify(kNotifyHolderName).toString();
+}
+
 QString Table::resolveTableName(const QString &file)
 {
     if (file.isEmpty())
@@ -237,14 +336,11 @@ bool Table::Create(const QString &file, const FieldList &fields, const QString &
     const MemoKind memo = driverMemo(drv);
     DbfHeader h = newHeader(normalized, memo, QDate::currentDate());
     const QString memoPath = h.hasMemoFields() ? memoPathFor(path, memo) : QString();
-    // Both files are claimed before either is touched, and stay claimed
+    // The table's files are claimed before any is touched, and stay claimed
     // until the new ones are in place.
-    FileClaim claim;
-    for (const QString &p : {path, memoPath})
-        if (!p.isEmpty() && !claim.add({p}).ok())
-            return failWith(claim.result().code == kErrorSharingViolation
-                                ? QStringLiteral("Die Datei %1 wird von einem anderen Benutzer verwendet.").arg(p)
-                                : claim.result().message);
+    const FileClaim claim(tableFiles(path) << memoPath, FileClaim::OwnHolders::Refuse);
+    if (!claim.ok())
+        return failWith(claim.result().message);
     if (existing == IfExists::Keep && fileExists(path))
         return failWith(QStringLiteral("Die Tabelle %1 besteht bereits.").arg(path));
     QByteArray bytes = headerBytes(h);
@@ -264,6 +360,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
 {
     if (Used())
         Close();
+    reopen_.reset();
     openRefusedInUse_ = false;
     const QString drv = normalizedDriver(driver);
     if (drv != QLatin1String("DBFNTX") && drv != QLatin1String("DBFCDX"))
@@ -299,7 +396,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         }
         if (kind == MemoKind::None)
             return fail(QStringLiteral("Die Memodatei zur Tabelle %1 fehlt.").arg(path));
-        memo = MemoFile::open(memoPath, kind, !shared.value_or(sharedDefault()), f->readOnly(), &err);
+        memo = MemoFile::open(memoPath, kind, f->exclusive(), f->readOnly(), &err);
         if (!memo)
             return fail(err);
     }
@@ -329,6 +426,7 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
         Close();
         return fail(bagError);
     }
+    registerHolder();
     // The table is open even when its first record cannot be read; that
     // failure stays in lastError() like any later one.
     goTopQuiet();
@@ -337,9 +435,17 @@ bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly,
 
 bool Table::Close()
 {
+    // A table that let go of its files for a claim does not take them up.
+    reopen_.reset();
+    unregisterHolder();
     if (!Used())
         return false;
     Notify(kNotifyClose);
+    return closeFiles();
+}
+
+bool Table::closeFiles()
+{
     bool ok = flushBuffer();
     for (const auto &o : orders_)
         if (!o->flush())

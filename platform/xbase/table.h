@@ -36,6 +36,7 @@
 // Field positions are 1-based (FieldPos, FieldGet(n)); the expression
 // interfaces (ExprSchema, ExprRecord) count from 0.
 
+#include "platform/core/filenames.h"
 #include "platform/core/symbol.h"
 #include "platform/core/value.h"
 #include "platform/xbase/currentrecord.h"
@@ -87,7 +88,9 @@ enum NotifyCode : int {
     kNotifyClose = 2,         // the table is closing
     kNotifyRecordChange = 3,  // the record pointer moved, or the record was re-read
     kNotifyDelete = 4,        // the current record was deleted or recalled
-    kNotifyFileChange = 5,    // records were removed or added in bulk (pack, zap, append from)
+    kNotifyFileChange = 5,    // records were removed or added in bulk (pack, zap, append from), or
+                              // the table was opened again on new files (its fields may differ)
+    kNotifyHolderName = 6,    // asks what holds the table, as the user knows it (a window's caption)
 };
 
 // A window or other object bound to a table.
@@ -97,7 +100,14 @@ public:
     virtual Value Notify(int code, const Value &arg) = 0;
 };
 
-class Table final : public ExprSchema, public ExprRecord {
+// A table is one of the program's holders of its files (platform::FileHolder):
+// a claim on them that only this program's tables meet has those tables let
+// go of their files (those without unsaved work, locks or exclusive use) and
+// open them again when the claim ends, on the new files, at the record they
+// stood on, with their index files (an index file that is gone meanwhile is
+// built anew with the orders the table had in it), order and filter; their
+// clients hear kNotifyFileChange then.
+class Table final : public ExprSchema, public ExprRecord, private FileHolder {
 public:
     using Predicate = std::function<bool(const Table &)>;
 
@@ -130,7 +140,8 @@ public:
     static QString resolveTableName(const QString &file);
     // Creates a table file (and its memo file when there are memo fields).
     // An existing table is kept (the create fails) unless the caller asks for
-    // Replace; a table somebody has open is never replaced.
+    // Replace; a table somebody (this program too) has open, or any of its
+    // memo and index files, is never replaced.
     enum class IfExists { Keep, Replace };
     static bool Create(const QString &file, const FieldList &fields, const QString &driver = {},
                        QString *error = nullptr, IfExists existing = IfExists::Keep);
@@ -398,6 +409,30 @@ private:
     bool rebuildOrders();
     bool copyRecordFrom(const Table &source, const char *sourceBytes, const std::vector<int> &map,
                         std::vector<char> &out);
+
+    // FileHolder.
+    bool holdsFile(dev_t device, ino_t inode) const override;
+    bool letGo() override;
+    void takeBack() override;
+    QString holderName() const override;
+    QString whyHeld() const override { return whyHeld_; }
+    // Closes the files; Close() and letGo() differ only in what they keep.
+    bool closeFiles();
+    // What a table that let go of its files opens again.
+    struct Reopen {
+        QString path, driver, filterText;
+        bool shared = true;
+        bool readOnly = false;
+        struct IndexedOrder {
+            QString file, name, key;
+        };
+        std::vector<IndexedOrder> orders;
+        QString order;
+        std::int64_t recNo = 0;
+        Predicate filter;
+    };
+    std::optional<Reopen> reopen_;
+    QString whyHeld_;
 
     std::unique_ptr<DbfFile> file_;
     std::unique_ptr<MemoFile> memo_;

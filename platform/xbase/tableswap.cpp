@@ -1,6 +1,7 @@
 #include "tableswap.h"
 
 #include "platform/core/filenames.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QFile>
 
@@ -58,14 +59,7 @@ QStringList tableFiles(const QString &table)
 
 bool eraseTableFiles(const QString &table)
 {
-    const FileClaim claim(tableFiles(table));
-    if (!claim.ok())
-        return false;
-    bool erased = true;
-    for (const QString &p : tableFiles(table))
-        if (fileExists(p))
-            erased = eraseFile(p).ok() && erased;
-    return erased;
+    return TableFiles(table).eraseAll().ok();
 }
 
 bool backupTable(const QString &table)

@@ -7,7 +7,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 #include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
 
@@ -43,41 +43,36 @@ bool seekExact(MyServer &server, const QString &key, Symbol field)
     return !key.isEmpty() && server.Seek(Value(key)) && keyOf(server.FieldGet(field)) == key;
 }
 
-QString memoExtensionOf(const FieldList &fields)
-{
-    for (const auto &f : fields)
-        if (f.type == 'M')
-            return QStringLiteral(".FPT");
-    return {};
-}
-
 // Brings the profile's table to the master's field list: its visible records
 // go to tmp.dbf, a new table is filled from there beside the old one and
 // swapped in only when complete; the new pair is erased afterwards, whatever
-// happened. The server is reopened exclusively on the new table, or on the
-// old one after any failure. True when the table has the new layout.
+// happened. The old table is held from before its rows are copied until the
+// new one is in place, so that a row another program writes meanwhile is
+// not lost with it. The server is reopened exclusively on the new table, or
+// on the old one after any failure. True when the table has the new layout.
 bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
 {
+    using platform::xbase::TableFiles;
     const QString tmp = Table::resolveTableName(QStringLiteral("tmp.dbf"));
-    if (!profile.CopyDB(tmp))
-        return false;
     profile.Close();
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
-    const QString memoExt = memoExtensionOf(masterFields);
     platform::xbase::eraseTableFiles(fresh);  // left by an update that was cut short
-    bool built = Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace);
-    if (built) {
-        MyServer target;
-        built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
-        built = target.Close() && built;
-    }
-    const bool swapped =
-        built && platform::xbase::swapInTable(path, fresh, memoExt) == platform::xbase::SwapResult::Done;
+    const TableFiles::RebuildResult rebuilt =
+        TableFiles(path).rebuild(fresh, kDriver, [&](Table &old) -> std::int64_t {
+            if (old.FCount() >= int(masterFields.size()))
+                return TableFiles::kNothingToBuild;  // another workstation rebuilt it meanwhile
+            if (!old.CopyDB(tmp) || !Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace))
+                return TableFiles::kBuildFailed;
+            MyServer target;
+            const bool built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
+            const std::int64_t rows = target.RecCount();
+            return target.Close() && built ? rows : TableFiles::kBuildFailed;
+        });
     platform::xbase::eraseTableFiles(fresh);
     if (!profile.Init(path, false, false, kDriver))
         profile.Init(path, {}, false, kDriver);  // held by another user: merge into the old layout
-    return swapped;
+    return rebuilt.done() || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
 }
 
 // True when the profile has the master's layout and every entry was written.

@@ -356,11 +356,14 @@ TEST_F(TableTest, CreateKeepsAnExistingTableUnlessTheCallerAsksToReplaceIt)
     ASSERT_TRUE(Table::Create("M", other));
     EXPECT_EQ(QFileInfo(path("M.DBT")).size(), 512);
 
-    // Asked to, it replaces the pair, but never one somebody has open.
+    // Asked to, it replaces the pair, but never one somebody has open (this
+    // program too: its rows would be gone under it).
     {
         Table reader;
         ASSERT_TRUE(reader.Open("K", true, true));
-        EXPECT_FALSE(Table::Create("K", other, {}, nullptr, Table::IfExists::Replace));
+        QString error;
+        EXPECT_FALSE(Table::Create("K", other, {}, &error, Table::IfExists::Replace));
+        EXPECT_TRUE(error.contains(QStringLiteral("in diesem Programm"))) << error.toStdString();
     }
     ASSERT_TRUE(Table::Create("K", other, {}, nullptr, Table::IfExists::Replace));
     Table t;

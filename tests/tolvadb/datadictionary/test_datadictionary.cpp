@@ -9,6 +9,7 @@
 #include "platform/core/messages.h"
 #include "platform/xbase/tableswap.h"
 #include "tests/platform/core/flock_peer.h"
+#include "tests/platform/xbase/child_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -256,11 +257,13 @@ TEST_F(Dictionary, MoreFieldsThanTheEntryDropTheExtraOnes)
     EXPECT_EQ(t.RecCount(), 3);
 }
 
-TEST_F(Dictionary, AFailedSwapLeavesTheOldPairInPlace)
+TEST_F(Dictionary, AnotherProgramsTableIsLeftWholeAndThisProgramsTablesLetGo)
 {
     addEntry(1, "ZEMT", kZemt);
-    // Another user keeps the catalogue open: through this program, or
-    // through another xBase program, which marks it with flock() alone.
+    // Another user keeps the catalogue open: through this program, which
+    // lets go of it for the upgrade and opens the new table, or through
+    // another xBase program, which marks it with flock() alone and keeps the
+    // old pair; the box says why.
     for (const bool otherProgram : {false, true}) {
         SCOPED_TRACE(otherProgram ? "another program" : "this program");
         for (const QString &name : QDir(dir.path()).entryList({"ZEMTSTD.*"}, QDir::Files))
@@ -275,23 +278,84 @@ TEST_F(Dictionary, AFailedSwapLeavesTheOldPairInPlace)
             ASSERT_TRUE(peer->holding());
         } else {
             ASSERT_TRUE(holder.Init("ZEMTSTD", true, false, "DBFCDX"));
+            holder.GoTo(3);
         }
         MyServer s;
         bool lNew = false;
-        EXPECT_FALSE(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
-        ASSERT_EQ(messages.entries().size(), 1);
-        EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
-        EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD nicht aktualisieren!");
-        EXPECT_EQ(readAll(file("ZEMTSTD.DBF")), table);
-        EXPECT_EQ(readAll(file("ZEMTSTD.CDX")), bag);
+        EXPECT_EQ(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew), !otherProgram);
+        if (otherProgram) {
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
+            EXPECT_EQ(messages.entries()[0].text,
+                      "Ich konnte die Datei ZEMTSTD nicht aktualisieren!\r\nDie Datei " + file("ZEMTSTD.DBF") +
+                          " ist in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.");
+            EXPECT_EQ(readAll(file("ZEMTSTD.DBF")), table);
+            EXPECT_EQ(readAll(file("ZEMTSTD.CDX")), bag);
+        } else {
+            EXPECT_TRUE(messages.entries().empty());
+            EXPECT_TRUE(lNew);
+            ASSERT_TRUE(holder.Used());
+            EXPECT_EQ(holder.FCount(), int(kZemt.size()));
+            EXPECT_EQ(holder.RecNo(), 3);
+            EXPECT_EQ(holder.FieldGet(Symbol("CODE_NR")).toString().trimmed(), "03000");
+        }
         holder.Close();
         peer.reset();
         Table t;
         ASSERT_TRUE(t.Open("ZEMTSTD"));
-        EXPECT_EQ(t.FCount(), 2);
+        EXPECT_EQ(t.FCount(), otherProgram ? 2 : int(kZemt.size()));
         EXPECT_EQ(t.RecCount(), 3);
         for (const char *staging : {"ZEMTSTD.~DB", "ZEMTSTD.~MO", "ZEMTSTD.~SW"})
             EXPECT_FALSE(exists(staging)) << staging;
+    }
+}
+
+TEST_F(Dictionary, WhatAnotherProgramWritesDuringTheRebuildIsNotLost)
+{
+    addEntry(1, "ZEMT", kZemt);
+    // Another program appends a row, or changes one, while the new table is
+    // filled: either its write reaches the upgraded table, or it is refused
+    // because the table is held from the copy to the swap.
+    struct Case {
+        const char *what;
+        std::function<bool(Table &)> write;
+        std::function<bool(Table &)> written;
+    };
+    const std::vector<Case> cases{
+        {"append",
+         [](Table &t) { return t.Append() && t.FieldPut("CODE_NR", QStringLiteral("09000")) && t.Commit(); },
+         [](Table &t) { return t.Locate("CODE_NR = '09000'"); }},
+        {"change",
+         [](Table &t) { return t.GoTo(1) && t.RLock() && t.FieldPut("TYPUS", QStringLiteral("Geändert")) && t.Commit(); },
+         [](Table &t) { return t.GoTo(1) && t.FieldGetTrim("TYPUS").toString() == u"Geändert"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path()).entryList({"ZEMTSTD*"}, QDir::Files))
+            QFile::remove(file(name));
+        makeOldCatalogue();
+        int peerWrote = -1;
+        const QString path = file("ZEMTSTD.DBF");
+        setUpgradeStageHook([&](UpgradeStage stage) {
+            if (stage != UpgradeStage::Building)
+                return;
+            peerWrote = xbase_test::runInChild([&] {
+                Table t;
+                return t.Open(path, true, false, "DBFCDX") && c.write(t) && t.Close() ? 1 : 0;
+            });
+        });
+        MyServer s;
+        bool lNew = false;
+        const bool upgraded = s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew);
+        setUpgradeStageHook({});
+        ASSERT_NE(peerWrote, -1);
+        Table t;
+        ASSERT_TRUE(t.Open(path, true, true, "DBFCDX"));
+        if (peerWrote == 1) {
+            EXPECT_TRUE(c.written(t)) << "the other program's write is lost";
+        }
+        EXPECT_TRUE(upgraded);
+        EXPECT_EQ(t.FCount(), int(kZemt.size()));
     }
 }
 

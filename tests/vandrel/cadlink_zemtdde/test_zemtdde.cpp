@@ -557,7 +557,7 @@ TEST_F(ZemtTest, SachdatenCreateLeavesATableAnotherProgramHasOpen)
     EXPECT_FALSE(server->EXECUTEREQUEST("SACHDATEN", "CREATE"));
     ASSERT_EQ(messages.entries().size(), 2);
     EXPECT_EQ(messages.entries()[1].caption, "Plandora Vandrel Fehler");
-    EXPECT_TRUE(messages.entries()[1].text.contains("wird von einem anderen Benutzer verwendet"))
+    EXPECT_TRUE(messages.entries()[1].text.contains("in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet"))
         << messages.entries()[1].text.toStdString();
     EXPECT_EQ(readAll(file("sach6.DBF")), table);
 }

@@ -4,14 +4,19 @@
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include "platform/core/filenames.h"
+#include "platform/xbase/tablefiles.h"
+#include "tests/platform/core/flock_peer.h"
+#include "tests/platform/xbase/child_process.h"
 #include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/catalogue/catalogueupdate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
+#include <optional>
 
 using namespace dictionary_fixture;
 using namespace vandrel;
@@ -130,21 +135,64 @@ TEST_F(CatalogueUpdate, MasterIsMergedIntoEveryProfile)
         EXPECT_FALSE(exists(staging)) << staging;
 }
 
-TEST_F(CatalogueUpdate, AProfileHeldByAnotherUserKeepsItsTable)
+TEST_F(CatalogueUpdate, AProfileAnotherProgramHoldsKeepsItsTableAndThisProgramsTablesLetGo)
 {
+    for (const bool otherProgram : {true, false}) {
+        SCOPED_TRACE(otherProgram ? "another program" : "this program");
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(file(name));
+        makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
+        makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, {{"0110", "alt"}});
+        addProfile("Plan", "ZEMT0001");
+        Table holder;
+        std::optional<test_support::FlockPeer> peer;
+        if (otherProgram)
+            peer.emplace(QStringList{file("ZEMT0001.DBF")});
+        else
+            ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+        UPDATEOBJEKTDBS();
+        // This program's table let go of the old table and stands on the new one.
+        EXPECT_EQ(holder.FCount(), otherProgram ? 0 : 5);
+        holder.Close();
+        peer.reset();
+        Table t;
+        ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
+        EXPECT_EQ(t.FCount(), otherProgram ? 2 : 5);
+        EXPECT_EQ(t.RecCount(), 2);  // the master entry was added (to the old layout when held)
+        ASSERT_TRUE(t.GoTo(1));
+        EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "alt");
+    }
+}
+
+TEST_F(CatalogueUpdate, WhatAnotherProgramWritesDuringAProfileRebuildIsNotLost)
+{
+    // Another program appends an entry to the profile while its new table is
+    // built: either the entry reaches the rebuilt table, or the write is
+    // refused because the table is held from the copy to the swap.
     makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}});
     makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}}, {{"0110", "alt"}});
     addProfile("Plan", "ZEMT0001");
-    Table holder;
-    ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+    const QString path = file("ZEMT0001.DBF");
+    int peerWrote = -1;
+    platform::xbase::setRebuildHook([&](const QString &) {
+        peerWrote = xbase_test::runInChild([&] {
+            Table t;
+            return t.Open(path, true, false, "DBFCDX") && t.Append() &&
+                           t.FieldPut("CODE_NR", QStringLiteral("0777")) && t.Close()
+                       ? 1
+                       : 0;
+        });
+    });
     UPDATEOBJEKTDBS();
-    holder.Close();
+    platform::xbase::setRebuildHook({});
+    ASSERT_NE(peerWrote, -1);
+    const auto after = entries("ZEMT0001");
+    if (peerWrote == 1) {
+        EXPECT_TRUE(after.count("0777")) << "the other program's entry is lost";
+    }
     Table t;
-    ASSERT_TRUE(t.Open("ZEMT0001", true, false, "DBFCDX"));
-    EXPECT_EQ(t.FCount(), 2);
-    EXPECT_EQ(t.RecCount(), 2);  // the master entry was added to the old layout
-    ASSERT_TRUE(t.GoTo(1));
-    EXPECT_EQ(t.FieldGetTrim("TYPUS").toString(), "alt");
+    ASSERT_TRUE(t.Open(path, true, true, "DBFCDX"));
+    EXPECT_EQ(t.FCount(), 5);
 }
 
 TEST_F(CatalogueUpdate, CodeMapBuildsItsBagWhenMissing)
@@ -184,18 +232,17 @@ TEST_F(CatalogueUpdate, TheMarkerStaysUntilTheUpdateIsComplete)
     const std::vector<Damage> damages = {
         {"master cut in its header", shipped.left(20), false},
         {"master empty", QByteArray(), false},
-        {"profile held by another user", shipped, true},
+        {"profile held by another program", shipped, true},
     };
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.what);
         touch("ZEMT.DBF", d.masterBytes);
         touch("UPDATE.INI");
-        Table holder;
-        if (d.holdProfile) {
-            ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
-        }
+        std::optional<test_support::FlockPeer> holder;
+        if (d.holdProfile)
+            holder.emplace(QStringList{file("ZEMT0001.DBF")});
         CHKUPDATEOBJEKTDBS();
-        holder.Close();
+        holder.reset();
         EXPECT_TRUE(exists("UPDATE.INI"));
         EXPECT_FALSE(exists("REORG.TXT"));
         EXPECT_FALSE(exists("ZEMT0001_New.DBF"));

@@ -1,0 +1,179 @@
+#include "tablefiles.h"
+
+#include "platform/xbase/table.h"
+
+namespace platform::xbase {
+
+namespace {
+const QStringList kMemoExtensions{QStringLiteral(".DBT"), QStringLiteral(".FPT")};
+const QStringList kIndexExtensions{QStringLiteral(".CDX"), QStringLiteral(".NTX")};
+
+RebuildHook &rebuildHook()
+{
+    static RebuildHook hook;
+    return hook;
+}
+
+// The path without its extension.
+QString baseOf(const QString &path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return folderPart(path) + (dot < 0 ? name : name.left(dot));
+}
+
+// The memo file of a table that is there (DBT or FPT), else empty.
+QString memoOf(const QString &table)
+{
+    for (const QString &ext : kMemoExtensions)
+        if (const QString memo = findExisting(baseOf(table) + ext); !memo.isEmpty())
+            return memo;
+    return {};
+}
+}  // namespace
+
+void setRebuildHook(RebuildHook hook)
+{
+    rebuildHook() = std::move(hook);
+}
+
+TableFiles::TableFiles(const QString &table)
+    : table_(resolvePath(table)), base_(baseOf(table_)), files_(tableFiles(table_))
+{
+}
+
+TableFiles::~TableFiles() = default;
+
+QStringList TableFiles::indexFiles() const
+{
+    QStringList out;
+    for (const QString &ext : kIndexExtensions)
+        if (const QString p = findExisting(base_ + ext); !p.isEmpty())
+            out << p;
+    return out;
+}
+
+FileResult TableFiles::claim(FileClaim::OwnHolders own)
+{
+    if (!claim_)
+        claim_ = std::make_unique<FileClaim>(files_, own);
+    return claim_->result();
+}
+
+bool TableFiles::claimed() const
+{
+    return claim_ && claim_->ok();
+}
+
+void TableFiles::release()
+{
+    claim_.reset();
+}
+
+FileResult TableFiles::eraseExisting(const QStringList &paths)
+{
+    for (const QString &p : paths)
+        if (fileExists(p))
+            if (FileResult r = eraseFile(p); !r.ok())
+                return r;
+    return {};
+}
+
+QStringList TableFiles::unusedMemos(const QString &keepMemo) const
+{
+    QStringList out;
+    for (const QString &ext : kMemoExtensions)
+        if (const QString memo = findExisting(base_ + ext); !memo.isEmpty() && fileNamePart(memo).compare(
+                                                                   fileNamePart(keepMemo), Qt::CaseInsensitive) != 0)
+            out << memo;
+    return out;
+}
+
+FileResult TableFiles::eraseIndex()
+{
+    if (FileResult r = claim(); !r.ok())
+        return r;
+    return eraseExisting(indexFiles());
+}
+
+FileResult TableFiles::create(const FieldList &fields, const QString &driver)
+{
+    if (FileResult r = claim(FileClaim::OwnHolders::Refuse); !r.ok())
+        return r;
+    if (FileResult r = eraseExisting(indexFiles()); !r.ok())
+        return r;
+    QString error;
+    if (!Table::Create(table_, fields, driver, &error, Table::IfExists::Replace))
+        return {kErrorAccessDenied, error};
+    return eraseExisting(unusedMemos(memoOf(table_)));
+}
+
+FileResult TableFiles::replaceWith(const QString &built)
+{
+    if (FileResult r = claim(); !r.ok())
+        return r;
+    const QString builtMemo = memoOf(built);
+    const QString memo = builtMemo.isEmpty() ? QString() : resolvePath(base_ + builtMemo.mid(baseOf(builtMemo).size()));
+    if (FileResult r = eraseExisting(indexFiles() + unusedMemos(memo)); !r.ok())
+        return r;
+    if (!builtMemo.isEmpty())
+        if (FileResult r = replaceFile(builtMemo, memo); !r.ok())
+            return r;
+    return replaceFile(built, table_);
+}
+
+FileResult TableFiles::eraseAll()
+{
+    if (FileResult r = claim(FileClaim::OwnHolders::Refuse); !r.ok())
+        return r;
+    return eraseExisting(files_);
+}
+
+TableFiles::RebuildResult TableFiles::rebuild(const QString &newTable, const QString &driver, const Build &build)
+{
+    RebuildResult result;
+    if (FileResult r = claim(); !r.ok()) {
+        result.refusal = r;
+        return result;
+    }
+    std::int64_t expected = kBuildFailed;
+    {
+        // Opened under the claim: exclusively, through the claim's own
+        // descriptors.
+        Table old;
+        if (old.Open(table_, false, false, driver))
+            expected = build(old);
+    }
+    if (expected == kNothingToBuild) {
+        result.outcome = Rebuilt::NotNeeded;
+        return result;
+    }
+    if (expected < 0) {
+        result.outcome = Rebuilt::BuildFailed;
+        return result;
+    }
+    {
+        Table fresh;
+        if (!fresh.Open(newTable, false, true, driver) || fresh.RecCount() != expected) {
+            result.outcome = Rebuilt::CountsDiffer;
+            return result;
+        }
+    }
+    if (const RebuildHook &hook = rebuildHook())
+        hook(table_);
+    const QString newMemo = memoOf(newTable);
+    const QString memoExt = newMemo.isEmpty() ? QString() : newMemo.mid(baseOf(newMemo).size()).toUpper();
+    switch (swapInTable(table_, newTable, memoExt)) {
+    case SwapResult::Done:
+        // The old index files describe the old rows: they go under the
+        // claim, and the table's servers build them anew.
+        eraseExisting(indexFiles());
+        result.outcome = Rebuilt::Done;
+        break;
+    case SwapResult::BackupFailed: result.outcome = Rebuilt::BackupFailed; break;
+    case SwapResult::SwapFailed: result.outcome = Rebuilt::SwapFailed; break;
+    }
+    return result;
+}
+
+}  // namespace platform::xbase
