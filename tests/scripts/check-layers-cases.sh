@@ -117,6 +117,13 @@ expect no-register 1 "vandrel_cadlink has no register.cpp" "$layered" "$src"
 printf 'void registerCadLinkWindows(Services &services)\n{\n}\n' | cat "$tmp/register.cpp" - >"$src/vandrel/cadlink/register.cpp"
 expect two-registers 1 "vandrel_cadlink has no register.cpp with one function" "$layered" "$src"
 mv "$tmp/register.cpp" "$src/vandrel/cadlink/register.cpp"
+# The default installation is no subsystem: the composition root plugs
+# nothing of it in, so it has no register function.
+mkdir -p "$src/vandrel/install"
+printf '#include "vandrel/base/programfolders.h"\n' >"$src/vandrel/install/defaulthome.h"
+expect install-without-register 0 "layers bottom-up: vandrel_base vandrel_install vandrel_cadlink" \
+  "$(sed 's|^vandrel_base vandrel/base$|&\nvandrel_install vandrel/install vandrel_base|' <<<"$layered")" "$src"
+rm -r "$src/vandrel/install"
 printf '  #  include "vandrel/shell/startchecks.h"\n' >"$src/vandrel/catalogue/d.cpp"
 expect include-above 1 "vandrel/catalogue/d.cpp includes vandrel/shell/startchecks.h, which is not below it" \
   "$layered" "$src"

@@ -36,7 +36,9 @@ const BalanceDescription &balanceDescription(BalanceKind kind)
                                           "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
                                           {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
                                           "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha\tWERT1\tWERT2\tWERT3",
-                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha"};
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tGROESSE m²\tGROESSE ha",
+                                          "Fläche (m²)",
+                                          "Fläche (ha)"};
     static const BalanceDescription lines{"Längenbilanz",
                                           "Längen",
                                           1000,
@@ -49,7 +51,9 @@ const BalanceDescription &balanceDescription(BalanceKind kind)
                                           "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
                                           {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
                                           "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km\tWERT1\tWERT2\tWERT3",
-                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km"};
+                                          "SCHLÜSSEL\tBEZEICHNUNG\tLÄNGE m\tLÄNGE km",
+                                          "Länge (m)",
+                                          "Länge (km)"};
     static const BalanceDescription quantities{"Mengenbilanz",
                                                "Mengen",
                                                0,
@@ -62,7 +66,9 @@ const BalanceDescription &balanceDescription(BalanceKind kind)
                                                "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
                                                {"Schlüssel", "Bezeichnung", "Anzahl"},
                                                "SCHLÜSSEL\tBEZEICHNUNG\tANZAHL\tWERT1\tWERT2\tWERT3",
-                                               "SCHLÜSSEL\tBEZEICHNUNG"};
+                                               "SCHLÜSSEL\tBEZEICHNUNG",
+                                               "Anzahl",
+                                               nullptr};
     switch (kind) {
     case BalanceKind::Areas:
         return areas;

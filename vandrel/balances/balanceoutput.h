@@ -42,6 +42,10 @@ struct BalanceDescription {
     // The clipboard text's headers, tab-separated.
     const char *clipboardDetailHeader;
     const char *clipboardRunHeader;
+    // The table page's captions of the value and of the converted value
+    // (nullptr where there is no divisor).
+    const char *valueCaption;
+    const char *convertedCaption;
 };
 const BalanceDescription &balanceDescription(BalanceKind kind);
 

@@ -118,17 +118,17 @@ WDTAFLBIL::WDTAFLBIL(Window *owner, BalanceTables tables, bool onTop)
         if (Window *schema = WindowClasses::Has(schemaClass) ? WindowClasses::Create(schemaClass, this) : nullptr)
             addPage(Symbol("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema);
         addPage(Symbol("FORM"), QStringLiteral("Tabelle Flächen"),
-                new WDTAFLBILTABLE(this, 0, area_.get(), Symbol("FLAECHEN")));
+                new WDTAFLBILTABLE(this, 0, area_.get(), BalanceKind::Areas));
     }
     if (lines_) {
         lines_->GoTop();
         addPage(Symbol("LINIE"), QStringLiteral("Tabelle Linien"),
-                new WDTALINEBILTABLE(this, 0, lines_.get(), Symbol("LINIEN")));
+                new WDTALINEBILTABLE(this, 0, lines_.get(), BalanceKind::Lines));
     }
     if (quantities_) {
         quantities_->GoTop();
         addPage(Symbol("MENGE"), QStringLiteral("Tabelle Mengen"),
-                new WDTAMENGBILTABLE(this, 0, quantities_.get(), Symbol("MENGEN")));
+                new WDTAMENGBILTABLE(this, 0, quantities_.get(), BalanceKind::Quantities));
     }
 
     if (ISEXCELINSTALLED())

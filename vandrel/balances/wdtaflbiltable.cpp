@@ -66,7 +66,7 @@ WDTAFLBILTABLE_VO::WDTAFLBILTABLE_VO(Window *owner, int) : MyDataWindow(owner, p
     UseLayout(ui);
 }
 
-WDTAFLBILTABLE::WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, Symbol kind)
+WDTAFLBILTABLE::WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, BalanceKind kind)
     : WDTAFLBILTABLE_VO(owner, controlId), table_(table)
 {
     if (!table_ && host())
@@ -112,19 +112,15 @@ void WDTAFLBILTABLE::exportTable(BalanceKind kind)
     exportBalance(*balanceApplication(*window), *table_, kind, window->DATEINAME(), widget());
 }
 
-void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(Symbol kind)
+void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(BalanceKind kind)
 {
+    const BalanceDescription &description = balanceDescription(kind);
     vexaclas::MyListView *lv = ui.LVBILANZ;
-    const bool quantities = kind == Symbol("MENGEN");
-    const bool lines = kind == Symbol("LINIEN");
     lv->AddColumn(Symbol("CODE_NR"), QStringLiteral("Schlüssel"), 5);
     lv->AddColumn(Symbol("BEZEICHNUNG"), QStringLiteral("Bezeichnung"), 30, Qt::AlignLeft);
-    lv->AddColumn(Symbol("AREA_M"),
-                  quantities ? QStringLiteral("Anzahl") : lines ? QStringLiteral("Länge (m)") : QStringLiteral("Fläche (m²)"),
-                  10, Qt::AlignRight);
-    if (!quantities)
-        lv->AddColumn(Symbol("AREA_HA"), lines ? QStringLiteral("Länge (km)") : QStringLiteral("Fläche (ha)"), 10,
-                      Qt::AlignRight);
+    lv->AddColumn(Symbol("AREA_M"), QString::fromUtf8(description.valueCaption), 10, Qt::AlignRight);
+    if (description.divisor)
+        lv->AddColumn(Symbol("AREA_HA"), QString::fromUtf8(description.convertedCaption), 10, Qt::AlignRight);
     lv->AddColumn(Symbol("OBJEKT_ID"), QStringLiteral("Objekt-ID"), 10, Qt::AlignRight);
     lv->AddColumn(Symbol("WERT1"), QStringLiteral("Wert 1"), 5, Qt::AlignRight);
     lv->AddColumn(Symbol("WERT2"), QStringLiteral("Wert 2"), 5, Qt::AlignRight);
@@ -133,14 +129,11 @@ void WDTAFLBILTABLE::BUILDLISTVIEWCOLUMNS(Symbol kind)
     lv->SaveCaption();
 }
 
-void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(Symbol kind)
+void WDTAFLBILTABLE::BUILDLISTVIEWITEMS(BalanceKind kind)
 {
     if (!table_ || !table_->Used())
         return;
-    const double divisor = balanceDescription(kind == Symbol("FLAECHEN") ? BalanceKind::Areas
-                                              : kind == Symbol("LINIEN")  ? BalanceKind::Lines
-                                                                          : BalanceKind::Quantities)
-                               .divisor;
+    const double divisor = balanceDescription(kind).divisor;
     const BalanceFields f(*table_);
     const Symbol code("CODE_NR"), name("BEZEICHNUNG"), value("AREA_M"), converted("AREA_HA"), id("OBJEKT_ID");
     const Symbol extra[3] = {Symbol("WERT1"), Symbol("WERT2"), Symbol("WERT3")};

@@ -25,14 +25,15 @@ public:
 class WDTAFLBILTABLE : public WDTAFLBILTABLE_VO {
     Q_OBJECT
 public:
-    // kind: #FLAECHEN, #LINIEN or #MENGEN. table: the balance table, handed
-    // over standing on its first row; nullptr takes the owner's server.
-    WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, platform::Symbol kind);
+    // kind: what the table holds, which decides the columns and the
+    // converted value. table: the balance table, handed over standing on its
+    // first row; nullptr takes the owner's server.
+    WDTAFLBILTABLE(Window *owner, int controlId, FLSERVER *table, BalanceKind kind);
 
     const platform::gui::Handlers &handlers() const override;
 
-    void BUILDLISTVIEWCOLUMNS(platform::Symbol kind);
-    void BUILDLISTVIEWITEMS(platform::Symbol kind);
+    void BUILDLISTVIEWCOLUMNS(BalanceKind kind);
+    void BUILDLISTVIEWITEMS(BalanceKind kind);
     void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
     void CHKPBZEIGEN();
     void PBZEIGEN();

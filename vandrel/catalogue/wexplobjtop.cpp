@@ -24,19 +24,27 @@ const Symbol kText("BEZEICHN");
 const Symbol kSize("FLAECHE");
 const Symbol kObject("OBJ_ID");
 
-struct Kind {
-    tolvadb::BalanceKind kind;
+// How the tree shows a kind of balance table: the name and text of its
+// item, its image and the unit of an object's size in the object's text.
+struct KindItem {
     const char *symbol;
     const char *caption;
     int image;
     const char *unit;  // nullptr: no size in the text
 };
 
-constexpr Kind kKinds[] = {
-    {tolvadb::BalanceKind::Areas, "FLAECHEN", "Flächen", 2, "m²"},
-    {tolvadb::BalanceKind::Lines, "LINIEN", "Linien", 3, "m"},
-    {tolvadb::BalanceKind::Quantities, "PUNKTE", "Punkte", 4, nullptr},
-};
+KindItem kindItem(tolvadb::BalanceKind kind)
+{
+    switch (kind) {
+    case tolvadb::BalanceKind::Areas:
+        return {"FLAECHEN", "Flächen", 2, "m²"};
+    case tolvadb::BalanceKind::Lines:
+        return {"LINIEN", "Linien", 3, "m"};
+    case tolvadb::BalanceKind::Quantities:
+        break;
+    }
+    return {"PUNKTE", "Punkte", 4, nullptr};
+}
 
 // A field's place in the record bytes; none when the table lacks it.
 struct Column {
@@ -67,7 +75,7 @@ QString cellText(const Column &c, const char *record)
 
 // Adds the kind's item and one item per row with a key; nothing when the
 // table is missing or holds no rows.
-void addKind(platform::gui::TreeView &tree, const Kind &kind, const QString &file)
+void addKind(platform::gui::TreeView &tree, const KindItem &kind, const QString &file)
 {
     if (!platform::fileExists(file))
         return;
@@ -136,8 +144,8 @@ void WEXPLOBJTOP::INITDATA(const QString &folder, const QString &drawing)
     current_ = nullptr;
     tree.DeleteAll();
     tree.AddItem(Symbol(), new TreeViewItem(kRoot, QStringLiteral("Plandora-Objekte"), {}, 1, 1, true));
-    for (const Kind &kind : kKinds)
-        addKind(tree, kind, tolvadb::balanceTablePath(folder, drawing, kind.kind));
+    for (const tolvadb::BalanceKind kind : tolvadb::kBalanceKinds)
+        addKind(tree, kindItem(kind), tolvadb::balanceTablePath(folder, drawing, kind));
     tree.Expand(kRoot);
 }
 

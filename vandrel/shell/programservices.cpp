@@ -14,7 +14,6 @@
 #include "vandrel/cadlink/register.h"
 #include "vandrel/catalogue/register.h"
 #include "vandrel/catalogue/wdlgupdateobjektdbs.h"
-#include "vandrel/install/register.h"
 #include "vandrel/projects/register.h"
 #include "vandrel/representation/register.h"
 #include "vandrel/shell/register.h"
@@ -113,7 +112,6 @@ void installProgramServices()
 {
     installLibraryHooks();
     Services &all = services();
-    registerInstall(all);
     registerCadLink(all);
     registerProjects(all);
     registerCatalogue(all);

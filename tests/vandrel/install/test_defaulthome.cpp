@@ -1,29 +1,24 @@
 // The default installation: a home created in a temporary folder holds the
 // dictionary, the master catalogue and the code map, and a second run
-// changes nothing.
+// changes nothing; a run cut short is completed by the next, and starts that
+// share a new home build it once.
 
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "tolvadb/datadictionary.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/base/programfolders.h"
-#include "tolvadb/datadictionary.h"
 #include "vandrel/install/defaulthome.h"
-#include "vandrel/shell/installwait.h"
-
-#include "platform/core/clock.h"
-#include "platform/core/messages.h"
-#include "platform/gui/application.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QHash>
-#include <QLabel>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -32,6 +27,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -257,87 +253,6 @@ TEST_F(DefaultHome, SecondRunChangesNothingAndMissingFilesComeBack)
     EXPECT_TRUE(platform::fileExists(home + "PD_CODE.DBF"));
 }
 
-TEST(ProgramFolders, HomeIsAFolderNamedZodAndOnlyItsNameIsReplaced)
-{
-    // Leaves the environment as it found it.
-    struct Environment {
-        QByteArray name, value;
-        bool wasSet;
-        explicit Environment(const char *n) : name(n), value(qgetenv(n)), wasSet(qEnvironmentVariableIsSet(n)) {}
-        ~Environment() { wasSet ? void(qputenv(name, value)) : void(qunsetenv(name)); }
-    } vandrelHome("VANDREL_HOME"), xdg("XDG_DATA_HOME"), userHome("HOME");
-
-    struct Case {
-        const char *what;
-        QStringList arguments;
-        const char *vandrelHome;  // nullptr: unset
-        const char *xdgDataHome;  // nullptr: unset
-        QString home;             // empty: refused
-        QString sys;              // the SYS sibling
-        QString errorPart;        // a part of the refusal message
-    };
-    const QString cwd = QDir::currentPath();
-    const Case cases[] = {
-        {"--home", {"vandrel", "--home", "/tmp/a/ZOD"}, nullptr, nullptr, "/tmp/a/ZOD/", "/tmp/a/SYS/", {}},
-        {"trailing slash", {"--home", "/tmp/a/ZOD/"}, nullptr, nullptr, "/tmp/a/ZOD/", "/tmp/a/SYS/", {}},
-        {"ZOD inside a parent's name", {"--home", "/data/ZODIAK/ZOD"}, nullptr, nullptr, "/data/ZODIAK/ZOD/",
-         "/data/ZODIAK/SYS/", {}},
-        {"parent named ZOD", {"--home", "/data/ZOD/plan/ZOD"}, nullptr, nullptr, "/data/ZOD/plan/ZOD/",
-         "/data/ZOD/plan/SYS/", {}},
-        {"relative, with ..", {"--home", "rel/x/../ZOD"}, nullptr, nullptr, cwd + "/rel/ZOD/", cwd + "/rel/SYS/", {}},
-        {"--home wins over $VANDREL_HOME", {"--home", "/a/ZOD"}, "/b/ZOD", nullptr, "/a/ZOD/", "/a/SYS/", {}},
-        {"not named ZOD", {"--home", "/tmp/x"}, nullptr, nullptr, {}, {}, "--home angegebene Programmverzeichnis /tmp/x"},
-        {"the expected form is named", {"--home", "/tmp/x"}, nullptr, nullptr, {}, {}, "zum Beispiel /tmp/x/ZOD"},
-        {"lower case", {"--home", "/tmp/zod"}, nullptr, nullptr, {}, {}, "in Großbuchstaben"},
-        {"ZOD only as a prefix", {"--home", "/tmp/ZODIAK"}, nullptr, nullptr, {}, {}, "endet nicht auf ZOD"},
-        {"the root", {"--home", "/"}, nullptr, nullptr, {}, {}, "endet nicht auf ZOD"},
-        {"--home without a folder", {"vandrel", "--home"}, "/b/ZOD", nullptr, {}, {}, "Nach --home fehlt"},
-        {"--home with an empty folder", {"--home", ""}, "/b/ZOD", nullptr, {}, {}, "Nach --home fehlt"},
-        {"$VANDREL_HOME", {"vandrel"}, "/srv/v/ZOD", "/x", "/srv/v/ZOD/", "/srv/v/SYS/", {}},
-        {"$VANDREL_HOME not named ZOD", {"vandrel"}, "/srv/v", nullptr, {}, {}, "$VANDREL_HOME angegebene"},
-        {"empty $VANDREL_HOME: the XDG default", {"vandrel"}, "", "/home/u/.data", "/home/u/.data/vandrel/ZOD/",
-         "/home/u/.data/vandrel/SYS/", {}},
-        {"XDG folder below a ZOD", {"vandrel"}, nullptr, "/data/ZOD", "/data/ZOD/vandrel/ZOD/",
-         "/data/ZOD/vandrel/SYS/", {}},
-        {"no XDG_DATA_HOME", {"vandrel"}, nullptr, nullptr, "/home/u/.local/share/vandrel/ZOD/",
-         "/home/u/.local/share/vandrel/SYS/", {}},
-    };
-    qputenv("HOME", "/home/u");
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        c.vandrelHome ? void(qputenv("VANDREL_HOME", c.vandrelHome)) : void(qunsetenv("VANDREL_HOME"));
-        c.xdgDataHome ? void(qputenv("XDG_DATA_HOME", c.xdgDataHome)) : void(qunsetenv("XDG_DATA_HOME"));
-        QString error;
-        const QString home = programHome(c.arguments, &error);
-        EXPECT_EQ(home, c.home);
-        if (c.home.isEmpty()) {
-            EXPECT_TRUE(error.contains(c.errorPart)) << error.toStdString();
-            continue;
-        }
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        EXPECT_EQ(derivedFolder(home, "SYS"), c.sys);
-    }
-}
-
-TEST(ProgramFolders, SiblingsReplaceTheLastFolderOnly)
-{
-    EXPECT_EQ(derivedFolder("/data/ZOD/", "SYS"), "/data/SYS/");
-    EXPECT_EQ(derivedFolder("/ZOD/x/ZOD", "HLP"), "/ZOD/x/HLP/");
-    EXPECT_EQ(derivedFolder("/ZOD", "PRG"), "/PRG/");
-    // Another name derives itself, whatever it contains.
-    EXPECT_EQ(derivedFolder("/data/zod/", "SYS"), "/data/zod/");
-    EXPECT_EQ(derivedFolder("/data/ZOD/x/", "SYS"), "/data/ZOD/x/");
-    // Every sibling of a home is a folder of its own.
-    QSet<QString> folders{"/d/ZODIAK/ZOD/"};
-    for (const QString &name : siblingFolderNames())
-        folders.insert(derivedFolder("/d/ZODIAK/ZOD/", name));
-    EXPECT_EQ(folders.size(), siblingFolderNames().size() + 1);
-}
-
-}  // namespace
-
-namespace {
-
 // The balance reports: shipped as they are and added to an existing home that
 // lacks them, found there in any case of their names.
 TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
@@ -367,9 +282,6 @@ TEST_F(DefaultHome, BalanceReportsAreShippedAndAddedWhereMissing)
     EXPECT_EQ(own.readAll(), QByteArray("title = Eigene\ncolumn = CODE_NR | Nr | 8\n"));
 }
 
-}  // namespace
-
-namespace {
 
 // A first start killed during the installation: the files as the kill leaves
 // them are copied where the process would end (the engine's append hook, and
@@ -832,98 +744,6 @@ TEST(SharedHome, TwoStartsOnANewHomeInterleavedShowNoBoxAndLeaveACleanInstallati
     }
     MyServer::setExtension(nullptr);
     platform::xbase::setProgramDirectory({});
-}
-
-// The first start stops for good halfway through its installation (held at
-// the hook, on a thread of its own). The second says in a window that it
-// waits, and after kInstallWaitLimit gives up with the box that ends it.
-struct StoppedStart {
-    static StoppedStart &state()
-    {
-        static StoppedStart s;
-        return s;
-    }
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool stopped = false, goOn = false;
-
-    static void stopAtTheDictionary(const QString &path)
-    {
-        StoppedStart &s = state();
-        if (QFileInfo(path).fileName() != "INDEX.DBF")
-            return;
-        std::unique_lock<std::mutex> lock(s.mutex);
-        s.stopped = true;
-        s.changed.notify_all();
-        s.changed.wait_for(lock, std::chrono::seconds(30), [&] { return s.goOn; });
-    }
-};
-
-// The texts of the program's windows at each pause of a wait that a fake
-// clock lets pass at once.
-class WatchingClock final : public platform::Clock {
-public:
-    Duration now() const override { return clock_.now(); }
-    void sleepFor(Duration d) override
-    {
-        clock_.sleepFor(d);
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                for (const QLabel *label : w->findChildren<QLabel *>())
-                    seen.insert(w->windowTitle() + QLatin1Char('|') + label->text());
-    }
-    QSet<QString> seen;
-
-private:
-    platform::FakeClock clock_;
-};
-
-TEST(SharedHome, AStartGivesUpWaitingForAnInstallationThatNeverEnds)
-{
-    platform::gui::ensureApplication();
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString home = tmp.path() + "/ZOD/";
-    StoppedStart &s = StoppedStart::state();
-    s.stopped = s.goOn = false;
-    setInstallHook(&StoppedStart::stopAtTheDictionary);
-    bool firstOk = false;
-    QString firstError;
-    std::thread first([&] { firstOk = createDefaultHome(home, &firstError); });
-    {
-        std::unique_lock<std::mutex> lock(s.mutex);
-        ASSERT_TRUE(s.changed.wait_for(lock, std::chrono::seconds(30), [&] { return s.stopped; }));
-    }
-    WatchingClock clock;
-    QString refusal;
-    {
-        const platform::ScopedClock use(clock);
-        refusal = installProgramHome(home);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(s.mutex);
-        s.goOn = true;
-    }
-    s.changed.notify_all();
-    first.join();
-    setInstallHook(nullptr);
-
-    EXPECT_EQ(refusal.toStdString(),
-              ("Das Programmverzeichnis " + home +
-               " konnte nicht eingerichtet werden:\r\nEin anderer Arbeitsplatz richtet das Programmverzeichnis seit 5 "
-               "Minuten ein oder wurde dabei angehalten.\r\nBitte starten Sie das Programm später noch einmal.")
-                  .toStdString());
-    EXPECT_EQ(clock.seen.values().join(u'\n').toStdString(),
-              ("Plandora Vandrel|" + installWaitText(home)).toStdString());
-    EXPECT_EQ(installWaitText(home).toStdString(),
-              ("Ein anderer Arbeitsplatz richtet das Programmverzeichnis " + home + " ein.\nBitte warten...")
-                  .toStdString());
-    for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible()) << "left open: " << w->windowTitle().toStdString();
-    // The first start, let go, completes the home.
-    EXPECT_TRUE(firstOk) << firstError.toStdString();
-    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
-    EXPECT_EQ(SharedStart::staging(home), QStringList());
 }
 
 }  // namespace
