@@ -8,7 +8,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/xbase/dbf.h"
 #include "platform/xbase/indexorder.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -182,7 +182,8 @@ FieldList balanceFields(int decimals)
     };
 }
 
-void creationFailed(const QString &file)
+// reason, when known, says why on a line of its own.
+void creationFailed(const QString &file, const QString &reason = {})
 {
     platform::warningBox(
         QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"),
@@ -192,7 +193,8 @@ void creationFailed(const QString &file)
             QStringLiteral("anderen Datenbankprogramm bearbeiten oder") + QStringLiteral("\r\n") +
             QStringLiteral("keine Schreibrechte auf der Festplatte besitzen") + QStringLiteral("\r\n") +
             QStringLiteral("und exportieren Sie dann die Daten erneut.") + QStringLiteral("\r\n") +
-            QStringLiteral("Die Daten sind inkonsistent!"));
+            QStringLiteral("Die Daten sind inkonsistent!") +
+            (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
 // A value as the user gave it: a number whole, in plain digits (the xBase
@@ -213,20 +215,13 @@ bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString 
         status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
     const FieldList fields = balanceFields(d);
     // The old table is claimed whole, so one that another program has open
-    // is left as it is, and held until the new table has replaced it.
-    const QString dbf = file + QStringLiteral(".DBF");
-    const platform::FileClaim claim(platform::xbase::tableFiles(dbf));
-    bool ok = claim.ok();
-    // The rows the old index describes are gone with the table; an index
-    // left beside the new table would be opened with it and trusted.
-    if (const QString cdx = platform::findExisting(file + QStringLiteral(".CDX")); ok && !cdx.isEmpty())
-        ok = platform::eraseFile(cdx).ok();
-    if (ok)
-        ok = platform::xbase::Table::Create(dbf, fields, QStringLiteral("DBFCDX"), nullptr,
-                                            platform::xbase::Table::IfExists::Replace);
-    if (!ok)
-        creationFailed(file);
-    return ok;
+    // is left as it is, and held until the new table has replaced it; its
+    // index goes with it (left beside the new table it would be trusted).
+    const platform::FileResult created =
+        platform::xbase::TableFiles(file + QStringLiteral(".DBF")).create(fields, QStringLiteral("DBFCDX"));
+    if (!created.ok())
+        creationFailed(file, created.message);
+    return created.ok();
 }
 
 void reportBalanceFault(const QString &fault, const QString &caption, QObject *owner)
@@ -305,12 +300,12 @@ bool FLSERVER::openRebuildingBag(const QString &dbf)
     const QString error = lastError();
     // Nobody may have the table open while its bag goes: a program holding
     // it would go on with the old bag.
-    bool erased;
-    {
-        const platform::FileClaim claim(platform::xbase::tableFiles(dbf));
-        erased = claim.ok() && platform::eraseFile(bag).ok();
+    const platform::FileResult erased = platform::xbase::TableFiles(dbf).eraseIndex();
+    if (!erased.ok()) {
+        fault_ = error + QStringLiteral("\r\nSie wurde nicht neu aufgebaut: ") + erased.message;
+        return false;
     }
-    if (!erased || !Init(dbf, std::nullopt, false, driver)) {
+    if (!Init(dbf, std::nullopt, false, driver)) {
         fault_ = error;
         return false;
     }

@@ -8,7 +8,7 @@
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -216,34 +216,25 @@ bool buildStandardTable(const QString &target, bool *made)
         platform::folderPart(target),
         kStandardFile + QLatin1Char('~') + QString::number(QRandomGenerator::global()->generate(), 16).toUpper());
     const QString built = buildingBase + QStringLiteral(".DBF");
-    const QString targetBase = target.left(target.size() - 4);
     platform::FileResult copied = platform::fileExists(source)
                                       ? platform::copyFile(source, built)
                                       : platform::FileResult{platform::kErrorFileNotFound, {}};
     // A memo file of the template goes with it, or the copy could not open.
-    QStringList memos;
     for (const char *ext : {".FPT", ".DBT"}) {
         const QString memo = platform::findExisting(source.left(source.size() - 4) + QLatin1String(ext));
-        if (copied.ok() && !memo.isEmpty()) {
+        if (copied.ok() && !memo.isEmpty())
             copied = platform::copyFile(memo, buildingBase + QLatin1String(ext));
-            memos << QLatin1String(ext);
-        }
     }
     if (copied.ok()) {
         MyServer copy;
         if (copy.Init(built, false))
             copy.Replace(Symbol("USERMOD"), Value(false));
     }
-    // Whatever stands under the target's name (a memo file left alone) is
-    // replaced only while nobody has it open.
-    platform::FileClaim claim;
+    // Whatever stands under the target's name (a memo or index file left
+    // alone) is replaced only while no other program has it open; this
+    // program's windows let go of it and open the new table.
     if (copied.ok())
-        copied = claim.add(platform::xbase::tableFiles(target));
-    for (const QString &ext : memos)
-        if (copied.ok())
-            copied = platform::replaceFile(buildingBase + ext, targetBase + ext);
-    if (copied.ok())
-        copied = platform::replaceFile(built, target);
+        copied = platform::xbase::TableFiles(target).replaceWith(built);
     if (!copied.ok()) {
         platform::xbase::eraseTableFiles(built);
         showStatus({});

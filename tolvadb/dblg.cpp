@@ -3,7 +3,7 @@
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <functional>
 
@@ -17,17 +17,14 @@ namespace {
 const QString kCdx = QStringLiteral("DBFCDX");
 const Symbol kLgNr("LG_NR");
 
-// Creates the table when missing, erases its bag (not while somebody has
-// the table or the bag open: they would go on with the old one) and opens
-// the table shared.
-bool openWithFreshBag(outside::vexaserv::MyServer &server, const QString &table, const QString &bag,
-                      const std::function<void()> &create)
+// Creates the table when missing, erases its bag (its structural one; not
+// while another program has the table or the bag open: it would go on with
+// the old one) and opens the table shared.
+bool openWithFreshBag(outside::vexaserv::MyServer &server, const QString &table, const std::function<void()> &create)
 {
     if (!platform::fileExists(programFile(table)))
         create();
-    if (const platform::FileClaim claim(platform::xbase::tableFiles(programFile(table)) << programFile(bag));
-        claim.ok())
-        platform::eraseFile(programFile(bag));
+    platform::xbase::TableFiles(programFile(table)).eraseIndex();
     return server.MyServer::Init(programFile(table), true, false, kCdx);
 }
 
@@ -50,8 +47,7 @@ outside::vexaserv::FieldList dbLG::fieldList()
 
 bool dbLG::Init()
 {
-    const bool ok = openWithFreshBag(*this, QStringLiteral("LayGp.DBF"), QStringLiteral("LayGp.CDX"),
-                                     [this] { CreateDbLayGroup(); });
+    const bool ok = openWithFreshBag(*this, QStringLiteral("LayGp.DBF"), [this] { CreateDbLayGroup(); });
     if (ok)
         CheckIndex();
     return ok;
@@ -85,8 +81,7 @@ outside::vexaserv::FieldList dbLGI::fieldList()
 bool dbLGI::Init()
 {
     groups_.Init();
-    const bool ok = openWithFreshBag(*this, QStringLiteral("LayGPI.DBF"), QStringLiteral("LayGPI.CDX"),
-                                     [this] { CreateDbLGI(); });
+    const bool ok = openWithFreshBag(*this, QStringLiteral("LayGPI.DBF"), [this] { CreateDbLGI(); });
     if (ok)
         CheckIndex();
     return ok;

@@ -10,7 +10,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/data/dataserver.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 #include "platform/gui/filedialogs.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/applicationdde.h"
@@ -290,20 +290,18 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN()
         return;
     if (profiles_.RLock()) {
         const QString file = platform::RTrim(profiles_.FieldGet(kFile).toString());
-        // The catalogue goes only while nobody has it open; a program that
-        // has would lose it under its feet, so the profile stays then.
+        // The catalogue goes only while nobody has it open; a program (or a
+        // window of this one) that has would lose it under its feet, so the
+        // profile stays then.
         const QString catalogue =
             file.isEmpty() ? QString() : platform::xbase::Table::resolveTableName(file + QStringLiteral(".DBF"));
-        const platform::FileClaim claim(catalogue.isEmpty() ? QStringList() : platform::xbase::tableFiles(catalogue));
-        if (claim.ok()) {
-            if (!catalogue.isEmpty())
-                for (const QString &ext : {QStringLiteral(".DBF"), QStringLiteral(".CDX")})
-                    if (const QString p = platform::findExisting(catalogue.chopped(4) + ext); !p.isEmpty())
-                        platform::eraseFile(p);
+        const platform::FileResult erased =
+            catalogue.isEmpty() ? platform::FileResult{} : platform::xbase::TableFiles(catalogue).eraseAll();
+        if (erased.ok()) {
             profiles_.Delete();
         } else {
             platform::warningBox(QStringLiteral("Profil löschen"),
-                                 claim.result().message + QStringLiteral("\r\nDas Profil bleibt erhalten."), this);
+                                 erased.message + QStringLiteral("\r\nDas Profil bleibt erhalten."), this);
         }
     }
     profiles_.SaveRecord();

@@ -361,6 +361,9 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
                         folder() + "FL_PLAN mit einem\r\nanderen Datenbankprogramm bearbeiten oder\r\nkeine "
                                    "Schreibrechte auf der Festplatte besitzen\r\nund exportieren Sie dann die "
                                    "Daten erneut.\r\nDie Daten sind inkonsistent!";
+    // The reason comes last.
+    const QString otherProgram = "\r\nDie Datei " + folder() +
+                                 "FL_PLAN.DBF ist in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.";
     {
         // The balance window of this process holds it.
         FLSERVER window(folder() + "FL_PLAN.DBF");
@@ -368,7 +371,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
         EXPECT_FALSE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
         ASSERT_EQ(boxes.entries().size(), 1);
         EXPECT_EQ(boxes.entries()[0].caption, "Fehler beim Erzeugen der Sachdatenbank!");
-        EXPECT_EQ(boxes.entries()[0].text, box);
+        EXPECT_EQ(boxes.entries()[0].text, box + "\r\nDie Datei " + folder() + "FL_PLAN.DBF wird in diesem Programm noch verwendet.");
         EXPECT_EQ(ids(window), QStringList({"A1"}));
     }
     boxes.clear();
@@ -391,7 +394,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
     EXPECT_EQ(c, '1');
     EXPECT_FALSE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
     ASSERT_EQ(boxes.entries().size(), 1);
-    EXPECT_EQ(boxes.entries()[0].text, box);
+    EXPECT_EQ(boxes.entries()[0].text, box + otherProgram);
     (void)!write(done[1], "x", 1);
     int status = 0;
     waitpid(child, &status, 0);
@@ -406,7 +409,7 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
         ASSERT_TRUE(peer.holding());
         EXPECT_FALSE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
         ASSERT_EQ(boxes.entries().size(), 1);
-        EXPECT_EQ(boxes.entries()[0].text, box);
+        EXPECT_EQ(boxes.entries()[0].text, box + otherProgram);
         EXPECT_EQ(readFile(dbf), bytes);
     }
     FLSERVER t(folder() + "FL_PLAN.DBF");
@@ -431,6 +434,11 @@ TEST_F(BalanceTableTest, ADamagedBagIsRebuiltOnlyWhileNobodyElseHasTheTable)
         ASSERT_TRUE(peer.holding());
         FLSERVER t(folder() + "FL_PLAN.DBF");
         EXPECT_FALSE(t.Used());
+        // The fault says why the bag was not rebuilt.
+        EXPECT_TRUE(t.fault().endsWith("Sie wurde nicht neu aufgebaut: Die Datei " + folder() +
+                                       "FL_PLAN.DBF ist in einem anderen Programm oder auf einem anderen Arbeitsplatz "
+                                       "geöffnet."))
+            << t.fault().toStdString();
         EXPECT_EQ(readFile(bag), QByteArray(1024, 'x'));
     }
     FLSERVER t(folder() + "FL_PLAN.DBF");
