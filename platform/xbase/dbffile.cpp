@@ -4,6 +4,7 @@
 #include "platform/xbase/locks.h"
 
 #include <QDate>
+#include <QFile>
 #include <QScopeGuard>
 #include <cerrno>
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::xbase {
@@ -48,7 +51,47 @@ void putCountAndToday(char *prefix, std::uint32_t count)
     prefix[3] = char(date);
     bytes::putLe32(prefix + 4, count);
 }
+
+ExclusiveUseSeam &exclusiveUseSeam()
+{
+    static ExclusiveUseSeam seam;
+    return seam;
+}
+
+void reachSeam(ExclusiveUseStep step)
+{
+    if (const ExclusiveUseSeam &seam = exclusiveUseSeam())
+        seam(step);
+}
+
+// Whether a process other than this one holds a flock() on fd's file, as
+// /proc/locks lists them ("1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF";
+// waiters, marked "->", hold nothing). False when that cannot be told.
+bool flockedByOtherProcess(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(st.st_ino));
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file && words[4] != self)
+            return true;
+    }
+    return false;
+}
 }  // namespace
+
+void setExclusiveUseSeam(ExclusiveUseSeam seam)
+{
+    exclusiveUseSeam() = std::move(seam);
+}
 
 bool DbfFile::ioError(QString *error, const QString &what) const
 {
@@ -59,16 +102,41 @@ bool DbfFile::ioError(QString *error, const QString &what) const
 
 bool DbfFile::setOpenMode(bool exclusive)
 {
-    // The open mode as the usual peer on Linux expresses it. Converting a
-    // flock() is not atomic: a refused LOCK_EX may have dropped LOCK_SH, which
-    // is taken again then.
+    // The open mode as the usual peer on Linux expresses it.
     if (!openModeLocks_)
         return true;
-    if (::flock(file_.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+    return ::flock(file_.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+}
+
+bool DbfFile::convertToExclusive()
+{
+    if (!openModeLocks_)
         return true;
-    if (exclusive)
-        ::flock(file_.fd(), LOCK_SH | LOCK_NB);
+    // Converting a flock() is not atomic: a refused LOCK_EX has dropped the
+    // LOCK_SH, and a program that asks just then is granted an exclusive
+    // open beside this one. So a holder that is known is not asked for at
+    // all, and after a refusal the shared mark is taken again before this
+    // returns, waiting for an exclusive holder that slipped in to end.
+    if (flockedByOtherProcess(file_.fd()))
+        return false;
+    reachSeam(ExclusiveUseStep::Converting);
+    if (::flock(file_.fd(), LOCK_EX | LOCK_NB) == 0)
+        return true;
+    reachSeam(ExclusiveUseStep::Refused);
+    holdSharedMark();
     return false;
+}
+
+void DbfFile::holdSharedMark()
+{
+    // Back from exclusive (or from a refused conversion) to shared: the
+    // change is not atomic either, so it waits for a holder that slipped in.
+    if (!openModeLocks_)
+        return;
+    int rc;
+    do {
+        rc = ::flock(file_.fd(), LOCK_SH);
+    } while (rc < 0 && errno == EINTR);
 }
 
 DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error, Locks locks)
@@ -683,21 +751,21 @@ bool DbfFile::beginExclusiveUse()
         return true;
     if (readOnly_ || !file_.writable() || !holdInUse(file_.fd(), true))
         return false;
-    if (!setOpenMode(true)) {
+    if (!convertToExclusive()) {
         holdInUse(file_.fd(), false);
         return false;
     }
     // From now on nobody else can open the file: take the true count once.
     char prefix[kDbfPrefixSize];
     if (!file_.readAt(0, prefix, sizeof prefix)) {
-        setOpenMode(false);
+        holdSharedMark();
         holdInUse(file_.fd(), false);
         return false;
     }
     const std::int64_t n = countFromPrefix(prefix);
     const off_t size = file_.size();
     if (!countFits(n, size, nullptr)) {
-        setOpenMode(false);
+        holdSharedMark();
         holdInUse(file_.fd(), false);
         return false;
     }
@@ -715,7 +783,7 @@ void DbfFile::endExclusiveUse()
     releaseReserve();
     exclusive_ = false;
     dropWindow();
-    setOpenMode(false);
+    holdSharedMark();
     holdInUse(file_.fd(), false);
 }
 

@@ -76,6 +76,13 @@ private:
     std::vector<std::int64_t> v_;
 };
 
+// For tests of the conversion to exclusive use: called when the shared mark
+// is about to be converted (nobody else was seen holding the file) and when
+// the conversion was refused (before the shared mark is taken again).
+enum class ExclusiveUseStep { Converting, Refused };
+using ExclusiveUseSeam = std::function<void(ExclusiveUseStep)>;
+void setExclusiveUseSeam(ExclusiveUseSeam seam);
+
 class DbfFile {
 public:
     enum class OpenResult { Ok, NotFound, InUse, Damaged, Failed };
@@ -209,6 +216,10 @@ private:
     void ensureWindow();
 
     bool setOpenMode(bool exclusive);
+    // From shared to exclusive open mode for exclusive use; false, with the
+    // shared mode held, when another holder has the file.
+    bool convertToExclusive();
+    void holdSharedMark();
     void unlockRecordAt(std::int64_t recno);
 
     FileHandle file_;

@@ -144,13 +144,25 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
             return true;
         }
     }
-    bool ok;
-    {
-        // An NTX order is rebuilt as a new file renamed over the old one.
-        const TableAlone alone(table, dynamic_cast<NtxOrder *>(&order) != nullptr);
-        ok = alone.held() ? table.buildOrder(order) || setError(error, table.lastError())
-                          : alone.refused(error, order.filePath());
+    bool ok = true;
+    if (auto *ntx = dynamic_cast<NtxOrder *>(&order)) {
+        // An NTX order is rebuilt as a new file renamed over the old one,
+        // under a claim on that file alone: a program that has the table open
+        // but not the index does not read it, one that has the index open
+        // would go on with the old file, so it refuses. This handle lets go
+        // of the file first; this program's tables that have it open let go
+        // and open the new one.
+        ntx->closeFile();
+        const FileClaim claim({order.filePath()});
+        if (!claim.ok()) {
+            ntx->reopenFile();
+            ok = setError(error, QStringLiteral("Die Indexdatei %1 passt nicht zur Datei %2 und kann nicht erneuert "
+                                                "werden.\r\n%3")
+                                     .arg(order.filePath(), table.FileSpec(), claim.result().message));
+        }
     }
+    if (ok)
+        ok = table.buildOrder(order) || setError(error, table.lastError());
     if (locked)
         table.Unlock();
     return ok;
@@ -547,10 +559,20 @@ bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, st
     return ok || fail(index_->errorString());
 }
 
+bool NtxOrder::reopenFile()
+{
+    NtxOpenOptions reopen;
+    reopen.exclusive = exclusive_;
+    reopen.readOnly = readOnly_;
+    reopen.verify = false;
+    index_ = NtxIndex::open(path_, reopen, nullptr);
+    return index_ != nullptr;
+}
+
 bool NtxOrder::rebuild(KeyList keys)
 {
     // The file is replaced: our own handle must let go of it first.
-    index_.reset();
+    closeFile();
     NtxCreateOptions options;
     options.exclusive = exclusive_;
     options.keyDecimals = key_->decimals();
@@ -558,11 +580,7 @@ bool NtxOrder::rebuild(KeyList keys)
     index_ = NtxIndex::create(path_, key_->text(), keys, options, &err);
     if (index_)
         return true;
-    NtxOpenOptions reopen;
-    reopen.exclusive = exclusive_;
-    reopen.readOnly = readOnly_;
-    reopen.verify = false;
-    index_ = NtxIndex::open(path_, reopen, nullptr);
+    reopenFile();
     return fail(err);
 }
 
@@ -773,13 +791,14 @@ bool CreateIndex(Table &table, const QString &file, const QString &keyExpression
     ExpressionRef key = compileKey(table, keyExpression, path, error);
     if (!key)
         return false;
-    ClearIndex(table);
     NtxCreateOptions options;
     options.exclusive = !table.isShared();
     options.keyDecimals = key->decimals();
+    // A refusal leaves the table's orders as they were.
     const TableAlone alone(table, fileExists(path));
     if (!alone.held())
         return alone.refused(error, path);
+    ClearIndex(table);
     QString err;
     std::unique_ptr<NtxIndex> index = NtxIndex::create(path, key->text(), NtxKeys(key->width()), options, &err);
     if (!index)

@@ -80,6 +80,9 @@ public:
     std::int64_t keyCount() override;
 
     NtxIndex &index() { return *index_; }
+    // Closes the index file (before it is replaced) and opens it again.
+    void closeFile() { index_.reset(); }
+    bool reopenFile();
 
 private:
     OrderPosition here() const;

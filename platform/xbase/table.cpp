@@ -1432,11 +1432,12 @@ bool Table::Pack()
 {
     if (!Used() || !checkWritable())
         return false;
-    bool ok = flushBuffer();
+    // A refusal leaves the buffer as it was (a pending append stays pending).
     if (!file_->beginExclusiveUse())
         return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Packen ist "
                                    "exklusiver Zugriff nötig.")
                         .arg(FileSpec()));
+    bool ok = flushBuffer();
     std::int64_t kept = 0;
     QString err;
     const bool packed = file_->pack(&kept, &err);
@@ -1466,11 +1467,11 @@ bool Table::Zap()
 {
     if (!Used() || !checkWritable())
         return false;
-    flushBuffer();
     if (!file_->beginExclusiveUse())
         return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Leeren ist "
                                    "exklusiver Zugriff nötig.")
                         .arg(FileSpec()));
+    flushBuffer();
     QString err;
     bool ok = file_->zap(&err) || fail(err);
     if (ok && memo_)

@@ -24,14 +24,18 @@ namespace test_support {
 
 class FlockPeer {
 public:
-    explicit FlockPeer(const QStringList &paths)
+    // exclusive: LOCK_EX instead of LOCK_SH. holdFor (seconds, > 0): the peer
+    // lets go by itself after that long, not only when left.
+    explicit FlockPeer(const QStringList &paths, bool exclusive = false, double holdFor = 0)
     {
         // flock -s -n A flock -s -n B ... sh -c 'echo held; exec cat'
         std::vector<QByteArray> args;
         for (const QString &p : paths) {
-            args.insert(args.end(), {"flock", "--shared", "--nonblock", p.toUtf8()});
+            args.insert(args.end(), {"flock", exclusive ? "--exclusive" : "--shared", "--nonblock", p.toUtf8()});
         }
-        args.insert(args.end(), {"sh", "-c", "echo held; exec cat >/dev/null"});
+        args.insert(args.end(), {"sh", "-c",
+                                 holdFor > 0 ? "echo held; exec sleep " + QByteArray::number(holdFor)
+                                             : QByteArray("echo held; exec cat >/dev/null")});
         std::vector<char *> argv;
         for (QByteArray &a : args)
             argv.push_back(a.data());

@@ -3,10 +3,12 @@
 // nor its memo, nor an index file of it. Every way the engine erases or
 // replaces such files is refused and leaves them as they were.
 #include "platform/core/filenames.h"
+#include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/tableswap.h"
 #include "tests/platform/core/flock_peer.h"
+#include "child_process.h"
 #include "xbase_test.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace platform;
@@ -99,18 +102,6 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
              return t.Open(f.path("T.DBF"), true, false, QStringLiteral("DBFNTX")) &&
                     CreateIndex(t, f.path("T.NTX"), QStringLiteral("NR"));
          }},
-        {"rebuild a stale NTX",
-         "DBFNTX",
-         // A row appended without the index leaves it one key short.
-         [](PeerClaims &f) {
-             Table t;
-             return t.Open(f.path("T.DBF"), false, false, QStringLiteral("DBFNTX")) && t.Append() &&
-                    t.FieldPut("NR", 99) && t.Close();
-         },
-         [](PeerClaims &f) {
-             Table t;
-             return t.Open(f.path("T.DBF"), true, false, QStringLiteral("DBFNTX")) && SetIndex(t, f.path("T.NTX"));
-         }},
         {"make a new bag over a damaged one", "DBFCDX",
          [](PeerClaims &f) {
              QFile bag(f.path("B.CDX"));
@@ -145,5 +136,173 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
             EXPECT_FALSE(QFile::exists(path("T.~SW")));
         }
         EXPECT_GE(rowsOf(driver), 3);
+    }
+}
+
+// A stale index file is rebuilt (beside it and renamed in) while no other
+// program holds that index file, whoever holds the table: a program that has
+// only the table open does not read the index. One that has the index open
+// too would go on with the old file, so the rebuild is refused then.
+TEST_F(PeerClaims, AStaleIndexIsRebuiltUnlessAnotherProgramHoldsTheIndexFile)
+{
+    struct Case {
+        const char *what;
+        bool holdsIndex;
+        bool engine;  // the peer is this engine in a process of its own, else flock(1)
+    };
+    const Case cases[] = {
+        {"flock on the table alone", false, false},
+        {"the engine with the table alone", false, true},
+        {"flock on the table and the index", true, false},
+        {"the engine with the table and the index", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(path(name));
+        makeTable(QStringLiteral("DBFNTX"), 3);
+        {
+            // A row appended without the index leaves it one key short.
+            Table t;
+            ASSERT_TRUE(t.Open(path("T.DBF"), false, false, QStringLiteral("DBFNTX")));
+            ASSERT_TRUE(t.Append() && t.FieldPut("NR", 99) && t.Close());
+        }
+        const ino_t before = inodeOf(path("T.NTX"));
+        const QByteArray bytes = readFile(path("T.NTX"));
+        std::optional<test_support::FlockPeer> flock;
+        std::optional<xbase_test::Child> engine;
+        if (c.engine) {
+            const QString table = path("T.DBF"), index = path("T.NTX");
+            const bool withIndex = c.holdsIndex;
+            engine.emplace([table, index, withIndex] {
+                // The child holds what it opened until it is released.
+                static Table held;
+                static std::unique_ptr<NtxIndex> heldIndex;
+                if (!held.Open(table, true, true, QStringLiteral("DBFNTX")))
+                    return 1;
+                if (withIndex) {
+                    NtxOpenOptions options;
+                    options.readOnly = true;
+                    heldIndex = NtxIndex::open(index, options, nullptr);
+                    if (!heldIndex)
+                        return 2;
+                }
+                return 0;
+            });
+            ASSERT_EQ(engine->waitReady(), 0);
+        } else {
+            QStringList held{path("T.DBF")};
+            if (c.holdsIndex)
+                held << path("T.NTX");
+            flock.emplace(held);
+            ASSERT_TRUE(flock->holding());
+        }
+        Table t;
+        ASSERT_TRUE(t.Open(path("T.DBF"), true, false, QStringLiteral("DBFNTX")));
+        QString error;
+        const bool opened = SetIndex(t, path("T.NTX"), &error);
+        if (c.holdsIndex) {
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(error.contains(QStringLiteral("kann nicht erneuert werden"))) << error.toStdString();
+            EXPECT_EQ(inodeOf(path("T.NTX")), before);
+            EXPECT_EQ(readFile(path("T.NTX")), bytes);
+        } else {
+            EXPECT_TRUE(opened) << error.toStdString();
+            EXPECT_NE(inodeOf(path("T.NTX")), before);
+            EXPECT_TRUE(t.Seek(Value(99)));
+            EXPECT_EQ(t.order(1) ? dynamic_cast<IndexOrder &>(*t.order(1)).keyCount() : -1, 4);
+        }
+        t.Close();
+        if (engine)
+            engine->release();
+    }
+}
+
+// Exclusive use of a table opened shared converts its flock() mark, which is
+// not atomic: the shared mark is dropped before the exclusive one is asked
+// for. The engine never stands there without a mark: a holder it can see is
+// not asked for at all, and a program that slips in between (here at the
+// seam) is waited for until the shared mark is back.
+TEST_F(PeerClaims, ARefusedExclusiveUseKeepsTheSharedMark)
+{
+    makeTable(QStringLiteral("DBFNTX"), 3);
+    const QString dbf = path("T.DBF");
+    // Whether another program's exclusive open would be granted now.
+    const auto exclusiveGranted = [&dbf] {
+        test_support::FlockPeer other({dbf}, true);
+        return other.holding();
+    };
+    Table t;
+    ASSERT_TRUE(t.Open(dbf, true, false, QStringLiteral("DBFNTX")));
+    struct Case {
+        const char *what;
+        std::function<void(ExclusiveUseStep, std::optional<test_support::FlockPeer> &)> seam;
+    };
+    const Case cases[] = {
+        // Seen: a holder that has the table open shared.
+        {"a holder that is seen", {}},
+        // Not seen: one that opens shared just before the conversion and gives
+        // way to an exclusive opener as the conversion is refused.
+        {"an exclusive opener in the gap",
+         [&dbf](ExclusiveUseStep step, std::optional<test_support::FlockPeer> &peer) {
+             if (step == ExclusiveUseStep::Converting) {
+                 peer.emplace(QStringList{dbf});
+             } else {
+                 peer.reset();
+                 peer.emplace(QStringList{dbf}, true, 0.3);
+                 ASSERT_TRUE(peer->holding());
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test_support::FlockPeer> peer;
+        if (c.seam)
+            setExclusiveUseSeam([&](ExclusiveUseStep step) { c.seam(step, peer); });
+        else
+            peer.emplace(QStringList{dbf});
+        EXPECT_FALSE(t.beginExclusiveUse());
+        setExclusiveUseSeam({});
+        peer.reset();
+        EXPECT_FALSE(exclusiveGranted()) << "the engine's table lost its open mark";
+    }
+    // With nobody else there, exclusive use is granted and ends in shared use.
+    ASSERT_TRUE(t.beginExclusiveUse());
+    EXPECT_FALSE(exclusiveGranted());
+    t.endExclusiveUse();
+    EXPECT_FALSE(exclusiveGranted());
+    t.Close();
+    EXPECT_TRUE(exclusiveGranted());
+}
+
+// A refusal for want of exclusive use changes nothing first: a refused
+// CreateIndex keeps the orders the handle had, a refused Zap or Pack keeps a
+// pending append pending.
+TEST_F(PeerClaims, ARefusalLeavesTheHandleAsItWas)
+{
+    makeTable(QStringLiteral("DBFNTX"), 3);
+    {
+        Table t;
+        ASSERT_TRUE(t.Open(path("T.DBF"), false, false, QStringLiteral("DBFNTX")));
+        ASSERT_TRUE(CreateIndex(t, path("T2.NTX"), QStringLiteral("NR")));
+    }
+    Table t;
+    ASSERT_TRUE(t.Open(path("T.DBF"), true, false, QStringLiteral("DBFNTX")));
+    ASSERT_TRUE(SetIndex(t, path("T.NTX")));
+    test_support::FlockPeer peer({path("T.DBF")});
+    ASSERT_TRUE(peer.holding());
+    EXPECT_FALSE(CreateIndex(t, path("T2.NTX"), QStringLiteral("NR")));
+    EXPECT_EQ(t.orderCount(), 1);
+    EXPECT_EQ(t.currentOrder(), 1);
+    t.setDeferredAppend(true);
+    for (const auto &[what, refused] : std::vector<std::pair<const char *, std::function<bool()>>>{
+             {"zap", [&t] { return t.Zap(); }}, {"pack", [&t] { return t.Pack(); }}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("NR", 42));
+        EXPECT_FALSE(refused());
+        EXPECT_TRUE(t.appendPending());
+        EXPECT_EQ(t.RecCount(), 3);
+        t.Refresh();
     }
 }
