@@ -221,13 +221,28 @@ void WDTAFLBILDEF::PBNEU()
         return;
     }
     if (number > 999) {
-        platform::warningBox(kCaption,
-                             QStringLiteral("Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler "
-                                            "\"BIL_NR\" in AUTOINC.DBF steht über 999, der höchsten Nummer, die ein "
-                                            "Schema tragen kann.\r\nDas Schema wurde nicht angelegt. Bitte lassen Sie "
-                                            "den Zähler von Ihrem Systembetreuer auf eine Nummer zurücksetzen, "
-                                            "die kein Schema trägt."),
-                             widget());
+        // New numbers follow the highest one in use: while a schema holds
+        // 999, resetting the counter would not help, so that schema is named.
+        std::pair<QString, long> highest{{}, 0};
+        for (const auto &[schema, nr] : oFlBil_->choices())
+            if (long(nr.toNumber()) >= highest.second)
+                highest = {schema, long(nr.toNumber())};
+        oFlBil_->GoTo(current);
+        platform::warningBox(
+            kCaption,
+            highest.second >= 999
+                ? QStringLiteral("Die Nummern für Flächenbilanzschemata sind verbraucht: das Schema \"%1\" trägt "
+                                 "die Nummer %2, die höchste, die ein Schema tragen kann, und neue Schemata "
+                                 "erhalten Nummern nach der höchsten vergebenen.\r\nDas Schema wurde nicht "
+                                 "angelegt.")
+                      .arg(highest.first)
+                      .arg(highest.second)
+                : QStringLiteral("Die Nummern für Flächenbilanzschemata sind verbraucht: der Zähler "
+                                 "\"BIL_NR\" in AUTOINC.DBF steht über 999, der höchsten Nummer, die ein "
+                                 "Schema tragen kann.\r\nDas Schema wurde nicht angelegt. Bitte lassen Sie "
+                                 "den Zähler von Ihrem Systembetreuer auf eine Nummer zurücksetzen, "
+                                 "die kein Schema trägt."),
+            widget());
         return;
     }
     if (!oFlBil_->AppendDeferred())

@@ -15,6 +15,7 @@
 #include "platform/xbase/table.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbflbil.h"
+#include "tolvadb/dbflbil.h"
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbildef.h"
@@ -454,6 +455,24 @@ TEST_F(FlBilDefTest, ACounterWithoutAThreeDigitNumberMakesNoSchema)
     }
     EXPECT_EQ(schemas(), before);
     EXPECT_TRUE(prompts.asked.isEmpty());
+    {
+        // A schema holds 999: new numbers follow the highest one in use, so
+        // a reset counter would not help; the box names that schema.
+        tolvadb::dbFlBil full;
+        ASSERT_TRUE(full.Init());
+        ASSERT_TRUE(full.Append());
+        full.FieldPut(Symbol("NAME"), Value(QStringLiteral("Voll")));
+        full.FieldPut(Symbol("BIL_NR"), Value(999));
+        ASSERT_TRUE(full.Commit());
+    }
+    messages.clear();
+    editor->ui.CMBSCHEMA->setEditText("Noch eins");
+    editor->ui.PBNEU->click();
+    EXPECT_EQ(warnings(), QStringList{QStringLiteral(
+                              "Flächenbilanz|Die Nummern für Flächenbilanzschemata sind verbraucht: das Schema "
+                              "\"Voll\" trägt die Nummer 999, die höchste, die ein Schema tragen kann, und neue "
+                              "Schemata erhalten Nummern nach der höchsten vergebenen.\r\nDas Schema wurde nicht "
+                              "angelegt.")});
 }
 
 TEST_F(FlBilDefTest, AreasAndGroupsAreAppendedUnderTheSelectedGroupOnly)
