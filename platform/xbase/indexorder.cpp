@@ -145,15 +145,16 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
         }
     }
     bool ok = true;
+    FileClaim claim;
     if (auto *ntx = dynamic_cast<NtxOrder *>(&order)) {
         // An NTX order is rebuilt as a new file renamed over the old one,
         // under a claim on that file alone: a program that has the table open
         // but not the index does not read it, one that has the index open
         // would go on with the old file, so it refuses. This handle lets go
         // of the file first; this program's tables that have it open let go
-        // and open the new one.
+        // and open the new one once it is in place.
         ntx->closeFile();
-        const FileClaim claim({order.filePath()});
+        claim.add({order.filePath()});
         if (!claim.ok()) {
             ntx->reopenFile();
             ok = setError(error, QStringLiteral("Die Indexdatei %1 passt nicht zur Datei %2 und kann nicht erneuert "
@@ -163,6 +164,7 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
     }
     if (ok)
         ok = table.buildOrder(order) || setError(error, table.lastError());
+    claim.release();
     if (locked)
         table.Unlock();
     return ok;

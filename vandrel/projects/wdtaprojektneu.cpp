@@ -142,10 +142,14 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(Window *owner) : WDTAPROJEKTNEU_VO(owner)
     // with its fields: a wizard cut short leaves no blank record.
     server_->table().setDeferredAppend(true);
     if (!server_->Init(QStringLiteral("PROJEKTE")) || !server_->SetIndex(QStringLiteral("PROJEKTE")) ||
-        !server_->SetIndex(QStringLiteral("PROJ_NR")))
+        !server_->SetIndex(QStringLiteral("PROJ_NR"))) {
+        registerFault_ = server_->lastError();
+        if (registerFault_.isEmpty())
+            registerFault_ = QStringLiteral("Die Datei PROJEKTE.DBF kann nicht geöffnet werden.");
         server_.reset();
-    else
+    } else {
         server_->SetDeleted(true);
+    }
     ui.FT_PROJEKTNAME->setText(QStringLiteral("Namenlos"));
     ui.MLE_INFO->hide();
 }
@@ -502,8 +506,20 @@ void WDTAPROJEKTNEU::Destroy()
 
 void registerNewProjectWizard()
 {
-    platform::gui::WindowClasses::Register(Symbol("WDTAPROJEKTNEU"),
-                                           [](platform::gui::Window *owner) { return new WDTAPROJEKTNEU(owner); });
+    // A wizard without its register could take eight pages of input and
+    // then store nothing: it says why when it would open, and does not.
+    platform::gui::WindowClasses::Register(
+        Symbol("WDTAPROJEKTNEU"), [](platform::gui::Window *owner) -> platform::gui::Window * {
+            auto wizard = std::make_unique<WDTAPROJEKTNEU>(owner);
+            if (wizard->registerFault().isEmpty())
+                return wizard.release();
+            platform::warningBox(QStringLiteral("Neues Projekt"),
+                                 QStringLiteral("Das Projektverzeichnis PROJEKTE.DBF kann nicht geöffnet werden; "
+                                                "es kann kein neues Projekt angelegt werden.\r\n") +
+                                     wizard->registerFault(),
+                                 owner ? owner->widget() : nullptr);
+            return nullptr;
+        });
 }
 
 }  // namespace vandrel

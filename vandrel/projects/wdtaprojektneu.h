@@ -54,6 +54,9 @@ public:
     const platform::gui::Handlers &handlers() const override;
 
     int page() const { return page_; }
+    // Why the project register could not be opened with its indexes; empty
+    // when it was.
+    const QString &registerFault() const { return registerFault_; }
     void PB_WEITER();
     void PB_BACK();
     void PB_SUCHEN();
@@ -92,6 +95,7 @@ private:
     QStringList completedFolders() const;
 
     std::unique_ptr<outside::vexaserv::MyServer> server_;
+    QString registerFault_;
     WSDTA_NEUESPROJEKTBILD *picture_ = nullptr;
     int page_ = 1;
     QString name_, proposal_, description_;

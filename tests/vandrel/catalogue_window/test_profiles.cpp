@@ -733,3 +733,81 @@ TEST_F(ProfileTest, TheNameDialogShowsItsModeAndEndsWithOneOrTwo)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own catalogue window does not block the program's own
+// rebuilds: the standard catalogue made anew while the window has the old
+// one open ends rebuilt, the window on the new table; a catalogue that goes
+// for good while the window has it open stays, and the box names the window,
+// not another process.
+TEST_F(ProfileTest, TheProgramsOwnCatalogueWindowLetsGoOrIsNamed)
+{
+    ASSERT_TRUE(platform::copyFile(platform::resolveIn(home, "ZEMTSTD.DBF"), home + "ZEMT0001.DBF").ok());
+    addProfiles({{"Alt", "ZEMT0001", ""}});
+    struct Case {
+        const char *what;
+        const char *current;  // the profile the catalogue window shows
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the standard catalogue made anew", "Standard",
+         [this] {
+             // Deleted under the open window; the next opening of a catalogue
+             // (at "Aktuell", at the next start) makes it anew.
+             ASSERT_TRUE(QFile::remove(platform::resolveIn(home, "ZEMTSTD.DBF")));
+             tolvadb::dbFestsetz().ChkStdDBF();
+         },
+         [this] {
+             EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+             platform::xbase::Table t;
+             ASSERT_TRUE(t.Open(platform::resolveIn(home, "ZEMTSTD.DBF"), true, true, "DBFCDX"));
+             platform::xbase::Table master;
+             ASSERT_TRUE(master.Open(platform::resolveIn(home, "ZEMT.DBF"), true, true, "DBFCDX"));
+             EXPECT_EQ(t.RecCount(), master.RecCount());
+             // The window stands on the new table.
+             auto *server = dynamic_cast<tolvadb::dbObjVerw *>(window->Server());
+             ASSERT_TRUE(server && server->Used());
+             EXPECT_EQ(server->RecCount(), master.RecCount());
+             EXPECT_TRUE(server->Seek(Value(QStringLiteral("01130"))));
+         }},
+        {"a profile's catalogue deleted", "Alt",
+         [this] {
+             // The window keeps the catalogue of the profile that was current.
+             storeInRegistry("Standard");
+             ASSERT_NE(openProfiles(), nullptr);
+             chooseFile("ZEMT0001");
+             messages.answer(platform::MessageAnswer::Yes);
+             profiles->ui.PBLOESCHEN->click();
+         },
+         [this] {
+             EXPECT_TRUE(QFile::exists(home + "ZEMT0001.DBF"));
+             EXPECT_EQ(entries(), (QStringList{"Alt=ZEMT0001", "Standard=ZEMTSTD"}));
+             ASSERT_EQ(messages.entries().size(), 2);
+             EXPECT_EQ(messages.entries()[1].caption, "Profil löschen");
+             EXPECT_EQ(messages.entries()[1].text,
+                       "Die Datei " + home + "ZEMT0001.DBF ist in diesem Programm im Fenster \u201E" +
+                           window->Caption() + "\u201C geöffnet.\r\nDas Profil bleibt erhalten.");
+             auto *server = dynamic_cast<tolvadb::dbObjVerw *>(window->Server());
+             EXPECT_TRUE(server && server->Used());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        storeInRegistry(c.current);
+        ASSERT_NE(open(), nullptr);
+        ASSERT_NE(dynamic_cast<tolvadb::dbObjVerw *>(window->Server()), nullptr);
+        messages.clear();
+        c.act();
+        c.check();
+        if (profiles)
+            profiles->EndWindow();
+        profiles = nullptr;
+        window->EndWindow();
+        window = nullptr;
+        settle();
+    }
+}
+
+}  // namespace

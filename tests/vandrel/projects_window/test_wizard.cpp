@@ -3,6 +3,7 @@
 
 #include "tests/vandrel/projects_window/wizardfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include "outside/vexaserv/autoinc.h"
 #include "outside/vexastd/inifilespec.h"
@@ -365,6 +366,68 @@ TEST_F(WizardTest, AWizardKilledRightAfterTheRegisterAppendLeavesNoBlankRecord)
     }
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
     EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd", "Ost"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program appended to the register without its index files, so they
+// no longer fit. The wizard rebuilds them while only this program's own
+// handles have them open: those let go and open the new files. While another
+// program holds an index file the wizard does not open: a box says why, and
+// no page takes input that could not be stored.
+TEST_F(WizardTest, AStaleRegisterIndexIsRebuiltUnlessAnotherProgramHoldsIt)
+{
+    for (const bool otherProgram : {false, true}) {
+        SCOPED_TRACE(otherProgram ? "another program holds the index" : "only this program");
+        if (wizard_)
+            wizard_->EndWindow();
+        settle();
+        messages.clear();
+        // This program's register handle, as the main window and the explorer keep one.
+        outside::vexaserv::MyServer held;
+        ASSERT_TRUE(held.Init("PROJEKTE"));
+        ASSERT_TRUE(held.SetIndex("PROJEKTE") && held.SetIndex("PROJ_NR"));
+        const QString name = otherProgram ? "FREMD2" : "FREMD1";
+        {
+            platform::xbase::Table other;
+            ASSERT_TRUE(other.Open(platform::resolveIn(home, "PROJEKTE.DBF"), true, false, "DBFNTX"));
+            ASSERT_TRUE(other.Append() && other.FieldPut("NAME", name) && other.FieldPut("P_NR", 900) &&
+                        other.Close());
+        }
+        std::optional<test_support::FlockPeer> peer;
+        if (otherProgram) {
+            peer.emplace(QStringList{platform::resolveIn(home, "PROJEKTE.NTX")});
+            ASSERT_TRUE(peer->holding());
+        }
+        openWizard();
+        WDTAPROJEKTNEU *opened = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *found = dynamic_cast<WDTAPROJEKTNEU *>(w); found && !found->isDestroyed())
+                opened = found;
+        if (otherProgram) {
+            EXPECT_EQ(opened, nullptr);
+            ASSERT_EQ(boxes().size(), 1);
+            EXPECT_TRUE(boxes()[0].startsWith("Neues Projekt|Das Projektverzeichnis PROJEKTE.DBF kann nicht "
+                                              "geöffnet werden; es kann kein neues Projekt angelegt werden.\r\n"))
+                << boxes()[0].toStdString();
+            EXPECT_TRUE(boxes()[0].contains("PROJEKTE.NTX")) << boxes()[0].toStdString();
+            continue;
+        }
+        ASSERT_NE(opened, nullptr) << boxes().join("\n").toStdString();
+        wizard_ = opened;
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+        // The name is checked against the register: the appended one is taken.
+        type(name);
+        wizard()->PB_WEITER();
+        EXPECT_EQ(wizard()->page(), 1);
+        // The held handle stands on the rebuilt files and finds the new row.
+        ASSERT_TRUE(held.Used());
+        EXPECT_EQ(held.OrderCount(), 2);
+        ASSERT_TRUE(held.SetOrder(1));
+        EXPECT_NE(vandrel::findProjectRecord(held, name), 0);
+    }
 }
 
 }  // namespace
