@@ -6,7 +6,9 @@
 #   the sanitizer build alone with VANDREL_CHECK_INVARIANTS (build/ is the
 #   program for use), on CI as well as by hand, and runs three tests per core
 #   in each;
-# - VANDREL_WERROR makes a warning in the project's code fail the build.
+# - VANDREL_WERROR makes a warning in the project's code fail the build;
+# - scripts/setup asks the package database once for all packages and
+#   installs those that are not installed to stay.
 #   run-and-test-cases.sh CMAKE SOURCE
 set -uo pipefail
 cmake=$1
@@ -82,6 +84,61 @@ for werror in OFF ON; do
   want=$([ "$werror" = ON ] && echo no || echo yes)
   [ "$built" = "$want" ] || fail "VANDREL_WERROR=$werror: built=$built, want $want: $out"
 done
+
+# scripts/setup against a stand-in package database: dpkg-query answers from
+# a table of states (a package not in it is installed; "unknown" is one the
+# database does not know) and counts its calls; apt-get records its own.
+pkgbin=$tmp/pkgbin
+mkdir -p "$pkgbin"
+cat >"$pkgbin/dpkg-query" <<EOF
+#!/usr/bin/env bash
+echo call >>'$tmp/dpkg-calls'
+format='\${Status}'
+names=()
+for a in "\$@"; do
+  case "\$a" in
+    -W | --show) ;;
+    -f=* | --showformat=*) format=\${a#*=} ;;
+    *) names+=("\$a") ;;
+  esac
+done
+rc=0
+for n in "\${names[@]}"; do
+  status=\$(awk -v n="\$n" -F'|' '\$1 == n { print \$2 }' '$tmp/dpkg-states')
+  if [ "\$status" = unknown ]; then
+    echo "dpkg-query: no packages found matching \$n" >&2
+    rc=1
+    continue
+  fi
+  line=\${format//'\${Package}'/\$n}
+  printf '%b' "\${line//'\${Status}'/\${status:-install ok installed}}"
+done
+exit \$rc
+EOF
+chmod +x "$pkgbin/dpkg-query"
+stub "$pkgbin/apt-get" "echo \"apt-get \$*\" >>'$tmp/apt-calls'"
+stub "$pkgbin/sudo" 'exec "$@"'
+setup_case() {  # NAME WANTED-INSTALL, with the states in $tmp/dpkg-states
+  : >"$tmp/dpkg-calls"
+  : >"$tmp/apt-calls"
+  PATH="$pkgbin:$PATH" "$source/scripts/setup" >"$tmp/out" 2>&1 || fail "setup ($1): failed: $(cat "$tmp/out")"
+  [ "$(grep -c . "$tmp/dpkg-calls")" -eq 1 ] ||
+    fail "setup ($1): $(grep -c . "$tmp/dpkg-calls") package queries, want one"
+  installed=$(sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$tmp/apt-calls")
+  [ "$installed" = "$2" ] || fail "setup ($1): installs '$installed', want '$2'"
+  if [ -z "$2" ]; then
+    [ ! -s "$tmp/out" ] && [ ! -s "$tmp/apt-calls" ] || fail "setup ($1): not quiet: $(cat "$tmp/out" "$tmp/apt-calls")"
+  fi
+}
+: >"$tmp/dpkg-states"
+setup_case "all installed" ""
+# Unknown, not installed, half installed and marked for removal (still
+# installed or with only its configuration left) count as missing; a held
+# package is present.
+printf '%s\n' 'cmake|unknown' 'ccache|deinstall ok installed' 'libgl-dev|unknown ok not-installed' \
+  'xvfb|deinstall ok config-files' 'poppler-utils|hold ok installed' 'python3-dbf|install ok half-installed' \
+  >"$tmp/dpkg-states"
+setup_case "some missing" "cmake ccache libgl-dev python3-dbf xvfb"
 
 [ "$failures" -eq 0 ] && echo "all cases passed"
 exit $(( failures > 0 ))
