@@ -211,12 +211,6 @@ void FileHolder::unregisterHolder()
         claim->forget(this);
 }
 
-bool heldByThisProgram(const QString &path)
-{
-    const QString p = findExisting(path);
-    return !p.isEmpty() && !ownHoldersOf(p).empty();
-}
-
 FileClaim::FileClaim(const QStringList &paths, OwnHolders own) : own_(own)
 {
     result_ = add(paths);

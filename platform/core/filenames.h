@@ -112,9 +112,6 @@ protected:
     void unregisterHolder();
 };
 
-// Whether the program itself (a holder of this thread) has the file open.
-bool heldByThisProgram(const QString &path);
-
 // An exclusive claim on existing files: the in-use lock and, off network file
 // systems, flock(LOCK_EX). A file erased or replaced one at a time is claimed
 // for that step alone; a table with its memo and index files is claimed as a
