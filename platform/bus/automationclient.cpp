@@ -49,7 +49,11 @@ public:
     }
 
     const QString &busName() const { return busName_; }
-    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    void setTimeout(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since)
+    {
+        timeout_ = timeout;
+        since_ = since;
+    }
 
     QDBusMessage call(const QString &path, const QString &method, const QVariantList &args) const
     {
@@ -57,7 +61,7 @@ public:
             QDBusMessage::createMethodCall(busName_, path, QString::fromLatin1(kAutomationInterface), method);
         msg.setAutoStartService(false);
         msg.setArguments(args);
-        return callAndWait(connection_, msg, timeout_);
+        return callAndWait(connection_, msg, timeLeft(timeout_, since_));
     }
 
     void release(const QString &path, quint32 count)
@@ -111,6 +115,7 @@ private:
     QString busName_;
     QString prefix_;
     std::chrono::milliseconds timeout_{std::chrono::minutes(10)};
+    std::optional<Stopwatch> since_;
     QHash<QString, std::weak_ptr<RemoteObject>> cache_;
 };
 
@@ -197,7 +202,7 @@ RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
         throw AutomationError::client(text);
     }
     auto session = ClientSession::forOwner(options.connection, clsid, owner);
-    session->setTimeout(options.callTimeout);
+    session->setTimeout(options.callTimeout, options.timeoutFrom);
     const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw session->errorFrom(reply);

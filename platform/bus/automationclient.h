@@ -7,10 +7,12 @@
 
 #include "automation.h"
 #include "classid.h"
+#include "platform/core/clock.h"
 
 #include <QDBusConnection>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace platform::bus {
 
@@ -21,6 +23,9 @@ struct ClientOptions {
     // How long a call waits for its answer; generous, since the server may wait
     // for the user in a modal box.
     std::chrono::milliseconds callTimeout{std::chrono::minutes(10)};
+    // When set, callTimeout bounds all calls of the attachment together,
+    // counted from this moment (buscall.h: timeLeft).
+    std::optional<platform::Stopwatch> timeoutFrom;
     // How long CreateObject waits for a started server to appear on the bus,
     // measured on the program's clock (platform::appClock()).
     std::chrono::milliseconds startTimeout{std::chrono::seconds(60)};
