@@ -107,10 +107,28 @@ public:
         if (const QString noAnswer = noAnswerText(connection_, reply, busName_, timeout_); !noAnswer.isEmpty())
             return AutomationError::client(noAnswer);
         const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+        if (goneBy(name))
+            return AutomationError::gone(text);
         return AutomationError::client(text);
     }
 
+    // Whether the serving process has left the bus.
+    bool serverGone() const { return !hasOwner(connection_, busName_); }
+
 private:
+    // Whether a call failed with the error name because its server or object
+    // has gone, not because the server refused it.
+    bool goneBy(const QString &errorName) const
+    {
+        if (errorName == QLatin1String(errors::kUnknownObject) ||
+            errorName == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+            return true;
+        // The program's servers answered these themselves.
+        if (errorName.startsWith(QLatin1String("org.vandrel.")))
+            return false;
+        return serverGone();
+    }
+
     QDBusConnection connection_;
     QString busName_;
     QString prefix_;
@@ -138,6 +156,11 @@ Symbol RemoteObject::className() const
 QString RemoteObject::busName() const
 {
     return session_->busName();
+}
+
+bool RemoteObject::serverGone() const
+{
+    return session_->serverGone();
 }
 
 void RemoteObject::releaseReferences()

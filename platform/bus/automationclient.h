@@ -3,7 +3,8 @@
 // Every failure is thrown as an AutomationError: Kind::Client (subsystem
 // "OLE Automation Client") for failures of this layer, the transport and calls
 // the server's objects cannot take; Kind::Server for exceptions raised by the
-// server's code, with their source and description.
+// server's code, with their source and description. A client-layer error
+// says serverGone() when the server or the object has gone.
 
 #include "automation.h"
 #include "classid.h"
@@ -53,6 +54,8 @@ public:
 
     // The unique bus name of the serving process.
     QString busName() const;
+    // Whether that process has left the bus: no call can reach the object any more.
+    bool serverGone() const;
     const QString &path() const { return path_; }
 
     // Internal: created by the session for a path the server handed out.
