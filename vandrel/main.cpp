@@ -25,6 +25,12 @@ bool haveDisplay()
 
 int main(int argc, char **argv)
 {
+    // Clients that call during the start are told that the program is
+    // starting, not that it is not running or that a box may wait (the start
+    // ends it: vdr2000.cpp). First of all, since a call may come at any moment
+    // after the launch and the rest of the start, the GUI's set-up included,
+    // takes a while.
+    platform::bus::setStarting(QDBusConnection::sessionBus(), true);
     std::printf("Vandrel %s\n", VANDREL_VERSION);
     std::fflush(stdout);
     if (!haveDisplay()) {
@@ -34,9 +40,6 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication app(argc, argv);
-    // Clients that call during the start are told that the program is
-    // starting, not that a box may wait (the start ends it: vdr2000.cpp).
-    platform::bus::setStarting(QDBusConnection::sessionBus(), true);
     // Lets the desktop match the window to vandrel.desktop (its icon, its name).
     QGuiApplication::setDesktopFileName(QStringLiteral("vandrel"));
     vandrel::installProgramDialogs();

@@ -67,8 +67,18 @@ public:
     {
         return AutomationError(Kind::Server, std::move(source), std::move(description));
     }
+    // A client-layer error of a call whose server or object has gone: its
+    // process has left the bus or no longer serves the object, so no later
+    // call to the object can succeed.
+    static AutomationError gone(QString description)
+    {
+        AutomationError e = client(std::move(description));
+        e.gone_ = true;
+        return e;
+    }
 
     Kind kind() const { return kind_; }
+    bool serverGone() const { return gone_; }
     const QString &subsystem() const { return subsystem_; }
     const QString &description() const { return description_; }
     const char *what() const noexcept override { return what_.constData(); }
@@ -80,6 +90,7 @@ private:
     {
     }
     Kind kind_;
+    bool gone_ = false;
     QString subsystem_;
     QString description_;
     QByteArray what_;

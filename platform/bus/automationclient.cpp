@@ -49,7 +49,11 @@ public:
     }
 
     const QString &busName() const { return busName_; }
-    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    void setTimeout(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since)
+    {
+        timeout_ = timeout;
+        since_ = since;
+    }
 
     QDBusMessage call(const QString &path, const QString &method, const QVariantList &args) const
     {
@@ -57,7 +61,7 @@ public:
             QDBusMessage::createMethodCall(busName_, path, QString::fromLatin1(kAutomationInterface), method);
         msg.setAutoStartService(false);
         msg.setArguments(args);
-        return callAndWait(connection_, msg, timeout_);
+        return callAndWait(connection_, msg, timeLeft(timeout_, since_));
     }
 
     void release(const QString &path, quint32 count)
@@ -103,14 +107,33 @@ public:
         if (const QString noAnswer = noAnswerText(connection_, reply, busName_, timeout_); !noAnswer.isEmpty())
             return AutomationError::client(noAnswer);
         const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+        if (goneBy(name))
+            return AutomationError::gone(text);
         return AutomationError::client(text);
     }
 
+    // Whether the serving process has left the bus.
+    bool serverGone() const { return !hasOwner(connection_, busName_); }
+
 private:
+    // Whether a call failed with the error name because its server or object
+    // has gone, not because the server refused it.
+    bool goneBy(const QString &errorName) const
+    {
+        if (errorName == QLatin1String(errors::kUnknownObject) ||
+            errorName == QLatin1String("org.freedesktop.DBus.Error.UnknownObject"))
+            return true;
+        // The program's servers answered these themselves.
+        if (errorName.startsWith(QLatin1String("org.vandrel.")))
+            return false;
+        return serverGone();
+    }
+
     QDBusConnection connection_;
     QString busName_;
     QString prefix_;
     std::chrono::milliseconds timeout_{std::chrono::minutes(10)};
+    std::optional<Stopwatch> since_;
     QHash<QString, std::weak_ptr<RemoteObject>> cache_;
 };
 
@@ -133,6 +156,11 @@ Symbol RemoteObject::className() const
 QString RemoteObject::busName() const
 {
     return session_->busName();
+}
+
+bool RemoteObject::serverGone() const
+{
+    return session_->serverGone();
 }
 
 void RemoteObject::releaseReferences()
@@ -197,7 +225,7 @@ RemoteObjectRef attachClass(const ClassId &clsid, const ClientOptions &options)
         throw AutomationError::client(text);
     }
     auto session = ClientSession::forOwner(options.connection, clsid, owner);
-    session->setTimeout(options.callTimeout);
+    session->setTimeout(options.callTimeout, options.timeoutFrom);
     const QDBusMessage reply = session->call(clsid.objectPath(), QStringLiteral("Attach"), {});
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw session->errorFrom(reply);

@@ -3,14 +3,17 @@
 // Every failure is thrown as an AutomationError: Kind::Client (subsystem
 // "OLE Automation Client") for failures of this layer, the transport and calls
 // the server's objects cannot take; Kind::Server for exceptions raised by the
-// server's code, with their source and description.
+// server's code, with their source and description. A client-layer error
+// says serverGone() when the server or the object has gone.
 
 #include "automation.h"
 #include "classid.h"
+#include "platform/core/clock.h"
 
 #include <QDBusConnection>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace platform::bus {
 
@@ -21,6 +24,9 @@ struct ClientOptions {
     // How long a call waits for its answer; generous, since the server may wait
     // for the user in a modal box.
     std::chrono::milliseconds callTimeout{std::chrono::minutes(10)};
+    // When set, callTimeout bounds all calls of the attachment together,
+    // counted from this moment (buscall.h: timeLeft).
+    std::optional<platform::Stopwatch> timeoutFrom;
     // How long CreateObject waits for a started server to appear on the bus,
     // measured on the program's clock (platform::appClock()).
     std::chrono::milliseconds startTimeout{std::chrono::seconds(60)};
@@ -48,6 +54,8 @@ public:
 
     // The unique bus name of the serving process.
     QString busName() const;
+    // Whether that process has left the bus: no call can reach the object any more.
+    bool serverGone() const;
     const QString &path() const { return path_; }
 
     // Internal: created by the session for a path the server handed out.

@@ -65,7 +65,11 @@ void writeLog(const QString &line)
 QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &call,
                          std::chrono::milliseconds timeout)
 {
-    const int ms = timeout.count() > INT_MAX ? INT_MAX : int(std::max<qint64>(1, timeout.count()));
+    // A call sent now would still be carried out, after its caller gave up.
+    if (timeout.count() <= 0)
+        return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                     QStringLiteral("No time was left for the call"));
+    const int ms = timeout.count() > INT_MAX ? INT_MAX : int(timeout.count());
     QDBusPendingCall pending = connection.asyncCall(call, ms);
     if (!pending.isFinished()) {
         if (QCoreApplication::instance()) {
@@ -79,6 +83,13 @@ QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &
         }
     }
     return pending.reply();
+}
+
+std::chrono::milliseconds timeLeft(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since)
+{
+    if (!since)
+        return timeout;
+    return std::max(std::chrono::milliseconds(0), timeout - since->elapsed());
 }
 
 QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &reply, const QString &owner,

@@ -6,17 +6,27 @@
 
 #include "callerguard.h"
 
+#include "platform/core/clock.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace platform::bus {
 
 // Sends a call and waits for its reply or error (a timeout gives an error
-// message "org.freedesktop.DBus.Error.NoReply").
+// message "org.freedesktop.DBus.Error.NoReply"). With no time left the call
+// is not sent and gets that error at once.
 QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &call,
                          std::chrono::milliseconds timeout);
+
+// How long a client's next call may wait: timeout; or, when the timeout is
+// counted from a moment (since), what is left of it, so that all the calls
+// of a command-line client together keep its --timeout however late each
+// is answered.
+std::chrono::milliseconds timeLeft(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since);
 
 // What a client says of a call that got no reply (the error
 // "org.freedesktop.DBus.Error.NoReply") while the serving process, owner,

@@ -15,6 +15,7 @@
 //   Topics() -> as, Items(s topic) -> as, Service() -> s
 
 #include "callerguard.h"
+#include "platform/core/clock.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -136,8 +137,14 @@ public:
     QString lastErrorText() const { return lastErrorText_; }
 
     // How long a transaction waits for its answer. Generous by default: a
-    // server callback may wait for the user in a modal box.
-    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+    // server callback may wait for the user in a modal box. With since, the
+    // timeout bounds all transactions from that moment on together
+    // (buscall.h: timeLeft).
+    void setTimeout(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since = {})
+    {
+        timeout_ = timeout;
+        since_ = since;
+    }
     static constexpr std::chrono::milliseconds kDefaultTimeout{std::chrono::minutes(10)};
 
 protected:
@@ -158,6 +165,7 @@ private:
     DdeError lastError_ = DdeError::None;
     QString lastErrorText_;
     std::chrono::milliseconds timeout_ = kDefaultTimeout;
+    std::optional<Stopwatch> since_;
 };
 
 }  // namespace platform::bus

@@ -85,7 +85,7 @@ std::optional<QVariantList> DdeClient::transact(const QString &method, const QVa
         QDBusMessage::createMethodCall(owner, ddeObjectPath(service_), QString::fromLatin1(kDdeInterface), method);
     call.setAutoStartService(false);
     call.setArguments(arguments);
-    const QDBusMessage reply = callAndWait(connection_, call, timeout_);
+    const QDBusMessage reply = callAndWait(connection_, call, timeLeft(timeout_, since_));
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply.arguments();
     const QString noAnswer = noAnswerText(connection_, reply, owner, timeout_);

@@ -2,6 +2,7 @@
 
 #include "platform/bus/automationclient.h"
 #include "platform/bus/classes.h"
+#include "platform/core/clock.h"
 #include "platform/core/xbstring.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,8 @@ void print(const QString &text)
 
 int main(int argc, char **argv)
 {
+    // A timeout covers all the calls from here on.
+    const platform::Stopwatch started;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("--register")) {
@@ -156,6 +159,7 @@ int main(int argc, char **argv)
             if (!ok || seconds <= 0)
                 return usage();
             options.callTimeout = std::chrono::seconds(seconds);
+            options.timeoutFrom = started;
         } else if (opt == QLatin1String("--clsid") && !args.isEmpty()) {
             clsid = bus::ClassId::fromString(args.takeFirst());
             if (clsid.isNull())

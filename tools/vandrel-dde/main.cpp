@@ -1,6 +1,7 @@
 // vandrel-dde: one DDE conversation from the command line.
 
 #include "platform/bus/dde.h"
+#include "platform/core/clock.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -47,6 +48,8 @@ int failed(const platform::bus::DdeClient &client)
 
 int main(int argc, char **argv)
 {
+    // The timeout covers the whole conversation from here on.
+    const platform::Stopwatch started;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int timeoutSeconds = 0;
@@ -66,7 +69,7 @@ int main(int argc, char **argv)
 
     platform::bus::DdeClient client(args.at(0));
     if (timeoutSeconds > 0)
-        client.setTimeout(std::chrono::seconds(timeoutSeconds));
+        client.setTimeout(std::chrono::seconds(timeoutSeconds), started);
     if (!client.connectTopic(args.at(1)))
         return failed(client);
 

@@ -58,13 +58,30 @@ void pauseBeforeRetry()
 
 // Called after a failed attempt; false when the call gives up. Only the start
 // attaches a host object and no guarded call runs it, so without one there is
-// nothing to wait for.
-bool retryAfterFailure(const Stopwatch &watch)
+// nothing to wait for; nor with one whose process or object has gone (gone:
+// the failure said so), as a host that has ended cannot answer however long
+// one waits. A busy host (a call refused while it works) is waited for.
+bool retryAfterFailure(const Stopwatch &watch, bool gone = false)
 {
-    if (app().isNil() || watch.elapsed() > kHostCallLimit)
+    if (app().isNil() || gone || watch.elapsed() > kHostCallLimit)
+        return false;
+    if (const auto &ended = acadServices().hostGone; ended && ended(app()))
         return false;
     pauseBeforeRetry();
     return true;
+}
+
+// Whether the failure being handled says that its server or object has gone
+// (call inside a catch block).
+bool failureSaysGone()
+{
+    try {
+        throw;
+    } catch (const bus::AutomationError &e) {
+        return e.serverGone();
+    } catch (...) {
+        return false;
+    }
 }
 
 // A DDE conversation over the bus.
@@ -102,12 +119,14 @@ void callStandInWindow(const QString &member, const std::vector<Value> &args)
 Value runGuarded(const Stopwatch &watch, const std::function<Value()> &body, const Value &giveUp)
 {
     for (;;) {
+        bool gone = false;
         try {
             return body();
         } catch (...) {
             // Every failure of an attempt comes here (ACADERROR's recovery).
+            gone = failureSaysGone();
         }
-        if (!retryAfterFailure(watch))
+        if (!retryAfterFailure(watch, gone))
             return giveUp;
     }
 }
@@ -162,6 +181,10 @@ AcadServices defaultAcadServices()
     };
     s.setForeground = [](quintptr window) {
         callStandInWindow(QStringLiteral("SetForegroundWindow"), {qint64(window)});
+    };
+    s.hostGone = [](const Value &host) {
+        const auto remote = host.objectAs<bus::RemoteObject>();
+        return remote && remote->serverGone();
     };
     return s;
 }

@@ -5,8 +5,9 @@
 // failure is caught and the call is run again after a short pause until more
 // than 60 seconds (on the program's monotonic clock) have passed since its
 // start; then the function gives up with its default result. Without a host
-// object there is nothing to wait for: the call gives up at its first failure.
-// Callers never see a failure.
+// object, or once the host's process or object has gone, there is nothing to
+// wait for: the call gives up at its first failure. Callers never see a
+// failure.
 
 #include "platform/bus/automation.h"
 #include "platform/core/value.h"
@@ -88,6 +89,8 @@ struct AcadServices {
     std::function<void(quintptr window)> setForeground;
     // The program log (LOGGING); nothing is written when empty.
     std::function<void(const QString &line)> log;
+    // Whether the host object's process has ended (false when empty).
+    std::function<bool(const Value &host)> hostGone;
 };
 // The services in force; the defaults use the session bus.
 AcadServices &acadServices();
@@ -95,8 +98,8 @@ void setAcadServices(AcadServices services);
 AcadServices defaultAcadServices();
 
 // Runs body as a guarded call: again kHostRetryPause after any failure, until
-// a failure comes more than kHostCallLimit after start or finds no host object;
-// then giveUp is returned.
+// a failure comes more than kHostCallLimit after start, finds no host object
+// or finds that the host has gone; then giveUp is returned.
 Value guardedCall(const std::function<Value()> &body, const Value &giveUp = {});
 
 // Member calls on an automation object (throw HostError when value holds none).

@@ -230,6 +230,10 @@ bool VDR2000::StartUp()
 int VDR2000::START()
 {
     if (StartUp()) {
+        // The calls that waited for the start are answered before the program
+        // stops saying that it starts: a client whose time runs out meanwhile
+        // was kept waiting by the start and must say so, not blame a box.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         // From here on calls are served as they come.
         platform::bus::setStarting(QDBusConnection::sessionBus(), false);
         QApplication::exec();

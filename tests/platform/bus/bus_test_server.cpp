@@ -2,10 +2,14 @@
 // command line and ends when its last client has left.
 //   bus_test_server --clsid GUID [--no-serve] [/Automation]
 // --no-serve starts but never serves (a server that hangs); it ends by itself.
-//   bus_test_server --clsid GUID --slow-start SERVICE
-// starts as the program does: it says that it is starting, offers the class,
-// then is busy (serves nothing) until a line comes on stdin; only then it
-// serves the DDE service SERVICE (topic SYSTEM, item STATUS) and ends its start.
+//   bus_test_server --clsid GUID --slow-start SERVICE [--early SERVICE2]
+// starts as the program does: it says that it is starting, offers the class
+// (and the DDE service SERVICE2, as the program brings up its own during the
+// start), then is busy (serves nothing) until a line comes on stdin. A line
+// "serve" answers the calls that have come so far, as the program does now
+// and then while it starts, and says "served"; any other line ends the busy
+// time: only then it serves the DDE service SERVICE (topic SYSTEM, item
+// STATUS; SERVICE2 has the same) and ends its start.
 //   bus_test_server --hold-child GUID
 // is a client instead: it gets a child object from the running class, says
 // "holding" and waits to be killed, as a client program that crashes.
@@ -84,13 +88,27 @@ int main(int argc, char **argv)
     component.setIdleHandler([] { QCoreApplication::quit(); });
     if (!component.Startup(true, false))
         return 3;
-    std::unique_ptr<Started> dde;
+    std::unique_ptr<Started> dde, early;
     if (slow > 0) {
+        if (const qsizetype e = args.indexOf(QStringLiteral("--early")); e > 0) {
+            early = std::make_unique<Started>(args.value(e + 1));
+            early->addTopic(bus::DdeTopic(QStringLiteral("SYSTEM"), {QStringLiteral("STATUS")}));
+        }
+        // Lets the bus deliver calls to this thread; they wait there until served.
+        QCoreApplication::processEvents();
         std::printf("starting\n");
         std::fflush(stdout);
         char line[64];
-        if (!std::fgets(line, sizeof line, stdin))
-            return 4;
+        for (;;) {
+            if (!std::fgets(line, sizeof line, stdin))
+                return 4;
+            if (qstrcmp(line, "serve\n") != 0)
+                break;
+            // Only what has come so far: a call that an answer brings on waits.
+            QCoreApplication::sendPostedEvents();
+            std::printf("served\n");
+            std::fflush(stdout);
+        }
         dde = std::make_unique<Started>(args.value(slow + 1));
         dde->addTopic(bus::DdeTopic(QStringLiteral("SYSTEM"), {QStringLiteral("STATUS")}));
         bus::setStarting(QDBusConnection::sessionBus(), false);

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace bus = platform::bus;
@@ -186,9 +187,13 @@ TEST_F(AutomationTest, ErrorsOfTheClientLayerAndExceptionsOfTheServer)
         EXPECT_EQ(e.kind(), c.kind) << c.description;
         EXPECT_EQ(e.subsystem(), QString::fromUtf8(c.subsystem));
         EXPECT_EQ(e.description(), QString::fromUtf8(c.description));
+        EXPECT_FALSE(e.serverGone()) << c.description;
     }
     server->stop();
-    EXPECT_EQ(errorOf([&] { app->get(QStringLiteral("Name")); }).kind(), AutomationError::Kind::Client);
+    // The object is no longer served, though its process is still there.
+    const AutomationError stopped = errorOf([&] { app->get(QStringLiteral("Name")); });
+    EXPECT_EQ(stopped.kind(), AutomationError::Kind::Client);
+    EXPECT_TRUE(stopped.serverGone()) << stopped.what();
     EXPECT_EQ(errorOf([&] { bus::attachClass(kSampleClass, options); }).kind(), AutomationError::Kind::Client);
 }
 
@@ -234,6 +239,7 @@ TEST_F(AutomationTest, CallsWhileABoxOfAnotherCallWaitsAreRefusedAsBusyByTheClie
     EXPECT_EQ(refused->kind(), AutomationError::Kind::Client);
     EXPECT_EQ(refused->subsystem(), QString::fromLatin1(AutomationError::kClientSubsystem));
     EXPECT_TRUE(refused->description().contains(QStringLiteral("busy"))) << refused->what();
+    EXPECT_FALSE(refused->serverGone());
     EXPECT_EQ(other->get(QStringLiteral("Name")), Value("Sample"));
 }
 
@@ -244,8 +250,12 @@ TEST_F(AutomationTest, TheServerEndingInsideACallIsAnErrorOfTheClientLayer)
         server.reset();
         return Value(true);
     });
-    EXPECT_EQ(errorOf([&] { app->call(QStringLiteral("Quit")); }).kind(), AutomationError::Kind::Client);
-    EXPECT_EQ(errorOf([&] { app->get(QStringLiteral("Name")); }).kind(), AutomationError::Kind::Client);
+    for (const auto &call : std::initializer_list<std::function<void()>>{
+             [&] { app->call(QStringLiteral("Quit")); }, [&] { app->get(QStringLiteral("Name")); }}) {
+        const AutomationError e = errorOf(call);
+        EXPECT_EQ(e.kind(), AutomationError::Kind::Client);
+        EXPECT_TRUE(e.serverGone()) << e.what();
+    }
 }
 
 TEST_F(AutomationTest, CallersOfAnotherUserAreRefused)
@@ -369,6 +379,26 @@ TEST_F(ClassRegistryTest, CreateObjectFailures)
             EXPECT_EQ(e.kind(), AutomationError::Kind::Client) << c.progId;
             EXPECT_EQ(e.subsystem(), QStringLiteral("OLE Automation Client"));
         }
+    }
+}
+
+// A server whose process has ended cannot answer however long one waits:
+// its objects and the errors of calls to them say so.
+TEST_F(ClassRegistryTest, TheObjectsOfAServerWhoseProcessEndedSayItHasGone)
+{
+    registerProgram(QStringLiteral("BusTest.Program"), programCommand());
+    const auto app = bus::CreateObject(QStringLiteral("BusTest.Program"), options);
+    EXPECT_FALSE(app->serverGone());
+    const qint64 pid = app->get(QStringLiteral("ProcessId")).toInteger();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(bustest::waitFor([&] { return app->serverGone(); }));
+    try {
+        app->get(QStringLiteral("Name"));
+        ADD_FAILURE() << "a call reached an ended server";
+    } catch (const AutomationError &e) {
+        EXPECT_EQ(e.kind(), AutomationError::Kind::Client);
+        EXPECT_TRUE(e.serverGone()) << e.what();
     }
 }
 

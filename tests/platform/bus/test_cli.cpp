@@ -5,8 +5,11 @@
 #include "platform/bus/dde.h"
 #include "sampleobject.h"
 
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace bus = platform::bus;
 
@@ -267,6 +270,93 @@ TEST(Cli, CallsWhileTheProgramIsStartingSaySo)
         }
     }
     // The server's own end is not under test; a loaded machine may take long.
+    server.terminate();
+    if (!server.waitForFinished(30000)) {
+        server.kill();
+        server.waitForFinished();
+    }
+}
+
+// Many clients wait for a program's start, whose first answers come late:
+// each still ends by its own timeout, which counts for all its calls
+// together, with the line of a program that is still starting. The server
+// answers the first calls when the clients have used up much of their time,
+// and ends its start after their timeout, but before a fresh timeout for
+// their second calls would be over.
+TEST(Cli, ManyClientsWaitingForAStartEachKeepTheirTimeout)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{6A2D8B04-3C5E-4F9B-A7D1-04E3F2A5B968}"));
+    bustest::TemporaryRegistry registry;
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Late\\CLSID"), clsid.toString()));
+    bustest::app();
+    QProcess server;
+    server.start(QStringLiteral(BUS_TEST_SERVER),
+                 {"--clsid", clsid.toString(), "--slow-start", "Spaeter", "--early", "Frueh"});
+    const auto said = [&server](const char *line) {
+        return bustest::waitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) &&
+               server.readLine() == QByteArray(line) + '\n';
+    };
+    ASSERT_TRUE(said("starting"));
+
+    // A client's time begins before it joins the bus, so once all have
+    // joined, none has more than the timeout left.
+    const QDBusConnection watcher = bustest::connection(QStringLiteral("cli-late-watcher"));
+    const auto processes = [&watcher] { return watcher.interface()->registeredServiceNames().value(); };
+    const QStringList before = processes();
+    constexpr int kTimeoutMs = 4000;
+    const int kClients = 15;
+    struct Client {
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        bool dde = false;
+    };
+    std::vector<Client> clients(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        Client &c = clients[size_t(i)];
+        c.dde = i % 2 == 1;
+        if (c.dde)
+            c.process->start(QStringLiteral(VANDREL_DDE_TOOL),
+                             {"--timeout", QString::number(kTimeoutMs / 1000), "Frueh", "SYSTEM", "request", "STATUS"});
+        else
+            c.process->start(QStringLiteral(VANDREL_AUTOMATION_TOOL),
+                             {"--active", "--timeout", QString::number(kTimeoutMs / 1000), "BusTest.Late", "call",
+                              "Echo", "x"});
+    }
+    const auto joined = [&] {
+        int count = 0;
+        for (const QString &name : processes())
+            count += name.startsWith(QLatin1Char(':')) && !before.contains(name) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(bustest::waitFor([&] { return joined() >= kClients; }, 120000)) << joined() << " clients joined";
+    QElapsedTimer sinceAllJoined;
+    sinceAllJoined.start();
+    const auto waitUntil = [&](int ms) { bustest::waitFor([&] { return sinceAllJoined.elapsed() >= ms; }, ms + 1000); };
+    const auto allEnded = [&] {
+        for (const Client &c : clients)
+            if (c.process->state() != QProcess::NotRunning)
+                return false;
+        return true;
+    };
+
+    // The first calls are answered late in every client's time.
+    waitUntil(kTimeoutMs * 5 / 8);
+    server.write("serve\n");
+    ASSERT_TRUE(said("served"));
+    // The start ends once every client's time is over; a second call that
+    // got a fresh timeout would be answered now.
+    bustest::waitFor([&] { return allEnded() || sinceAllJoined.elapsed() >= kTimeoutMs * 5 / 4; }, kTimeoutMs * 2);
+    server.write("go\n");
+    EXPECT_TRUE(said("started"));
+    ASSERT_TRUE(bustest::waitFor(allEnded, 60000));
+
+    for (Client &c : clients) {
+        SCOPED_TRACE(c.dde ? "vandrel-dde" : "vandrel-automation");
+        EXPECT_EQ(c.process->exitCode(), c.dde ? 5 : 2);
+        EXPECT_EQ(c.process->readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(c.process->readAllStandardError().toStdString(),
+                  std::string(c.dde ? "vandrel-dde" : "OLE Automation Client") +
+                      ": The program is still starting and did not answer within 4 seconds\n");
+    }
     server.terminate();
     if (!server.waitForFinished(30000)) {
         server.kill();

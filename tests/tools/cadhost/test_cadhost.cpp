@@ -3,6 +3,7 @@
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/bus/automationclient.h"
+#include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "tests/platform/bus/bustest.h"
 #include "tools/cadhost/registration.h"
@@ -132,6 +133,38 @@ TEST_F(StandInTest, InjectedFailuresAreRetried)
     control->call("InjectFailure", {"Visible", "noreply", 1});
     ACADSETPROPERTY(Symbol("VISIBLE"), true);
     EXPECT_EQ(control->get("Visible"), Value(true));
+}
+
+// A host that has ended (another program quit it) is not waited for as a
+// busy one: every host call gives up at its first failure with its default
+// result, in both releases' forms, nested ones included.
+TEST_F(StandInTest, AHostThatHasEndedIsNotWaitedFor)
+{
+    ACADSTART();
+    ASSERT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isObject());
+    const auto host = acadState().host.objectAs<bus::RemoteObject>();
+    ASSERT_TRUE(host);
+    attachControl()->call("Quit");
+    control.reset();
+    messages.clear();
+    ASSERT_TRUE(bustest::waitFor([&] { return host->serverGone(); }));
+
+    platform::FakeClock clock;
+    const platform::ScopedClock installed(clock);
+    for (const char *version : {"15.0", "14.01"}) {
+        SCOPED_TRACE(version);
+        acadState().version = QString::fromLatin1(version);
+        EXPECT_EQ(ACADGETPROPERTY(Symbol("CAPTION")), Value());
+        EXPECT_EQ(ACADSETPROPERTY(Symbol("SUPPORTPATH"), QStringLiteral("/x")), Value());
+        EXPECT_EQ(ACADVAR(Symbol("ACADVER")), Value(false));
+        EXPECT_EQ(ACADMETHOD(Symbol("LISTARX")), Value());
+        ACADCMD(addon::kDrawingOpened);
+        EXPECT_EQ(GETMAPVERSION(), QStringLiteral("?"));
+        EXPECT_FALSE(ACADOPEN(home.path() + "/Plan 2.dwg"));
+        EXPECT_FALSE(CHKOLEOPEN());
+    }
+    EXPECT_LT(clock.now(), kHostRetryPause) << "a host call waited for the ended host";
+    EXPECT_TRUE(messages.entries().isEmpty());
 }
 
 TEST_F(StandInTest, Release14CommandsTravelOverDde)

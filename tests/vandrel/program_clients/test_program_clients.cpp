@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +144,95 @@ TEST(Program, ARefusedHomeOnAPlatformWithoutAScreenEndsWithItsReason)
     const Outcome refused = run("vandrel", {"--home", dir.path() + "/Plaene"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.out.contains("endet nicht auf ZOD")) << refused.out.toStdString();
+}
+
+// An X display that takes connections and never answers them: a program
+// that connects to it waits in its GUI's set-up. It listens in the abstract
+// socket namespace, where X clients look first, so no file is made.
+class SilentDisplay {
+public:
+    SilentDisplay()
+    {
+        for (int number = 900; number < 1000 && name_.isEmpty(); ++number) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            std::copy(path.begin(), path.end(), address.sun_path + 1);
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(path.size()));
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 && ::listen(fd, 8) == 0) {
+                listener_ = fd;
+                name_ = QStringLiteral(":%1").arg(number);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentDisplay()
+    {
+        for (int fd : accepted_)
+            ::close(fd);
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+    // The DISPLAY value; empty when no number was free.
+    const QString &name() const { return name_; }
+    // Whether a program has connected (its connection is kept unanswered).
+    bool connected()
+    {
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            if (const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC); fd >= 0)
+                accepted_.push_back(fd);
+        }
+        return !accepted_.empty();
+    }
+
+private:
+    int listener_ = -1;
+    QString name_;
+    std::vector<int> accepted_;
+};
+
+// The program says that it is starting before anything else it does: a call
+// while its GUI's set-up still waits for the display gets the line of a
+// program that is still starting, not only that nothing runs.
+TEST(Program, SaysThatItIsStartingBeforeItsGuiIsSetUp)
+{
+    SilentDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "no free display number";
+    bustest::TemporaryRegistry registry;
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(kBin + "vandrel", {"--home", dir.path() + "/ZOD"});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(bustest::waitFor([&] { return display.connected() || program.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+
+    const QString clsid = QStringLiteral("{4E7A9C21-58D3-4B6F-A0E2-1D95C83F7B64}");
+    const struct {
+        QString tool;
+        QStringList args;
+        QString said;
+    } cases[] = {
+        {"vandrel-dde", {"ZEMT", "SYSTEM", "request", "ZOD-PFAD"},
+         "vandrel-dde: The DDE service ZEMT is not running; the program is still starting"},
+        {"vandrel-automation", {"--active", "--clsid", clsid, "get", "NAME"},
+         "OLE Automation Client: Operation unavailable: no server of the class " + clsid +
+             " is running; the program is still starting"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = run(c.tool, c.args);
+        EXPECT_EQ(outcome.exitCode, 2) << c.tool.toStdString();
+        EXPECT_EQ(outcome.out.toStdString(), c.said.toStdString());
+    }
+    program.kill();
+    program.waitForFinished();
 }
 
 TEST(Program, StandInHostPrintsItsUsage)

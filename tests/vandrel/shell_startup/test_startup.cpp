@@ -11,7 +11,10 @@
 #include "platform/gui/application.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/programglobals.h"
+#include "platform/bus/automationclient.h"
+#include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadhost.h"
+#include "vandrel/cadlink/hostids.h"
 #include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/myshellwindow.h"
 #include "vandrel/shell/programservices.h"
@@ -115,6 +118,57 @@ TEST_F(StartTest, WithoutCadHostTheMainWindowComesWithoutWaitingForIt)
         EXPECT_EQ(boxes(MessageKind::Warning), c.warnings);
         EXPECT_TRUE(shell->QueryClose());
     }
+}
+
+// Answers boxes as the recorder does, and when a box of the caption opens,
+// first runs a step, as a user who does something else while it waits.
+class BoxStep final : public platform::MessageService {
+public:
+    BoxStep(platform::RecordingMessages &recorder, QString caption, std::function<void()> step)
+        : recorder_(recorder), caption_(std::move(caption)), step_(std::move(step))
+    {
+        platform::setMessageService(this);
+    }
+    ~BoxStep() override { platform::setMessageService(&recorder_); }
+    MessageAnswer show(MessageKind kind, const QString &caption, const QString &text, QObject *owner,
+                       MessageAnswer defaultButton) override
+    {
+        if (caption == caption_ && step_)
+            std::exchange(step_, {})();
+        return recorder_.show(kind, caption, text, owner, defaultButton);
+    }
+    void beep() override { recorder_.beep(); }
+
+private:
+    platform::RecordingMessages &recorder_;
+    QString caption_;
+    std::function<void()> step_;
+};
+
+// Another start on the same home quits while this one shows the support path
+// box, and its quit ends the host the two share: the rest of this start gives
+// up on the host at once, and the main window comes without the host's
+// platform.
+TEST_F(StartTest, AHostThatEndsDuringTheStartIsNotWaitedFor)
+{
+    ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
+    writeFile(home + "Plandora.INI", "[System]\r\nACADVERSION=15\r\n");
+    bool ended = false;
+    const BoxStep quitHost(messages, QStringLiteral("AutoCAD Support-Pfad"), [&ended] {
+        const auto host = acadState().host.objectAs<platform::bus::RemoteObject>();
+        ASSERT_TRUE(host);
+        platform::bus::attachClass(standInControlClassId())->call(QStringLiteral("Quit"));
+        ended = bustest::waitFor([&] { return host->serverGone(); });
+    });
+    const auto before = clock.now();
+    auto app = makeApp();
+    ASSERT_TRUE(app->StartUp());
+    EXPECT_TRUE(ended);
+    EXPECT_LT(clock.now() - before, kHostCallLimit);
+    MYSHELLWINDOW *shell = app->APPLICATIONWINDOW();
+    EXPECT_TRUE(shell->widget()->isVisible());
+    EXPECT_EQ(shell->GetStatusBar()->ItemText(Symbol("MAPVERSION")), "CAD-Plattform: ?");
+    EXPECT_TRUE(shell->QueryClose());
 }
 
 TEST_F(StartTest, WithoutLoggingThereIsNoLog)
