@@ -362,8 +362,16 @@ bool ProgramSession::launchProgram()
 
 bool ProgramSession::startProgram()
 {
-    if (!launchProgram() || !waitForWindow(kMainWindow))
+    if (!launchProgram())
         return false;
+    if (!waitForWindow(kMainWindow)) {
+        // A box of the start stands in front of it: what it says.
+        for (const Accessible &top : children(root()))
+            if (stateOf(top) & (1u << kVisible))
+                ADD_FAILURE() << "the start shows \"" << nameOf(top).toStdString()
+                              << "\": " << namesUnder(top).join(u'|').toStdString();
+        return false;
+    }
     focusWindow(kMainWindow);
     return true;
 }

@@ -59,6 +59,16 @@ QStringList boxes(const ProgramSession &session)
     return out;
 }
 
+// Confirms every box that stands, so that a step that failed leaves none in
+// the next one's way.
+void confirmBoxes(ProgramSession &session)
+{
+    for (const Accessible &top : session.children(session.root()))
+        if (const AccessibleInfo i = session.info(top); i.visible && !i.name.startsWith(kMainWindow))
+            if (const Accessible ok = session.find(top, QStringLiteral("push button"), QStringLiteral("OK")))
+                session.click(ok);
+}
+
 // The files of the folder that the process has open but that are no longer
 // there (erased or replaced since), by name.
 QStringList heldGone(qint64 process, const QString &folder)
@@ -179,6 +189,17 @@ TEST_F(ProgramFiles, TheRegistersIndexIsRebuiltWhileAnotherProgramHasOnlyTheRegi
 TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
 {
     const QString table = session->home() + QStringLiteral("ZEMTSTD.DBF");
+    Accessible profiles;
+    // A step that failed leaves no box in the next test's way: each is
+    // confirmed until "Aktuell" is done.
+    const auto confirmLeft = qScopeGuard([&] {
+        waitFor([&] {
+            confirmBoxes(*session);
+            const Accessible done =
+                profiles ? session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")) : Accessible();
+            return boxes(*session).isEmpty() && (!done || session->info(done).enabled);
+        });
+    });
     const Accessible catalogue = openFromMenu({"alt+o", "a"}, kCatalogue);
     ASSERT_TRUE(catalogue);
     ASSERT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
@@ -187,7 +208,7 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
     ASSERT_TRUE(heldGone(session->processId(), session->home()).contains(QStringLiteral("ZEMTSTD.DBF (deleted)")));
     ASSERT_TRUE(QFile::exists(session->home() + QStringLiteral("ZEMTSTD.CDX")));
 
-    const Accessible profiles = openFromMenu({"alt+o", "o"}, kProfiles);
+    profiles = openFromMenu({"alt+o", "o"}, kProfiles);
     ASSERT_TRUE(profiles);
     const Accessible standard = session->waitForObject(profiles, QStringLiteral("list item"), QStringLiteral("Standard"));
     ASSERT_TRUE(standard);
@@ -238,7 +259,7 @@ TEST_F(ProgramFiles, TheCatalogueIsUpgradedAtTheFirstStartThatNoOtherProgramHasI
 {
     session->closeProgram();
     const QString table = session->home() + QStringLiteral("ZEMTSTD.DBF");
-    ASSERT_TRUE(QFile::exists(table));
+    ASSERT_TRUE(QFile::exists(table)) << "no standard catalogue to upgrade";
     ASSERT_TRUE(addDictionaryField(session->home()));
     const QByteArray bytes = contents(table);
     const QList<QVariantMap> rows = ProgramSession::readTable(table);
