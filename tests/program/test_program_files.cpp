@@ -48,25 +48,31 @@ QString mainWindowTitle(const ProgramSession &session)
     return kMainWindow;
 }
 
-// The titles of the program's top-level windows on the screen but the main
-// window: its boxes.
-QStringList boxes(const ProgramSession &session)
+// The program's top-level windows on the screen but the main window: its boxes.
+QList<Accessible> boxWindows(const ProgramSession &session)
 {
-    QStringList out;
+    QList<Accessible> out;
     for (const Accessible &top : session.children(session.root()))
         if (const AccessibleInfo i = session.info(top); i.visible && !i.name.startsWith(kMainWindow))
-            out << i.name + QStringLiteral(": ") + session.namesUnder(top).join(u'|');
+            out << top;
     return out;
 }
 
-// Confirms every box that stands, so that a step that failed leaves none in
-// the next one's way.
+// What the boxes say: title and texts.
+QStringList boxes(const ProgramSession &session)
+{
+    QStringList out;
+    for (const Accessible &box : boxWindows(session))
+        out << session.info(box).name + QStringLiteral(": ") + session.namesUnder(box).join(u'|');
+    return out;
+}
+
+// Confirms every box that stands.
 void confirmBoxes(ProgramSession &session)
 {
-    for (const Accessible &top : session.children(session.root()))
-        if (const AccessibleInfo i = session.info(top); i.visible && !i.name.startsWith(kMainWindow))
-            if (const Accessible ok = session.find(top, QStringLiteral("push button"), QStringLiteral("OK")))
-                session.click(ok);
+    for (const Accessible &box : boxWindows(session))
+        if (const Accessible ok = session.find(box, QStringLiteral("push button"), QStringLiteral("OK")))
+            session.click(ok);
 }
 
 // The files of the folder that the process has open but that are no longer
