@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -325,18 +327,24 @@ bool ProgramSession::prepare()
     return written;
 }
 
-bool ProgramSession::startProgram()
+bool ProgramSession::launchProgram()
 {
+    // A log that an earlier start of this session wrote counts from where
+    // that start left it.
+    QHash<QString, qint64> logged;
+    for (const QString &log : platform::listFiles(home(), QStringLiteral("*.LOG")))
+        logged.insert(log, QFileInfo(home() + log).size());
+    service_.clear();
     program_.setProcessChannelMode(QProcess::SeparateChannels);
     program_.setStandardOutputFile(QProcess::nullDevice());
     if (!startHelper(program_, binary(QStringLiteral("vandrel")), {QStringLiteral("--home"), home()},
                      QStringLiteral("The program")))
         return false;
     programStarted_ = true;
-    const auto startLogged = [this] {
+    const auto startLogged = [&] {
         for (const QString &log : platform::listFiles(home(), QStringLiteral("*.LOG"))) {
             QFile f(home() + log);
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("\tStart..."))
+            if (f.open(QIODevice::ReadOnly) && f.seek(logged.value(log)) && f.readAll().contains("\tStart..."))
                 return true;
         }
         return false;
@@ -349,8 +357,21 @@ bool ProgramSession::startProgram()
         ADD_FAILURE() << "the program is not in the accessibility tree:\n" << programErrors().toStdString();
         return false;
     }
-    if (!waitForWindow(kMainWindow))
+    return true;
+}
+
+bool ProgramSession::startProgram()
+{
+    if (!launchProgram())
         return false;
+    if (!waitForWindow(kMainWindow)) {
+        // A box of the start stands in front of it: what it says.
+        for (const Accessible &top : children(root()))
+            if (stateOf(top) & (1u << kVisible))
+                ADD_FAILURE() << "the start shows \"" << nameOf(top).toStdString()
+                              << "\": " << namesUnder(top).join(u'|').toStdString();
+        return false;
+    }
     focusWindow(kMainWindow);
     return true;
 }
@@ -360,11 +381,13 @@ bool ProgramSession::running() const
     return program_.state() == QProcess::Running;
 }
 
-void ProgramSession::finish()
+qint64 ProgramSession::processId() const
 {
-    if (finished_)
-        return;
-    finished_ = true;
+    return program_.processId();
+}
+
+void ProgramSession::closeProgram()
+{
     if (running()) {
         focusWindow(kMainWindow);
         key(QStringLiteral("alt+F4"));
@@ -383,7 +406,16 @@ void ProgramSession::finish()
                               ? ", with " + std::to_string(program_.exitCode())
                               : std::string(": it crashed"));
     }
+    programStarted_ = false;
     errors_ += program_.readAllStandardError();
+}
+
+void ProgramSession::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    closeProgram();
     // Whatever still runs (the stand-in host) ends with the X server and the bus.
     for (QProcess *p : {&bus_, &xServer_}) {
         p->terminate();

@@ -72,9 +72,18 @@ public:
     // Starts bin/vandrel and waits until it has started and its main window
     // is in the accessibility tree.
     bool startProgram();
+    // Starts bin/vandrel and waits until its start has run as far as its
+    // log's first line and it is in the accessibility tree: a box of the
+    // start may still stand in front of its main window.
+    bool launchProgram();
     bool running() const;
+    // The running program's process id.
+    qint64 processId() const;
     // Closes the program as a user does (its main window's Alt+F4) and fails
-    // the test when it had to be killed, crashed, ended with an error or
+    // the test when it had to be killed, crashed or ended with an error; the
+    // program can be started again.
+    void closeProgram();
+    // Closes the program as closeProgram does and fails the test when it
     // printed a sanitizer report; then ends the X server and the buses.
     void finish();
 

@@ -1,0 +1,319 @@
+// A table's files in the running program while its own windows or another
+// program hold them: the standard catalogue made anew while the catalogue
+// window has the old one open; the register's index rebuilt at the start
+// while another program has the register open; and the catalogue's structure
+// upgrade left undone, with a box, while another program has the catalogue
+// open, and done at the next start without it.
+
+#include "tests/program/programsession.h"
+#include "tests/program/projectsetup.h"
+#include "tests/program/visibleinput.h"
+
+#include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
+#include "vandrel/projects/projectregister.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace programtest;
+using platform::Value;
+
+namespace {
+
+const QString kMainWindow = QStringLiteral("Plandora Vandrel Manager");
+const QString kCatalogue = QStringLiteral("Objektverwaltung [Standard]");
+const QString kProfiles = QStringLiteral("Objektprofile");
+// In the register before the start, appended by another program that left
+// the register's index files as they were.
+const QString kAppended = QStringLiteral("Ostwiese");
+
+QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The main window's title; it names a maximised inner window too.
+QString mainWindowTitle(const ProgramSession &session)
+{
+    for (const Accessible &top : session.children(session.root()))
+        if (const QString name = session.info(top).name; name.startsWith(kMainWindow))
+            return name;
+    return kMainWindow;
+}
+
+// The program's top-level windows on the screen but the main window: its boxes.
+QList<Accessible> boxWindows(const ProgramSession &session)
+{
+    QList<Accessible> out;
+    for (const Accessible &top : session.children(session.root()))
+        if (const AccessibleInfo i = session.info(top); i.visible && !i.name.startsWith(kMainWindow))
+            out << top;
+    return out;
+}
+
+// What the boxes say: title and texts.
+QStringList boxes(const ProgramSession &session)
+{
+    QStringList out;
+    for (const Accessible &box : boxWindows(session))
+        out << session.info(box).name + QStringLiteral(": ") + session.namesUnder(box).join(u'|');
+    return out;
+}
+
+// Confirms every box that stands.
+void confirmBoxes(ProgramSession &session)
+{
+    for (const Accessible &box : boxWindows(session))
+        if (const Accessible ok = session.find(box, QStringLiteral("push button"), QStringLiteral("OK")))
+            session.click(ok);
+}
+
+// The files of the folder that the process has open but that are no longer
+// there (erased or replaced since), by name.
+QStringList heldGone(qint64 process, const QString &folder)
+{
+    QStringList out;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(process);
+    for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds + u'/' + fd);
+        if (target.startsWith(folder) && target.endsWith(QLatin1String(" (deleted)")))
+            out << target.mid(folder.size());
+    }
+    return out;
+}
+
+// The add-on asks for a designation of the current catalogue and for its
+// CODE_NR; what the program answers, or the box it shows instead (confirmed).
+QString askForDesignation(ProgramSession &session, const QString &code)
+{
+    QProcess addOn;
+    addOn.setProcessEnvironment(session.environment());
+    addOn.start(session.binary(QStringLiteral("vandrel-dde")),
+                {"--timeout", "60", "ZEMT", "FESTSETZUNG", "execute", code, "request", "CODE_NR"});
+    Accessible box;
+    waitFor([&] {
+        return addOn.state() == QProcess::NotRunning || bool(box = session.findWindow(QStringLiteral("Suche...")));
+    });
+    if (box) {
+        const QString said = session.namesUnder(box).join(u'|');
+        session.click(session.find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        addOn.waitForFinished(60000);
+        return QStringLiteral("box: ") + said;
+    }
+    return addOn.exitCode() == 0 ? QString::fromUtf8(addOn.readAllStandardOutput()).trimmed()
+                                 : QStringLiteral("failed: ") + QString::fromUtf8(addOn.readAllStandardError());
+}
+
+// The field a program update adds to the catalogue's entry "ZEMT" of the
+// home's data dictionary, with its default.
+const QString kNewField = QStringLiteral("BEMERKUNG");
+const QString kNewDefault = QStringLiteral("keine");
+
+bool addDictionaryField(const QString &home)
+{
+    platform::xbase::Table structure;
+    const bool ok = structure.Open(home + QStringLiteral("STRUCTURE.DBF"), true, false, QStringLiteral("DBFCDX")) &&
+                    structure.Append() && structure.FieldPut(QStringLiteral("NR"), Value(1)) &&
+                    structure.FieldPut(QStringLiteral("NAME"), kNewField) &&
+                    structure.FieldPut(QStringLiteral("TYPE"), QStringLiteral("C")) &&
+                    structure.FieldPut(QStringLiteral("LENGTH"), Value(20)) &&
+                    structure.FieldPut(QStringLiteral("DECS"), Value(0)) &&
+                    structure.FieldPut(QStringLiteral("DEFAULT"), kNewDefault);
+    return structure.Close() && ok;
+}
+
+class ProgramFiles : public ProgramSuite<ProgramFiles> {
+    friend ProgramSuite;  // calls the hooks below
+
+protected:
+    static bool arrange()
+    {
+        // The register with its index files as a start makes them, then a
+        // project appended behind them, as another program without the
+        // index files appends; that program keeps the register open during
+        // the start.
+        platform::xbase::setProgramDirectory(session->home());
+        EXPECT_TRUE(vandrel::CHKPROJEKTDB());
+        platform::xbase::setProgramDirectory({});
+        staleIndex = contents(session->home() + QStringLiteral("PROJEKTE.NTX"));
+        EXPECT_FALSE(staleIndex.isEmpty());
+        EXPECT_TRUE(addProject(session->home(), kAppended, 950, session->userHome() + u'/' + kAppended));
+        EXPECT_EQ(contents(session->home() + QStringLiteral("PROJEKTE.NTX")), staleIndex);
+        // It holds the register as such programs do: with flock() alone, or
+        // as this table engine does, with the byte that marks a table in use
+        // as well.
+        const QString projects = session->home() + QStringLiteral("PROJEKTE.DBF");
+        registerPeer = std::make_unique<test_support::FlockPeer>(QStringList{projects});
+        EXPECT_TRUE(registerPeer->holding());
+        registerHolder = std::make_unique<platform::xbase::Table>();
+        EXPECT_TRUE(registerHolder->Open(projects, true, false, QStringLiteral("DBFNTX")));
+        return true;
+    }
+
+    static Accessible openFromMenu(const QStringList &keys, const QString &title)
+    {
+        session->focusWindow(mainWindowTitle(*session));
+        for (const QString &k : keys)
+            session->key(k);
+        return session->waitForWindow(title);
+    }
+
+    static inline QByteArray staleIndex;
+    static inline std::unique_ptr<test_support::FlockPeer> registerPeer;
+    static inline std::unique_ptr<platform::xbase::Table> registerHolder;
+};
+
+// The start rebuilds the register's index although another program has the
+// register open: that program does not read the index file. The appended
+// project is in the new index and opens from the explorer.
+TEST_F(ProgramFiles, TheRegistersIndexIsRebuiltWhileAnotherProgramHasOnlyTheRegisterOpen)
+{
+    const auto leave = qScopeGuard([] {
+        registerPeer.reset();
+        registerHolder.reset();
+    });
+    const QByteArray index = contents(session->home() + QStringLiteral("PROJEKTE.NTX"));
+    EXPECT_NE(index, staleIndex);
+    EXPECT_TRUE(index.contains(kAppended.toUpper().toLatin1())) << "the appended project's key is not in the index";
+    const Accessible project = openFromExplorer(*session, kAppended);
+    ASSERT_TRUE(project);
+    session->focusWindow(mainWindowTitle(*session));
+    session->key(QStringLiteral("ctrl+F4"));
+    EXPECT_TRUE(waitFor([&] { return !session->info(project).visible; }));
+}
+
+// The standard catalogue's table is gone while the catalogue window has it
+// open; "Aktuell" on the standard profile makes it anew from the template:
+// the window lets go of the old files and works on with the new ones.
+TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
+{
+    const QString table = session->home() + QStringLiteral("ZEMTSTD.DBF");
+    Accessible profiles;
+    // A step that failed leaves no box in the next test's way: each is
+    // confirmed until "Aktuell" is done.
+    const auto confirmLeft = qScopeGuard([&] {
+        waitFor([&] {
+            confirmBoxes(*session);
+            const Accessible done =
+                profiles ? session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")) : Accessible();
+            return boxes(*session).isEmpty() && (!done || session->info(done).enabled);
+        });
+    });
+    const Accessible catalogue = openFromMenu({"alt+o", "a"}, kCatalogue);
+    ASSERT_TRUE(catalogue);
+    ASSERT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
+    ASSERT_TRUE(QFile::remove(table));
+    // The window (and the add-on's server) hold on to it.
+    ASSERT_TRUE(heldGone(session->processId(), session->home()).contains(QStringLiteral("ZEMTSTD.DBF (deleted)")));
+    ASSERT_TRUE(QFile::exists(session->home() + QStringLiteral("ZEMTSTD.CDX")));
+
+    profiles = openFromMenu({"alt+o", "o"}, kProfiles);
+    ASSERT_TRUE(profiles);
+    const Accessible standard = session->waitForObject(profiles, QStringLiteral("list item"), QStringLiteral("Standard"));
+    ASSERT_TRUE(standard);
+    session->click(standard);
+    session->click(session->waitForObject(profiles, QStringLiteral("push button"), QStringLiteral("Aktuell")));
+    // The profile's table is missing: the user is told so, as ever.
+    const Accessible missing = session->waitForWindow(QStringLiteral("Objektprofil"));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(session->namesUnder(missing).join(u'|').contains(QStringLiteral("(ZEMTSTD)\r\nist nicht vorhanden!")))
+        << session->namesUnder(missing).join(u'|').toStdString();
+    session->click(session->find(missing, QStringLiteral("push button"), QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(table) || !boxes(*session).isEmpty(); }));
+    // "Beenden" is enabled again once "Aktuell" is done.
+    const Accessible done = session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden"));
+    EXPECT_TRUE(waitFor([&] { return session->info(done).enabled || !boxes(*session).isEmpty(); }));
+    EXPECT_EQ(boxes(*session).join(u'\n').toStdString(), "");
+
+    // Whole: every row of the template, and the add-on finds a designation.
+    ASSERT_TRUE(QFile::exists(table));
+    const qsizetype rows = ProgramSession::readTable(session->home() + QStringLiteral("ZEMT.DBF")).size();
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(ProgramSession::readTable(table).size(), rows);
+    EXPECT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
+    // The window works on the new files, not on the old ones.
+    EXPECT_EQ(heldGone(session->processId(), session->home()), QStringList());
+
+    // The catalogue window, in front again, shows what is chosen in its tree.
+    session->click(session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(profiles).visible; }));
+    const Accessible tree = session->waitForObject(catalogue, QStringLiteral("tree"), QString());
+    const Accessible group =
+        session->waitForObject(catalogue, QStringLiteral("tree item"), QStringLiteral("02000 Maß der baulichen Nutzung"));
+    ASSERT_TRUE(tree && group);
+    clickVisible(*session, group, tree);
+    const Accessible code = session->findAll(catalogue, QStringLiteral("text")).value(0);
+    EXPECT_TRUE(waitFor([&] { return session->text(code).trimmed() == QLatin1String("02000"); }))
+        << "the catalogue window shows \"" << session->text(code).toStdString() << "\"";
+    session->click(session->find(catalogue, QStringLiteral("push button"), QStringLiteral("Beenden")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(catalogue).visible; }));
+}
+
+// A program update adds a field to the catalogue's entry of the data
+// dictionary (closed, the program is updated); the start that follows brings
+// the standard catalogue up to it. While another program has the catalogue
+// open it is left as it is and a box says why; the next start without that
+// program upgrades it.
+TEST_F(ProgramFiles, TheCatalogueIsUpgradedAtTheFirstStartThatNoOtherProgramHasItOpen)
+{
+    session->closeProgram();
+    const QString table = session->home() + QStringLiteral("ZEMTSTD.DBF");
+    ASSERT_TRUE(QFile::exists(table)) << "no standard catalogue to upgrade";
+    ASSERT_TRUE(addDictionaryField(session->home()));
+    const QByteArray bytes = contents(table);
+    const QList<QVariantMap> rows = ProgramSession::readTable(table);
+    ASSERT_FALSE(rows.isEmpty());
+    ASSERT_FALSE(rows.front().contains(kNewField));
+
+    {
+        test_support::FlockPeer peer({table});
+        ASSERT_TRUE(peer.holding());
+        ASSERT_TRUE(session->launchProgram());
+        const Accessible box = session->waitForWindow(QStringLiteral("Datenprüfung"));
+        ASSERT_TRUE(box);
+        const QString said = session->namesUnder(box).join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("Ich konnte die Datei ZEMTSTD nicht aktualisieren!\r\nDie Datei ")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("ZEMTSTD.DBF ist in einem anderen Programm oder auf einem anderen "
+                                                 "Arbeitsplatz geöffnet.")))
+            << said.toStdString();
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        ASSERT_TRUE(session->waitForWindow(kMainWindow)) << boxes(*session).join(u'\n').toStdString();
+        EXPECT_EQ(boxes(*session).join(u'\n').toStdString(), "");
+        // The program works on with the catalogue as it was.
+        EXPECT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
+        session->closeProgram();
+        EXPECT_TRUE(contents(table) == bytes) << "the catalogue was changed";
+    }
+
+    ASSERT_TRUE(session->startProgram());
+    EXPECT_EQ(boxes(*session).join(u'\n').toStdString(), "");
+    EXPECT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
+    const QList<QVariantMap> upgraded = ProgramSession::readTable(table);
+    ASSERT_EQ(upgraded.size(), rows.size());
+    // Every row with its values, the new field with its default; the line
+    // weights, which an upgrade fills from the colours, aside.
+    const auto kept = [&](QVariantMap row) {
+        for (const char *weight : {"L_S_LSTARK", "L_G_LSTARK", "L_N_LSTARK"})
+            row.remove(QLatin1String(weight));
+        return row;
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QVariantMap expected = kept(rows[i]);
+        expected.insert(kNewField, kNewDefault);
+        if (kept(upgraded[i]) != expected) {
+            ADD_FAILURE() << "row " << i + 1 << " is not kept: "
+                          << QJsonDocument::fromVariant(upgraded[i]).toJson(QJsonDocument::Compact).toStdString();
+            break;
+        }
+    }
+}
+
+}  // namespace
