@@ -153,6 +153,11 @@ public:
     void SetOrigin(QPoint origin);
     QSize Size() const;
     void SetSize(QSize size);
+    // The outer rectangle of a window of its own in its normal state (on the
+    // screen), also while it is maximised or minimised: the one it was given
+    // until it had its normal state, then the one it last had there. An MDI
+    // child's is its current place in the area.
+    QRect NormalRect() const;
     // The area in which the windows this one owns are placed: the MDI area
     // of a shell, else the window's own client area.
     virtual QSize CanvasSize() const;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 
 using namespace platform;
 using namespace platform::gui;
@@ -523,6 +524,36 @@ TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
     };
     for (const auto &c : cases)
         EXPECT_EQ(fitIntoArea(c.window, c.area, minimum), c.expected) << c.what;
+}
+
+// A window of its own keeps the outer rectangle of its normal state while it
+// is maximised: the one it was given before it was first shown maximised, and
+// then the one it had in its normal state, also where the maximised geometry
+// comes before the maximised state (as a window manager sends them).
+TEST_F(WindowTest, AWindowOfItsOwnKeepsItsNormalRectangleWhileMaximised)
+{
+    const QRect given(60, 40, 500, 400);
+    auto *shell = new ShellWindow;
+    QWidget *w = shell->widget();
+    shell->SetOrigin(given.topLeft());
+    shell->SetSize(given.size());
+    shell->Show(ShowState::Maximized);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(shell->NormalRect(), given);
+    w->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == given; }));
+    EXPECT_EQ(shell->NormalRect(), given);
+
+    const QRect moved(QPoint(100, 80), given.size());
+    w->move(moved.topLeft());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == moved; }));
+    QThread::msleep(200);
+    w->setGeometry(w->screen()->availableGeometry());
+    w->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry() != moved; }));
+    EXPECT_EQ(shell->NormalRect(), moved);
+    shell->EndWindow();
 }
 
 // Tiling, cascading and the user's resizing never make a child smaller than
