@@ -6,8 +6,11 @@
 #include "menu.h"
 #include "treeview.h"
 
+#include "platform/core/messages.h"
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -399,6 +402,42 @@ int captionHeight(const QMdiSubWindow *frame)
     QStyleOptionTitleBar title;
     title.initFrom(frame);
     return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, frame);
+}
+
+namespace {
+QMdiSubWindow *mdiChildOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(const_cast<QWidget *>(w)))
+            return sub;
+    return nullptr;
+}
+}  // namespace
+
+int execModal(QDialog &dialog)
+{
+    const QPointer<QWidget> opener = dialog.parentWidget();
+    int result = 0;
+    {
+        const ModalScope modal;
+        result = dialog.exec();
+    }
+    // A desktop gives the focus to a window of its own choice, or to none.
+    if (opener && opener->window()->isVisible()) {
+        if (QMdiSubWindow *sub = mdiChildOf(opener); sub && sub->mdiArea() && sub->isVisible())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        opener->window()->activateWindow();
+    }
+    return result;
+}
+
+bool windowInUse(const QWidget *control)
+{
+    QMdiSubWindow *sub = mdiChildOf(control);
+    if (!sub || !sub->mdiArea())
+        return true;
+    const QWidget *focus = control->window()->focusWidget();
+    return sub->mdiArea()->currentSubWindow() == sub || (focus && sub->isAncestorOf(focus));
 }
 
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step)
