@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "platform/gui/qttexts.h"
+#include "platform/gui/window.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -102,10 +103,7 @@ MessageAnswer QtMessages::show(MessageKind kind, const QString &caption, const Q
     box.setDefaultButton(preferred);
     // Esc answers No (or Cancel) in questions, as the close box does.
     box.setEscapeButton(buttons.back());
-    {
-        const ModalScope modal;
-        box.exec();
-    }
+    execModal(box);
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i])
             return choices[i].answer;

@@ -1,7 +1,5 @@
 #include "dialogwindow.h"
 
-#include "platform/core/messages.h"
-
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -17,10 +15,8 @@ DialogWindow::DialogWindow(Window *owner, bool modal)
 
 void DialogWindow::Show(ShowState)
 {
-    if (modal_) {
-        const ModalScope modal;
-        exec();
-    }
+    if (modal_)
+        execModal(*this);
     else
         show();
 }

@@ -1,6 +1,6 @@
 #include "platform/gui/filedialogs.h"
 
-#include "platform/core/messages.h"
+#include "platform/gui/window.h"
 
 #include <QFileDialog>
 
@@ -41,11 +41,7 @@ QString runDialog(QFileDialog &dialog, const FileOpenRequest &request, const QSt
         dialog.selectFile(suggested);
     // Set after the mode, which would give the dialog a title of its own.
     dialog.setWindowTitle(request.caption);
-    int result = QDialog::Rejected;
-    {
-        const ModalScope modal;
-        result = dialog.exec();
-    }
+    const int result = execModal(dialog);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -146,13 +146,45 @@ void ShellWindow::WindowTile()
         tiled[i]->setGeometry(places[i]);
 }
 
+namespace {
+// Whether a cascaded child at r lies on no earlier child's place and, with
+// heads, covers none of their caption heads (icon and caption's start: a
+// step square at the top left), so that every caption keeps showing.
+bool freeFor(const QList<QRect> &placed, const QRect &r, int step, bool heads)
+{
+    for (const QRect &earlier : placed)
+        if (earlier.topLeft() == r.topLeft() || (heads && r.intersects(QRect(earlier.topLeft(), QSize(step, step)))))
+            return false;
+    return true;
+}
+
+// The first free place (freeFor) on the area's grid of steps where the
+// child fits, the topmost first, of those the leftmost: a new round of the
+// cascade starts at the top, as far right as the captions before need.
+std::optional<QPoint> gridPlace(const QList<QRect> &placed, QSize child, QSize area, int step, bool heads)
+{
+    for (int y = 0; y + child.height() <= area.height(); y += step)
+        for (int x = 0; x + child.width() <= area.width(); x += step)
+            if (freeFor(placed, QRect(QPoint(x, y), child), step, heads))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+}  // namespace
+
 QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step)
 {
     QList<QRect> places;
     std::optional<QPoint> last;
     for (const QSize &size : sizes) {
-        last = cascadePosition(last, size, area, step);
-        places << QRect(*last, size);
+        QPoint at = cascadePosition(last, size, area, step);
+        if (step > 0 && !freeFor(places, QRect(at, size), step, true)) {
+            if (const auto free = gridPlace(places, size, area, step, true))
+                at = *free;
+            else if (const auto own = gridPlace(places, size, area, step, false))
+                at = *own;
+        }
+        last = at;
+        places << QRect(at, size);
     }
     return places;
 }

@@ -26,10 +26,14 @@ QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area);
 
 // Where "cascade" puts MDI children of the given sizes in an area, in their
 // order: each at its size, the first at the area's top left, each next one
-// step (a caption's height) lower and to the right of the one before, back
-// to the top left where it would reach past the area's right or bottom edge
-// (see cascadePosition); so every child that fits into the area lies inside
-// it, and one larger than the area lies at its top left.
+// step (a caption's height) lower and to the right of the one before (see
+// cascadePosition). A child whose step lands on an earlier child's place or
+// covers the head of an earlier one's caption (its first step square: the
+// icon and the caption's start), as where the steps wrap, goes to the
+// nearest place on the grid of steps that does neither, so every caption
+// keeps showing while the area has room; else to the nearest place of its
+// own. Every child that fits into the area lies inside it, and one larger
+// than the area lies at its top left.
 QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step);
 
 class ShellWindow : public QMainWindow, public Window {

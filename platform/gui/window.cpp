@@ -6,8 +6,12 @@
 #include "menu.h"
 #include "treeview.h"
 
+#include "platform/core/messages.h"
+
 #include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -400,6 +404,42 @@ int captionHeight(const QMdiSubWindow *frame)
     return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, frame);
 }
 
+namespace {
+QMdiSubWindow *mdiChildOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(const_cast<QWidget *>(w)))
+            return sub;
+    return nullptr;
+}
+}  // namespace
+
+int execModal(QDialog &dialog)
+{
+    const QPointer<QWidget> opener = dialog.parentWidget();
+    int result = 0;
+    {
+        const ModalScope modal;
+        result = dialog.exec();
+    }
+    // A desktop gives the focus to a window of its own choice, or to none.
+    if (opener && opener->window()->isVisible()) {
+        if (QMdiSubWindow *sub = mdiChildOf(opener); sub && sub->mdiArea() && sub->isVisible())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        opener->window()->activateWindow();
+    }
+    return result;
+}
+
+bool windowInUse(const QWidget *control)
+{
+    QMdiSubWindow *sub = mdiChildOf(control);
+    if (!sub || !sub->mdiArea())
+        return true;
+    const QWidget *focus = control->window()->focusWidget();
+    return sub->mdiArea()->currentSubWindow() == sub || (focus && sub->isAncestorOf(focus));
+}
+
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step)
 {
     if (!last)
@@ -451,38 +491,42 @@ QPoint Window::Origin() const
     return p;
 }
 
-void Window::SetOrigin(QPoint origin)
-{
-    QWidget *f = frame();
-    given_ = Given::Origin;
-    if (f->isWindow() && owner_)
-        origin += owner_->canvasWidget()->mapToGlobal(QPoint(0, 0));
-    f->move(origin);
-}
-
-QSize Window::Size() const
-{
-    return frame()->frameGeometry().size();
-}
-
 namespace {
-// Qt sizes a window of its own by its client area, and its frame is known
-// only once the window is on the screen (a window manager that frames
-// windows tells it then; a maximised window has another). A window given
-// its outer size before that has its client area sized again the first time
-// its frame is known in its normal state. Without a frame (no window
-// manager) there is nothing to do once the window is on the screen.
-class OuterSize : public QObject {
+bool normalState(const QWidget *window)
+{
+    return !(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// Qt places and sizes a window of its own by its client area, and its frame
+// is known only once the window is on the screen (a window manager that
+// frames windows tells it then; a maximised window has another). A window
+// manager also tells the state, the frame's margins and the geometry each in
+// an event of its own, in an order of its own: maximising, the geometry
+// often comes before the state; restoring, the state before the geometry,
+// and Qt's idea of the geometry lags behind meanwhile.
+//
+// So a window given its outer rectangle (or part of it) gets it only once
+// its events have come to rest with the window in its normal state and its
+// frame known, and again where the margins change a moment after. From then
+// on its normal rectangle is the one it has in its normal state; a change of
+// state takes the one it had before the burst of events that brought the
+// state, since the geometry in that burst may already be the new state's.
+class NormalPlace : public QObject {
 public:
-    static void follow(QWidget *window, QSize outer)
+    static NormalPlace *of(QWidget *window)
     {
         for (QObject *child : window->children())
-            if (auto *earlier = dynamic_cast<OuterSize *>(child)) {
-                delete earlier;
-                break;
-            }
-        if (!(frameKnown(window) && window->windowState() == Qt::WindowNoState))
-            new OuterSize(window, outer);
+            if (auto *place = dynamic_cast<NormalPlace *>(child))
+                return place;
+        return nullptr;
+    }
+
+    static void give(QWidget *window, std::optional<QPoint> origin, std::optional<QSize> size)
+    {
+        NormalPlace *place = of(window);
+        if (!place)
+            place = new NormalPlace(window);
+        place->take(origin, size);
     }
 
     static QSize frameExtra(const QWidget *window)
@@ -491,25 +535,45 @@ public:
         return QSize(m.left() + m.right(), m.top() + m.bottom());
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
+    QRect rect() const
     {
-        if (watched == window_ && event->type() == QEvent::Show)
+        if (!given_ && normalState(window_) && frameKnown(window_))
+            return window_->frameGeometry();
+        return normal_;
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
             watchHandle();
-        // Shown, restored (by the program at once) or on the screen: sized
-        // before whatever resizing follows.
-        if ((watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange ||
-                                    (event->type() == QEvent::Resize && following_.isActive()))) ||
-            (watched == handle_ && event->type() == QEvent::Expose))
-            settle();
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose:
+            note();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    OuterSize(QWidget *window, QSize outer) : QObject(window), window_(window), outer_(outer)
+    // Events closer together than this belong to one change.
+    static constexpr int kRestMs = 100;
+    // How long after the window got its given rectangle it gets it again
+    // where the margins change.
+    static constexpr int kFollowMs = 1000;
+
+    explicit NormalPlace(QWidget *window) : QObject(window), window_(window)
     {
+        resting_.setSingleShot(true);
+        resting_.setInterval(kRestMs);
+        connect(&resting_, &QTimer::timeout, this, &NormalPlace::rest);
         following_.setSingleShot(true);
-        following_.setInterval(500);
-        connect(&following_, &QTimer::timeout, this, &OuterSize::end);
+        following_.setInterval(kFollowMs);
         window->installEventFilter(this);
         watchHandle();
     }
@@ -529,51 +593,100 @@ private:
         }
     }
 
-    // In a frame, the window manager tells the margins of the normal state
-    // after the state itself: a window restored from maximised has the
-    // maximised frame's margins first. So for a moment after the normal
-    // state comes the size follows the margins whenever they change (and
-    // only then, so the window can be sized otherwise at once).
-    void settle()
+    void take(std::optional<QPoint> origin, std::optional<QSize> size)
     {
-        if (!frameKnown(window_))
-            return;
-        const QSize extra = frameExtra(window_);
-        const bool normal = window_->windowState() == Qt::WindowNoState;
-        if (!normal && !extra.isNull()) {
-            // Maximised (or minimised) in a frame: wait for its normal state,
-            // or, having had it, leave the window to the manager from now on.
-            if (sizedFor_)
-                end();
-            return;
-        }
-        if (normal && sizedFor_ != extra) {
-            sizedFor_ = extra;
-            window_->resize(outer_ - extra);
-        }
-        if (normal && !extra.isNull()) {
-            if (!following_.isActive())
-                following_.start();
+        if (origin)
+            origin_ = origin;
+        if (size)
+            size_ = size;
+        given_ = true;
+        normal_ = QRect(origin_.value_or(normal_.isValid() ? normal_.topLeft() : window_->pos()),
+                        size_.value_or(normal_.isValid() ? normal_.size() : window_->size()));
+        if (frameKnown(window_)) {
+            apply();
+            resting_.start();
             return;
         }
-        end();
+        // Before the window is on the screen a position is the frame's, a
+        // size the client area's.
+        if (origin)
+            window_->move(*origin);
+        if (size)
+            window_->resize(*size - frameExtra(window_));
     }
 
-    void end()
+    // The client area from the margins as the platform tells them now (the
+    // widget's own idea of its frame may still be the maximised one).
+    void apply()
     {
-        if (handle_)
-            handle_->removeEventFilter(this);
-        window_->removeEventFilter(this);
-        deleteLater();
+        const QMargins m = window_->windowHandle()->frameMargins();
+        appliedExtra_ = QSize(m.left() + m.right(), m.top() + m.bottom());
+        QRect client = window_->geometry();
+        if (origin_)
+            client.moveTopLeft(*origin_ + QPoint(m.left(), m.top()));
+        if (size_)
+            client.setSize(*size_ - appliedExtra_);
+        window_->setGeometry(client);
+    }
+
+    void note()
+    {
+        resting_.start();
+        const bool burst = lastEvent_.isValid() && !lastEvent_.hasExpired(kRestMs);
+        lastEvent_.start();
+        if (given_ || !frameKnown(window_))
+            return;
+        if (!burst)
+            settled_ = normal_;
+        normal_ = normalState(window_) ? window_->frameGeometry() : settled_;
+    }
+
+    void rest()
+    {
+        if (!frameKnown(window_) || !normalState(window_))
+            return;
+        if (given_) {
+            given_ = false;
+            following_.start();
+            apply();
+        } else if (following_.isActive() && frameExtra(window_) != appliedExtra_) {
+            apply();
+        }
     }
 
     QWidget *window_;
     QPointer<QWindow> handle_;
-    QSize outer_;
-    std::optional<QSize> sizedFor_;
+    std::optional<QPoint> origin_;
+    std::optional<QSize> size_;
+    // Given and not yet had in the normal state with the frame known.
+    bool given_ = false;
+    QRect normal_;
+    // The normal rectangle before the current burst of events.
+    QRect settled_;
+    QElapsedTimer lastEvent_;
+    QSize appliedExtra_;
+    QTimer resting_;
     QTimer following_;
 };
 }  // namespace
+
+void Window::SetOrigin(QPoint origin)
+{
+    QWidget *f = frame();
+    given_ = Given::Origin;
+    if (!f->isWindow()) {
+        f->move(origin);
+        return;
+    }
+    if (owner_)
+        origin += owner_->canvasWidget()->mapToGlobal(QPoint(0, 0));
+    NormalPlace::give(f, origin, std::nullopt);
+}
+
+QSize Window::Size() const
+{
+    return frame()->frameGeometry().size();
+}
 
 void Window::SetSize(QSize size)
 {
@@ -582,8 +695,16 @@ void Window::SetSize(QSize size)
         f->resize(size);
         return;
     }
-    f->resize(size - OuterSize::frameExtra(f));
-    OuterSize::follow(f, size);
+    NormalPlace::give(f, std::nullopt, size);
+}
+
+QRect Window::NormalRect() const
+{
+    const QWidget *f = frame();
+    if (!f->isWindow())
+        return f->geometry();
+    const NormalPlace *place = NormalPlace::of(const_cast<QWidget *>(f));
+    return place ? place->rect() : f->frameGeometry();
 }
 
 QSize Window::CanvasSize() const

@@ -29,6 +29,7 @@
 
 class QAbstractButton;
 class QCloseEvent;
+class QDialog;
 class QEvent;
 class QMdiSubWindow;
 class QWidget;
@@ -64,6 +65,18 @@ QRect fitIntoArea(QRect window, QRect area, QSize minimum);
 QPoint cascadePosition(std::optional<QPoint> last, QSize child, QSize area, int step);
 // The height of an MDI child's caption: the cascade's step.
 int captionHeight(const QMdiSubWindow *frame);
+
+// Runs a dialog modally; once it has closed, the window that opened it (its
+// parent: an MDI child, with the main window around it, or a window of its
+// own) is the active one again, whatever the desktop made active meanwhile.
+int execModal(QDialog &dialog);
+
+// Whether the control's window is the one in use: its MDI child is the
+// area's current one or holds the focus of the main window (a control
+// outside MDI children: always). A window that renews itself in the
+// background puts the focus on a control only where this holds, so that it
+// takes neither the focus nor the front from the window the user works in.
+bool windowInUse(const QWidget *control);
 
 class Window {
 public:
@@ -153,6 +166,11 @@ public:
     void SetOrigin(QPoint origin);
     QSize Size() const;
     void SetSize(QSize size);
+    // The outer rectangle of a window of its own in its normal state (on the
+    // screen), also while it is maximised or minimised: the one it was given
+    // until it had its normal state, then the one it last had there. An MDI
+    // child's is its current place in the area.
+    QRect NormalRect() const;
     // The area in which the windows this one owns are placed: the MDI area
     // of a shell, else the window's own client area.
     virtual QSize CanvasSize() const;

@@ -303,7 +303,8 @@ TEST_F(ProgramWindows, TilingMakesNoWindowSmallerThanItsLayout)
 // "Fenster > Überlappend" with the same windows, the catalogue window wider
 // than what two cascade steps leave of the area: each keeps its size and
 // lies inside the area with its caption and buttons, so the area needs no
-// scroll bar (the accessibility tree does not show the area's scroll bars).
+// scroll bar (the accessibility tree does not show the area's scroll bars),
+// and at a place of its own.
 TEST_F(ProgramWindows, CascadeKeepsEveryWindowInsideTheArea)
 {
     QList<Accessible> windows = openArranged();
@@ -327,6 +328,10 @@ TEST_F(ProgramWindows, CascadeKeepsEveryWindowInsideTheArea)
         SCOPED_TRACE(where(windows[i]));
         EXPECT_EQ(session->info(windows[i]).extents.size(), sizes[i]);
         expectInside(windows[i], whole);
+        // Each at a place of its own, so no title bar lies under another.
+        for (qsizetype j = i + 1; j < windows.size(); ++j)
+            EXPECT_NE(session->info(windows[j]).extents.topLeft(), session->info(windows[i]).extents.topLeft())
+                << where(windows[j]);
     }
     closeArranged(windows);
 }

@@ -342,8 +342,9 @@ void TAB_ZEICHN::REFRESHDWGINFO()
     // row the register stands on now (none after the date list was read).
     if (reg && reg->Used())
         reg->Notify(platform::data::kNotifyRecordChange);
-    // A rescan while the user writes a note leaves him there.
-    if (window()->focusWidget() != ZINFO)
+    // A rescan while the user writes a note leaves him there, and one of a
+    // project window behind another leaves the focus with that one.
+    if (window()->focusWidget() != ZINFO && platform::gui::windowInUse(LV_DATEIEN))
         LV_DATEIEN->setFocus();
 }
 
@@ -592,7 +593,8 @@ void TAB_ZEICHN::SHOWVORANSICHT()
         OCXPREVIEW->SetDwgName(found);
         OCXPREVIEW->SetToolTipText(QStringLiteral("Voransicht von ") + found);
         OCXPREVIEW->Activate();
-        LV_DATEIEN->setFocus();
+        if (platform::gui::windowInUse(LV_DATEIEN))
+            LV_DATEIEN->setFocus();
     } else {
         OCXPREVIEW->SetDwgName(QString());
         OCXPREVIEW->SetToolTipText(found.isEmpty() ? file + QStringLiteral(" hat kein Voransichtsbild")

@@ -724,7 +724,8 @@ bool MYSHELLWINDOW::QueryClose()
     // 2. Geometry.
     if (vexaclas::RegistryReadString(kCurrentUser, extras, QStringLiteral("Allgemein-Größe_Merken")) !=
         QLatin1String("0")) {
-        const QRect g = frame()->frameGeometry();
+        // The normal rectangle: a window ended maximised comes back to it.
+        const QRect g = NormalRect();
         const QString fenster = registryKey("Fenster");
         vexaclas::RegistryWrite(kCurrentUser, fenster, QStringLiteral("X"), Value(std::max(g.x(), 0)));
         vexaclas::RegistryWrite(kCurrentUser, fenster, QStringLiteral("Y"), Value(std::max(g.y(), 0)));

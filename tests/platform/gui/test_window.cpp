@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 
 using namespace platform;
 using namespace platform::gui;
@@ -487,16 +488,78 @@ TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
     const PlacesCase cases[] = {
         {"a step down and right each", {small, small, small}, area,
          {{0, 0, 300, 200}, {24, 24, 300, 200}, {48, 48, 300, 200}}},
-        {"one past the right edge starts again at the top left", {small, small, {1160, 400}, small}, area,
-         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 1160, 400}, {24, 24, 300, 200}}},
+        {"one past the right edge goes below the captions, the next one step on from there",
+         {small, small, {1160, 400}, small}, area,
+         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 48, 1160, 400}, {24, 72, 300, 200}}},
         {"reaching the right edge exactly", {small, {1176, 400}}, area, {{0, 0, 300, 200}, {24, 24, 1176, 400}}},
-        {"one past the bottom edge starts again at the top left", {small, small, {300, 753}}, area,
-         {{0, 0, 300, 200}, {24, 24, 300, 200}, {0, 0, 300, 753}}},
+        {"one past the bottom edge starts a round at the top, right of the captions", {small, small, {300, 753}},
+         area, {{0, 0, 300, 200}, {24, 24, 300, 200}, {48, 0, 300, 753}}},
         {"larger than the area: at its top left, the next one step on", {{1300, 900}, small}, area,
          {{0, 0, 1300, 900}, {24, 24, 300, 200}}},
+        {"no room for a place of its own: back to the top left", {{1200, 800}, {1200, 800}}, area,
+         {{0, 0, 1200, 800}, {0, 0, 1200, 800}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cascadePlaces(c.sizes, c.area, 24), c.expected) << c.what;
+}
+
+// Wherever the steps wrap, each child that fits gets a place of its own, and
+// no child covers the head of an earlier one's caption (the later ones lie
+// on top), while the area has room.
+TEST_F(WindowTest, CascadeGivesEachChildAPlaceOfItsOwnWithItsCaptionInSight)
+{
+    const QSize area(1200, 800);
+    const int step = 24;
+    const struct {
+        const char *what;
+        QList<QSize> sizes;
+    } cases[] = {
+        {"thirty alike: a second round", QList<QSize>(30, QSize(300, 200))},
+        {"large ones between small ones",
+         {{520, 240}, {600, 400}, {1150, 600}, {640, 480}, {700, 520}, {1000, 500}, {300, 200}}},
+        {"tall ones", {{300, 780}, {300, 700}, {300, 790}, {400, 760}, {200, 200}}},
+        {"wide ones", {{1180, 300}, {1100, 300}, {1190, 200}, {1150, 400}, {200, 200}}},
+    };
+    for (const auto &c : cases) {
+        const QList<QRect> places = cascadePlaces(c.sizes, area, step);
+        ASSERT_EQ(places.size(), c.sizes.size()) << c.what;
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            EXPECT_TRUE(QRect(QPoint(), area).contains(places[i])) << c.what << ", child " << i;
+            for (qsizetype j = i + 1; j < places.size(); ++j) {
+                EXPECT_NE(places[i].topLeft(), places[j].topLeft()) << c.what << ", children " << i << ", " << j;
+                EXPECT_FALSE(places[j].intersects(QRect(places[i].topLeft(), QSize(step, step))))
+                    << c.what << ": child " << j << " covers the caption of " << i;
+            }
+        }
+    }
+}
+
+// "Cascade" of windows as the program opens them, in a shell of 1200 x 900
+// where two are too large for a further step: no two share a place, and the
+// head of every title bar shows (what lies on top at its icon is its window).
+TEST_F(WindowTest, CascadeShowsEveryTitleBar)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1200, 900);
+    shell->Show();
+    QList<DataWindow *> children;
+    for (const QSize &design : QList<QSize>{{500, 230}, {700, 520}, {1180, 600}, {640, 480}, {600, 400}, {1100, 560}}) {
+        children << designedChild(shell, design);
+        children.back()->Show();
+    }
+    shell->WindowCascade();
+    QWidget *viewport = shell->MdiArea()->viewport();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QMdiSubWindow *frame = children[i]->mdiFrame();
+        for (qsizetype j = i + 1; j < children.size(); ++j)
+            EXPECT_NE(frame->pos(), children[j]->mdiFrame()->pos()) << "children " << i << ", " << j;
+        const int step = captionHeight(frame);
+        QWidget *top = viewport->childAt(frame->pos() + QPoint(step / 2, step / 2));
+        while (top && !qobject_cast<QMdiSubWindow *>(top))
+            top = top->parentWidget();
+        EXPECT_EQ(top, frame) << "child " << i << " at " << frame->x() << "," << frame->y();
+    }
+    shell->EndWindow();
 }
 
 TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
@@ -523,6 +586,36 @@ TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
     };
     for (const auto &c : cases)
         EXPECT_EQ(fitIntoArea(c.window, c.area, minimum), c.expected) << c.what;
+}
+
+// A window of its own keeps the outer rectangle of its normal state while it
+// is maximised: the one it was given before it was first shown maximised, and
+// then the one it had in its normal state, also where the maximised geometry
+// comes before the maximised state (as a window manager sends them).
+TEST_F(WindowTest, AWindowOfItsOwnKeepsItsNormalRectangleWhileMaximised)
+{
+    const QRect given(60, 40, 500, 400);
+    auto *shell = new ShellWindow;
+    QWidget *w = shell->widget();
+    shell->SetOrigin(given.topLeft());
+    shell->SetSize(given.size());
+    shell->Show(ShowState::Maximized);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(shell->NormalRect(), given);
+    w->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == given; }));
+    EXPECT_EQ(shell->NormalRect(), given);
+
+    const QRect moved(QPoint(100, 80), given.size());
+    w->move(moved.topLeft());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == moved; }));
+    QThread::msleep(200);
+    w->setGeometry(w->screen()->availableGeometry());
+    w->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry() != moved; }));
+    EXPECT_EQ(shell->NormalRect(), moved);
+    shell->EndWindow();
 }
 
 // Tiling, cascading and the user's resizing never make a child smaller than

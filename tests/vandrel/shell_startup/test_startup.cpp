@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace vandrel;
@@ -230,22 +231,34 @@ TEST_F(StartTest, GeometryIsClamped)
     EXPECT_EQ(startGeometry(), QRect(0, 35, 640, 900));
 }
 
-// The stored geometry is the main window's outer rectangle, its frame
-// included (the offscreen platform gives windows a frame of 2 pixels): it
-// comes back as stored where the screen holds it, moved in and made smaller
-// where it does not, and is stored again as the window lies.
-TEST_F(StartTest, TheMainWindowsOuterRectangleComesBackInsideTheScreen)
+// The stored geometry is the main window's outer rectangle in its normal
+// state, its frame included (the offscreen platform gives windows a frame of
+// 2 pixels). The window starts maximised; restored, it comes back as stored
+// where the screen holds it, moved in and made smaller where it does not. The
+// end stores the rectangle the window has or, ended maximised, the one it
+// returns to.
+TEST_F(StartTest, TheMainWindowsNormalRectangleComesBackAndIsStored)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect inside(100, 50, 700, 500);
+    const QPoint movedTo(40, 30);
+    enum class Then { End, Restore, RestoreAndMove, RestoreMoveAndMaximise };
     const struct {
         const char *what;
         QRect stored;
-        QRect expected;
+        Then then;
+        QRect restored;
+        QRect storedAgain;
     } cases[] = {
-        {"inside the screen", {100, 50, 700, 500}, {100, 50, 700, 500}},
-        {"past the right and bottom edges", {screen.right() - 600, screen.bottom() - 400, 700, 500},
+        {"inside the screen", inside, Then::Restore, inside, inside},
+        {"past the right and bottom edges", {screen.right() - 600, screen.bottom() - 400, 700, 500}, Then::Restore,
+         {screen.right() + 1 - 700, screen.bottom() + 1 - 500, 700, 500},
          {screen.right() + 1 - 700, screen.bottom() + 1 - 500, 700, 500}},
-        {"larger than the screen", {0, 0, screen.width() + 200, screen.height() + 100}, screen},
+        {"the screen's size", screen, Then::Restore, screen, screen},
+        {"larger than the screen", {0, 0, screen.width() + 200, screen.height() + 100}, Then::Restore, screen, screen},
+        {"ended maximised", inside, Then::End, {}, inside},
+        {"moved", inside, Then::RestoreAndMove, inside, {movedTo, inside.size()}},
+        {"moved, then ended maximised", inside, Then::RestoreMoveAndMaximise, inside, {movedTo, inside.size()}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,16 +269,28 @@ TEST_F(StartTest, TheMainWindowsOuterRectangleComesBackInsideTheScreen)
         auto app = makeApp();
         ASSERT_TRUE(app->StartUp());
         QWidget *shell = app->APPLICATIONWINDOW()->widget();
-        // Shown maximised; its normal state is the stored one.
-        shell->showNormal();
-        QApplication::processEvents();
-        EXPECT_EQ(shell->frameGeometry(), c.expected);
+        ASSERT_TRUE(bustest::waitFor([&] { return shell->isMaximized() && shell->frameGeometry() == screen; }));
+        if (c.then != Then::End) {
+            shell->showNormal();
+            bustest::waitFor([&] { return shell->frameGeometry() == c.restored; }, 5000);
+            EXPECT_EQ(shell->frameGeometry(), c.restored);
+        }
+        if (c.then == Then::RestoreAndMove || c.then == Then::RestoreMoveAndMaximise) {
+            shell->move(movedTo);
+            EXPECT_TRUE(bustest::waitFor([&] { return shell->frameGeometry().topLeft() == movedTo; }, 5000));
+        }
+        if (c.then == Then::RestoreMoveAndMaximise) {
+            // A user's next step comes a moment later.
+            QThread::msleep(200);
+            shell->showMaximized();
+            EXPECT_TRUE(bustest::waitFor([&] { return shell->frameGeometry() == screen; }, 5000));
+        }
         EXPECT_TRUE(app->APPLICATIONWINDOW()->QueryClose());
         const QRect stored(vexaclas::RegistryReadInt(kCU, key("Fenster"), "X"),
                            vexaclas::RegistryReadInt(kCU, key("Fenster"), "Y"),
                            vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite"),
                            vexaclas::RegistryReadInt(kCU, key("Fenster"), "Hoehe"));
-        EXPECT_EQ(stored, c.expected);
+        EXPECT_EQ(stored, c.storedAgain);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "vandrel/catalogue/wdtaobjverw.h"
 #include "vandrel/projects/wdtapm.h"
 
+#include <QKeyEvent>
+#include <QTimer>
 #include <functional>
 #include <stdexcept>
 
@@ -145,4 +147,64 @@ TEST_F(WindowCommandTest, ARefusedOrFailedStartSaysWhyAndLeavesNoWindow)
               QStringList{"Objektverwaltung starten|Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n"
                           "(Datei ZEMTSTD.DBF gesperrt)\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
                           "erwartet und \r\nversuchen Sie dann den Start der Objektverwaltung erneut!"});
+}
+
+// A dialog opened from an inner window leaves that window the active one when
+// it closes, though the main window around it became active again and the
+// project window beside it, on its drawings tab, renews its list then.
+TEST_F(WindowCommandTest, AClosedDialogLeavesItsOpenerTheActiveWindow)
+{
+    const QString drawings = tmp.path() + QStringLiteral("/Alpha/CAD/");
+    ASSERT_TRUE(QDir().mkpath(drawings));
+    writeFile(drawings + QStringLiteral("PLAN.DWG"), {});
+    shell = start(drawings);
+    ASSERT_TRUE(shell);
+    QWidget *main = shell->widget();
+    main->activateWindow();
+    ASSERT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == main; }));
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("alpha"), QStringLiteral("zeichnungen"));
+    Window *project = shell->ACTIVEDOCUMENT();
+    ASSERT_TRUE(project);
+
+    const struct {
+        const char *item;
+        const char *command;  // the opener's method that runs the dialog
+    } cases[] = {
+        {"OBJEKTPROFILE", "PBNEU"},           // "Kopieren..." and its "Profil erstellen"
+        {"EXTRASOBJEKTVERWALTUNG", "PBNEU"},  // a new key's number
+        {"EXTRASFLBIL", "NEUEGRUPPE"},        // a new group's name
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        const QList<Window *> opened = opening([&] { runItem(c.item); });
+        ASSERT_EQ(opened.size(), 1);
+        Window *opener = opened.front();
+        ASSERT_EQ(shell->ActiveChild(), opener);
+        // Escape ends the dialog once it runs.
+        QWidget *dialog = nullptr;
+        QTimer escape;
+        escape.setInterval(10);
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+                dialog = modal;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(modal, &press);
+            }
+        });
+        escape.start();
+        ASSERT_TRUE(opener->callMethod(Symbol(c.command)));
+        escape.stop();
+        ASSERT_TRUE(dialog) << "no dialog ran";
+        // The main window active again, and the project window's renewal
+        // (due a moment later on the program clock) done.
+        EXPECT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == main; }, 5000));
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            platform::gui::runDueWindowTimers();
+        }
+        EXPECT_EQ(shell->ActiveChild(), opener);
+        EXPECT_NE(shell->ActiveChild(), project);
+        opener->EndWindow();
+        settle();
+    }
 }
