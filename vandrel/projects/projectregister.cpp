@@ -253,8 +253,8 @@ AddedProject addProject(std::shared_ptr<PM_DB> projects, const ProjectDraft &dra
     bool locked = projects->FLock();
     if (!locked)
         locked = projects->FLockWithin(std::chrono::seconds(10), [&] {
-            if (wanted && meanwhile)
-                wanted = meanwhile();
+            if (meanwhile && !meanwhile())
+                wanted = false;
         });
     if (!wanted) {
         if (locked)

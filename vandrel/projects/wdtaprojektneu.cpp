@@ -329,10 +329,9 @@ bool WDTAPROJEKTNEU::Dispatch(QEvent *event)
 
 void WDTAPROJEKTNEU::closeServer()
 {
-    if (server_) {
-        server_->Close();
-        server_.reset();
-    }
+    // The register closes with its last holder: an add that waits for its
+    // lock keeps it open until it has let go.
+    server_.reset();
 }
 
 void WDTAPROJEKTNEU::Destroy()
