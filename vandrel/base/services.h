@@ -25,7 +25,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -78,15 +77,13 @@ inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
 // menu item or by a window class name come from platform::gui::WindowClasses;
 // this one takes arguments besides its owner.
 struct ProjectWindowFactory {
-    // Creates the window with the main window as owner (not shown yet).
+    // Opens the project of that name (trimmed, upper-cased: the register's
+    // record of exactly that name) in a new window owned by the main window,
+    // not shown yet, its caption the stored NAME without trailing blanks;
+    // nullptr when the register holds no such project.
     std::function<platform::gui::Window *(MainWindow *owner, const QString &name, const QString &tab,
                                           const platform::Value &argument)>
-        create;
-    // Seeks the upper-cased name in the window's project server (first order,
-    // the previous order restored) and answers the project's NAME without
-    // trailing blanks; nullopt when no record has exactly that name (trimmed,
-    // upper-cased).
-    std::function<std::optional<QString>(platform::gui::Window *window, const QString &upperName)> seek;
+        open;
     // The window as automation clients see it; nil for another window.
     std::function<platform::Value(platform::gui::Window *window)> automation;
 };

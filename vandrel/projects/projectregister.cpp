@@ -2,8 +2,20 @@
 
 #include "registercheck.h"
 
+#include "outside/vexanet/computername.h"
+#include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
+#include "tolvadb/tolvadb.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace vandrel {
 
@@ -14,6 +26,99 @@ using platform::data::HyperLabel;
 namespace {
 const QString kNameKey = QStringLiteral("UPPER(NAME)");
 const QString kNumberKey = QStringLiteral("STR(P_NR,8,0)");
+
+QString reasonOf(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("keine Berechtigung");
+    case EEXIST:
+    case ENOTDIR:
+        return QStringLiteral("eine Datei gleichen Namens ist im Weg");
+    case EROFS:
+        return QStringLiteral("der Datenträger ist schreibgeschützt");
+    case ENOSPC:
+        return QStringLiteral("der Datenträger ist voll");
+    case ENAMETOOLONG:
+        return QStringLiteral("der Name ist zu lang");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+const QString kNotAdded = QStringLiteral("Das Projekt wurde nicht angelegt.");
+
+QString trimmedName(const outside::vexaserv::MyServer &projects)
+{
+    return platform::RTrim(projects.FieldGet(Symbol(pmfield::NAME)).toString());
+}
+
+// The name of the registered project whose PROJEKT.INI lies in the drawings
+// folder: a PROJEKT.INI that names a registered project is that project's.
+// Empty when there is none.
+QString iniOwner(outside::vexaserv::MyServer &projects, const ProjectDraft &draft)
+{
+    const outside::vexastd::IniFileSpec ini(draft.drawings + QLatin1String("PROJEKT.INI"));
+    if (!QFileInfo::exists(ini.FullPath()))
+        return {};
+    const int number = ini.GetInt(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer"));
+    const auto owner = [number](const platform::xbase::Table &t) {
+        return t.FieldGet(QString::fromLatin1(pmfield::P_NR)).toInteger() == number;
+    };
+    if (number <= 0 || !projects.Locate(owner))
+        return {};
+    return trimmedName(projects);
+}
+
+// The steps of addProject under the register's lock.
+AddedProject addLocked(PM_DB &projects, const ProjectDraft &draft)
+{
+    if (const QString taken = projectNameTaken(projects, draft.name); !taken.isEmpty())
+        return {0, taken};
+    if (const QString owner = iniOwner(projects, draft); !owner.isEmpty())
+        return {0, QStringLiteral("Im Verzeichnis ") + draft.drawings +
+                       QStringLiteral(" liegt die PROJEKT.INI des Projekts >") + owner +
+                       QStringLiteral("<.\r\nBitte wählen Sie für die Zeichnungen ein anderes Verzeichnis!\r\n") +
+                       kNotAdded};
+    const long number = tolvadb::newCounterNumber(QString::fromLatin1(pmfield::P_NR));
+    if (number == 0)
+        return {0, QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\n") + kNotAdded};
+    if (QString failed = WRITEPROJEKTINI(draft, number); !failed.isEmpty())
+        return {0, failed};
+    const QString registerFull = QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\n") + kNotAdded;
+    // The record reaches the register whole, in one append with its fields:
+    // an add cut short leaves no blank record.
+    if (!projects.AppendDeferred())
+        return {0, registerFull};
+    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    const QDate today = QDate::currentDate();
+    const std::pair<const char *, Value> fields[] = {
+        {pmfield::NAME, draft.name},
+        {pmfield::P_NR, Value(qint64(number))},
+        {pmfield::Z_PFAD, draft.drawings},
+        {pmfield::T_PFAD, draft.texts},
+        {pmfield::R_PFAD, draft.raster},
+        {pmfield::S_PFAD, draft.attributes},
+        {pmfield::K_PFAD, draft.tables},
+        {pmfield::M_PFAD, draft.multimedia},
+        {pmfield::ERZEUGER, outside::vexanet::ComputerName()},
+        {pmfield::INFO, draft.description},
+        {pmfield::FIRSTTIME, time},
+        {pmfield::FIRSTWRITE, today},
+        {pmfield::LASTTIME, time},
+        {pmfield::LASTWRITE, today},
+    };
+    for (const auto &[field, value] : fields)
+        projects.FieldPut(Symbol(field), value);
+    if (!projects.SaveRecord()) {
+        projects.Refresh();  // the record that could not be appended is dropped
+        return {0, registerFull};
+    }
+    projects.Commit();
+    return {projects.RecNo(), {}};
+}
+
 }  // namespace
 
 #define VANDREL_DEFINE_PM_DB_SPEC(field, type, length, caption)                                                      \
@@ -54,6 +159,114 @@ long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upper
     }
     server.SetOrder(order);
     return record;
+}
+
+std::shared_ptr<PM_DB> openProjectRegister(QString *fault)
+{
+    auto projects = std::make_shared<PM_DB>();
+    const bool opened = projects->Init();
+    QString why;
+    if (!opened || projects->OrderCount() < int(projects->INDEXLIST().size())) {
+        why = projects->lastError();
+        if (why.isEmpty())
+            why = QStringLiteral("Die Datei PROJEKTE.DBF kann nicht geöffnet werden.");
+    }
+    if (!why.isEmpty()) {
+        if (fault)
+            *fault = why;
+        return nullptr;
+    }
+    projects->SetDeleted(true);
+    return projects;
+}
+
+std::shared_ptr<PM_DB> openProjectRecord(const QString &name)
+{
+    std::shared_ptr<PM_DB> projects = openProjectRegister();
+    const long record = projects ? findProjectRecord(*projects, platform::upperCp1252(platform::RTrim(name))) : 0;
+    if (!record || !projects->GoTo(record))
+        return nullptr;
+    return projects;
+}
+
+QString projectNameTaken(outside::vexaserv::MyServer &projects, const QString &name)
+{
+    // The whole name counts: Nordstadt beside Nord is another project.
+    if (findProjectRecord(projects, platform::upperCp1252(platform::RTrim(name))) == 0)
+        return {};
+    return QStringLiteral("Das Projekt >") + platform::RTrim(name) +
+           QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben Sie einen anderen "
+                          "Projektnamen ein!");
+}
+
+QString MAKEPROJEKTPATHS(const ProjectDraft &draft)
+{
+    for (const QString &folder :
+         {draft.drawings, draft.texts, draft.raster, draft.attributes, draft.tables, draft.multimedia}) {
+        // Part by part, so that the message names the folder that failed.
+        QString path;
+        for (const QString &part : folder.split(u'/', Qt::SkipEmptyParts)) {
+            path += u'/' + part;
+            if (QFileInfo(path).isDir())
+                continue;
+            if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && !QFileInfo(path).isDir()) {
+                const int error = errno;
+                return QStringLiteral("Das Verzeichnis ") + path + QStringLiteral(" kann nicht angelegt werden: ") +
+                       reasonOf(error) + QStringLiteral("!\r\n") + kNotAdded;
+            }
+        }
+    }
+    return {};
+}
+
+QString WRITEPROJEKTINI(const ProjectDraft &draft, long number)
+{
+    outside::vexastd::IniFileSpec ini(draft.drawings + QLatin1String("PROJEKT.INI"));
+    const QString general = QStringLiteral("ALLGEMEIN");
+    const QString folders = QStringLiteral("VERZEICHNISSE");
+    const bool written = ini.WriteString(general, QStringLiteral("Name"), draft.name) &&
+                         ini.WriteInt(general, QStringLiteral("Nummer"), int(number)) &&
+                         ini.WriteString(folders, QStringLiteral("Zeichnungen"), draft.drawings) &&
+                         ini.WriteString(folders, QStringLiteral("Sachdaten"), draft.attributes) &&
+                         ini.WriteString(folders, QStringLiteral("Texte"), draft.texts) &&
+                         ini.WriteString(folders, QStringLiteral("Raster"), draft.raster) &&
+                         ini.WriteString(folders, QStringLiteral("Tabellen"), draft.tables) &&
+                         ini.WriteString(folders, QStringLiteral("Multimedia"), draft.multimedia);
+    if (written)
+        return {};
+    return QStringLiteral("Die Datei ") + ini.FullPath() + QStringLiteral(" kann nicht geschrieben werden: ") +
+           ini.ErrorText() + QStringLiteral("\r\n") + kNotAdded;
+}
+
+AddedProject addProject(std::shared_ptr<PM_DB> projects, const ProjectDraft &draft,
+                        const std::function<bool()> &meanwhile)
+{
+    if (!projects)
+        return {0, kNotAdded};
+    // Told at once: a name taken or a folder that cannot be made needs no wait.
+    if (QString taken = projectNameTaken(*projects, draft.name); !taken.isEmpty())
+        return {0, taken};
+    if (QString failed = MAKEPROJEKTPATHS(draft); !failed.isEmpty())
+        return {0, failed};
+    // From the last look at the register to the append nobody else adds to it.
+    bool wanted = true;
+    bool locked = projects->FLock();
+    if (!locked)
+        locked = projects->FLockWithin(std::chrono::seconds(10), [&] {
+            if (meanwhile && !meanwhile())
+                wanted = false;
+        });
+    if (!wanted) {
+        if (locked)
+            projects->Unlock();
+        return {};
+    }
+    if (!locked)
+        return {0, QStringLiteral("Das Projektregister wird gerade an einem anderen Arbeitsplatz geändert.\r\n") +
+                       kNotAdded + QStringLiteral(" Bitte versuchen Sie es gleich noch einmal!")};
+    const AddedProject added = addLocked(*projects, draft);
+    projects->Unlock();
+    return added;
 }
 
 bool CHKPROJEKTDB(QString *reason)

@@ -189,12 +189,7 @@ MainWindow *PROJEKTEXPLORER::mainWindow() const
 
 void PROJEKTEXPLORER::OPENSERVER()
 {
-    server_ = std::make_unique<outside::vexaserv::MyServer>();
-    if (!server_->Init(QStringLiteral("PROJEKTE")) || !server_->SetIndex(QStringLiteral("PROJEKTE"))) {
-        server_.reset();
-        return;
-    }
-    server_->SetDeleted(true);
+    server_ = openProjectRegister();
 }
 
 void PROJEKTEXPLORER::closeServer()

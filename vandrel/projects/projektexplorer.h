@@ -102,7 +102,7 @@ private:
     void selectCategory(platform::gui::TreeViewItem *item, bool autosize);
     void enableProjectItems(bool on);
 
-    std::unique_ptr<outside::vexaserv::MyServer> server_;
+    std::shared_ptr<outside::vexaserv::MyServer> server_;
     QPointer<MNUPROJEKTEXPLORER> menu_;
     QString current_;
     platform::gui::ListViewItem *clickedItem_ = nullptr;

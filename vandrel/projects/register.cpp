@@ -19,13 +19,11 @@ void registerProjects(Services &services)
     services.start.projectRegisterCheck = [](QString *reason) { return CHKPROJEKTDB(reason); };
 
     ProjectWindowFactory &factory = services.projectWindow;
-    factory.create = [](MainWindow *owner, const QString &name, const QString &tab,
-                        const platform::Value &argument) -> platform::gui::Window * {
-        return new WDTAPM(owner->asWindow(), name, tab, argument.isString() ? argument.toString() : QString());
-    };
-    factory.seek = [](platform::gui::Window *window, const QString &upperName) -> std::optional<QString> {
-        auto *project = dynamic_cast<WDTAPM *>(window);
-        return project ? project->seekProject(upperName) : std::nullopt;
+    factory.open = [](MainWindow *owner, const QString &name, const QString &tab,
+                      const platform::Value &argument) -> platform::gui::Window * {
+        const std::shared_ptr<PM_DB> project = openProjectRecord(name);
+        return project ? openProjectWindow(owner, project, tab, argument.isString() ? argument.toString() : QString())
+                       : nullptr;
     };
     factory.automation = [](platform::gui::Window *window) -> platform::Value {
         auto *project = dynamic_cast<WDTAPM *>(window);

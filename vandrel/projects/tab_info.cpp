@@ -101,11 +101,8 @@ bool TAB_INFO::store()
                              widget());
         return false;
     }
-    MyServer names;
-    const long taken = names.Init(server->FileSpec(), true, true) && names.SetIndex(QStringLiteral("PROJEKTE"))
-                           ? findProjectRecord(names, platform::upperCp1252(name), server->RecNo())
-                           : 0;
-    names.Close();
+    const std::shared_ptr<PM_DB> names = openProjectRegister();
+    const long taken = names ? findProjectRecord(*names, platform::upperCp1252(name), server->RecNo()) : 0;
     if (taken) {
         platform::warningBox(kCaption,
                              QStringLiteral("Das Projekt >") + name +

@@ -27,11 +27,7 @@ WDLGPROJEKTLADEN_VO::WDLGPROJEKTLADEN_VO(Window *owner) : MyDialogWindow(owner)
 WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(Window *owner) : WDLGPROJEKTLADEN_VO(owner)
 {
     Center();
-    server_ = std::make_unique<outside::vexaserv::MyServer>();
-    if (!server_->Init(QStringLiteral("PROJEKTE")) || !server_->SetIndex(QStringLiteral("PROJEKTE")))
-        server_.reset();
-    else
-        server_->SetDeleted(true);
+    server_ = openProjectRegister();
     if (!server_ || server_->RecCount() == 0) {
         platform::warningBox(QStringLiteral("Projekt laden"),
                              QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü "

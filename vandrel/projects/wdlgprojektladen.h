@@ -41,7 +41,7 @@ public:
     void ListViewMouseButtonDown(const platform::gui::ListViewMouseEvent &e) override;
     void ListViewMouseButtonDoubleClick(const platform::gui::ListViewMouseEvent &e) override;
 
-    // The clicked project's name; empty before the first click.
+    // The register while the dialog lists it; nullptr once it is closed.
     outside::vexaserv::MyServer *server() const { return server_.get(); }
 
 protected:
@@ -50,7 +50,7 @@ protected:
     // Closes the register, clears the main window's slot and ends the dialog.
     void finish();
 
-    std::unique_ptr<outside::vexaserv::MyServer> server_;
+    std::shared_ptr<outside::vexaserv::MyServer> server_;
     QString selected_;
     long previous_ = 0;  // the slot's window before the dialog
     bool ended_ = false;

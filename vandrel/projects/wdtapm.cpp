@@ -13,6 +13,7 @@
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
 #include "tolvadb/dbfestsetz.h"
+#include "vandrel/projects/drawingregister.h"
 #include "vandrel/projects/projecticons.h"
 #include "vandrel/projects/projektddeserver.h"
 #include "vandrel/projects/tab_info.h"
@@ -131,9 +132,21 @@ void WDTAPM_VO::closeRegister()
 
 // ---- WDTAPM -------------------------------------------------------------------
 
-WDTAPM::WDTAPM(Window *owner, const QString &name, const QString &tab, const QString &file)
-    : WDTAPM_VO((LOGGING(QStringLiteral("Öffnen von ") + name), owner)), name_(name)
+namespace {
+
+// The project's name as the main window passes it: trimmed, upper-cased.
+QString upperNameOf(const PM_DB &project)
 {
+    return platform::upperCp1252(platform::RTrim(project.FieldGet(Symbol("NAME")).toString()));
+}
+
+}  // namespace
+
+WDTAPM::WDTAPM(Window *owner, const std::shared_ptr<PM_DB> &project, const QString &tab, const QString &file)
+    : WDTAPM_VO((LOGGING(QStringLiteral("Öffnen von ") + upperNameOf(*project)), owner), 0, project),
+      name_(upperNameOf(*project))
+{
+    const QString &name = name_;
     // 3. The host's DDE service on release 14.
     if (CACADVERSION().contains(QLatin1String("14")))
         hostDde_ = std::make_unique<ZEMT_DDECLIENT>(this, QStringLiteral("autocad.r14.dde"));
@@ -142,7 +155,7 @@ WDTAPM::WDTAPM(Window *owner, const QString &name, const QString &tab, const QSt
     SetIcon(ICOPROJEKTOPEN());
 
     // 5. The project's record; the information tab follows it.
-    seekProject(platform::upperCp1252(name));
+    record_ = server_->Used() && !server_->EoF() ? server_->RecNo() : 0;
     server_->Notify(platform::data::kNotifyRecordChange);
 
     // 6. The image list serves the tab control and every page.
@@ -234,21 +247,6 @@ QString WDTAPM::storedName() const
     return record_ ? platform::RTrim(server_->FieldGet(Symbol("NAME")).toString()) : QString();
 }
 
-std::optional<QString> WDTAPM::seekProject(const QString &upperName)
-{
-    const int order = server_->IndexOrd();
-    server_->SetOrder(1);
-    record_ = findProjectRecord(*server_, upperName);
-    server_->SetOrder(order);
-    if (!record_) {
-        server_->GoBottom();
-        server_->Skip(1);
-        return std::nullopt;
-    }
-    server_->GoTo(record_);
-    return storedName();
-}
-
 QString WDTAPM::storedFolder(const char *field) const
 {
     if (!record_)
@@ -334,6 +332,14 @@ std::shared_ptr<platform::bus::AutomationObject> WDTAPM::automationObject()
     if (!automation_)
         automation_ = std::make_shared<ProjectAutomation>(this);
     return automation_;
+}
+
+WDTAPM *openProjectWindow(MainWindow *owner, const std::shared_ptr<PM_DB> &project, const QString &tab,
+                          const QString &file)
+{
+    // The drawings tab reads the drawing register.
+    CHKZEICHNUNGSDB();
+    return new WDTAPM(owner->asWindow(), project, tab, file);
 }
 
 }  // namespace vandrel

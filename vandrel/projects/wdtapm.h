@@ -15,7 +15,6 @@
 #include <QString>
 #include <array>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "ui_wdtapm_vo.h"
@@ -108,17 +107,12 @@ protected:
 class WDTAPM : public WDTAPM_VO {
     Q_OBJECT
 public:
-    // name: as the main window passes it (trimmed, upper-cased); tab: the tab
+    // project: the register standing on the project's record; tab: the tab
     // symbol to show first; file: opened at once on that tab.
-    WDTAPM(Window *owner, const QString &name, const QString &tab = {}, const QString &file = {});
+    WDTAPM(Window *owner, const std::shared_ptr<PM_DB> &project, const QString &tab = {},
+           const QString &file = {});
     ~WDTAPM() override;
     const platform::gui::Handlers &handlers() const override;
-
-    // Looks the project up again in the register's name order (the previous
-    // order restored): the stored NAME without trailing blanks when a record
-    // has exactly that name, trimmed and upper-cased; nullopt otherwise (the
-    // server then stands at end of file).
-    std::optional<QString> seekProject(const QString &upperName);
 
     bool QueryClose() override;
     void Close() override;
@@ -209,5 +203,11 @@ private:
     QPointer<QWidget> balanceWindow_;
     std::unique_ptr<PROJEKTDDESERVER> dde_;
 };
+
+// The one way a project window is made: on the project whose record the
+// register stands on (openProjectRecord), owned by the main window, not
+// shown yet, its caption the project's stored name.
+WDTAPM *openProjectWindow(MainWindow *owner, const std::shared_ptr<PM_DB> &project, const QString &tab = {},
+                          const QString &file = {});
 
 }  // namespace vandrel

@@ -1,31 +1,22 @@
 #include "vandrel/projects/wdtaprojektneu.h"
 
-#include "outside/vexanet/computername.h"
-#include "outside/vexaserv/servers.h"
-#include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/application.h"
 #include "platform/gui/events.h"
-#include "tolvadb/tolvadb.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/projects/pathnames.h"
 #include "vandrel/projects/projectregister.h"
 
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPainter>
-#include <QTime>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <sys/stat.h>
+#include <optional>
 
 namespace vandrel {
 
@@ -79,26 +70,6 @@ const Derivation kDerivations[4] = {
 // Folder slots by page: 2 drawings ... 7 multimedia.
 enum Slot { kDrawings = 2, kRaster = 3, kAttributes = 4, kTexts = 5, kTables = 6, kMultimedia = 7 };
 
-QString reasonOf(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("keine Berechtigung");
-    case EEXIST:
-    case ENOTDIR:
-        return QStringLiteral("eine Datei gleichen Namens ist im Weg");
-    case EROFS:
-        return QStringLiteral("der Datenträger ist schreibgeschützt");
-    case ENOSPC:
-        return QStringLiteral("der Datenträger ist voll");
-    case ENAMETOOLONG:
-        return QStringLiteral("der Name ist zu lang");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 }  // namespace
 
 WSDTA_NEUESPROJEKTBILD::WSDTA_NEUESPROJEKTBILD(QWidget *parent) : QWidget(parent) {}
@@ -137,19 +108,7 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(Window *owner) : WDTAPROJEKTNEU_VO(owner)
     REFRESHINFOTEXT();
     BUTTONSHOW();
     ui.PB_WEITER->setEnabled(false);
-    server_ = std::make_unique<outside::vexaserv::MyServer>();
-    // The new project's record reaches the register whole, in one append
-    // with its fields: a wizard cut short leaves no blank record.
-    server_->table().setDeferredAppend(true);
-    if (!server_->Init(QStringLiteral("PROJEKTE")) || !server_->SetIndex(QStringLiteral("PROJEKTE")) ||
-        !server_->SetIndex(QStringLiteral("PROJ_NR"))) {
-        registerFault_ = server_->lastError();
-        if (registerFault_.isEmpty())
-            registerFault_ = QStringLiteral("Die Datei PROJEKTE.DBF kann nicht geöffnet werden.");
-        server_.reset();
-    } else {
-        server_->SetDeleted(true);
-    }
+    server_ = openProjectRegister(&registerFault_);
     ui.FT_PROJEKTNAME->setText(QStringLiteral("Namenlos"));
     ui.MLE_INFO->hide();
 }
@@ -228,19 +187,9 @@ bool WDTAPROJEKTNEU::acceptable(const QString &text, bool isName)
     return true;
 }
 
-QString WDTAPROJEKTNEU::nameTaken(const QString &name)
-{
-    // The whole name counts: Nordstadt beside Nord is another project.
-    if (!server_ || findProjectRecord(*server_, platform::upperCp1252(platform::RTrim(name))) == 0)
-        return {};
-    return QStringLiteral("Das Projekt >") + platform::RTrim(name) +
-           QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben Sie einen anderen "
-                          "Projektnamen ein!");
-}
-
 bool WDTAPROJEKTNEU::nameIsFree(const QString &name)
 {
-    const QString taken = nameTaken(name);
+    const QString taken = server_ ? projectNameTaken(*server_, name) : QString();
     if (!taken.isEmpty())
         platform::warningBox(QStringLiteral("Neues Projekt"), taken, this);
     return taken.isEmpty();
@@ -316,53 +265,17 @@ void WDTAPROJEKTNEU::PB_SUCHEN()
         setSLE_NEU(chosen);
 }
 
-QStringList WDTAPROJEKTNEU::completedFolders() const
+ProjectDraft WDTAPROJEKTNEU::draft() const
 {
-    QStringList out;
-    for (int slot : {kDrawings, kTexts, kRaster, kAttributes, kTables, kMultimedia})
-        out << MAKEFULLPATHNAME(folders_[slot].trimmed());
-    return out;
-}
-
-bool WDTAPROJEKTNEU::MAKEPROJEKTPATHS()
-{
-    for (const QString &folder : completedFolders()) {
-        // Part by part, so that the message names the folder that failed.
-        QString path;
-        for (const QString &part : folder.split(u'/', Qt::SkipEmptyParts)) {
-            path += u'/' + part;
-            if (QFileInfo(path).isDir())
-                continue;
-            if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && !QFileInfo(path).isDir()) {
-                const int error = errno;
-                platform::warningBox(QStringLiteral("Neues Projekt"),
-                                     QStringLiteral("Das Verzeichnis ") + path +
-                                         QStringLiteral(" kann nicht angelegt werden: ") + reasonOf(error) +
-                                         QStringLiteral("!\r\nDas Projekt wurde nicht angelegt."),
-                                     this);
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-QString WDTAPROJEKTNEU::WRITEPROJEKTINI(long number)
-{
-    const QStringList f = completedFolders();  // drawings, texts, raster, attribute data, tables, multimedia
-    outside::vexastd::IniFileSpec ini(f[0] + QLatin1String("PROJEKT.INI"));
-    const bool written = ini.WriteString(QStringLiteral("ALLGEMEIN"), QStringLiteral("Name"), name_) &&
-                         ini.WriteInt(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer"), int(number)) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Zeichnungen"), f[0]) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Sachdaten"), f[3]) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Texte"), f[1]) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Raster"), f[2]) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Tabellen"), f[4]) &&
-                         ini.WriteString(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Multimedia"), f[5]);
-    if (written)
-        return {};
-    return QStringLiteral("Die Datei ") + ini.FullPath() + QStringLiteral(" kann nicht geschrieben werden: ") +
-           ini.ErrorText() + QStringLiteral("\r\nDas Projekt wurde nicht angelegt.");
+    const auto completed = [this](int slot) { return MAKEFULLPATHNAME(folders_[slot].trimmed()); };
+    return {name_,
+            description_,
+            completed(kDrawings),
+            completed(kTexts),
+            completed(kRaster),
+            completed(kAttributes),
+            completed(kTables),
+            completed(kMultimedia)};
 }
 
 void WDTAPROJEKTNEU::PB_FERTIG()
@@ -370,39 +283,22 @@ void WDTAPROJEKTNEU::PB_FERTIG()
     if (page_ != 8 || !server_)
         return;
     description_ = MLE_INFO();
-    // Another wizard or workstation may have taken the name meanwhile.
-    if (!nameIsFree(name_) || !MAKEPROJEKTPATHS())
+    // While another workstation holds the register the window keeps painting
+    // under the wait pointer, and what the user does meanwhile is dropped.
+    QPointer<WDTAPROJEKTNEU> self(this);
+    std::optional<platform::gui::InputBlockedWait> wait;
+    const AddedProject added = addProject(server_, draft(), [&] {
+        if (!wait)
+            wait.emplace();
+        wait->serve();
+        return self && !isDestroyed();
+    });
+    wait.reset();
+    if (!self || isDestroyed())
         return;
-    // From the last look at the register to the append nobody else adds to
-    // it: of two wizards finishing one name, the second sees the first.
-    // While another workstation holds it the window keeps painting under
-    // the wait pointer, and what the user does meanwhile is dropped.
-    bool locked = server_->FLock();
-    if (!locked) {
-        QPointer<WDTAPROJEKTNEU> self(this);
-        platform::gui::InputBlockedWait wait;
-        locked = server_->FLockWithin(std::chrono::seconds(10), [&wait] { wait.serve(); });
-        if (!self)
-            return;
-        if (isDestroyed() || !server_) {
-            if (locked && server_)
-                server_->Unlock();
-            return;
-        }
-    }
-    if (!locked) {
-        platform::warningBox(QStringLiteral("Neues Projekt"),
-                             QStringLiteral("Das Projektregister wird gerade an einem anderen Arbeitsplatz "
-                                            "geändert.\r\nDas Projekt wurde nicht angelegt. Bitte versuchen Sie es "
-                                            "gleich noch einmal!"),
-                             this);
-        return;
-    }
     // Told once the register is free again: a box waits for the user.
-    const QString refusal = registerProject();
-    server_->Unlock();
-    if (!refusal.isEmpty()) {
-        platform::warningBox(QStringLiteral("Neues Projekt"), refusal, this);
+    if (!added.record) {
+        platform::warningBox(QStringLiteral("Neues Projekt"), added.fault, this);
         return;
     }
     closeServer();
@@ -412,65 +308,6 @@ void WDTAPROJEKTNEU::PB_FERTIG()
         main->DATEIPROJEKTBEARBEITEN(platform::RTrim(name_));
     }
     EndDialog(0);
-}
-
-QString WDTAPROJEKTNEU::registerProject()
-{
-    if (const QString taken = nameTaken(name_); !taken.isEmpty())
-        return taken;
-    if (const QString owner = iniOwner(); !owner.isEmpty())
-        return QStringLiteral("Im Verzeichnis ") + completedFolders().first() +
-               QStringLiteral(" liegt die PROJEKT.INI des Projekts >") + owner +
-               QStringLiteral("<.\r\nBitte wählen Sie für die Zeichnungen ein anderes Verzeichnis!\r\nDas Projekt "
-                              "wurde nicht angelegt.");
-    const long number = tolvadb::newCounterNumber(QStringLiteral("P_NR"));
-    if (number == 0)
-        return QStringLiteral("Es konnte keine Projektnummer vergeben werden!\r\nDas Projekt wurde nicht angelegt.");
-    if (const QString failed = WRITEPROJEKTINI(number); !failed.isEmpty())
-        return failed;
-    const QString registerFull =
-        QStringLiteral("Das Projektregister kann nicht erweitert werden!\r\nDas Projekt wurde nicht angelegt.");
-    const QStringList f = completedFolders();
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-    const QDate today = QDate::currentDate();
-    if (!server_->Append())
-        return registerFull;
-    server_->FieldPut(Symbol("NAME"), name_);
-    server_->FieldPut(Symbol("P_NR"), Value(qint64(number)));
-    server_->FieldPut(Symbol("Z_PFAD"), f[0]);
-    server_->FieldPut(Symbol("T_PFAD"), f[1]);
-    server_->FieldPut(Symbol("R_PFAD"), f[2]);
-    server_->FieldPut(Symbol("S_PFAD"), f[3]);
-    server_->FieldPut(Symbol("K_PFAD"), f[4]);
-    server_->FieldPut(Symbol("M_PFAD"), f[5]);
-    server_->FieldPut(Symbol("ERZEUGER"), outside::vexanet::ComputerName());
-    server_->FieldPut(Symbol("INFO"), description_);
-    server_->FieldPut(Symbol("FIRSTTIME"), time);
-    server_->FieldPut(Symbol("FIRSTWRITE"), today);
-    server_->FieldPut(Symbol("LASTTIME"), time);
-    server_->FieldPut(Symbol("LASTWRITE"), today);
-    if (!server_->SaveRecord()) {
-        server_->Refresh();  // the record that could not be appended is dropped
-        return registerFull;
-    }
-    server_->Commit();
-    return {};
-}
-
-// A PROJEKT.INI in the drawings folder that names a registered project is
-// that project's: it is not written over.
-QString WDTAPROJEKTNEU::iniOwner()
-{
-    const outside::vexastd::IniFileSpec ini(completedFolders().first() + QLatin1String("PROJEKT.INI"));
-    if (!QFileInfo::exists(ini.FullPath()))
-        return {};
-    const int number = ini.GetInt(QStringLiteral("ALLGEMEIN"), QStringLiteral("Nummer"));
-    const auto owner = [number](const platform::xbase::Table &t) {
-        return t.FieldGet(QStringLiteral("P_NR")).toInteger() == number;
-    };
-    if (number <= 0 || !server_->Locate(owner))
-        return {};
-    return platform::RTrim(server_->FieldGet(Symbol("NAME")).toString());
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH()
@@ -492,10 +329,9 @@ bool WDTAPROJEKTNEU::Dispatch(QEvent *event)
 
 void WDTAPROJEKTNEU::closeServer()
 {
-    if (server_) {
-        server_->Close();
-        server_.reset();
-    }
+    // The register closes with its last holder: an add that waits for its
+    // lock keeps it open until it has let go.
+    server_.reset();
 }
 
 void WDTAPROJEKTNEU::Destroy()

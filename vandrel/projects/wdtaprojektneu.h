@@ -1,7 +1,7 @@
 #pragma once
 // The new-project wizard: eight pages on one entry field (name, six folders,
-// then the description), folder proposals below a folder named after the
-// project, and at the end the folders, PROJEKT.INI and the register record.
+// then the description) with folder proposals below a folder named after the
+// project; at the end the register adds the project it collected.
 // Modeless; every "Projekt neu" opens another one.
 
 #include "platform/gui/dialogwindow.h"
@@ -11,13 +11,11 @@
 #include <QWidget>
 #include <memory>
 
-namespace outside::vexaserv {
-class MyServer;
-}
-
 namespace vandrel {
 
 class MainWindow;
+class PM_DB;
+struct ProjectDraft;
 
 // Shows ProjNeu.BMP of the program directory stretched over the window.
 class WSDTA_NEUESPROJEKTBILD : public QWidget {
@@ -64,10 +62,6 @@ public:
     void PB_ABBRUCH();
     void BUTTONSHOW();
     void REFRESHINFOTEXT();
-    // Creates the six folders; false (with a message) when one cannot be made.
-    bool MAKEPROJEKTPATHS();
-    // Writes PROJEKT.INI; why it could not be written, or empty.
-    QString WRITEPROJEKTINI(long number);
 
     void EditChange(const platform::gui::ControlEvent &e) override;
     bool Dispatch(QEvent *event) override;
@@ -78,23 +72,13 @@ private:
     // The name of page 1 or a folder of pages 2 to 7 is one the register
     // can hold; otherwise a message and false.
     bool acceptable(const QString &text, bool isName);
-    // The message when another record has the typed name; empty otherwise.
-    QString nameTaken(const QString &name);
-    // True when no other record has the typed name; otherwise the message.
+    // True when no record has the typed name; otherwise the message.
     bool nameIsFree(const QString &name);
-    // Under the register's lock: the name checked again, PROJEKT.INI
-    // written, the record appended and committed; why the project was not
-    // registered, or empty.
-    QString registerProject();
-    // The name of the registered project whose PROJEKT.INI lies in the
-    // drawings folder; empty when there is none.
-    QString iniOwner();
     void closeServer();
-    // Completed folders in the order drawings, texts, raster, attribute
-    // data, tables, multimedia.
-    QStringList completedFolders() const;
+    // The project as collected, its folders completed.
+    ProjectDraft draft() const;
 
-    std::unique_ptr<outside::vexaserv::MyServer> server_;
+    std::shared_ptr<PM_DB> server_;
     QString registerFault_;
     WSDTA_NEUESPROJEKTBILD *picture_ = nullptr;
     int page_ = 1;

@@ -12,7 +12,6 @@
 #include "vandrel/base/utilities.h"
 #include "vandrel/base/services.h"
 #include "vandrel/cadlink/acadhost.h"
-#include "vandrel/projects/drawingregister.h"
 #include "vandrel/shell/shellmenus.h"
 #include "vandrel/shell/splash.h"
 #include "vexaclas/core/registry.h"
@@ -394,7 +393,7 @@ void MYSHELLWINDOW::updateRecentList(const QString &name)
 
 void MYSHELLWINDOW::showOpenCount()
 {
-    const size_t n = openProjects_.size();
+    const size_t n = openProjects_.entries().size();
     GetStatusBar()->SetMessage(QString::number(n) + QStringLiteral(" Projekt") +
                                (n >= 2 ? QStringLiteral("e") : QString()) + QStringLiteral(" geöffnet"));
 }
@@ -403,51 +402,11 @@ MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const 
 {
     // 1. The recent list takes the name whether or not the project exists.
     updateRecentList(name);
-    // 2., 3. An open project gets the focus.
-    QString upper = name;
-    while (upper.endsWith(u' '))
-        upper.chop(1);
-    upper = platform::upperCp1252(upper);
-    QWidget *open = nullptr;
-    QString sameKey;
-    for (const OpenProject &p : openProjects_) {
-        if (platform::upperCp1252(p.name) == upper && p.window)
-            open = p.window;
-        else if (projectKey(p.name) == projectKey(upper) && p.window)
-            sameKey = p.name;
-    }
-    if (!open && !sameKey.isEmpty()) {
-        // Both would be served under one DDE service and one OPENPROJECTS
-        // key: the add-on and the close command would reach the other one.
-        platform::warningBox(QStringLiteral("Projekt laden"),
-                             QStringLiteral("Das Projekt ") + upper +
-                                 QStringLiteral(" kann nicht geöffnet werden, solange das Projekt ") + sameKey +
-                                 QStringLiteral(" geöffnet ist: beide tragen den DDE-Namen ") + projectKey(upper) +
-                                 QStringLiteral("."));
-    } else if (open) {
-        Window *w = Window::of(open);
-        if (w && w->mdiFrame() && MdiArea())
-            MdiArea()->setActiveSubWindow(w->mdiFrame());
-        open->setFocus();
-    } else if (const ProjectWindowFactory &factory = services().projectWindow; factory.create) {
-        // 4., 5. A new project window.
-        CHKZEICHNUNGSDB();
-        Window *w = factory.create(this, upper, tab, argument);
-        const std::optional<QString> stored = w && factory.seek ? factory.seek(w, upper) : std::nullopt;
-        if (w && stored) {
-            w->SetCaption(*stored);
-            ADDPROJEKT(*stored, w);
-            w->Show();
-        } else {
-            platform::warningBox(QStringLiteral("Projekt laden"), upper + QStringLiteral(" nicht gefunden!"));
-            if (w)
-                w->EndWindow();
-        }
-    } else {
+    // 2. to 5. The window the projects open, or the open one focused.
+    if (openProjects_.open(*this, name, tab, argument) == OpenProjectList::Outcome::NoProjectWindows)
         showNotContained(this);
-    }
     // 6., 7.
-    if (!openProjects_.empty())
+    if (!openProjects_.entries().empty())
         menu()->EnableItem(kIdAutoCADAnzeigen);
     showOpenCount();
     return *this;
@@ -455,28 +414,18 @@ MYSHELLWINDOW &MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString &name, const 
 
 MYSHELLWINDOW &MYSHELLWINDOW::ADDPROJEKT(const QString &name, Window *window)
 {
-    openProjects_.push_back({name, window ? window->widget() : nullptr});
+    openProjects_.add(name, window);
     return *this;
 }
 
 int MYSHELLWINDOW::REMOVEPROJEKT(const QString &name)
 {
-    for (auto it = openProjects_.begin(); it != openProjects_.end(); ++it) {
-        if (it->name == name) {
-            openProjects_.erase(it);
-            break;
-        }
-    }
-    return int(openProjects_.size());
+    return openProjects_.remove(name);
 }
 
 bool MYSHELLWINDOW::ISOPENPROJEKT(const QString &name) const
 {
-    const QString upper = platform::upperCp1252(name);
-    for (const OpenProject &p : openProjects_)
-        if (platform::upperCp1252(p.name) == upper)
-            return true;
-    return false;
+    return openProjects_.contains(name);
 }
 
 MYSHELLWINDOW &MYSHELLWINDOW::REGISTERPROJECT(Window *window)
@@ -512,7 +461,7 @@ void MYSHELLWINDOW::openRecent(int slot)
 void MYSHELLWINDOW::CLOSEPROJEKT()
 {
     const QString active = platform::upperCp1252(activeProject_);
-    for (const OpenProject &p : openProjects_) {
+    for (const OpenProject &p : openProjects_.entries()) {
         if (projectKey(p.name) == active) {
             if (Window *w = p.window ? Window::of(p.window.data()) : nullptr)
                 w->EndWindow();

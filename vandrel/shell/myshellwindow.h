@@ -8,6 +8,7 @@
 #include "platform/gui/shellwindow.h"
 #include "platform/gui/statusbar.h"
 #include "vandrel/base/mainwindow.h"
+#include "vandrel/base/openprojects.h"
 #include "vandrel/base/programcontext.h"
 #include "vandrel/base/stddatawindow.h"
 #include "vandrel/cadlink/zemtddeserver.h"
@@ -131,11 +132,7 @@ public:
     void setODDECLIENT(const platform::Value &client) { ddeClient_ = client; }
 
     // ---- Open projects. ----
-    struct OpenProject {
-        QString name;  // the stored NAME without trailing blanks
-        QPointer<QWidget> window;
-    };
-    const std::vector<OpenProject> &openProjectList() const { return openProjects_; }
+    const std::vector<OpenProject> &openProjectList() const { return openProjects_.entries(); }
     // Without a project window factory (projects not linked in) it only
     // updates the recent list and says that the function is not contained.
     MYSHELLWINDOW &DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab = {},
@@ -214,7 +211,7 @@ private:
 
     long projectListWindow_ = 0;
     platform::Value ddeClient_;
-    std::vector<OpenProject> openProjects_;
+    OpenProjectList openProjects_;
     QMap<QString, QPointer<QWidget>> projectWindows_;
     QString activeProject_;
     QString activeDocumentName_;

@@ -197,6 +197,22 @@ TEST_F(InfoTabTest, ANameThatCannotFindTheProjectIsRefused)
     EXPECT_EQ(stored("NAME"), "Bet");
 }
 
+// The name of a deleted project is free again, as it is for a new project.
+TEST_F(InfoTabTest, TheNameOfADeletedProjectIsFree)
+{
+    {
+        outside::vexaserv::MyServer s;
+        ASSERT_TRUE(s.Init("PROJEKTE") && s.SetIndex("PROJEKTE") && s.SetIndex("PROJ_NR"));
+        ASSERT_TRUE(s.GoTo(2) && s.RLock(2) && s.Delete() && s.Commit());
+    }
+    ASSERT_EQ(stored("NAME", 2), "Beta");
+    info->ui.NAME->setText("Beta");
+    info->ui.PB_CHANGEINFO->setEnabled(true);
+    info->ui.PB_CHANGEINFO->click();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(stored("NAME"), "Beta");
+}
+
 TEST_F(InfoTabTest, ClosingWithUnsavedEditsLeavesTheRegisterUnchanged)
 {
     const QByteArray before = registerBytes();

@@ -1,8 +1,10 @@
-// The project manager window in the stand-in main window: its tabs, the
-// host's DDE client, the file a tab is opened with, and its end.
+// The project manager window in the stand-in main window: how a project
+// opens there, its tabs, the host's DDE client, the file a tab is opened
+// with, and its end.
 
 #include "projectpages.h"
 
+#include "platform/core/filenames.h"
 #include "vandrel/cadlink/acadhost.h"
 #include "vandrel/cadlink/ddeclient.h"
 #include "vandrel/projects/projecticons.h"
@@ -15,6 +17,44 @@ namespace {
 class ProjectWindowTest : public StandInProjectWindowTest {};
 
 }  // namespace
+
+// The stand-in opens projects by the program's rule: the drawing register is
+// made sure of for a window, a name the register lacks is reported, and a
+// name under an open project's key is refused.
+TEST_F(ProjectWindowTest, ProjectsOpenByTheMainWindowsRule)
+{
+    projects << Project{"Bebauungsplan Sued", "/plan/sued2/", ""};
+    addProject(projects.last(), 2000);
+    shell()->DATEIPROJEKTBEARBEITEN("Gamma");
+    EXPECT_EQ(boxes(), QStringList{"Projekt laden|GAMMA nicht gefunden!"});
+    EXPECT_FALSE(platform::fileExists(home + "ZEICHN.DBF"));
+
+    messages.clear();
+    ASSERT_NE(open("Bebauungsplan Süd"), nullptr);
+    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
+    shell()->DATEIPROJEKTBEARBEITEN("Bebauungsplan Sued");
+    EXPECT_EQ(boxes(), QStringList{"Projekt laden|Das Projekt BEBAUUNGSPLAN SUED kann nicht geöffnet werden, "
+                                   "solange das Projekt Bebauungsplan Süd geöffnet ist: beide tragen den DDE-Namen "
+                                   "BEBAUUNGSPLAN_SUED."});
+    EXPECT_EQ(shell()->openProjectList().size(), 1u);
+}
+
+// A project deleted and then created again under its name opens on the live
+// record, not on the deleted one before it.
+TEST_F(ProjectWindowTest, AProjectCreatedAgainOpensOnItsLiveRecord)
+{
+    {
+        outside::vexaserv::MyServer s;
+        ASSERT_TRUE(s.Init("PROJEKTE") && s.SetIndex("PROJEKTE") && s.SetIndex("PROJ_NR"));
+        ASSERT_TRUE(s.GoTo(1) && s.RLock(1) && s.Delete() && s.Commit());
+        ASSERT_EQ(s.FieldGet(Symbol("NAME")).toString().trimmed(), "Alpha");
+    }
+    addProject({"Alpha", "/plan/alpha-neu/", ""}, 2000);
+    WDTAPM *w = open("Alpha");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Z_PFAD(), "/plan/alpha-neu/CAD/");
+    EXPECT_EQ(w->infoPage()->field("Z_PFAD").toString().trimmed(), "/plan/alpha-neu/CAD/");
+}
 
 TEST_F(ProjectWindowTest, TabTable)
 {

@@ -319,6 +319,37 @@ TEST_F(WizardTest, AWizardWaitingForTheRegisterPaintsAndTakesNoInput)
     EXPECT_FALSE(w->ui.MLE_INFO->toPlainText().contains("x", Qt::CaseInsensitive));
 }
 
+// The program ends while a wizard waits for the register (a peer's call
+// closes the main window, and the wizard goes with it): nothing is added,
+// and the register is free once its holder lets go.
+TEST_F(WizardTest, AWizardGoneWhileWaitingForTheRegisterAddsNothing)
+{
+    walk("Gamma", tmp.path() + "/Gamma/CAD");
+    QPointer<WDTAPROJEKTNEU> w = wizard();
+    w->Show();
+    outside::vexaserv::MyServer other;
+    ASSERT_TRUE(other.Init("PROJEKTE") && other.FLock());
+    QTimer meanwhile;
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (shell_) {
+            delete shell_;
+            other.Unlock();
+        }
+    });
+    meanwhile.start(0);
+    platform::FakeClock clock;
+    {
+        platform::ScopedClock useClock(clock);
+        w->PB_FERTIG();
+    }
+    meanwhile.stop();
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(names(), (QStringList{"NORD", "Bebauungsplan Süd"}));
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/Gamma/CAD/PROJEKT.INI"));
+    EXPECT_TRUE(other.FLock()) << "the register is still held";
+}
+
 // A drawings folder that holds the PROJEKT.INI of a registered project is
 // not written over: the wizard says whose it is and stays on its page. One
 // that names no registered project is taken.

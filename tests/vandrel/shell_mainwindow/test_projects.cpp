@@ -49,11 +49,13 @@ protected:
     {
         ShellTest::SetUp();
         ProjectWindowFactory factory;
-        factory.create = [this](MainWindow *owner, const QString &name, const QString &, const Value &) {
+        factory.open = [this](MainWindow *owner, const QString &name, const QString &, const Value &) -> Window * {
+            const std::optional<QString> found = stored(name);
+            if (!found)
+                return nullptr;
             ++created;
-            return new StandInProject(owner, stored(name).value_or(name));
+            return new StandInProject(owner, *found);
         };
-        factory.seek = [this](Window *, const QString &upper) { return stored(upper); };
         services().projectWindow = factory;
     }
     std::optional<QString> stored(const QString &name) const
@@ -127,11 +129,10 @@ TEST_F(ProjectTest, UnknownProjectIsReportedButEntersTheRecentList)
     EXPECT_EQ(boxes(), QStringList{"Projekt laden|OMEGA nicht gefunden!"});
     EXPECT_EQ(recent().front(), "Omega");
     EXPECT_TRUE(shell()->openProjectList().empty());
-    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());  // the window was ended
+    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
+    EXPECT_EQ(created, 0);
     EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
     EXPECT_EQ(status(), "0 Projekt geöffnet");
-    // The drawing register was made sure of before the window was built.
-    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
 }
 
 TEST_F(ProjectTest, StatusCountsWithBothDigits)

@@ -146,7 +146,7 @@ TEST_F(ProjectWindowTest, ASecondWindowUnderTheKeyKeepsItsEntry)
     WDTAPM *first = open("Alpha");
     ASSERT_NE(first, nullptr);
     // A second window of the same project, built past the main window.
-    auto *second = new WDTAPM(shell(), "ALPHA");
+    auto *second = openProjectWindow(shell(), openProjectRecord("ALPHA"));
     EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());
     first->EndWindow();
     EXPECT_EQ(shell()->OPENPROJECTS().value("ALPHA"), second->widget());

@@ -10,6 +10,7 @@
 #include "platform/gui/shellwindow.h"
 #include "tests/platform/bus/bustest.h"
 #include "vandrel/base/mainwindow.h"
+#include "vandrel/base/openprojects.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/services.h"
 #include "vandrel/base/utilities.h"
@@ -47,8 +48,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes = {})
 
 // The MDI shell with the state the subsystems' windows keep in the main
 // window, and no menu: a command opens the window class of its name as its
-// child, as the main menu does. A project opens in the window the projects'
-// factory makes, or gets the focus when it is open already.
+// child, as the main menu does. A project opens by the main window's rule
+// (OpenProjectList), without the recent list, menu and status bar.
 class StandInMainWindow final : public platform::gui::ShellWindow, public vandrel::MainWindow {
 public:
     StandInMainWindow() : progressBar_(new QProgressBar(this)) { GetStatusBar(); }
@@ -64,47 +65,16 @@ public:
     void setACTIVEDOCUMENTNAME(const QString &name) override { activeDocument_ = name.toUpper(); }
     QProgressBar *SHELLPROGBAR() const override { return progressBar_; }
 
-    struct OpenProject {
-        QString name;  // as the register stores it
-        QPointer<QWidget> window;
-    };
-    const std::vector<OpenProject> &openProjectList() const { return openProjects_; }
+    const std::vector<vandrel::OpenProject> &openProjectList() const { return openProjects_.entries(); }
 
     vandrel::MainWindow &DATEIPROJEKTBEARBEITEN(const QString &name, const QString &tab = {},
                                                 const platform::Value &argument = {}) override
     {
-        QString upper = name;
-        while (upper.endsWith(u' '))
-            upper.chop(1);
-        upper = platform::upperCp1252(upper);
-        for (const OpenProject &p : openProjects_)
-            if (platform::upperCp1252(p.name) == upper && p.window) {
-                p.window->setFocus();
-                return *this;
-            }
-        const vandrel::ProjectWindowFactory &factory = vandrel::services().projectWindow;
-        platform::gui::Window *w = factory.create ? factory.create(this, upper, tab, argument) : nullptr;
-        const std::optional<QString> stored = w && factory.seek ? factory.seek(w, upper) : std::nullopt;
-        if (w && stored) {
-            w->SetCaption(*stored);
-            openProjects_.push_back({*stored, w->widget()});
-            w->Show();
-        } else if (w) {
-            w->EndWindow();
-        }
+        openProjects_.open(*this, name, tab, argument);
         return *this;
     }
-    int REMOVEPROJEKT(const QString &name) override
-    {
-        std::erase_if(openProjects_, [&name](const OpenProject &p) { return p.name == name; });
-        return int(openProjects_.size());
-    }
-    bool ISOPENPROJEKT(const QString &name) const override
-    {
-        return std::any_of(openProjects_.begin(), openProjects_.end(), [&name](const OpenProject &p) {
-            return platform::upperCp1252(p.name) == platform::upperCp1252(name);
-        });
-    }
+    int REMOVEPROJEKT(const QString &name) override { return openProjects_.remove(name); }
+    bool ISOPENPROJEKT(const QString &name) const override { return openProjects_.contains(name); }
     vandrel::MainWindow &REGISTERPROJECT(platform::gui::Window *) override { return *this; }
     vandrel::MainWindow &UNREGISTERPROJECT(platform::gui::Window *) override { return *this; }
 
@@ -117,7 +87,7 @@ private:
     bool projectsChanged_ = false;
     QString activeProject_;
     QString activeDocument_;
-    std::vector<OpenProject> openProjects_;
+    vandrel::OpenProjectList openProjects_;
     std::shared_ptr<vandrel::ApplicationDdeServer> ddeServer_;
 };
 
