@@ -47,9 +47,12 @@ OpenProjectList::Outcome OpenProjectList::open(MainWindow &main, const QString &
     const ProjectWindowFactory &factory = services().projectWindow;
     if (!factory.open)
         return Outcome::NoProjectWindows;
-    Window *w = factory.open(&main, upper, tab, argument);
-    if (!w) {
+    const OpenedProjectWindow opened = factory.open(&main, upper, tab, argument);
+    Window *w = opened.window;
+    if (!w || !opened.found) {
         platform::warningBox(QStringLiteral("Projekt laden"), upper + QStringLiteral(" nicht gefunden!"));
+        if (w)
+            w->EndWindow();
         return Outcome::NotFound;
     }
     add(w->Caption(), w);

@@ -76,13 +76,21 @@ inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
 // The project manager window of one project (projects). Windows opened from a
 // menu item or by a window class name come from platform::gui::WindowClasses;
 // this one takes arguments besides its owner.
+// A project window as the factory builds it: found tells whether it stands
+// on the project's record (else the caller ends it after its box).
+struct OpenedProjectWindow {
+    platform::gui::Window *window = nullptr;
+    bool found = false;
+};
+
 struct ProjectWindowFactory {
-    // Opens the project of that name (trimmed, upper-cased: the register's
-    // record of exactly that name) in a new window owned by the main window,
-    // not shown yet, its caption the stored NAME without trailing blanks;
-    // nullptr when the register holds no such project.
-    std::function<platform::gui::Window *(MainWindow *owner, const QString &name, const QString &tab,
-                                          const platform::Value &argument)>
+    // Builds the window of the project of that name (trimmed, upper-cased:
+    // the register's record of exactly that name), owned by the main window,
+    // not shown yet, its caption the stored NAME without trailing blanks. The
+    // window is built before the record is known to be there, as the main
+    // window's rule has it; without the record it is not found.
+    std::function<OpenedProjectWindow(MainWindow *owner, const QString &name, const QString &tab,
+                                      const platform::Value &argument)>
         open;
     // The window as automation clients see it; nil for another window.
     std::function<platform::Value(platform::gui::Window *window)> automation;

@@ -20,10 +20,16 @@ void registerProjects(Services &services)
 
     ProjectWindowFactory &factory = services.projectWindow;
     factory.open = [](MainWindow *owner, const QString &name, const QString &tab,
-                      const platform::Value &argument) -> platform::gui::Window * {
-        const std::shared_ptr<PM_DB> project = openProjectRecord(name);
-        return project ? openProjectWindow(owner, project, tab, argument.isString() ? argument.toString() : QString())
-                       : nullptr;
+                      const platform::Value &argument) -> OpenedProjectWindow {
+        std::shared_ptr<PM_DB> project = openProjectRecord(name);
+        const bool found = project != nullptr;
+        // Without its record the window stands past the register's end.
+        if (!found && (project = openProjectRegister()))
+            project->GoTo(project->RecCount() + 1);
+        if (!project)
+            return {};
+        return {openProjectWindow(owner, project, tab, argument.isString() ? argument.toString() : QString(), name),
+                found};
     };
     factory.automation = [](platform::gui::Window *window) -> platform::Value {
         auto *project = dynamic_cast<WDTAPM *>(window);

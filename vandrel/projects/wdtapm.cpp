@@ -135,16 +135,19 @@ void WDTAPM_VO::closeRegister()
 namespace {
 
 // The project's name as the main window passes it: trimmed, upper-cased.
-QString upperNameOf(const PM_DB &project)
+// The name of the project the register stands on, else the name asked for.
+QString upperNameOf(const PM_DB &project, const QString &asked)
 {
-    return platform::upperCp1252(platform::RTrim(project.FieldGet(Symbol("NAME")).toString()));
+    return platform::upperCp1252(
+        platform::RTrim(project.EoF() ? asked : project.FieldGet(Symbol("NAME")).toString()));
 }
 
 }  // namespace
 
-WDTAPM::WDTAPM(Window *owner, const std::shared_ptr<PM_DB> &project, const QString &tab, const QString &file)
-    : WDTAPM_VO((LOGGING(QStringLiteral("Öffnen von ") + upperNameOf(*project)), owner), 0, project),
-      name_(upperNameOf(*project))
+WDTAPM::WDTAPM(Window *owner, const std::shared_ptr<PM_DB> &project, const QString &tab, const QString &file,
+               const QString &asked)
+    : WDTAPM_VO((LOGGING(QStringLiteral("Öffnen von ") + upperNameOf(*project, asked)), owner), 0, project),
+      name_(upperNameOf(*project, asked))
 {
     const QString &name = name_;
     // 3. The host's DDE service on release 14.
@@ -335,11 +338,11 @@ std::shared_ptr<platform::bus::AutomationObject> WDTAPM::automationObject()
 }
 
 WDTAPM *openProjectWindow(MainWindow *owner, const std::shared_ptr<PM_DB> &project, const QString &tab,
-                          const QString &file)
+                          const QString &file, const QString &name)
 {
     // The drawings tab reads the drawing register.
     CHKZEICHNUNGSDB();
-    return new WDTAPM(owner->asWindow(), project, tab, file);
+    return new WDTAPM(owner->asWindow(), project, tab, file, name);
 }
 
 }  // namespace vandrel

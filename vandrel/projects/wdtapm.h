@@ -109,8 +109,10 @@ class WDTAPM : public WDTAPM_VO {
 public:
     // project: the register standing on the project's record; tab: the tab
     // symbol to show first; file: opened at once on that tab.
+    // name: the name asked for, which the window carries when the register
+    // stands on no record.
     WDTAPM(Window *owner, const std::shared_ptr<PM_DB> &project, const QString &tab = {},
-           const QString &file = {});
+           const QString &file = {}, const QString &name = {});
     ~WDTAPM() override;
     const platform::gui::Handlers &handlers() const override;
 
@@ -208,6 +210,6 @@ private:
 // register stands on (openProjectRecord), owned by the main window, not
 // shown yet, its caption the project's stored name.
 WDTAPM *openProjectWindow(MainWindow *owner, const std::shared_ptr<PM_DB> &project, const QString &tab = {},
-                          const QString &file = {});
+                          const QString &file = {}, const QString &name = {});
 
 }  // namespace vandrel

@@ -19,19 +19,22 @@ class ProjectWindowTest : public StandInProjectWindowTest {};
 }  // namespace
 
 // The stand-in opens projects by the program's rule: the drawing register is
-// made sure of for a window, a name the register lacks is reported, and a
-// name under an open project's key is refused.
+// made sure of before a window is built (also for a name the register lacks,
+// whose window is ended after the box), and a name under an open project's
+// key is refused.
 TEST_F(ProjectWindowTest, ProjectsOpenByTheMainWindowsRule)
 {
     projects << Project{"Bebauungsplan Sued", "/plan/sued2/", ""};
     addProject(projects.last(), 2000);
+    EXPECT_FALSE(platform::fileExists(home + "ZEICHN.DBF"));
     shell()->DATEIPROJEKTBEARBEITEN("Gamma");
     EXPECT_EQ(boxes(), QStringList{"Projekt laden|GAMMA nicht gefunden!"});
-    EXPECT_FALSE(platform::fileExists(home + "ZEICHN.DBF"));
+    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
+    settle();
+    EXPECT_TRUE(shell()->openProjectList().empty());
 
     messages.clear();
     ASSERT_NE(open("Bebauungsplan Süd"), nullptr);
-    EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
     shell()->DATEIPROJEKTBEARBEITEN("Bebauungsplan Sued");
     EXPECT_EQ(boxes(), QStringList{"Projekt laden|Das Projekt BEBAUUNGSPLAN SUED kann nicht geöffnet werden, "
                                    "solange das Projekt Bebauungsplan Süd geöffnet ist: beide tragen den DDE-Namen "

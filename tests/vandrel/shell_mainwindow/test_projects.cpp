@@ -49,12 +49,11 @@ protected:
     {
         ShellTest::SetUp();
         ProjectWindowFactory factory;
-        factory.open = [this](MainWindow *owner, const QString &name, const QString &, const Value &) -> Window * {
+        factory.open = [this](MainWindow *owner, const QString &name, const QString &,
+                              const Value &) -> vandrel::OpenedProjectWindow {
             const std::optional<QString> found = stored(name);
-            if (!found)
-                return nullptr;
             ++created;
-            return new StandInProject(owner, *found);
+            return {new StandInProject(owner, found.value_or(name)), found.has_value()};
         };
         services().projectWindow = factory;
     }
@@ -129,8 +128,8 @@ TEST_F(ProjectTest, UnknownProjectIsReportedButEntersTheRecentList)
     EXPECT_EQ(boxes(), QStringList{"Projekt laden|OMEGA nicht gefunden!"});
     EXPECT_EQ(recent().front(), "Omega");
     EXPECT_TRUE(shell()->openProjectList().empty());
-    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());
-    EXPECT_EQ(created, 0);
+    EXPECT_TRUE(shell()->OPENPROJECTS().isEmpty());  // the window was built, then ended
+    EXPECT_EQ(created, 1);
     EXPECT_FALSE(shell()->menu()->IsItemEnabled(kIdAutoCADAnzeigen));
     EXPECT_EQ(status(), "0 Projekt geöffnet");
 }
