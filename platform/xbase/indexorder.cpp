@@ -930,7 +930,7 @@ bool OpenStructuralBag(Table &table, QString *error)
 {
     if (!table.Used() || indexExtension(table) != QLatin1String(".CDX"))
         return true;
-    const QString path = indexPath(table, structuralBagName(table.FileSpec()), QStringLiteral(".CDX"));
+    const QString path = structuralBagPath(table.FileSpec());
     if (!fileExists(path))
         return true;
     // A bag whose check fails is not dropped or rebuilt: its tags' names and
@@ -940,6 +940,11 @@ bool OpenStructuralBag(Table &table, QString *error)
     if (SetIndex(table, path, &err))
         return true;
     return setError(error, err);
+}
+
+QString structuralBagPath(const QString &table)
+{
+    return resolveIn(folderPart(table), structuralBagName(table));
 }
 
 }  // namespace platform::xbase
