@@ -930,7 +930,7 @@ bool OpenStructuralBag(Table &table, QString *error)
 {
     if (!table.Used() || indexExtension(table) != QLatin1String(".CDX"))
         return true;
-    const QString path = structuralBagPath(table.FileSpec());
+    const QString path = indexPath(table, structuralBagName(table.FileSpec()), QStringLiteral(".CDX"));
     if (!fileExists(path))
         return true;
     // A bag whose check fails is not dropped or rebuilt: its tags' names and
@@ -944,7 +944,7 @@ bool OpenStructuralBag(Table &table, QString *error)
 
 QString structuralBagPath(const QString &table)
 {
-    return resolveIn(folderPart(table), structuralBagName(table));
+    return folderPart(table) + structuralBagName(table);
 }
 
 }  // namespace platform::xbase

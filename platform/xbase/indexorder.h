@@ -166,8 +166,8 @@ bool ClearIndex(Table &table);
 // Table::Open does so for tables of the "DBFCDX" driver and fails when this does.
 bool OpenStructuralBag(Table &table, QString *error = nullptr);
 // The structural bag of a table file, the one OpenStructuralBag opens and
-// CreateOrder builds for an empty bag name, found in the table's folder
-// without regard to case.
+// CreateOrder builds for an empty bag name, in the table's folder: named as
+// the engine names it (the resolver finds it without regard to case).
 QString structuralBagPath(const QString &table);
 
 }  // namespace platform::xbase
