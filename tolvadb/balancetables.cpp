@@ -204,10 +204,6 @@ QString valueText(const Value &v)
     return v.isNumeric() ? QString::number(v.toNumber(), 'f', QLocale::FloatingPointShortest) : v.toString();
 }
 
-}  // namespace
-
-namespace {
-
 // Creates the table of files anew; file: the table without ".DBF", as the
 // texts name it. The claim on the old files ends before the failure's box.
 bool createTable(TableFiles &files, const QString &file, const QString &decimals,
