@@ -21,6 +21,7 @@ using platform::Symbol;
 using platform::Value;
 using platform::xbase::FieldDef;
 using platform::xbase::FieldList;
+using platform::xbase::TableFiles;
 
 int balanceDecimals(const QString &decimals)
 {
@@ -115,8 +116,7 @@ bool hasKindPrefix(const QString &path, qsizetype start)
     return prefix.size() == 3 && prefix[2] == u'_' && balanceKindOf(prefix.left(2).toString());
 }
 
-// The table CREATEOBJEKTDB makes, without ".DBF": its texts name it so, and
-// its index goes beside it.
+// The table CREATEOBJEKTDB makes, without ".DBF", as its texts name it.
 QString createdBase(const QString &name, const QString &kind, const QString &folder)
 {
     return composedName(folder, kind.trimmed(), name.trimmed());
@@ -204,24 +204,69 @@ QString valueText(const Value &v)
     return v.isNumeric() ? QString::number(v.toNumber(), 'f', QLocale::FloatingPointShortest) : v.toString();
 }
 
+// Creates the table of files anew; file: the table without ".DBF", as the
+// texts name it. The claim on the old files ends before the failure's box.
+bool createTable(TableFiles &files, const QString &file, const QString &decimals,
+                 const std::function<void(const QString &text)> &status)
+{
+    const int d = std::clamp(balanceDecimals(decimals), 0, kBalanceMaxDecimals);
+    if (status)
+        status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
+    // The old table is claimed whole, so one that another program has open
+    // is left as it is, and held until the new table has replaced it; its
+    // index goes with it (left beside the new table it would be trusted).
+    const platform::FileResult created = files.create(balanceFields(d), QStringLiteral("DBFCDX"));
+    files.release();
+    if (!created.ok())
+        creationFailed(file, created.message);
+    return created.ok();
+}
+
+// The first fault of a request's values, in the order clients hear them.
+std::optional<QString> requestFault(const BalanceTableRequest &request)
+{
+    for (auto fault : {balanceNameFault(request.name), balanceKindFault(request.kind),
+                       balanceDecimalsFault(request.decimals), balanceFolderFault(request.folder)})
+        if (fault)
+            return fault;
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool CREATEOBJEKTDB(const QString &name, const QString &decimals, const QString &kind, const QString &folder,
                     const std::function<void(const QString &text)> &status)
 {
-    const int d = std::clamp(balanceDecimals(decimals), 0, kBalanceMaxDecimals);
-    const QString file = createdBase(name, kind, folder);
-    if (status)
-        status(QStringLiteral("Ich erzeuge die Datenbank ") + file);
-    const FieldList fields = balanceFields(d);
-    // The old table is claimed whole, so one that another program has open
-    // is left as it is, and held until the new table has replaced it; its
-    // index goes with it (left beside the new table it would be trusted).
-    const platform::FileResult created =
-        platform::xbase::TableFiles(file + QStringLiteral(".DBF")).create(fields, QStringLiteral("DBFCDX"));
-    if (!created.ok())
-        creationFailed(file, created.message);
-    return created.ok();
+    TableFiles files(balanceCreatedTablePath(name, kind, folder));
+    return createTable(files, createdBase(name, kind, folder), decimals, status);
+}
+
+MadeBalanceTable makeBalanceTable(const BalanceTableRequest &request, std::unique_ptr<FLSERVER> &slot,
+                                  const std::function<void(const QString &text)> &status,
+                                  const std::function<void()> &letGo)
+{
+    using Outcome = MadeBalanceTable::Outcome;
+    if (const auto fault = requestFault(request))
+        return {Outcome::Refused, QString(), *fault};
+    if (letGo)
+        letGo();
+    if (slot)
+        slot->Close();
+    slot.reset();
+    MadeBalanceTable made{Outcome::NotCreated, balanceCreatedTablePath(request.name, request.kind, request.folder),
+                          QString()};
+    TableFiles files(made.path);
+    if (!createTable(files, createdBase(request.name, request.kind, request.folder), request.decimals, status))
+        return made;
+    auto table = std::make_unique<FLSERVER>(files);
+    if (!table->Used()) {
+        made.outcome = Outcome::NotOpened;
+        made.fault = table->fault();
+        return made;
+    }
+    slot = std::move(table);
+    made.outcome = Outcome::Opened;
+    return made;
 }
 
 void reportBalanceFault(const QString &fault, const QString &caption, QObject *owner)
@@ -282,15 +327,14 @@ std::optional<QString> balanceLayoutFault(const outside::vexaserv::dbGeneralDBSe
     return std::nullopt;
 }
 
-bool FLSERVER::openRebuildingBag(const QString &dbf)
+bool FLSERVER::openRebuildingBag(const QString &dbf, const QString &bag, TableFiles *files)
 {
     const QString driver = QStringLiteral("DBFCDX");
     if (Init(dbf, std::nullopt, false, driver))
         return true;
     // The table is sound when it opens without its bag: then only the bag
     // is at fault, and its orders are built afresh from the rows.
-    const QString bag = platform::findExisting(dbf.left(dbf.size() - 4) + QStringLiteral(".CDX"));
-    if (bag.isEmpty())
+    if (platform::findExisting(bag).isEmpty())
         return false;
     {
         platform::xbase::Table plain;
@@ -300,7 +344,11 @@ bool FLSERVER::openRebuildingBag(const QString &dbf)
     const QString error = lastError();
     // Nobody may have the table open while its bag goes: a program holding
     // it would go on with the old bag.
-    const platform::FileResult erased = platform::xbase::TableFiles(dbf).eraseIndex();
+    std::optional<TableFiles> own;
+    if (!files)
+        files = &own.emplace(dbf);
+    const platform::FileResult erased = files->eraseIndex();
+    files->release();
     if (!erased.ok()) {
         fault_ = error + QStringLiteral("\r\nSie wurde nicht neu aufgebaut: ") + erased.message;
         return false;
@@ -315,17 +363,29 @@ bool FLSERVER::openRebuildingBag(const QString &dbf)
 FLSERVER::FLSERVER(const QString &path)
 {
     const QString resolved = platform::xbase::Table::resolveTableName(path);
-    const QString dbf = resolved.isEmpty() ? path : resolved;
+    if (!resolved.isEmpty())
+        open(resolved, nullptr);
+    else if (!Init(path, std::nullopt, false, QStringLiteral("DBFCDX")))
+        fault_ = lastError();  // no program directory for a relative name: the engine names it
+}
+
+FLSERVER::FLSERVER(TableFiles &files)
+{
+    open(files.table(), &files);
+}
+
+void FLSERVER::open(const QString &dbf, TableFiles *files)
+{
     // The table and its index are written here (the index at most opens): a
     // link placed in the folder must not lead the writes out of the project.
-    const QString cdx = dbf.left(dbf.size() - 4) + QStringLiteral(".CDX");
-    if (!resolved.isEmpty() && (!platform::staysInFolder(dbf) || !platform::staysInFolder(cdx))) {
+    const QString bag = platform::xbase::structuralBagPath(dbf);
+    if (!platform::staysInFolder(dbf) || !platform::staysInFolder(bag)) {
         fault_ = QStringLiteral("Die Bilanztabelle ") + dbf +
                  QStringLiteral(" wird nicht geöffnet: sie oder ihr Index verweist aus dem Ordner hinaus.");
         writeLog(fault_);
         return;
     }
-    if (!openRebuildingBag(dbf)) {
+    if (!openRebuildingBag(dbf, bag, files)) {
         if (fault_.isEmpty())
             fault_ = lastError();
         if (fault_.isEmpty())

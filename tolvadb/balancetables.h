@@ -7,14 +7,20 @@
 // building any other afresh from them.
 //
 // The writers (the project window's automation members and its DDE server)
-// share the checks of what clients send and the writing of one object's row.
+// make a table anew for their clients through makeBalanceTable, and share
+// the checks of what clients send and the writing of one object's row.
 
 #include "outside/vexaserv/servers.h"
 
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace platform::xbase {
+class TableFiles;
+}
 
 namespace tolvadb {
 
@@ -113,13 +119,56 @@ public:
     // from opening is erased and built afresh; a table with a damaged layout
     // is closed again (balanceLayoutFault).
     explicit FLSERVER(const QString &path);
+    // The table of files, under the names files resolved; files must not be
+    // claimed (a bag that has to go is erased through it, claimed for that
+    // moment).
+    explicit FLSERVER(platform::xbase::TableFiles &files);
     platform::Symbol className() const override { return platform::Symbol("FLSERVER"); }
     const QString &fault() const { return fault_; }
 
 private:
-    bool openRebuildingBag(const QString &dbf);
+    // files: the owner of the table's files when the caller has one, else
+    // nullptr (one is made if the bag has to go).
+    void open(const QString &dbf, platform::xbase::TableFiles *files);
+    bool openRebuildingBag(const QString &dbf, const QString &bag, platform::xbase::TableFiles *files);
     QString fault_;
 };
+
+// A client's request to make a drawing's balance table anew, its values as
+// the client sent them.
+struct BalanceTableRequest {
+    QString name;      // the drawing
+    QString decimals;  // of FLAECHE
+    QString kind;      // "FL", "LI" or "ME", any case
+    QString folder;    // the project's attribute-data folder
+};
+
+// What became of such a request.
+struct MadeBalanceTable {
+    enum class Outcome {
+        Refused,     // a value was refused and nothing done; fault says why
+        NotCreated,  // the table stays as it was; the failure's box has shown
+        NotOpened,   // made anew, but it did not open; fault says why
+        Opened,      // made anew and open in the caller's slot
+    };
+    Outcome outcome = Outcome::Refused;
+    // The table as balanceCreatedTablePath names it (empty when refused).
+    QString path;
+    QString fault;
+};
+
+// Makes a drawing's balance table anew for a client and opens it, the way
+// every client's request goes. The values are checked first (drawing, kind,
+// decimals, folder: the first fault refuses the request). Then letGo runs
+// (the caller closes what else of it has the table open) and slot is
+// emptied: a table held open there would keep the table from being made
+// anew. The table is created as CREATEOBJEKTDB creates it and opened into
+// slot, its files resolved once for both. slot is not touched once the
+// failure's box has shown: its owner may be gone when a box returns.
+// status: as for CREATEOBJEKTDB.
+MadeBalanceTable makeBalanceTable(const BalanceTableRequest &request, std::unique_ptr<FLSERVER> &slot,
+                                  const std::function<void(const QString &text)> &status = {},
+                                  const std::function<void()> &letGo = {});
 
 // Seeks upperKey (trimmed) in the controlling order and stands on the first
 // row whose field, trimmed and upper-cased, is the whole key: the seek alone

@@ -3,6 +3,7 @@
 #include "cp1252.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -37,13 +38,26 @@ bool existsExactly(const QString &path)
     return ::lstat(nativePath(path).constData(), &st) == 0;
 }
 
-// The entry of dir whose name equals name without case, or empty.
-QString matchInDir(const QString &dir, const QString &name)
+// The entries of folders read so far, by the folder as the resolver names it.
+using Listings = QHash<QString, QStringList>;
+
+// The entry of dir whose name equals name without case, or empty. listings,
+// when given, keeps the folders read for the next name.
+QString matchInDir(const QString &dir, const QString &name, Listings *listings = nullptr)
 {
-    QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
-    QStringList entries = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name);
-    for (const QString &e : entries)
+    const auto read = [&dir] {
+        return QDir(dir.isEmpty() ? QStringLiteral(".") : dir)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    QStringList once;
+    const QStringList *entries = &once;
+    if (!listings)
+        once = read();
+    else if (const auto it = listings->constFind(dir); it != listings->cend())
+        entries = &it.value();
+    else
+        entries = &listings->insert(dir, read()).value();
+    for (const QString &e : *entries)
         if (equalsIgnoreCase(e, name))
             return e;
     return {};
@@ -294,10 +308,7 @@ FileResult FileClaim::add(const QStringList &paths)
     std::vector<FileHolder *> letGo;
     if (std::find(t_claims.begin(), t_claims.end(), this) == t_claims.end())
         t_claims.push_back(this);
-    for (const QString &path : paths) {
-        const QString p = findExisting(path);
-        if (p.isEmpty())
-            continue;
+    for (const QString &p : existingOf(paths)) {
         const int held = heldDescriptor(p);
         if (held >= 0) {
             ::close(held);
@@ -339,7 +350,9 @@ int FileClaim::heldDescriptor(const QString &path)
     return -1;
 }
 
-QString resolvePath(const QString &path)
+namespace {
+
+QString resolveWith(const QString &path, Listings *listings)
 {
     if (path.isEmpty() || existsExactly(path))
         return path;
@@ -356,7 +369,7 @@ QString resolvePath(const QString &path)
         if (matching && part != QLatin1String(".") && part != QLatin1String("..")) {
             const QString candidate = current + part;
             if (!existsExactly(candidate)) {
-                const QString found = matchInDir(current, part);
+                const QString found = matchInDir(current, part, listings);
                 if (found.isEmpty())
                     matching = false;
                 else
@@ -368,6 +381,32 @@ QString resolvePath(const QString &path)
             current += QLatin1Char('/');
     }
     return current;
+}
+
+}  // namespace
+
+QString resolvePath(const QString &path)
+{
+    return resolveWith(path, nullptr);
+}
+
+QStringList resolveAll(const QStringList &paths)
+{
+    Listings listings;
+    QStringList out;
+    out.reserve(paths.size());
+    for (const QString &path : paths)
+        out << resolveWith(path, &listings);
+    return out;
+}
+
+QStringList existingOf(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &p : resolveAll(paths))
+        if (!p.isEmpty() && existsExactly(p))
+            out << p;
+    return out;
 }
 
 QString resolveIn(const QString &folder, const QString &name)

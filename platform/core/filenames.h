@@ -41,6 +41,12 @@ struct FileResult {
 QString resolvePath(const QString &path);
 // resolvePath() of folder + name.
 QString resolveIn(const QString &folder, const QString &name);
+// resolvePath() of each path, reading a folder at most once however many of
+// its names are not there as written (the files of one table, say).
+QStringList resolveAll(const QStringList &paths);
+// The resolved paths of those of paths that exist, in their order, found as
+// resolveAll finds them.
+QStringList existingOf(const QStringList &paths);
 // Existence tests through the resolver.
 bool fileExists(const QString &path);
 bool dirExists(const QString &path);

@@ -942,4 +942,9 @@ bool OpenStructuralBag(Table &table, QString *error)
     return setError(error, err);
 }
 
+QString structuralBagPath(const QString &table)
+{
+    return folderPart(table) + structuralBagName(table);
+}
+
 }  // namespace platform::xbase

@@ -165,5 +165,9 @@ bool ClearIndex(Table &table);
 // Opens the structural bag (the table's base name + ".CDX") when it exists;
 // Table::Open does so for tables of the "DBFCDX" driver and fails when this does.
 bool OpenStructuralBag(Table &table, QString *error = nullptr);
+// The structural bag of a table file, the one OpenStructuralBag opens and
+// CreateOrder builds for an empty bag name, in the table's folder: named as
+// the engine names it (the resolver finds it without regard to case).
+QString structuralBagPath(const QString &table);
 
 }  // namespace platform::xbase

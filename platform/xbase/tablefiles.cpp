@@ -22,13 +22,20 @@ QString baseOf(const QString &path)
     return folderPart(path) + (dot < 0 ? name : name.left(dot));
 }
 
+// The files of the path's base name with these extensions that are there.
+QStringList existingBeside(const QString &path, const QStringList &extensions)
+{
+    QStringList paths;
+    for (const QString &ext : extensions)
+        paths << baseOf(path) + ext;
+    return existingOf(paths);
+}
+
 // The memo file of a table that is there (DBT or FPT), else empty.
 QString memoOf(const QString &table)
 {
-    for (const QString &ext : kMemoExtensions)
-        if (const QString memo = findExisting(baseOf(table) + ext); !memo.isEmpty())
-            return memo;
-    return {};
+    const QStringList memos = existingBeside(table, kMemoExtensions);
+    return memos.isEmpty() ? QString() : memos.first();
 }
 }  // namespace
 
@@ -37,20 +44,18 @@ void setRebuildHook(RebuildHook hook)
     rebuildHook() = std::move(hook);
 }
 
-TableFiles::TableFiles(const QString &table)
-    : table_(resolvePath(table)), base_(baseOf(table_)), files_(tableFiles(table_))
+TableFiles::TableFiles(const QString &table) : files_(tableFiles(table))
 {
+    // The folder is read once for all of them: the table comes first.
+    table_ = files_.first();
+    base_ = baseOf(table_);
 }
 
 TableFiles::~TableFiles() = default;
 
 QStringList TableFiles::indexFiles() const
 {
-    QStringList out;
-    for (const QString &ext : kIndexExtensions)
-        if (const QString p = findExisting(base_ + ext); !p.isEmpty())
-            out << p;
-    return out;
+    return existingBeside(table_, kIndexExtensions);
 }
 
 FileResult TableFiles::claim(FileClaim::OwnHolders own)
@@ -82,9 +87,8 @@ FileResult TableFiles::eraseExisting(const QStringList &paths)
 QStringList TableFiles::unusedMemos(const QString &keepMemo) const
 {
     QStringList out;
-    for (const QString &ext : kMemoExtensions)
-        if (const QString memo = findExisting(base_ + ext); !memo.isEmpty() && fileNamePart(memo).compare(
-                                                                   fileNamePart(keepMemo), Qt::CaseInsensitive) != 0)
+    for (const QString &memo : existingBeside(table_, kMemoExtensions))
+        if (fileNamePart(memo).compare(fileNamePart(keepMemo), Qt::CaseInsensitive) != 0)
             out << memo;
     return out;
 }

@@ -50,9 +50,10 @@ QString memoOf(const QString &table, const QString &memoExt)
 QStringList tableFiles(const QString &table)
 {
     const SwapFiles files(table);
-    QStringList paths{resolvePath(table)};
+    QStringList paths{table};
     for (const char *ext : {".DBF", ".FPT", ".DBT", ".CDX", ".NTX"})
-        paths << files.path(QLatin1String(ext));
+        paths << joinPath(files.folder, files.base + QLatin1String(ext));
+    paths = resolveAll(paths);
     paths.removeDuplicates();
     return paths;
 }

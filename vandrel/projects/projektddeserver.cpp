@@ -139,26 +139,19 @@ bool PROJEKTDDESERVER::executeFlaechen(const QString &verb, const QStringList &f
 {
     const std::shared_ptr<const bool> alive = life_.token();
     if (verb == u"INIT") {
-        const QString dir = folder();
-        for (const auto &fault : {tolvadb::balanceNameFault(f[0]), tolvadb::balanceKindFault(f[2]),
-                                  tolvadb::balanceDecimalsFault(f[1]), tolvadb::balanceFolderFault(dir)})
-            if (fault)
-                return refuse(*fault);
-        // A table still held would keep the file from being erased.
-        if (table_)
-            table_->Close();
-        table_.reset();
-        const bool created = tolvadb::CREATEOBJEKTDB(f[0], f[1], f[2], dir);
+        using Outcome = tolvadb::MadeBalanceTable::Outcome;
+        const tolvadb::MadeBalanceTable made = tolvadb::makeBalanceTable({f[0], f[1], f[2], folder()}, table_);
+        if (made.outcome == Outcome::Refused)
+            return refuse(made.fault);
         if (!afterBox(alive))
             return false;
-        const QString path = tolvadb::balanceCreatedTablePath(f[0], f[2], dir);
-        tableName_ = platform::fileNamePart(path);
+        tableName_ = platform::fileNamePart(made.path);
         // A creation that failed has shown its box: no table is open, so no
         // row goes into a table of that name that stayed with its old rows.
-        if (!created)
+        if (made.outcome == Outcome::NotCreated)
             return false;
-        if (const auto fault = openTable(path); fault && platform::fileExists(path))
-            return damaged(*fault);
+        if (made.outcome == Outcome::NotOpened && platform::fileExists(made.path))
+            return damaged(made.fault);
     } else if (verb == u"OPEN") {
         const QString dir = folder();
         for (const auto &fault :

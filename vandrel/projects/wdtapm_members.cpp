@@ -20,8 +20,6 @@ namespace vandrel {
 using platform::Symbol;
 using platform::Value;
 using platform::gui::Window;
-using tolvadb::balanceCreatedTablePath;
-using tolvadb::balanceDecimalsFault;
 using tolvadb::balanceFolderFault;
 using tolvadb::BalanceKind;
 using tolvadb::balanceKindCode;
@@ -29,7 +27,8 @@ using tolvadb::balanceKindFault;
 using tolvadb::balanceNameFault;
 using tolvadb::BalanceRow;
 using tolvadb::balanceTablePath;
-using tolvadb::CREATEOBJEKTDB;
+using tolvadb::makeBalanceTable;
+using tolvadb::MadeBalanceTable;
 using tolvadb::nextCode;
 using tolvadb::reportBalanceFault;
 using tolvadb::seekWholeKey;
@@ -97,29 +96,26 @@ void WDTAPM::closeSlot()
 Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &kind)
 {
     LOGGING(QStringLiteral("ActiveX-Anfrage: CreateDB ") + text(name) + QLatin1Char(' ') + text(kind));
-    const QString folder = S_PFAD();
-    refuseIf(balanceNameFault(text(name)));
-    refuseIf(balanceKindFault(text(kind)));
-    refuseIf(balanceDecimalsFault(text(decimals)));
-    refuseIf(balanceFolderFault(folder));
-    if (text(kind) == balanceKindCode(BalanceKind::Areas))
-        if (Window *w = balanceWindow())
-            w->EndWindow();
-    // A table still held here would keep the file from being erased.
-    closeSlot();
     QPointer<WDTAPM> self(this);
-    const bool created = CREATEOBJEKTDB(text(name), text(decimals), text(kind), folder,
-                                        [this](const QString &status) { showStatusMessage(this, status); });
+    const auto made = makeBalanceTable(
+        {text(name), text(decimals), text(kind), S_PFAD()}, slot_,
+        [this](const QString &status) { showStatusMessage(this, status); },
+        [this, &kind] {
+            // The balance window has the area table open.
+            if (text(kind) == balanceKindCode(BalanceKind::Areas))
+                if (Window *w = balanceWindow())
+                    w->EndWindow();
+        });
+    if (made.outcome == MadeBalanceTable::Outcome::Refused)
+        refuse(made.fault);
     checkAlive(self);
-    closeSlot();
-    // Refused after the failure's box, with no table in the slot: no row
-    // goes into a table of that name that stayed with its old rows.
-    const QString path = balanceCreatedTablePath(text(name), text(kind), folder);
-    if (!created)
-        refuse(QStringLiteral("Die Sachdatenbank ") + path + QStringLiteral(" wurde nicht erzeugt."));
-    auto table = std::make_unique<FLSERVER>(path);
-    if (table->Used())
-        slot_ = std::move(table);
+    // Refused after the failure's box, with no table in the slot (a call
+    // during the box may have filled it): no row goes into a table of that
+    // name that stayed with its old rows.
+    if (made.outcome == MadeBalanceTable::Outcome::NotCreated) {
+        closeSlot();
+        refuse(QStringLiteral("Die Sachdatenbank ") + made.path + QStringLiteral(" wurde nicht erzeugt."));
+    }
     if (!catalogue_) {
         auto catalogue = std::make_unique<tolvadb::dbFestsetz>();
         catalogue->Init();

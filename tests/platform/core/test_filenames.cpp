@@ -67,6 +67,37 @@ TEST_F(Files, ExactSpellingWinsAmongCaseVariants)
     EXPECT_EQ(resolvePath(dir() + QStringLiteral("/a.DBF")), dir() + QStringLiteral("/A.DBF"));  // sorted first
 }
 
+// Names resolved together, each folder read once for them, come out as each
+// resolved alone: names of two folders that differ only in case, case
+// variants, missing names and missing folders. Only the existing ones count
+// as existing, in their order.
+TEST_F(Files, NamesResolvedTogetherComeOutAsEachAlone)
+{
+    QDir(dir()).mkpath(QStringLiteral("Daten"));
+    QDir(dir()).mkpath(QStringLiteral("Andere"));
+    touch(dir() + QStringLiteral("/Daten/FL_PLAN.DBF"));
+    touch(dir() + QStringLiteral("/Daten/fl_plan.cdx"));
+    touch(dir() + QStringLiteral("/Daten/FL_Plan.cdx"));
+    touch(dir() + QStringLiteral("/Andere/Fl_Plan.Cdx"));
+    const QStringList names = {"/daten/fl_plan.dbf", "/DATEN/FL_PLAN.CDX", "/andere/FL_PLAN.CDX",
+                               "/Daten/FL_PLAN.FPT",  "/andere/fl_plan.fpt", "/Fehlt/FL_PLAN.CDX",
+                               "/Daten/fl_plan.cdx",  "/daten//FL_PLAN.NTX"};
+    QStringList paths;
+    for (const QString &n : names)
+        paths << dir() + n;
+    QStringList alone, existing;
+    for (const QString &p : paths) {
+        alone << resolvePath(p);
+        if (const QString e = findExisting(p); !e.isEmpty())
+            existing << e;
+    }
+    EXPECT_EQ(resolveAll(paths), alone);
+    EXPECT_EQ(existingOf(paths), existing);
+    EXPECT_EQ(existing, QStringList({dir() + "/Daten/FL_PLAN.DBF", dir() + "/Daten/FL_Plan.cdx",
+                                     dir() + "/Andere/Fl_Plan.Cdx", dir() + "/Daten/fl_plan.cdx"}));
+    EXPECT_EQ(resolveAll({QString()}), QStringList({QString()}));
+}
+
 TEST_F(Files, RealPathResolvesCaseAndLinksAlsoForFilesNotYetMade)
 {
     const QString real = QDir(dir()).canonicalPath();

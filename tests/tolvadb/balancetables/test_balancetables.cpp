@@ -1,6 +1,7 @@
 // Creating and opening the balance tables of a drawing: the structure by
 // decimals, file names from kind and name, re-creation beside an old index,
-// key order, and the failure box while another holder has the table open.
+// key order, the failure box while another holder has the table open, and
+// a client's request to make one anew.
 
 #include "tolvadb/balancetables.h"
 
@@ -414,6 +415,84 @@ TEST_F(BalanceTableTest, CreationFailsWithTheBoxWhileAnotherHolderHasTheTable)
     }
     FLSERVER t(folder() + "FL_PLAN.DBF");
     EXPECT_EQ(ids(t), QStringList({"A1"}));
+}
+
+// A client's request: its values checked first, in the order clients hear
+// them, and nothing touched on a refusal; then whatever the client holds goes
+// and the table, found under the names it has, is made anew and opened into
+// the client's slot; a table another program holds is left with the box.
+TEST_F(BalanceTableTest, AClientsRequestIsCheckedThenMadeAnewInPlaceOfWhatTheClientHeld)
+{
+    ASSERT_TRUE(CREATEOBJEKTDB("PLAN", "2", "FL", folder()));
+    {
+        FLSERVER t(folder() + "FL_PLAN.DBF");
+        append(t, "01100", "A1");
+    }
+    // Named otherwise than the request composes it.
+    ASSERT_TRUE(QFile::rename(folder() + "FL_PLAN.DBF", folder() + "fl_plan.dbf"));
+    ASSERT_TRUE(QFile::rename(folder() + "FL_PLAN.CDX", folder() + "fl_plan.cdx"));
+    auto slot = std::make_unique<FLSERVER>(folder() + "FL_PLAN.DBF");
+    ASSERT_TRUE(slot->Used());
+    FLSERVER *const held = slot.get();
+    int letGoCalls = 0;
+    QStringList statuses;
+    const auto status = [&](const QString &text) { statuses << text; };
+
+    const struct {
+        BalanceTableRequest request;
+        std::optional<QString> fault;
+    } refused[] = {
+        {{"", "11", "XX", ""}, balanceNameFault("")},
+        {{"PLAN", "11", "XX", ""}, balanceKindFault("XX")},
+        {{"PLAN", "11", "FL", ""}, balanceDecimalsFault("11")},
+        {{"PLAN", "2", "FL", ""}, balanceFolderFault("")},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.fault->toStdString());
+        const MadeBalanceTable made = makeBalanceTable(c.request, slot, status, [&] { ++letGoCalls; });
+        EXPECT_EQ(made.outcome, MadeBalanceTable::Outcome::Refused);
+        EXPECT_EQ(made.fault, *c.fault);
+        EXPECT_TRUE(made.path.isEmpty());
+        EXPECT_EQ(slot.get(), held);
+        EXPECT_TRUE(held->Used());
+    }
+    EXPECT_EQ(letGoCalls, 0);
+    EXPECT_TRUE(statuses.isEmpty());
+
+    // Another of the client's holders, which the create would refuse to
+    // empty under it: the client lets go of it first.
+    auto window = std::make_unique<FLSERVER>(folder() + "FL_PLAN.DBF");
+    ASSERT_TRUE(window->Used());
+    const BalanceTableRequest request{" PLAN ", "2", "fl", folder()};
+    MadeBalanceTable made = makeBalanceTable(request, slot, status, [&] {
+        ++letGoCalls;
+        window.reset();
+    });
+    ASSERT_EQ(made.outcome, MadeBalanceTable::Outcome::Opened) << made.fault.toStdString();
+    EXPECT_EQ(made.path, folder() + "FL_PLAN.DBF");
+    EXPECT_EQ(letGoCalls, 1);
+    EXPECT_EQ(statuses, QStringList({"Ich erzeuge die Datenbank " + folder() + "FL_PLAN"}));
+    ASSERT_TRUE(slot && slot->Used());
+    EXPECT_EQ(slot->FileSpec(), folder() + "fl_plan.dbf");
+    EXPECT_EQ(slot->RecCount(), 0);
+    EXPECT_EQ(slot->OrderCount(), 2);
+    EXPECT_EQ(slot->OrderKey(), "UPPER(CODE_NR)");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name), QStringList({"fl_plan.cdx", "fl_plan.dbf"}));
+    EXPECT_TRUE(boxes.entries().isEmpty());
+
+    // Another program has it open: the slot has let go before, and the
+    // table stays as it was.
+    append(*slot, "02200", "B2");
+    const QByteArray bytes = readFile(folder() + "fl_plan.dbf");
+    test_support::FlockPeer peer({folder() + "fl_plan.dbf"});
+    ASSERT_TRUE(peer.holding());
+    made = makeBalanceTable(request, slot);
+    EXPECT_EQ(made.outcome, MadeBalanceTable::Outcome::NotCreated);
+    EXPECT_EQ(made.path, folder() + "FL_PLAN.DBF");
+    EXPECT_FALSE(slot);
+    ASSERT_EQ(boxes.entries().size(), 1);
+    EXPECT_EQ(boxes.entries()[0].caption, "Fehler beim Erzeugen der Sachdatenbank!");
+    EXPECT_EQ(readFile(folder() + "fl_plan.dbf"), bytes);
 }
 
 TEST_F(BalanceTableTest, ADamagedBagIsRebuiltOnlyWhileNobodyElseHasTheTable)
