@@ -2,6 +2,8 @@
 
 #include "platform/xbase/table.h"
 
+#include <algorithm>
+
 namespace platform::xbase {
 
 namespace {
@@ -109,7 +111,13 @@ FileResult TableFiles::create(const FieldList &fields, const QString &driver)
     QString error;
     if (!Table::Create(table_, fields, driver, &error, Table::IfExists::Replace))
         return {kErrorAccessDenied, error};
-    return eraseExisting(unusedMemos(memoOf(table_)));
+    // The new table's memo file is the driver's (when it has memo fields);
+    // any other is the old table's.
+    const bool memoFields =
+        std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'M'; });
+    const bool cdx = driver.compare(QLatin1String("DBFCDX"), Qt::CaseInsensitive) == 0;
+    return eraseExisting(
+        unusedMemos(memoFields ? base_ + (cdx ? QStringLiteral(".FPT") : QStringLiteral(".DBT")) : QString()));
 }
 
 FileResult TableFiles::replaceWith(const QString &built)

@@ -6,6 +6,7 @@
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/tablefiles.h"
 #include "platform/xbase/tableswap.h"
 #include "tests/platform/core/flock_peer.h"
 #include "child_process.h"
@@ -305,4 +306,21 @@ TEST_F(PeerClaims, ARefusalLeavesTheHandleAsItWas)
         EXPECT_EQ(t.RecCount(), 3);
         t.Refresh();
     }
+}
+
+// A table made anew keeps the memo file its driver writes and drops the old
+// table's other memo file and index files.
+TEST_F(PeerClaims, ATableMadeAnewKeepsOnlyItsOwnMemoFile)
+{
+    makeTable(QStringLiteral("DBFNTX"), 3);  // T.DBF with T.DBT and T.NTX
+    ASSERT_TRUE(QFile::exists(path("T.DBT")));
+    const FieldList fields{{"NR", 'N', 4, 0}, {"TEXT", 'M', 10, 0}};
+    ASSERT_TRUE(TableFiles(path("T.DBF")).create(fields, QStringLiteral("DBFCDX")).ok());
+    EXPECT_TRUE(QFile::exists(path("T.FPT")));
+    EXPECT_FALSE(QFile::exists(path("T.DBT")));
+    EXPECT_FALSE(QFile::exists(path("T.NTX")));
+    Table t;
+    ASSERT_TRUE(t.Open(path("T.DBF"), true, false, QStringLiteral("DBFCDX")));
+    EXPECT_EQ(t.RecCount(), 0);
+    ASSERT_TRUE(t.Append() && t.FieldPut("TEXT", QStringLiteral("neu")) && t.Commit());
 }
