@@ -601,8 +601,9 @@ TEST_F(AutomationMembersTest, ConversionTablesTranslateCustomerCodes)
               "4711");
     ASSERT_TRUE(bagFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(bagFile.readAll(), bagBytes);
-    // The default index field is FREMD_CODE.
-    ASSERT_TRUE(platform::eraseFile(bag).ok());
+    // The default index field is FREMD_CODE. (The table goes with the
+    // client's object, which the server lets go once it sees the client gone.)
+    ASSERT_TRUE(bustest::waitFor([&] { return platform::eraseFile(bag).ok(); }));
     EXPECT_EQ(answers({"call", "OPENKONVERTDB", "KUNDE", ":", "call", "KONVERTCODE", "x1"}).value(1), "4712");
     EXPECT_EQ(orderKey(home + "kunde.dbf", "fremd_code"), "UPPER(FREMD_CODE)");
     EXPECT_EQ(newLog().mid(2), (QStringList{"ActiveX-Anfrage: OpenKonvertierungs-Datenbank KUNDE, Indexfeld: ",
