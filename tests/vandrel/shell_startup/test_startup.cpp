@@ -198,10 +198,12 @@ TEST_F(StartTest, StatusBarShowsEveryTextWholeAt640x480)
     const int widths[] = {70, 70, 280, 125};
     for (const QSize size : {QSize(640, 480), QSize(1280, 1024)}) {
         SCOPED_TRACE(size.width());
+        // Sized as the program sizes it: a plain resize could be undone by the
+        // start's own rectangle, given once the window rests in its normal state.
         shell->widget()->showNormal();
-        shell->widget()->resize(size);
+        shell->SetSize(size);
         QApplication::processEvents();
-        EXPECT_EQ(shell->widget()->width(), size.width()) << "the status bar does not widen the window";
+        EXPECT_EQ(shell->Size().width(), size.width()) << "the status bar does not widen the window";
         QStringList texts{shell->GetStatusBar()->Message()};
         for (const Symbol &item : items)
             texts << shell->GetStatusBar()->ItemText(item);
