@@ -475,7 +475,15 @@ QString ProgramSession::registryValue(HKEY root, const QString &key, const QStri
 
 // ---- Input ----
 
-bool ProgramSession::xdotool(const QStringList &arguments)
+bool ProgramSession::xdotool(const QStringList &arguments, int attempts)
+{
+    for (int attempt = 1; attempt < attempts; ++attempt)
+        if (runXdotool(arguments, false))
+            return true;
+    return runXdotool(arguments, true);
+}
+
+bool ProgramSession::runXdotool(const QStringList &arguments, bool report)
 {
     QProcess p;
     p.setProcessEnvironment(environment());
@@ -489,7 +497,7 @@ bool ProgramSession::xdotool(const QStringList &arguments)
         p.waitForFinished(10000);
     }
     const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok)
+    if (!ok && report)
         ADD_FAILURE() << "xdotool " << arguments.join(u' ').toStdString() << ": "
                       << QString::fromUtf8(p.readAllStandardError()).toStdString();
     return ok;
@@ -535,9 +543,12 @@ void ProgramSession::type(const QString &text)
 
 void ProgramSession::focusWindow(const QString &title)
 {
+    // A window of that name can go between the search and the focus (seen
+    // under load: BadWindow); the search then finds the one that stays.
     xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
              QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$', QStringLiteral("windowfocus"),
-             QStringLiteral("--sync")});
+             QStringLiteral("--sync")},
+            3);
 }
 
 // ---- The accessibility tree ----

@@ -155,7 +155,10 @@ private:
     QString nameOf(const Accessible &object) const;
     bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
                      const QString &what);
-    bool xdotool(const QStringList &arguments);
+    // Runs xdotool, up to attempts times while it fails; the last failure
+    // fails the test.
+    bool xdotool(const QStringList &arguments, int attempts = 1);
+    bool runXdotool(const QStringList &arguments, bool report);
     QString programService() const;
     QDBusConnection a11y() const;
 
