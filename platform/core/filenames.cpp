@@ -487,6 +487,13 @@ QString folderPart(const QString &path)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
+QString withoutExtension(const QString &path)
+{
+    const QString name = fileNamePart(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.left(path.size() - (name.size() - dot));
+}
+
 QStringList listFiles(const QString &folder, const QString &pattern)
 {
     const QString dir = resolvePath(folder);

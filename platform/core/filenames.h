@@ -72,6 +72,8 @@ QString joinPath(const QString &folder, const QString &name);
 // The name part and the folder part (with trailing "/") of a path.
 QString fileNamePart(const QString &path);
 QString folderPart(const QString &path);
+// The path without the extension of its name (the last "." and what follows).
+QString withoutExtension(const QString &path);
 // Names in a folder matching a pattern with * and ? (case-insensitive), sorted.
 QStringList listFiles(const QString &folder, const QString &pattern);
 

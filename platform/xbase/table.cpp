@@ -356,6 +356,16 @@ bool Table::Create(const QString &file, const FieldList &fields, const QString &
     return true;
 }
 
+QString Table::createdMemoFile(const QString &file, const FieldList &fields, const QString &driver)
+{
+    const QString path = resolveTableName(file);
+    FieldList normalized;
+    if (path.isEmpty() || !checkFieldList(fields, &normalized, nullptr))
+        return {};
+    const MemoKind memo = driverMemo(normalizedDriver(driver));
+    return newHeader(normalized, memo, QDate()).hasMemoFields() ? memoPathFor(path, memo) : QString();
+}
+
 bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly, const QString &driver)
 {
     if (Used())

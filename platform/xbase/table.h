@@ -145,6 +145,9 @@ public:
     enum class IfExists { Keep, Replace };
     static bool Create(const QString &file, const FieldList &fields, const QString &driver = {},
                        QString *error = nullptr, IfExists existing = IfExists::Keep);
+    // The memo file Create makes for these fields with that driver; empty
+    // when they need none or make no table.
+    static QString createdMemoFile(const QString &file, const FieldList &fields, const QString &driver = {});
 
     // shared: nullopt takes the program-wide default. driver: "DBFNTX"
     // (default) or "DBFCDX". The pointer stands on the first record.

@@ -2,7 +2,6 @@
 
 #include "platform/xbase/table.h"
 
-#include <algorithm>
 
 namespace platform::xbase {
 
@@ -16,20 +15,12 @@ RebuildHook &rebuildHook()
     return hook;
 }
 
-// The path without its extension.
-QString baseOf(const QString &path)
-{
-    const QString name = fileNamePart(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return folderPart(path) + (dot < 0 ? name : name.left(dot));
-}
-
 // The files of the path's base name with these extensions that are there.
 QStringList existingBeside(const QString &path, const QStringList &extensions)
 {
     QStringList paths;
     for (const QString &ext : extensions)
-        paths << baseOf(path) + ext;
+        paths << withoutExtension(path) + ext;
     return existingOf(paths);
 }
 
@@ -50,7 +41,7 @@ TableFiles::TableFiles(const QString &table) : files_(tableFiles(table))
 {
     // The folder is read once for all of them: the table comes first.
     table_ = files_.first();
-    base_ = baseOf(table_);
+    base_ = withoutExtension(table_);
 }
 
 TableFiles::~TableFiles() = default;
@@ -111,13 +102,8 @@ FileResult TableFiles::create(const FieldList &fields, const QString &driver)
     QString error;
     if (!Table::Create(table_, fields, driver, &error, Table::IfExists::Replace))
         return {kErrorAccessDenied, error};
-    // The new table's memo file is the driver's (when it has memo fields);
-    // any other is the old table's.
-    const bool memoFields =
-        std::any_of(fields.begin(), fields.end(), [](const FieldDef &f) { return f.type == 'M'; });
-    const bool cdx = driver.compare(QLatin1String("DBFCDX"), Qt::CaseInsensitive) == 0;
-    return eraseExisting(
-        unusedMemos(memoFields ? base_ + (cdx ? QStringLiteral(".FPT") : QStringLiteral(".DBT")) : QString()));
+    // Any memo file but the new table's is the old table's.
+    return eraseExisting(unusedMemos(Table::createdMemoFile(table_, fields, driver)));
 }
 
 FileResult TableFiles::replaceWith(const QString &built)
@@ -125,7 +111,7 @@ FileResult TableFiles::replaceWith(const QString &built)
     if (FileResult r = claim(); !r.ok())
         return r;
     const QString builtMemo = memoOf(built);
-    const QString memo = builtMemo.isEmpty() ? QString() : resolvePath(base_ + builtMemo.mid(baseOf(builtMemo).size()));
+    const QString memo = builtMemo.isEmpty() ? QString() : resolvePath(base_ + builtMemo.mid(withoutExtension(builtMemo).size()));
     if (FileResult r = eraseExisting(indexFiles() + unusedMemos(memo)); !r.ok())
         return r;
     if (!builtMemo.isEmpty())
@@ -174,7 +160,7 @@ TableFiles::RebuildResult TableFiles::rebuild(const QString &newTable, const QSt
     if (const RebuildHook &hook = rebuildHook())
         hook(table_);
     const QString newMemo = memoOf(newTable);
-    const QString memoExt = newMemo.isEmpty() ? QString() : newMemo.mid(baseOf(newMemo).size()).toUpper();
+    const QString memoExt = newMemo.isEmpty() ? QString() : newMemo.mid(withoutExtension(newMemo).size()).toUpper();
     switch (swapInTable(table_, newTable, memoExt)) {
     case SwapResult::Done:
         // The old index files describe the old rows: they go under the

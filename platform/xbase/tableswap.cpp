@@ -14,9 +14,8 @@ struct SwapFiles {
 
     explicit SwapFiles(const QString &table)
     {
-        const QString name = fileNamePart(table);
         folder = folderPart(table);
-        base = name.left(name.lastIndexOf(QLatin1Char('.')) < 0 ? name.size() : name.lastIndexOf(QLatin1Char('.')));
+        base = fileNamePart(withoutExtension(table));
     }
     QString path(const QString &suffix) const { return resolveIn(folder, base + suffix); }
     QString stagedTable() const { return path(QStringLiteral(".~DB")); }
@@ -38,13 +37,6 @@ struct SwapFiles {
         return !fileExists(stagedTable()) || replaceFile(stagedTable(), table).ok();
     }
 };
-
-QString memoOf(const QString &table, const QString &memoExt)
-{
-    const QString name = fileNamePart(table);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return resolveIn(folderPart(table), (dot < 0 ? name : name.left(dot)) + memoExt);
-}
 }  // namespace
 
 QStringList tableFiles(const QString &table)
@@ -70,7 +62,7 @@ bool backupTable(const QString &table)
         return false;
     const QString memoBackup = files.path(QStringLiteral(".BA1"));
     for (const QString &ext : {QStringLiteral(".DBT"), QStringLiteral(".FPT")}) {
-        const QString memo = memoOf(table, ext);
+        const QString memo = files.path(ext);
         if (fileExists(memo))
             return copyFile(memo, memoBackup).ok();
     }
@@ -96,13 +88,13 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
                        const QString &indexExt)
 {
     const SwapFiles files(table);
-    const QString memo = memoExt.isEmpty() ? QString() : memoOf(table, memoExt);
+    const QString memo = memoExt.isEmpty() ? QString() : files.path(memoExt);
     if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok())
         return SwapResult::BackupFailed;
     if (!memo.isEmpty() && fileExists(memo) && !copyFile(memo, files.path(QStringLiteral(".BA1"))).ok())
         return SwapResult::BackupFailed;
     const bool staged = copyFile(newTable, files.stagedTable()).ok() &&
-                        (memo.isEmpty() || copyFile(memoOf(newTable, memoExt), files.stagedMemo()).ok());
+                        (memo.isEmpty() || copyFile(SwapFiles(newTable).path(memoExt), files.stagedMemo()).ok());
     const FileClaim claim(staged ? tableFiles(table) : QStringList());
     QFile journal(files.journal());
     const bool journalled = staged && claim.ok() && journal.open(QIODevice::WriteOnly) &&

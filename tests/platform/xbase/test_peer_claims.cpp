@@ -309,18 +309,31 @@ TEST_F(PeerClaims, ARefusalLeavesTheHandleAsItWas)
 }
 
 // A table made anew keeps the memo file its driver writes and drops the old
-// table's other memo file and index files.
+// table's other memo file and index files (a field type in lower case is a
+// memo field as well).
 TEST_F(PeerClaims, ATableMadeAnewKeepsOnlyItsOwnMemoFile)
 {
-    makeTable(QStringLiteral("DBFNTX"), 3);  // T.DBF with T.DBT and T.NTX
-    ASSERT_TRUE(QFile::exists(path("T.DBT")));
-    const FieldList fields{{"NR", 'N', 4, 0}, {"TEXT", 'M', 10, 0}};
-    ASSERT_TRUE(TableFiles(path("T.DBF")).create(fields, QStringLiteral("DBFCDX")).ok());
-    EXPECT_TRUE(QFile::exists(path("T.FPT")));
-    EXPECT_FALSE(QFile::exists(path("T.DBT")));
-    EXPECT_FALSE(QFile::exists(path("T.NTX")));
-    Table t;
-    ASSERT_TRUE(t.Open(path("T.DBF"), true, false, QStringLiteral("DBFCDX")));
-    EXPECT_EQ(t.RecCount(), 0);
-    ASSERT_TRUE(t.Append() && t.FieldPut("TEXT", QStringLiteral("neu")) && t.Commit());
+    struct Case {
+        const char *oldDriver, *newDriver;
+        char memoType;
+        const char *kept, *gone, *goneIndex;
+    };
+    for (const Case &c : {Case{"DBFNTX", "DBFCDX", 'M', "T.FPT", "T.DBT", "T.NTX"},
+                          Case{"DBFCDX", "dbfntx", 'm', "T.DBT", "T.FPT", "T.CDX"}}) {
+        SCOPED_TRACE(c.newDriver);
+        for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("T.*")}))
+            QFile::remove(path(f));
+        makeTable(QLatin1String(c.oldDriver), 3);
+        ASSERT_TRUE(QFile::exists(path(c.gone)));
+        ASSERT_TRUE(QFile::exists(path(c.goneIndex)));
+        const FieldList fields{{"NR", 'N', 4, 0}, {"TEXT", c.memoType, 10, 0}};
+        ASSERT_TRUE(TableFiles(path("T.DBF")).create(fields, QLatin1String(c.newDriver)).ok());
+        EXPECT_TRUE(QFile::exists(path(c.kept)));
+        EXPECT_FALSE(QFile::exists(path(c.gone)));
+        EXPECT_FALSE(QFile::exists(path(c.goneIndex)));
+        Table t;
+        ASSERT_TRUE(t.Open(path("T.DBF"), true, false, QLatin1String(c.newDriver)));
+        EXPECT_EQ(t.RecCount(), 0);
+        ASSERT_TRUE(t.Append() && t.FieldPut("TEXT", QStringLiteral("neu")) && t.Commit());
+    }
 }
