@@ -180,12 +180,17 @@ std::shared_ptr<PM_DB> openProjectRegister(QString *fault)
     return projects;
 }
 
-std::shared_ptr<PM_DB> openProjectRecord(const QString &name)
+std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found)
 {
     std::shared_ptr<PM_DB> projects = openProjectRegister();
-    const long record = projects ? findProjectRecord(*projects, platform::upperCp1252(platform::RTrim(name))) : 0;
-    if (!record || !projects->GoTo(record))
+    if (!projects)
         return nullptr;
+    const long record = findProjectRecord(*projects, platform::upperCp1252(platform::RTrim(name)));
+    const bool there = record && projects->GoTo(record);
+    if (!there)
+        projects->GoTo(projects->RecCount() + 1);
+    if (found)
+        *found = there;
     return projects;
 }
 

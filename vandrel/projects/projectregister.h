@@ -72,8 +72,10 @@ public:
 // table or an index file cannot be opened; fault (when given) says why.
 std::shared_ptr<PM_DB> openProjectRegister(QString *fault = nullptr);
 // The register standing on the project of exactly that name (without
-// trailing blanks, in upper case); nullptr when it holds none.
-std::shared_ptr<PM_DB> openProjectRecord(const QString &name);
+// trailing blanks, in upper case), or past its last record when it holds
+// none (found, when given, tells which); nullptr when the register cannot
+// be opened.
+std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found = nullptr);
 
 // A new project as its wizard collects it: the name as typed, the
 // description (lines ending in CR LF) and the six folders completed

@@ -21,11 +21,9 @@ void registerProjects(Services &services)
     ProjectWindowFactory &factory = services.projectWindow;
     factory.open = [](MainWindow *owner, const QString &name, const QString &tab,
                       const platform::Value &argument) -> OpenedProjectWindow {
-        std::shared_ptr<PM_DB> project = openProjectRecord(name);
-        const bool found = project != nullptr;
         // Without its record the window stands past the register's end.
-        if (!found && (project = openProjectRegister()))
-            project->GoTo(project->RecCount() + 1);
+        bool found = false;
+        const std::shared_ptr<PM_DB> project = openProjectRecord(name, &found);
         if (!project)
             return {};
         return {openProjectWindow(owner, project, tab, argument.isString() ? argument.toString() : QString(), name),
