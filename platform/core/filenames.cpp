@@ -3,6 +3,7 @@
 #include "cp1252.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/vfs.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -108,13 +110,18 @@ FileResult heldHere(const QString &path, const FileHolder &holder, const QString
     return {kErrorSharingViolation, text};
 }
 
+FileResult heldElsewhere(const QString &path)
+{
+    return {kErrorSharingViolation,
+            QStringLiteral("Die Datei %1 ist in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.")
+                .arg(path)};
+}
+
 FileResult inUse(const QString &path)
 {
     if (const std::vector<FileHolder *> own = ownHoldersOf(path); !own.empty())
         return heldHere(path, *own.front(), {});
-    return {kErrorSharingViolation,
-            QStringLiteral("Die Datei %1 ist in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.")
-                .arg(path)};
+    return heldElsewhere(path);
 }
 
 void takeBack(std::vector<FileHolder *> &holders)
@@ -179,6 +186,13 @@ int openExclusive(const QString &path)
     return fd;
 }
 
+// Whether another process holds a flock() on the file at path.
+bool otherProgramMarks(const QString &path)
+{
+    struct stat st;
+    return ::stat(nativePath(path).constData(), &st) == 0 && flockedByOtherProcess(st.st_dev, st.st_ino);
+}
+
 // The claims of this thread, innermost last.
 thread_local std::vector<FileClaim *> t_claims;
 }  // namespace
@@ -202,6 +216,31 @@ bool onNetworkFileSystem(int fd)
     default:
         return false;
     }
+}
+
+bool flockedByOtherProcess(dev_t device, ino_t inode)
+{
+    // "1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF"; waiters, marked
+    // "->", hold nothing.
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray file = QByteArray::number(major(device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(minor(device), 16).rightJustified(2, '0') + ':' +
+                            QByteArray::number(quint64(inode));
+    const QByteArray self = QByteArray::number(::getpid());
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file && words[4] != self)
+            return true;
+    }
+    return false;
+}
+
+bool flockedByOtherProcess(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && flockedByOtherProcess(st.st_dev, st.st_ino);
 }
 
 void FileHolder::registerHolder()
@@ -268,6 +307,12 @@ int FileClaim::claimOne(const QString &path, std::vector<FileHolder *> *letGo, F
         *refusal = inUse(path);
         return -2;
     }
+    // Another program in the way is named as such, and this program's own
+    // holders are not disturbed for a claim that cannot succeed.
+    if (otherProgramMarks(path)) {
+        *refusal = heldElsewhere(path);
+        return -2;
+    }
     if (own_ == OwnHolders::Refuse) {
         *refusal = heldHere(path, *own.front(), {});
         return -2;
@@ -283,11 +328,12 @@ int FileClaim::claimOne(const QString &path, std::vector<FileHolder *> *letGo, F
     }
     fd = openExclusive(path);
     if (fd < 0) {
-        // Another program holds it as well (or it went meanwhile).
+        // With this program's holders gone, only another program (one that
+        // marks its files without flock(), say) can still hold it.
         const int err = errno;
         takeBack(gone);
         if (fd == -2)
-            *refusal = inUse(path);
+            *refusal = heldElsewhere(path);
         errno = err;
         return fd;
     }

@@ -178,6 +178,13 @@ public:
     static int heldDescriptor(const QString &path);
 };
 
+// Whether a process other than this one holds a flock() on the file (device,
+// inode), as /proc/locks lists them; false when that cannot be told. Other
+// xBase programs, and other workstations of this one, mark every file they
+// have open so.
+bool flockedByOtherProcess(dev_t device, ino_t inode);
+bool flockedByOtherProcess(int fd);
+
 // Whether fd lies on a network (or user-space) file system; true when that
 // cannot be told. Such file systems turn flock() into a lock on every byte,
 // so no flock() is taken there.

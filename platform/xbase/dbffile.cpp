@@ -1,10 +1,10 @@
 #include "dbffile.h"
 
+#include "platform/core/filenames.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/locks.h"
 
 #include <QDate>
-#include <QFile>
 #include <QScopeGuard>
 #include <cerrno>
 #include <atomic>
@@ -13,7 +13,6 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::xbase {
@@ -64,28 +63,6 @@ void reachSeam(ExclusiveUseStep step)
         seam(step);
 }
 
-// Whether a process other than this one holds a flock() on fd's file, as
-// /proc/locks lists them ("1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF";
-// waiters, marked "->", hold nothing). False when that cannot be told.
-bool flockedByOtherProcess(int fd)
-{
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return false;
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray file = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':' +
-                            QByteArray::number(quint64(st.st_ino));
-    const QByteArray self = QByteArray::number(::getpid());
-    for (const QByteArray &line : locks.readAll().split('\n')) {
-        const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file && words[4] != self)
-            return true;
-    }
-    return false;
-}
 }  // namespace
 
 void setExclusiveUseSeam(ExclusiveUseSeam seam)

@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +283,103 @@ TEST_F(Files, AFileAnotherProgramHoldsWithFlockIsNeitherErasedNorReplaced)
     EXPECT_FALSE(isFileInUse(path));
     EXPECT_TRUE(replaceFile(fresh, path).ok());
     EXPECT_EQ(readAll(path), QByteArray("new"));
+}
+
+namespace {
+// A holder of this program that has a file open as the table engine does
+// (the in-use lock and flock(LOCK_SH)), and lets go when it may.
+class OwnHolder : public FileHolder {
+public:
+    OwnHolder(const QString &path, bool willLetGo) : path_(path), willLetGo_(willLetGo)
+    {
+        open();
+        registerHolder();
+    }
+    ~OwnHolder()
+    {
+        unregisterHolder();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool holdsFile(dev_t device, ino_t inode) const override
+    {
+        struct stat st;
+        return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+    }
+    bool letGo() override
+    {
+        ++asked;
+        if (!willLetGo_)
+            return false;
+        ::close(fd_);
+        fd_ = -1;
+        return true;
+    }
+    void takeBack() override { open(); }
+    QString holderName() const override { return QStringLiteral("Objektverwaltung"); }
+    QString whyHeld() const override { return QStringLiteral("Es gibt ungespeicherte Änderungen."); }
+    int asked = 0;
+
+private:
+    void open()
+    {
+        fd_ = ::open(path_.toUtf8().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_TRUE(fd_ >= 0 && holdInUse(fd_, false) && ::flock(fd_, LOCK_SH | LOCK_NB) == 0);
+    }
+    QString path_;
+    bool willLetGo_;
+    int fd_ = -1;
+};
+}  // namespace
+
+// A refusal names who really refused: another program that holds the file
+// beside this program's own holders is named as such, and the own holders
+// are not asked to let go for a claim that cannot succeed.
+TEST_F(Files, AClaimRefusedByAnotherProgramNamesItBesideThisProgramsHolders)
+{
+    const QString path = dir() + QStringLiteral("/PROJEKTE.NTX");
+    touch(path, "index");
+    const QString elsewhere = QStringLiteral("Die Datei %1 ist in einem anderen Programm oder auf einem anderen "
+                                             "Arbeitsplatz geöffnet.")
+                                  .arg(path);
+    struct Case {
+        const char *what;
+        bool willLetGo;
+        FileClaim::OwnHolders mode;
+        bool peer;
+        QString text;  // empty: the claim succeeds
+    };
+    const Case cases[] = {
+        {"own holder lets go, no peer", true, FileClaim::OwnHolders::LetGo, false, {}},
+        {"own holder lets go, peer", true, FileClaim::OwnHolders::LetGo, true, elsewhere},
+        {"own holder keeps it, peer", false, FileClaim::OwnHolders::LetGo, true, elsewhere},
+        {"own holder is refused, peer", true, FileClaim::OwnHolders::Refuse, true, elsewhere},
+        {"own holder keeps it, no peer", false, FileClaim::OwnHolders::LetGo, false,
+         QStringLiteral("Die Datei %1 ist in diesem Programm im Fenster \u201EObjektverwaltung\u201C geöffnet.\r\n"
+                        "Es gibt ungespeicherte Änderungen.")
+             .arg(path)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnHolder own(path, c.willLetGo);
+        std::optional<test_support::FlockPeer> peer;
+        if (c.peer) {
+            peer.emplace(QStringList{path});
+            ASSERT_TRUE(peer->holding());
+        }
+        {
+            const FileClaim claim({path}, c.mode);
+            EXPECT_EQ(claim.result().message.toStdString(), c.text.toStdString());
+            EXPECT_EQ(claim.ok(), c.text.isEmpty());
+            if (c.peer) {
+                EXPECT_EQ(own.asked, 0);
+            }
+        }
+        EXPECT_EQ(readAll(path), QByteArray("index"));
+        struct stat st;
+        ASSERT_EQ(::stat(path.toUtf8().constData(), &st), 0);
+        EXPECT_TRUE(own.holdsFile(st.st_dev, st.st_ino));  // taken up again, or never let go
+    }
 }
 
 TEST_F(Files, AClaimIsHeldUntilItEndsAndItsThreadChangesTheFilesUnderIt)
