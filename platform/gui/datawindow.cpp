@@ -394,8 +394,15 @@ void DataWindow::controlsChanged()
 
 void DataWindow::installMenu(Menu *menu)
 {
-    delete layout_->menuBar();
-    delete toolBar_;
+    // The old bars go later: the command that swaps them may have been
+    // chosen from one of them.
+    for (QWidget *old : {layout_->menuBar(), static_cast<QWidget *>(toolBar_)}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    toolBar_ = nullptr;
     layout_->setMenuBar(menu->CreateMenuBar(this));
     if (menu->HasToolBar()) {
         toolBar_ = menu->CreateToolBar(this);

@@ -11,13 +11,42 @@ namespace platform::gui {
 namespace {
 // The check mark an item should show; the program sets it, a click does not.
 const char *const kCheckedProperty = "vandrelChecked";
+
+// Commands of menu items being carried out (nested when a command runs an
+// event loop). A menu destroyed by one of them may be the one it was chosen
+// from: Qt goes on working on that popup and its action once the command
+// returns.
+int g_deliveries = 0;
+
+struct Delivery {
+    Delivery() { ++g_deliveries; }
+    ~Delivery() { --g_deliveries; }
+    Delivery(const Delivery &) = delete;
+    Delivery &operator=(const Delivery &) = delete;
+};
 }  // namespace
 
 Menu::Menu(QObject *parent) : QObject(parent) {}
 
 Menu::~Menu()
 {
-    qDeleteAll(topLevel_);
+    if (g_deliveries == 0) {
+        qDeleteAll(topLevel_);
+        return;
+    }
+    // The popups and actions go once control is back in the event loop;
+    // until then they are hidden and lead nowhere (their connections to this
+    // menu end with it), and their keys are free for a menu built anew.
+    auto *actions = new QObject;
+    for (const MenuItem &item : items_) {
+        item.action->setShortcut({});
+        item.action->setParent(actions);
+    }
+    actions->deleteLater();
+    for (QMenu *popup : std::as_const(topLevel_)) {
+        popup->hide();
+        popup->deleteLater();
+    }
 }
 
 QMenu *Menu::AddPopup(int id, const QString &text, QMenu *parent)
@@ -42,8 +71,10 @@ QAction *Menu::makeItem(int id, const QString &text, const char *name, const QSt
         const QVariant mark = action->property(kCheckedProperty);
         if (action->isCheckable())
             action->setChecked(mark.toBool());
-        if (owner_)
+        if (owner_) {
+            const Delivery delivery;  // the command may destroy this menu: nothing here touches it afterwards
             owner_->MenuCommand({Symbol(action->objectName()), id});
+        }
     });
     return action;
 }

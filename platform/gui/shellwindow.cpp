@@ -256,10 +256,11 @@ void ShellWindow::dropEvent(QDropEvent *event)
 
 void ShellWindow::installMenu(Menu *menu)
 {
-    setMenuBar(menu->CreateMenuBar(this));
+    setMenuBar(menu->CreateMenuBar(this));  // the old bar goes later (QMainWindow)
     if (toolBar_) {
+        // Later as well: the command that swaps it may come from its button.
         removeToolBar(toolBar_);
-        delete toolBar_;
+        toolBar_->deleteLater();
         toolBar_ = nullptr;
     }
     if (menu->HasToolBar()) {

@@ -132,6 +132,10 @@ ProgramSession::ProgramSession()
 
 ProgramSession::~ProgramSession()
 {
+    // Named connections outlive their bus: a later session of this process
+    // would be handed the dead ones.
+    QDBusConnection::disconnectFromBus(QStringLiteral("programtest-session"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("programtest-a11y"));
     // Only what this session started, by its own handles.
     for (QProcess *p : {&program_, &bus_, &xServer_}) {
         if (p->state() != QProcess::NotRunning) {
@@ -503,20 +507,20 @@ bool ProgramSession::runXdotool(const QStringList &arguments, bool report)
     return ok;
 }
 
-void ProgramSession::clickAt(QPoint screen)
+void ProgramSession::clickAt(QPoint screen, int button)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
-             QStringLiteral("click"), QStringLiteral("1")});
+             QStringLiteral("click"), QString::number(button)});
 }
 
-void ProgramSession::click(const Accessible &object)
+void ProgramSession::click(const Accessible &object, int button)
 {
     const QRect r = info(object).extents;
     if (r.isEmpty()) {
         ADD_FAILURE() << "nothing to click at " << object.path.toStdString();
         return;
     }
-    clickAt(r.center());
+    clickAt(r.center(), button);
 }
 
 void ProgramSession::doubleClick(const Accessible &object)

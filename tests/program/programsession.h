@@ -113,9 +113,10 @@ public:
     static QString registryValue(platform::registry::HKEY root, const QString &key, const QString &name);
 
     // ---- Input: real X events ----
-    void click(const Accessible &object);
+    // button: 1 the left, 3 the right mouse button.
+    void click(const Accessible &object, int button = 1);
     void doubleClick(const Accessible &object);
-    void clickAt(QPoint screen);
+    void clickAt(QPoint screen, int button = 1);
     // xdotool key names, e.g. "alt+w", "Tab", "ctrl+n".
     void key(const QString &keys);
     void type(const QString &text);

@@ -628,4 +628,85 @@ TEST_F(ProgramProjects, EveryRefusalIsAnsweredAsOneAfterItsBoxes)
     QFile::remove(session->home() + "KONV.DBF");
 }
 
+
+// The explorer's context menu in a program of its own: a project deleted from
+// it, after it was opened and closed or never opened, leaves the program
+// running (the command rebuilds the tree and the menu it was chosen from).
+class ProgramExplorerMenu : public ProgramSuite<ProgramExplorerMenu> {
+    friend ProgramSuite;
+
+protected:
+    static bool arrange()
+    {
+        bool ok = true;
+        for (const auto &[name, number] : kProjects)
+            ok = addProject(session->home(), name, number, session->userHome() + u'/' + name) && ok;
+        EXPECT_TRUE(ok);
+        return ok;
+    }
+    static inline const std::pair<QString, int> kProjects[] = {
+        {QStringLiteral("Altlast"), 2001}, {QStringLiteral("Brache"), 2002}, {QStringLiteral("Deponie"), 2003}};
+
+    // The explorer's project entry in its tree pane (the one with the
+    // register's top entry).
+    static Accessible entryOf(const Accessible &explorer, const QString &name)
+    {
+        for (const Accessible &pane : session->findAll(explorer, QStringLiteral("tree")))
+            if (session->find(pane, QString(), QStringLiteral("Plandora Vandrel-Projekte")))
+                return session->find(pane, QStringLiteral("tree item"), name);
+        return {};
+    }
+    // Chooses the context menu's item at place (1: "Projekt öffnen", 2:
+    // "Projekt neu", 3: "Projekt löschen") for project name's entry: a right
+    // click, then the keys (a popup is not in the accessibility tree).
+    static bool choose(const Accessible &explorer, const QString &name, int place)
+    {
+        const Accessible entry = entryOf(explorer, name);
+        if (!entry) {
+            ADD_FAILURE() << "the explorer lists no " << name.toStdString() << '\n'
+                          << session->describe(explorer, 12).toStdString();
+            return false;
+        }
+        session->click(entry);
+        session->click(entry, 3);
+        for (int i = 0; i < place; ++i)
+            session->key(QStringLiteral("Down"));
+        session->key(QStringLiteral("Return"));
+        return true;
+    }
+};
+
+TEST_F(ProgramExplorerMenu, AProjectDeletedFromTheContextMenuLeavesTheProgramRunning)
+{
+    // Opened from the explorer and closed again (Datei > Projekt schließen).
+    const Accessible project = openFromExplorer(*session, QStringLiteral("Altlast"));
+    ASSERT_TRUE(project);
+    session->focusWindow(QStringLiteral("Plandora Vandrel Manager"));
+    session->key(QStringLiteral("ctrl+F4"));
+    ASSERT_TRUE(waitFor([&] { return !session->info(project).visible; }));
+    const Accessible explorer = session->waitForWindow(QStringLiteral("Projekt-Explorer"));
+    ASSERT_TRUE(explorer);
+
+    // The opened one, then one never opened, each deleted from the menu.
+    for (const QString &name : {QStringLiteral("Altlast"), QStringLiteral("Brache")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(choose(explorer, name, 3));
+        const Accessible box = session->waitForWindow(QStringLiteral("Projekt löschen"));
+        ASSERT_TRUE(box);
+        session->click(session->waitForObject(box, QStringLiteral("push button"), QStringLiteral("Ja")));
+        ASSERT_TRUE(waitFor([&] { return !entryOf(explorer, name); })) << "the tree still lists it";
+        ASSERT_TRUE(session->running()) << session->programErrors().toStdString();
+    }
+    // The menu, built anew, still works: the last project opens from it.
+    ASSERT_TRUE(choose(explorer, QStringLiteral("Deponie"), 1));
+    const Accessible last = session->waitForWindow(QStringLiteral("Deponie"));
+    EXPECT_TRUE(last) << "\"Projekt öffnen\" opens no window";
+    EXPECT_TRUE(session->running()) << session->programErrors().toStdString();
+
+    QStringList names;
+    for (const QVariantMap &row : ProgramSession::readTable(session->home() + QStringLiteral("PROJEKTE.DBF")))
+        names << row.value("NAME").toString().trimmed();
+    EXPECT_EQ(names.join(u',').toStdString(), "Deponie");
+}
+
 }  // namespace

@@ -119,6 +119,74 @@ TEST_F(MenuTest, ToolBarButtonsRunTheirItemsAndFollowTheirState)
     delete shell;
 }
 
+namespace {
+// A window whose command builds its menu anew, as windows do that rebuild
+// what a command was chosen from.
+class RebuildingShell : public ShellWindow {
+public:
+    const Handlers &handlers() const override
+    {
+        static const Handlers table(ShellWindow::handlers(), {VANDREL_HANDLER(RebuildingShell, AUSIS)});
+        return table;
+    }
+    void AUSIS()
+    {
+        SetMenu(mainMenu());
+        ++rebuilt;
+    }
+    int rebuilt = 0;
+};
+}  // namespace
+
+// Qt goes on working on the popup, the action and the tool bar button a
+// click chose once the command returns: a command that replaces the menu
+// must leave them whole until then.
+TEST_F(MenuTest, ACommandMayReplaceTheMenuItWasChosenFrom)
+{
+    RebuildingShell shell;
+    shell.SetMenu(mainMenu());
+    shell.Show();
+    for (const bool fromToolBar : {false, true}) {
+        SCOPED_TRACE(fromToolBar ? "tool bar" : "menu");
+        Menu *menu = shell.GetMenu();
+        QMenu *popup = menu->GetPopup(26477);
+        QAction *item = menu->GetItem(32007);
+        auto *bar = shell.findChild<QToolBar *>();
+        ASSERT_TRUE(popup && item && bar);
+        bool delivering = false;
+        QStringList gone;
+        QObject watch;  // ends the watch with this case
+        const auto note = [&](QObject *object, const char *what) {
+            QObject::connect(object, &QObject::destroyed, &watch, [&, what] {
+                if (delivering)
+                    gone << QString::fromLatin1(what);
+            });
+        };
+        note(popup, "popup");
+        note(item, "action");
+        note(bar, "tool bar");
+        delivering = true;
+        if (fromToolBar) {
+            QWidget *button = bar->widgetForAction(bar->actions().front());
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            popup->popup(shell.widget()->mapToGlobal(QPoint(10, 10)));
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+        }
+        delivering = false;
+        EXPECT_EQ(gone.join(u',').toStdString(), "");
+        EXPECT_NE(shell.GetMenu(), menu);
+        settle();
+    }
+    EXPECT_EQ(shell.rebuilt, 2);
+    // The new menu's keys and items work; the old ones are gone.
+    EXPECT_EQ(shell.findChildren<QToolBar *>().size(), 1);
+    EXPECT_TRUE(shell.GetMenu()->RunCommand(32007));
+    EXPECT_EQ(shell.rebuilt, 3);
+    settle();
+}
+
 TEST_F(MenuTest, CheckMarksAreTheProgramsNotTheClicks)
 {
     std::unique_ptr<Menu> m(mainMenu());

@@ -20,6 +20,8 @@
 #include "vexaclas/core/registry.h"
 
 #include <QDir>
+#include <QMenu>
+#include <QTest>
 #include <utility>
 
 namespace {
@@ -232,6 +234,59 @@ TEST_F(ExplorerTest, DeletionTakesOnlyTheChosenRecord)
     EXPECT_EQ(messages.entries()[1].text,
               QStringLiteral("Das Projekt Nord ist nicht mehr vorhanden und wurde nicht gelöscht!"));
     EXPECT_TRUE(QFile::exists(root() + "nord/CAD/plan.dwg"));
+}
+
+// The context menu's commands chosen as a click chooses them: Qt goes on
+// working on the popup and the chosen action once the command returns, so
+// neither may be destroyed while the click is delivered (the deletion
+// rebuilds the tree and its menu).
+TEST_F(ExplorerTest, ContextMenuCommandsLeaveTheirPopupWholeUntilTheClickIsDelivered)
+{
+    add({"Alpha", "alpha"});
+    add({"Beta", "beta"});
+    add({"Gamma", "gamma"});
+    ASSERT_TRUE(explorer());
+    struct Case {
+        const char *item;
+        const char *project;
+        QStringList records;  // afterwards
+    };
+    const Case cases[] = {
+        {"PROJEKTOEFFNEN", "Alpha", {"Alpha", "Beta", "Gamma"}},
+        {"PROJEKTLOESCHEN", "Beta", {"Alpha", "*Beta", "Gamma"}},
+        {"DATEIPROJEKTNEU", "Gamma", {"Alpha", "*Beta", "Gamma"}},
+        {"PROJEKTLOESCHEN", "Gamma", {"Alpha", "*Beta", "*Gamma"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        selectProject(QString::fromLatin1(c.project));
+        auto *menu = explorer()->contextMenu();
+        ASSERT_EQ(menu->TopLevelPopups().size(), 1);
+        QMenu *popup = menu->TopLevelPopups().front();
+        QAction *action = menu->GetItem(vandrel::MENUGETID(*menu, QString::fromLatin1(c.item)));
+        ASSERT_TRUE(action && action->isEnabled());
+        bool delivering = false;
+        QStringList gone;
+        QObject watch;  // ends the watch with this case
+        QObject::connect(popup, &QObject::destroyed, &watch, [&] {
+            if (delivering)
+                gone << "popup";
+        });
+        QObject::connect(action, &QObject::destroyed, &watch, [&] {
+            if (delivering)
+                gone << "action";
+        });
+        popup->popup(explorer()->tree()->mapToGlobal(QPoint(10, 10)));
+        messages.clear();
+        messages.answer(MessageAnswer::Yes);
+        delivering = true;
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+        delivering = false;
+        EXPECT_EQ(gone.join(u',').toStdString(), "");
+        EXPECT_EQ(records(), c.records);
+        settle();
+    }
+    EXPECT_TRUE(shell()->ISOPENPROJEKT("ALPHA"));
 }
 
 TEST_F(ExplorerTest, DeletionRefusesAnOpenOrLockedProjectAndOtherwiseMarksTheRecord)
