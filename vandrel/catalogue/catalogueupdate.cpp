@@ -6,6 +6,7 @@
 
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/tablefiles.h"
 #include "tolvadb/dbcodeupdate.h"
@@ -70,9 +71,20 @@ bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
             return target.Close() && built ? rows : TableFiles::kBuildFailed;
         });
     platform::xbase::eraseTableFiles(fresh);
+    const bool upToDate = rebuilt.done() || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
+    if (!upToDate) {
+        // The marker stays, so the next start tries again: the user learns
+        // that the profile is not updated yet, and why when that is known.
+        const QString why = rebuilt.outcome == TableFiles::Rebuilt::Refused ? rebuilt.refusal.message : QString();
+        platform::warningBox(QStringLiteral("Datenprüfung"),
+                             QStringLiteral("Ich konnte die Objektdatenbank ") + name +
+                                 QStringLiteral(" nicht aktualisieren! Die Aktualisierung wird bei einem späteren "
+                                                "Programmstart nachgeholt.") +
+                                 (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why));
+    }
     if (!profile.Init(path, false, false, kDriver))
         profile.Init(path, {}, false, kDriver);  // held by another user: merge into the old layout
-    return rebuilt.done() || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
+    return upToDate;
 }
 
 // True when the profile has the master's layout and every entry was written.

@@ -4,6 +4,7 @@
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/xbase/tablefiles.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/xbase/child_process.h"
@@ -37,6 +38,7 @@ protected:
         platform::xbase::setDeletedHiddenDefault(true);
     }
     void TearDown() override { platform::xbase::setProgramDirectory({}); }
+    platform::RecordingMessages messages;
     QString file(const QString &name) const { return platform::joinPath(dir.path(), name); }
     bool exists(const QString &name) const { return platform::fileExists(file(name)); }
     void touch(const QString &name, const QByteArray &content = {})
@@ -150,9 +152,20 @@ TEST_F(CatalogueUpdate, AProfileAnotherProgramHoldsKeepsItsTableAndThisProgramsT
             peer.emplace(QStringList{file("ZEMT0001.DBF")});
         else
             ASSERT_TRUE(holder.Open("ZEMT0001", true, false, "DBFCDX"));
+        messages.clear();
         UPDATEOBJEKTDBS();
         // This program's table let go of the old table and stands on the new one.
         EXPECT_EQ(holder.FCount(), otherProgram ? 0 : 5);
+        // A profile left in its old layout is said to be still due, and why.
+        QStringList boxes;
+        for (const auto &e : messages.entries())
+            boxes << e.caption + u'|' + e.text;
+        const QStringList due{
+            QStringLiteral("Datenprüfung|Ich konnte die Objektdatenbank ZEMT0001.DBF nicht aktualisieren! Die "
+                           "Aktualisierung wird bei einem späteren Programmstart nachgeholt.\r\nDie Datei %1 ist in "
+                           "einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet.")
+                .arg(file("ZEMT0001.DBF"))};
+        EXPECT_EQ(boxes.join(u'\n').toStdString(), (otherProgram ? due : QStringList{}).join(u'\n').toStdString());
         holder.Close();
         peer.reset();
         Table t;
