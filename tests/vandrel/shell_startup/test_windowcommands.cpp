@@ -5,6 +5,7 @@
 #include "startfixture.h"
 
 #include "tests/platform/core/flock_peer.h"
+#include "tests/platform/qtprint.h"
 
 #include "platform/core/filenames.h"
 #include "platform/gui/datawindow.h"
