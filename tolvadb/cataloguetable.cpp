@@ -15,11 +15,14 @@ const QString kDriver = QStringLiteral("DBFCDX");
 namespace {
 const QString kCodeOrder = QStringLiteral("CODE_NR");
 
-void reportUnusable(const QString &path, const QString &reason)
+// A damage is told once; another program's hold at every open it refuses,
+// since it passes and a later open may succeed.
+void reportUnusable(const MyServer &server, const QString &path)
 {
-    warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"),
-                  QStringLiteral("Ich konnte die Datei ") + platform::fileNamePart(path) +
-                      QStringLiteral(" nicht öffnen!\r\n") + reason);
+    if (server.table().openRefusedInUse())
+        reportOpenFailure(server, path);
+    else
+        warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), openFailureText(path, server.lastError()));
 }
 }  // namespace
 
@@ -33,7 +36,7 @@ bool openCatalogue(MyServer &server, const QString &file, bool shared, bool read
         return true;
     }
     if (platform::fileExists(path))
-        reportUnusable(path, server.lastError());
+        reportUnusable(server, path);
     return false;
 }
 
@@ -45,7 +48,7 @@ bool selectCodeOrder(MyServer &server, const QString &file)
     // Without its order a seek finds nothing. A damaged table was named
     // already; its bag's orders are left out because of it.
     if (server.table().openWarning().isEmpty())
-        reportUnusable(bag, server.lastError());
+        reportUnusable(server, bag);
     return false;
 }
 

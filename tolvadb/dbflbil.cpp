@@ -114,4 +114,17 @@ bool dbFlBilDef::CheckIndex()
     return true;
 }
 
+bool openSchemaTables(dbFlBil &schemas, dbFlBilDef &rows, QObject *owner)
+{
+    if (!schemas.Init()) {
+        reportOpenFailure(schemas, programFile(QStringLiteral("FlBil.DBF")), owner);
+        return false;
+    }
+    if (!rows.Init()) {
+        reportOpenFailure(rows, programFile(QStringLiteral("FlBilDef.DBF")), owner);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace tolvadb

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+class QObject;
+
 namespace tolvadb {
 
 class dbFlBil : public outside::vexaserv::MyServer {
@@ -57,5 +59,9 @@ public:
 
     static outside::vexaserv::FieldList fieldList();
 };
+
+// Opens both schema tables for a window; when one cannot be opened, a box
+// (reportOpenFailure) says why and the answer is false.
+bool openSchemaTables(dbFlBil &schemas, dbFlBilDef &rows, QObject *owner = nullptr);
 
 }  // namespace tolvadb

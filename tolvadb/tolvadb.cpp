@@ -140,6 +140,20 @@ void warnOnceAbout(const QString &path, const QString &caption, const QString &t
     platform::warningBox(caption, text);
 }
 
+QString openFailureText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Ich konnte die Datei ") + platform::fileNamePart(path) + QStringLiteral(" nicht öffnen!\r\n") +
+        reason;
+}
+
+void reportOpenFailure(const outside::vexaserv::dbGeneralDBServer &server, const QString &path, QObject *owner)
+{
+    const QString reason = server.lastError().isEmpty()
+        ? QStringLiteral("Die Datei %1 kann nicht geöffnet werden.").arg(path)
+        : server.lastError();
+    platform::warningBox(QStringLiteral("SYSTEMFEHLER"), openFailureText(path, reason), owner);
+}
+
 long newCounterNumber(const QString &key)
 {
     const auto inUse = [key] { return highestCounterNumber(key); };

@@ -55,6 +55,8 @@ bool isProgramTable(const QString &path);
 
 #include <vector>
 
+class QObject;
+
 namespace tolvadb {
 
 // One tag of a bag: name and key text.
@@ -72,5 +74,14 @@ bool createOrders(outside::vexaserv::dbGeneralDBServer &server, const QString &b
 // so that the caller's own open finds the finished bag.
 bool createOrdersApart(const QString &table, const QString &driver, const QString &bag,
                        const std::vector<OrderDef> &orders);
+
+// The box about a table or index file at path that a server could not open:
+// caption "SYSTEMFEHLER", "Ich konnte die Datei NAME nicht öffnen!" and the
+// server's reason as its last line. A window whose table it is shows it at
+// each open that fails, as another program's hold passes and the next open
+// may succeed.
+QString openFailureText(const QString &path, const QString &reason);
+void reportOpenFailure(const outside::vexaserv::dbGeneralDBServer &server, const QString &path,
+                       QObject *owner = nullptr);
 
 }  // namespace tolvadb

@@ -9,6 +9,7 @@
 #include "tests/program/visibleinput.h"
 
 #include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,6 +254,35 @@ TEST_F(ProgramEditors, SchemaEditorDeletesTheSchemaItShows)
     keptRows.removeIf([](const QVariantMap &r) { return r.value(QStringLiteral("BIL_NR")).toInt() == kSecondNumber; });
     EXPECT_TRUE(waitFor([&] { return table(kSchemas) == keptSchemas && table(kSchemaRows) == keptRows; }))
         << "\"Ja\" did not delete exactly the rows of " << kSecond.toStdString();
+}
+
+// The editor, while another program holds its schema rows exclusively:
+// a box says why and no editor shows the schema without its groups; once the
+// other program has let go, the same menu item opens it with them.
+TEST_F(ProgramEditors, SchemaEditorWhoseTableAnotherProgramHoldsSaysWhyAndOpensOnceItIsFree)
+{
+    const QString held = session->home() + kSchemaRows;
+    {
+        test_support::FlockPeer peer({held}, true);
+        ASSERT_TRUE(peer.holding());
+        session->focusWindow(kMainWindow);
+        session->key(QStringLiteral("alt+e"));
+        session->key(QStringLiteral("f"));
+        const Accessible box = session->waitForWindow(QStringLiteral("SYSTEMFEHLER"));
+        ASSERT_TRUE(box) << "no box";
+        const QString said = session->namesUnder(box).join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("Ich konnte die Datei FlBilDef.DBF nicht öffnen!\r\nDie Datei ") +
+                                  held + QStringLiteral(" wird von einem anderen Benutzer exklusiv verwendet.")))
+            << said.toStdString();
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+        ASSERT_TRUE(waitFor([&] { return closed(box); })) << "the box stays";
+        EXPECT_FALSE(session->findWindow(kEditor)) << "an editor opened without its schema rows";
+    }
+    const Accessible editor = openFromMenu({QStringLiteral("alt+e"), QStringLiteral("f")}, kEditor);
+    ASSERT_TRUE(editor);
+    const ClosedWith closing{editor, QStringLiteral("Ok")};
+    EXPECT_TRUE(session->waitForObject(editor, QStringLiteral("tree item"), QStringLiteral("Bauflächen")))
+        << session->describe(editor).toStdString();
 }
 
 TEST_F(ProgramEditors, CataloguePagesSaveTheirValues)

@@ -8,6 +8,7 @@
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/balanceicons.h"
+#include "vandrel/base/openedwindow.h"
 #include "vexaclas/wdlgeingabe.h"
 
 #include <QList>
@@ -79,12 +80,15 @@ WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
     SetCaption(QStringLiteral("Flächenbilanzen verwalten"));
     const platform::gui::WaitCursor wait;
     oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
-    oFlBil_->Init();
-    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
-    oFlBilDef_->Init();
     oFestsetz_ = std::make_unique<tolvadb::dbFestsetz>();
-    oFestsetz_->Init(tolvadb::GetCurrentProfile(), true);
+    // Without one of its tables the editor would show a schema without its
+    // groups, or every area as unassigned: it says why (the catalogue's
+    // server tells itself) and does not open.
+    if (!tolvadb::openSchemaTables(*oFlBil_, *oFlBilDef_, owner ? owner->widget() : nullptr) ||
+        !oFestsetz_->Init(tolvadb::GetCurrentProfile(), true))
+        return;
+    oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     ui.PBAPPEND->hide();
     ui.PBDELETE->hide();
     if (oFestsetz_->Used())
@@ -684,11 +688,14 @@ bool WDTAFLBILDEF::QueryClose()
     return WDTAFLBILDEF_VO::QueryClose();
 }
 
+bool WDTAFLBILDEF::opened() const
+{
+    return oFlBil_->Used() && oFlBilDef_->Used() && oFestsetz_->Used();
+}
+
 void registerBalanceSchemaEditor()
 {
-    platform::gui::WindowClasses::Register(Symbol("WDTAFLBILDEF"), [](platform::gui::Window *owner) {
-        return new WDTAFLBILDEF(owner);
-    });
+    registerOpenedWindow<WDTAFLBILDEF>("WDTAFLBILDEF");
 }
 
 }  // namespace vandrel

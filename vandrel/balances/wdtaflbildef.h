@@ -55,6 +55,8 @@ public:
     ~WDTAFLBILDEF() override;
 
     const platform::gui::Handlers &handlers() const override;
+    // False when one of its tables could not be opened (a box said why).
+    bool opened() const;
 
     void PBNEU();
     void PBAPPEND();

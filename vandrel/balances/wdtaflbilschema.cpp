@@ -10,6 +10,7 @@
 #include "tolvadb/balancetables.h"
 #include "vandrel/balances/balanceoutput.h"
 #include "vandrel/base/balanceicons.h"
+#include "vandrel/base/openedwindow.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -117,7 +118,11 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
     if (area_)
         decimals_ = BalanceFields(*area_).decimals;
     oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
-    oFlBil_->Init();
+    oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
+    // Without its schemas the page would count every area as missing from an
+    // empty schema: it says why, and the balance window goes without it.
+    if (!tolvadb::openSchemaTables(*oFlBil_, *oFlBilDef_, owner ? owner->widget() : nullptr))
+        return;
     // The schema first shown is the table's first stored record, whatever
     // order the index bag opens with.
     oFlBil_->SetOrder(0);
@@ -125,8 +130,6 @@ WDTAFLBILSCHEMA::WDTAFLBILSCHEMA(Window *owner, int controlId) : WDTAFLBILSCHEMA
     const long opened = oFlBil_->RecNo();
     oFlBil_->SetOrder(QStringLiteral("FlBilN"));
     oFlBil_->GoTo(opened);
-    oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
-    oFlBilDef_->Init();
     aItems_.clear();
     ui.FT_FEHLER->setText(QString());
     FILLSCHEMATA();
@@ -427,9 +430,7 @@ void WDTAFLBILSCHEMA::Destroy()
 
 void registerBalanceSchemaPage()
 {
-    platform::gui::WindowClasses::Register(Symbol("WDTAFLBILSCHEMA"), [](platform::gui::Window *owner) {
-        return new WDTAFLBILSCHEMA(owner, 0);
-    });
+    registerOpenedWindow<WDTAFLBILSCHEMA>("WDTAFLBILSCHEMA", 0);
 }
 
 }  // namespace vandrel

@@ -58,6 +58,8 @@ public:
     ~WDTAFLBILSCHEMA() override;
 
     const platform::gui::Handlers &handlers() const override;
+    // False when a schema table could not be opened (a box said why).
+    bool opened() const { return oFlBil_->Used() && oFlBilDef_->Used(); }
 
     void FILLSCHEMATA();
     void BUILDTREEVIEWITEMS();

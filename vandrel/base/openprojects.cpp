@@ -48,6 +48,8 @@ OpenProjectList::Outcome OpenProjectList::open(MainWindow &main, const QString &
     if (!factory.open)
         return Outcome::NoProjectWindows;
     const OpenedProjectWindow opened = factory.open(&main, upper, tab, argument);
+    if (opened.refused)
+        return Outcome::Refused;
     Window *w = opened.window;
     if (!w || !opened.found) {
         platform::warningBox(QStringLiteral("Projekt laden"), upper + QStringLiteral(" nicht gefunden!"));

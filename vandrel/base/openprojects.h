@@ -30,7 +30,7 @@ class OpenProjectList {
 public:
     enum class Outcome {
         Focused,           // it was open already
-        Refused,           // another open project has its key (a box said so)
+        Refused,           // another open project has its key, or the register could not be read (a box said so)
         Opened,            // its new window is shown
         NotFound,          // the register holds no such project (a box said so)
         NoProjectWindows,  // no linked subsystem opens projects

@@ -77,10 +77,12 @@ inline constexpr char kProjectExplorerClass[] = "PROJEKTEXPLORER";
 // menu item or by a window class name come from platform::gui::WindowClasses;
 // this one takes arguments besides its owner.
 // A project window as the factory builds it: found tells whether it stands
-// on the project's record (else the caller ends it after its box).
+// on the project's record (else the caller ends it after its box); refused,
+// that it could not be built and a box said why (the register unreadable).
 struct OpenedProjectWindow {
     platform::gui::Window *window = nullptr;
     bool found = false;
+    bool refused = false;
 };
 
 struct ProjectWindowFactory {

@@ -659,10 +659,22 @@ bool ZEMT_DDESERVER::executeLayergruppen(const ZemtCommand &c)
         if (layerGroups_)
             layerGroups_->Close();
         layerGroups_ = std::make_unique<tolvadb::dbLG>();
-        layerGroups_->Init();
-        layerGroups_->SetOrder(QStringLiteral("NAME"));
         groupMembers_ = std::make_unique<tolvadb::dbLGI>();
-        groupMembers_->Init();
+        // Unopened tables would answer as a list without groups: the box
+        // says why, and the items find the tables closed.
+        const auto refuse = [this](const MyServer &server, const QString &file) {
+            tolvadb::reportOpenFailure(server, tolvadb::programFile(file));
+            groupMembers_->Close();
+            layerGroups_->Close();
+            groupMembers_.reset();
+            layerGroups_.reset();
+            return false;
+        };
+        if (!layerGroups_->Init())
+            return refuse(*layerGroups_, QStringLiteral("LayGp.DBF"));
+        if (!groupMembers_->Init())
+            return refuse(*groupMembers_, QStringLiteral("LayGPI.DBF"));
+        layerGroups_->SetOrder(QStringLiteral("NAME"));
         groupMembers_->SetOrder(QStringLiteral("NR"));
         return true;
     }

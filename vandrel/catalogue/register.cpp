@@ -2,7 +2,7 @@
 
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbobjprof.h"
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/base/openedwindow.h"
 #include "vandrel/catalogue/catalogueupdate.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"

@@ -4,9 +4,10 @@
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "platform/data/dataserver.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/applicationdde.h"
 #include "vandrel/base/mainwindow.h"
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/base/openedwindow.h"
 #include "vandrel/cadlink/addoncommands.h"
 #include "vandrel/cadlink/hostcommands.h"
 
@@ -44,9 +45,14 @@ WDTAFESTSETZ::WDTAFESTSETZ(platform::gui::Window *owner, std::shared_ptr<MyServe
 {
     setObjectName(QStringLiteral("WDTAFESTSETZ"));
     SetCaption(QStringLiteral("Plandora Vandrel - Objekte vewalten"));
-    if (!opened())
-        platform::warningBox(QStringLiteral("SYSTEMFEHLER"), kMaster + QStringLiteral(".DBF nicht gefunden!"),
-                             owner ? owner->widget() : nullptr);
+    if (opened())
+        return;
+    QObject *boxOwner = owner ? owner->widget() : nullptr;
+    const QString path = platform::xbase::Table::resolveTableName(kMaster);
+    if (table_ && platform::fileExists(path))
+        tolvadb::reportOpenFailure(*table_, path, boxOwner);
+    else
+        platform::warningBox(QStringLiteral("SYSTEMFEHLER"), kMaster + QStringLiteral(".DBF nicht gefunden!"), boxOwner);
 }
 
 const platform::gui::Handlers &WDTAFESTSETZ::handlers() const

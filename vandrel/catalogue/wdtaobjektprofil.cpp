@@ -1,6 +1,6 @@
 #include "wdtaobjektprofil.h"
 
-#include "cataloguewindows.h"
+#include "vandrel/base/openedwindow.h"
 #include "ruraduve.h"
 #include "wdlganimation.h"
 #include "wdlgneuesprofil.h"
@@ -129,6 +129,9 @@ WDTAOBJEKTPROFIL_VO::WDTAOBJEKTPROFIL_VO(Window *owner) : MyDataWindow(owner)
     SetCaption(QStringLiteral("Objektprofile"));
     if (profiles_.Init())
         Use(&profiles_);
+    else  // the window does not open: it says why
+        tolvadb::reportOpenFailure(profiles_, platform::xbase::Table::resolveTableName(QStringLiteral("OBJPROF")),
+                                   owner ? owner->widget() : nullptr);
 }
 
 WDTAOBJEKTPROFIL_VO::~WDTAOBJEKTPROFIL_VO()

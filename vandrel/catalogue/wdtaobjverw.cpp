@@ -1,6 +1,6 @@
 #include "wdtaobjverw.h"
 
-#include "cataloguewindows.h"
+#include "vandrel/base/openedwindow.h"
 
 #include "keytree.h"
 #include "linetypes.h"
@@ -16,6 +16,7 @@
 #include "platform/gui/treeview.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbobjverw.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/mainwindow.h"
 #include "vandrel/base/programglobals.h"
 
@@ -143,7 +144,14 @@ WDTAOBJVERW::WDTAOBJVERW(Window *owner) : WDTAOBJVERW_VO(owner)
     state_.BUSY = true;
     // 2., 3.
     tolvadb::dbObjProf profiles;
-    profiles.Init();
+    if (!profiles.Init() && opened()) {
+        // Without the profiles the current one is not known, and the
+        // catalogue opened may be another's: the window says why and does
+        // not open.
+        tolvadb::reportOpenFailure(profiles, platform::xbase::Table::resolveTableName(QStringLiteral("OBJPROF")),
+                                   owner ? owner->widget() : nullptr);
+        server_->Close();
+    }
     changed_ = false;
     SetIcon(ICOFS2());
     if (!opened()) {

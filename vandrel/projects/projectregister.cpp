@@ -5,6 +5,7 @@
 #include "outside/vexanet/computername.h"
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/tolvadb.h"
 
@@ -180,9 +181,15 @@ std::shared_ptr<PM_DB> openProjectRegister(QString *fault)
     return projects;
 }
 
-std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found)
+void reportRegisterUnreadable(const QString &fault, QObject *owner)
 {
-    std::shared_ptr<PM_DB> projects = openProjectRegister();
+    const QString path = platform::xbase::Table::resolveTableName(QStringLiteral("PROJEKTE"));
+    platform::warningBox(QStringLiteral("SYSTEMFEHLER"), tolvadb::openFailureText(path, fault), owner);
+}
+
+std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found, QString *fault)
+{
+    std::shared_ptr<PM_DB> projects = openProjectRegister(fault);
     if (!projects)
         return nullptr;
     const long record = findProjectRecord(*projects, platform::upperCp1252(platform::RTrim(name)));

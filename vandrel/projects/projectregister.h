@@ -74,8 +74,11 @@ std::shared_ptr<PM_DB> openProjectRegister(QString *fault = nullptr);
 // The register standing on the project of exactly that name (without
 // trailing blanks, in upper case), or past its last record when it holds
 // none (found, when given, tells which); nullptr when the register cannot
-// be opened.
-std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found = nullptr);
+// be opened (fault, when given, says why).
+std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found = nullptr, QString *fault = nullptr);
+// The box of a window that could not open the register: the file and, as
+// its last line, the fault that openProjectRegister gave.
+void reportRegisterUnreadable(const QString &fault, QObject *owner = nullptr);
 
 // A new project as its wizard collects it: the name as typed, the
 // description (lines ending in CR LF) and the six folders completed

@@ -23,9 +23,13 @@ void registerProjects(Services &services)
                       const platform::Value &argument) -> OpenedProjectWindow {
         // Without its record the window stands past the register's end.
         bool found = false;
-        const std::shared_ptr<PM_DB> project = openProjectRecord(name, &found);
-        if (!project)
-            return {};
+        QString fault;
+        const std::shared_ptr<PM_DB> project = openProjectRecord(name, &found, &fault);
+        if (!project) {
+            // Not "not found": the register could not be read.
+            reportRegisterUnreadable(fault);
+            return {.refused = true};
+        }
         return {openProjectWindow(owner, project, tab, argument.isString() ? argument.toString() : QString(), name),
                 found};
     };

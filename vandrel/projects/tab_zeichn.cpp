@@ -6,6 +6,7 @@
 #include "platform/core/xbstring.h"
 #include "tolvadb/balancetables.h"
 #include "tolvadb/dbzeichn.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/base/programglobals.h"
 #include "vexaclas/core/registry.h"
 #include "vandrel/base/pictures.h"
@@ -79,6 +80,11 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(Window *owner, std::shared_ptr<tolvadb::dbZeich
     if (!register_) {
         register_ = std::make_shared<tolvadb::dbZeichn>();
         register_->Init();
+        // The drawings are listed from their folder, but without the register
+        // none shows its dates and notes: the page says why.
+        if (!register_->Used())
+            tolvadb::reportOpenFailure(*register_, tolvadb::programFile(QStringLiteral("ZEICHN.DBF")),
+                                       owner ? owner->widget() : nullptr);
     }
 
     QWidget *surface = Surface();

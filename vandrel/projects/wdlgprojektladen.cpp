@@ -27,8 +27,14 @@ WDLGPROJEKTLADEN_VO::WDLGPROJEKTLADEN_VO(Window *owner) : MyDialogWindow(owner)
 WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(Window *owner) : WDLGPROJEKTLADEN_VO(owner)
 {
     Center();
-    server_ = openProjectRegister();
-    if (!server_ || server_->RecCount() == 0) {
+    QString fault;
+    server_ = openProjectRegister(&fault);
+    if (!server_) {
+        reportRegisterUnreadable(fault, this);
+        PB_ABBRUCH();
+        return;
+    }
+    if (server_->RecCount() == 0) {
         platform::warningBox(QStringLiteral("Projekt laden"),
                              QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü "
                                             "'Projekt neu'"),

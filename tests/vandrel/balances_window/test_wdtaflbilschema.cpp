@@ -12,6 +12,7 @@
 #include "platform/report/rpreport.h"
 #include "platform/sheet/workbook.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
 #include "tests/platform/gui/guitest.h"
 #include "tests/platform/report/pdftext.h"
 #include "tests/platform/sheet/xlsxdump.h"
@@ -396,6 +397,43 @@ TEST_F(SchemaPageTest, ClosingTheWindowClosesTheSchemaTables)
     settle();
     EXPECT_TRUE(exclusive("FlBil.DBF"));
     EXPECT_TRUE(exclusive("FlBilDef.DBF"));
+}
+
+// A schema table that another program holds exclusively: the page would
+// count every area as missing from an empty schema. A box says why, and the
+// window shows its area table without the page; the next window has it again.
+TEST_F(SchemaPageTest, ASchemaTableHeldByAnotherProgramLeavesThePageOutAndSaysWhy)
+{
+    makeSchemas({{1, "Bebauungsplan"}});
+    makeAreas();
+    for (const char *held : {"FlBil.DBF", "FlBilDef.DBF"}) {
+        SCOPED_TRACE(held);
+        const QString path = dir.filePath(QLatin1String(held));
+        boxes.clear();
+        {
+            test_support::FlockPeer peer({path}, true);
+            ASSERT_TRUE(peer.holding());
+            WDTAFLBIL *w = open();
+            ASSERT_TRUE(w);
+            EXPECT_FALSE(page(w));
+            EXPECT_EQ(w->pageNames().value(0), Symbol("FORM"));
+            ASSERT_EQ(boxes.entries().size(), 1u);
+            EXPECT_EQ(boxes.entries()[0].caption, QStringLiteral("SYSTEMFEHLER"));
+            EXPECT_EQ(boxes.entries()[0].text, QStringLiteral("Ich konnte die Datei ") + QLatin1String(held) +
+                                                   QStringLiteral(" nicht öffnen!\r\nDie Datei ") + path +
+                                                   QStringLiteral(" wird von einem anderen Benutzer exklusiv verwendet."));
+            w->EndWindow();
+            settle();
+        }
+        boxes.clear();
+        WDTAFLBIL *w = open();
+        WDTAFLBILSCHEMA *p = page(w);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(lines(p->ui.TRVSCHEMA), kSchemaOneTree);
+        EXPECT_TRUE(boxes.entries().empty());
+        w->EndWindow();
+        settle();
+    }
 }
 
 TEST_F(SchemaPageTest, WithoutSchemaEveryRowIsMissing)

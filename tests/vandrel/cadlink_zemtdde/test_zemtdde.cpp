@@ -335,6 +335,39 @@ TEST_F(ZemtTest, LayerGroupsAreWalkedGroupByGroup)
     EXPECT_EQ(messages.entries().size(), 1);
 }
 
+// A layer group table that another program holds exclusively: OPEN says
+// why, and the items find the tables closed instead of answering as a list
+// without groups. The next OPEN, once the other program has let go, opens.
+TEST_F(ZemtTest, LayerGroupsHeldByAnotherProgramAreNotOpenedAndSaySo)
+{
+    start();
+    for (const char *held : {"LayGp.DBF", "LayGPI.DBF"}) {
+        SCOPED_TRACE(held);
+        const QString path = file(QLatin1String(held));
+        messages.clear();
+        {
+            test_support::FlockPeer peer({path}, true);
+            ASSERT_TRUE(peer.holding());
+            execute("LAYERGRUPPEN", "OPEN");
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+            EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei " + QFileInfo(path).fileName() +
+                                                      " nicht öffnen!\r\nDie Datei " + path +
+                                                      " wird von einem anderen Benutzer exklusiv verwendet.");
+            messages.clear();
+            EXPECT_EQ(request("LAYERGRUPPEN", "NAME"), "");
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].text, "Datenbank wurde noch nicht geöffnent!");
+        }
+        messages.clear();
+        execute("LAYERGRUPPEN", "OPEN");
+        execute("LAYERGRUPPEN", "INIT_GRUPPE|Geltungsbereich");
+        EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "bf-15050");
+        EXPECT_TRUE(messages.entries().isEmpty());
+        execute("LAYERGRUPPEN", "CLOSE");
+    }
+}
+
 TEST_F(ZemtTest, ZuordnungWithoutTheTableWarns)
 {
     start();

@@ -7,7 +7,7 @@
 
 #include "platform/gui/filedialogs.h"
 #include "platform/gui/statusbar.h"
-#include "vandrel/catalogue/cataloguewindows.h"
+#include "vandrel/base/openedwindow.h"
 #include "vandrel/catalogue/wdlgneuesprofil.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"

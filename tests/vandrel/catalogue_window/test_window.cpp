@@ -4,6 +4,8 @@
 
 #include "objverwfixture.h"
 
+#include "tests/platform/core/flock_peer.h"
+
 #include "vandrel/catalogue/wdtaobjverwart.h"
 #include "vandrel/catalogue/wdtaobjverwlayer.h"
 #include "platform/gui/statusbar.h"
@@ -312,6 +314,31 @@ TEST_F(ObjVerwTest, AMissingCatalogueOpensNoWindow)
     EXPECT_EQ(messages.entries().last().caption, QStringLiteral("SYSTEMFEHLER"));
     EXPECT_EQ(messages.entries().last().text, QStringLiteral("ZEMTSTD.DBF nicht gefunden!"));
     EXPECT_TRUE(shell()->Children().isEmpty());
+}
+
+// A catalogue that another program holds exclusively: every open says why
+// (the hold passes, so it is told each time, not once as a damage) and opens
+// no window; once the other program has let go, the window opens.
+TEST_F(ObjVerwTest, ACatalogueHeldByAnotherProgramSaysWhyAtEveryOpen)
+{
+    const QString path = platform::resolveIn(home, QStringLiteral("ZEMTSTD.DBF"));
+    {
+        test_support::FlockPeer peer({path}, true);
+        ASSERT_TRUE(peer.holding());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            messages.clear();
+            EXPECT_FALSE(open());
+            EXPECT_EQ(boxes(), QStringList{QStringLiteral("SYSTEMFEHLER|Ich konnte die Datei ZEMTSTD.DBF nicht "
+                                                          "öffnen!\r\nDie Datei ") +
+                                           path + QStringLiteral(" wird von einem anderen Benutzer exklusiv verwendet.")});
+            EXPECT_TRUE(shell()->Children().isEmpty());
+        }
+    }
+    messages.clear();
+    ASSERT_TRUE(open()) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(messages.entries().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_GT(window->catalogue()->RecCount(), 100);
 }
 
 TEST_F(ObjVerwTest, TheCaptionNamesTheProfileWhoseFileIsTheWholeTableName)

@@ -4,6 +4,10 @@
 
 #include "startfixture.h"
 
+#include "tests/platform/core/flock_peer.h"
+#include "tests/platform/qtprint.h"
+
+#include "platform/core/filenames.h"
 #include "platform/gui/datawindow.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
@@ -205,6 +209,64 @@ TEST_F(WindowCommandTest, AClosedDialogLeavesItsOpenerTheActiveWindow)
         EXPECT_EQ(shell->ActiveChild(), opener);
         EXPECT_NE(shell->ActiveChild(), project);
         opener->EndWindow();
+        settle();
+    }
+}
+
+// A window whose table another program holds exclusively says why, as the
+// engine gives it, and does not open (the drawings tab opens without the
+// register's dates and notes and says so); nothing shows that table as empty.
+// Once the other program has let go, the same command opens the window.
+TEST_F(WindowCommandTest, AWindowWhoseTableAnotherProgramHoldsSaysWhyAndOpensOnceItIsFree)
+{
+    shell = start();
+    ASSERT_TRUE(shell);
+    const auto project = [this](const char *tab) {
+        return [this, tab] { shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("alpha"), QString::fromLatin1(tab)); };
+    };
+    const struct Case {
+        const char *what;
+        const char *held;  // the table another program holds
+        std::function<void()> command;
+        bool opensWithout;  // the window opens without that table's data
+    } cases[] = {
+        {"balance schema editor, its schemas", "FlBil.DBF", [this] { runItem("EXTRASFLBIL"); }, false},
+        {"balance schema editor, their trees", "FlBilDef.DBF", [this] { runItem("EXTRASFLBIL"); }, false},
+        {"profile manager", "OBJPROF.DBF", [this] { runItem("OBJEKTPROFILE"); }, false},
+        {"catalogue window, whose profile is not known", "OBJPROF.DBF",
+         [this] { runItem("EXTRASOBJEKTVERWALTUNG"); }, false},
+        {"master catalogue window", "ZEMT.DBF", [this] { runItem("EXTRASFESTSETZUNGEN"); }, false},
+        {"project window, its drawings tab", "ZEICHN.DBF", project("zeichnungen"), true},
+        {"project window, the register", "PROJEKTE.DBF", [this] { runItem("OPENPROJECT1"); }, false},
+    };
+    // The explorer keeps the register open; here only the windows opened
+    // below open tables.
+    for (Window *w : ownedBy(shell))
+        w->EndWindow();
+    settle();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = platform::resolveIn(home, QString::fromLatin1(c.held));
+        messages.clear();
+        {
+            test_support::FlockPeer peer({path}, true);
+            ASSERT_TRUE(peer.holding());
+            const QList<Window *> opened = opening(c.command);
+            EXPECT_EQ(opened.size(), c.opensWithout ? 1 : 0);
+            EXPECT_EQ(boxes(MessageKind::Warning),
+                      QStringList{QStringLiteral("SYSTEMFEHLER|Ich konnte die Datei ") + QFileInfo(path).fileName() +
+                                  QStringLiteral(" nicht öffnen!\r\nDie Datei ") + path +
+                                  QStringLiteral(" wird von einem anderen Benutzer exklusiv verwendet.")});
+            for (Window *w : opened)
+                w->EndWindow();
+            settle();
+        }
+        // The next open tries again.
+        messages.clear();
+        const QList<Window *> opened = opening(c.command);
+        ASSERT_EQ(opened.size(), 1) << boxes(MessageKind::Warning).join(u'\n').toStdString();
+        EXPECT_TRUE(messages.entries().empty()) << boxes(MessageKind::Warning).join(u'\n').toStdString();
+        opened.front()->EndWindow();
         settle();
     }
 }
