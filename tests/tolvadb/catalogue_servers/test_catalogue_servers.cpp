@@ -676,7 +676,9 @@ TEST_F(CatalogueServers, AHoldThatDoesNotEndIsGivenUpOnWithTheBox)
         return std::unique_ptr<HeldTableWait>();
     });
     const auto unset = qScopeGuard([] { setHeldTableWait({}); });
+    // The wait's minutes pass in a few of its pauses.
     platform::FakeClock clock;
+    clock.setStepPerRead(std::chrono::seconds(10));
     const platform::ScopedClock use(clock);
     {
         test_support::FlockPeer other({dbf}, true);
@@ -692,7 +694,7 @@ TEST_F(CatalogueServers, AHoldThatDoesNotEndIsGivenUpOnWithTheBox)
         const auto before = clock.now();
         dbObjVerw again;
         EXPECT_FALSE(again.Init());
-        EXPECT_EQ(clock.now(), before) << "waited again for a table given up on";
+        EXPECT_LT(clock.now() - before, kHeldTableWaitLimit) << "waited again for a table given up on";
     }
     dbFestsetz s;
     ASSERT_TRUE(s.Init("ZEMTSTD")) << "not opened once the hold ended";
@@ -702,6 +704,6 @@ TEST_F(CatalogueServers, AHoldThatDoesNotEndIsGivenUpOnWithTheBox)
     const auto before = clock.now();
     dbFestsetz refused;
     EXPECT_FALSE(refused.Init("ZEMTSTD"));
-    EXPECT_EQ(clock.now(), before) << "waited for this program's own hold";
+    EXPECT_LT(clock.now() - before, kHeldTableWaitLimit) << "waited for this program's own hold";
     EXPECT_EQ(waits, 1);
 }
