@@ -22,7 +22,9 @@ static_assert(kInstallWaitLimit == tolvadb::kHeldTableWaitLimit,
 // button, as nothing in it could end the wait. Only in a GUI.
 class WaitWindow final : public tolvadb::HeldTableWait {
 public:
-    WaitWindow(const QString &name, const QString &text)
+    // lowered: below the centre, clear of the start's splash (a wait during
+    // the start; a window manager may keep the splash above every window).
+    WaitWindow(const QString &name, const QString &text, bool lowered = false)
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
@@ -34,8 +36,10 @@ public:
         label->setObjectName(QStringLiteral("TXTWAIT"));
         layout->addWidget(label);
         window_->adjustSize();
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            window_->move(screen->availableGeometry().center() - window_->rect().center());
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window_->move(area.center() - window_->rect().center() + QPoint(0, lowered ? area.height() / 3 : 0));
+        }
         window_->show();
         window_->repaint();
         blocked_ = std::make_unique<platform::gui::InputBlockedWait>();
@@ -67,7 +71,7 @@ QString heldTableWaitText(const QString &table)
 
 std::unique_ptr<tolvadb::HeldTableWait> showHeldTableWait(const QString &table)
 {
-    return std::make_unique<WaitWindow>(QStringLiteral("TABLEWAIT"), heldTableWaitText(table));
+    return std::make_unique<WaitWindow>(QStringLiteral("TABLEWAIT"), heldTableWaitText(table), true);
 }
 
 QString installProgramHome(const QString &home)
