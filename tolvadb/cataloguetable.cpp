@@ -1,5 +1,6 @@
 #include "cataloguetable.h"
 
+#include "heldtable.h"
 #include "tolvadb.h"
 
 #include "platform/core/filenames.h"
@@ -29,7 +30,9 @@ void reportUnusable(const MyServer &server, const QString &path)
 bool openCatalogue(MyServer &server, const QString &file, bool shared, bool readOnly)
 {
     const QString path = platform::xbase::Table::resolveTableName(file);
-    if (server.Init(file, shared, readOnly, kDriver)) {
+    // Another workstation that rebuilds or replaces the catalogue holds it
+    // until the new one is in place: that one is opened.
+    if (openWaitingWhileHeld(path, [&] { return server.Init(file, shared, readOnly, kDriver); })) {
         // Damaged, it opened read-only: readable, but nothing can be added.
         if (const QString warning = server.table().openWarning(); !warning.isEmpty())
             warnOnceAbout(path, QStringLiteral("SYSTEMFEHLER"), warning);

@@ -21,8 +21,10 @@ bool checkIndex(MyServer &server, const QString &file, bool withAltCode);
 // Selects "CODE_NR" from the table's bag.
 bool selectCodeOrder(MyServer &server, const QString &file);
 
-// Opens the catalogue table; when it cannot be opened (cut, empty, of another
-// format, read-only, its bag unreadable) says so in a box naming the file,
+// Opens the catalogue table, waiting while another workstation holds it
+// exclusively (heldtable.h); when it cannot be opened (cut, empty, of another
+// format, read-only, its bag unreadable, held past the wait) says so in a box
+// naming the file,
 // once per file and process, so that no reader goes on with an empty
 // catalogue unannounced. A table the engine opened read-only as damaged is
 // named the same way.

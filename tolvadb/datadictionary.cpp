@@ -1,6 +1,7 @@
 #include "datadictionary.h"
 
 #include "dbstructure.h"
+#include "heldtable.h"
 
 #include "tolvadb.h"
 
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <functional>
 
@@ -68,6 +70,9 @@ UpgradeStatusReport &upgradeStatusReport()
     static UpgradeStatusReport report;
     return report;
 }
+
+// Set while a check is made again after a refused claim, which is once.
+thread_local bool checkingAgain = false;
 
 std::function<void(UpgradeStage)> &upgradeStageHook()
 {
@@ -310,8 +315,10 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     }
     FieldList tableFields;
     {
+        // Another start that upgrades the table holds it: its upgrade is
+        // waited for, and the table it left is checked.
         MyServer old;
-        if (!old.Init(path, {}, false, drv))
+        if (!openWaitingWhileHeld(path, [&] { return old.Init(path, {}, false, drv); }))
             return false;
         // Nor from a damaged table: its rows past the header count would be lost.
         if (const QString warning = old.table().openWarning(); !warning.isEmpty()) {
@@ -354,7 +361,15 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
         break;
     case TableFiles::Rebuilt::NotNeeded: break;  // another start upgraded it meanwhile
 
-    case TableFiles::Rebuilt::Refused: reportUpgradeFailure(base, rebuilt.refusal.message); break;
+    case TableFiles::Rebuilt::Refused:
+        // Another start may have begun its upgrade meanwhile (the journal
+        // is its now): the table is checked again, waiting for that one.
+        if (!checkingAgain) {
+            const QScopedValueRollback once(checkingAgain, true);
+            return CHKSTRUCFROMDIC(server, file, driver, entry, newFields);
+        }
+        reportUpgradeFailure(base, rebuilt.refusal.message);
+        break;
     case TableFiles::Rebuilt::BuildFailed:
     case TableFiles::Rebuilt::SwapFailed: reportUpgradeFailure(base); break;
     case TableFiles::Rebuilt::CountsDiffer:

@@ -218,7 +218,10 @@ bool onNetworkFileSystem(int fd)
     }
 }
 
-bool flockedByOtherProcess(dev_t device, ino_t inode)
+namespace {
+// Whether /proc/locks lists a flock() on the file (device, inode) of a
+// process other than this one; only LOCK_EX ones with exclusiveOnly.
+bool flockedByOtherProcess(dev_t device, ino_t inode, bool exclusiveOnly)
 {
     // "1: FLOCK  ADVISORY  READ  1234 08:01:5678 0 EOF"; waiters, marked
     // "->", hold nothing.
@@ -231,10 +234,44 @@ bool flockedByOtherProcess(dev_t device, ino_t inode)
     const QByteArray self = QByteArray::number(::getpid());
     for (const QByteArray &line : locks.readAll().split('\n')) {
         const QList<QByteArray> words = line.simplified().split(' ');
-        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file && words[4] != self)
+        if (words.size() >= 6 && words[1] == "FLOCK" && words[5] == file && words[4] != self &&
+            (!exclusiveOnly || words[3] == "WRITE"))
             return true;
     }
     return false;
+}
+}  // namespace
+
+bool flockedByOtherProcess(dev_t device, ino_t inode)
+{
+    return flockedByOtherProcess(device, inode, false);
+}
+
+bool heldExclusivelyElsewhere(const QString &path)
+{
+    const QString p = findExisting(path);
+    if (p.isEmpty())
+        return false;
+    const int fd = ::open(nativePath(p).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FdCloser closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    // On a local disk every exclusive holder marks the file with
+    // flock(LOCK_EX), and /proc/locks tells whose it is. A network file
+    // system shows no other client's flock(): there the in-use lock is
+    // looked at, and this thread's own claims and holders are told apart.
+    if (!onNetworkFileSystem(fd))
+        return flockedByOtherProcess(st.st_dev, st.st_ino, true);
+    if (!rangeLockedByOthers(fd, kInUseLockOffset, 1, false))
+        return false;
+    if (const int held = FileClaim::heldDescriptor(p); held >= 0) {
+        ::close(held);
+        return false;
+    }
+    return ownHoldersOf(p).empty();
 }
 
 bool flockedByOtherProcess(int fd)

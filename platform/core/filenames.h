@@ -184,6 +184,11 @@ public:
 // have open so.
 bool flockedByOtherProcess(dev_t device, ino_t inode);
 bool flockedByOtherProcess(int fd);
+// Whether another program (another workstation of this one too) holds the
+// file at path exclusively now: opened exclusively, or claimed to erase,
+// replace or rebuild it. A hold of this program does not count. Nothing is
+// locked to find out.
+bool heldExclusivelyElsewhere(const QString &path);
 
 // Whether fd lies on a network (or user-space) file system; true when that
 // cannot be told. Such file systems turn flock() into a lock on every byte,

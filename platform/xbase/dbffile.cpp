@@ -93,33 +93,60 @@ bool DbfFile::convertToExclusive()
     // LOCK_SH, and a program that asks just then is granted an exclusive
     // open beside this one. So a holder that is known is not asked for at
     // all, and after a refusal the shared mark is taken again before this
-    // returns, waiting for an exclusive holder that slipped in to end.
+    // returns, waiting a while for an exclusive holder that slipped in to
+    // end. Such a holder may have changed the file (packed, zapped it): with
+    // the mark back, the header is read again.
     if (flockedByOtherProcess(file_.fd()))
         return false;
     reachSeam(ExclusiveUseStep::Converting);
     if (::flock(file_.fd(), LOCK_EX | LOCK_NB) == 0)
         return true;
     reachSeam(ExclusiveUseStep::Refused);
-    holdSharedMark();
+    if (holdSharedMark())
+        rereadHeader();
     return false;
 }
 
-void DbfFile::holdSharedMark()
+bool DbfFile::holdSharedMark()
 {
     // Back from exclusive (or from a refused conversion) to shared: the
-    // change is not atomic either, so it waits for a holder that slipped in.
+    // change is not atomic either, so it waits for a holder that slipped in,
+    // as long as for any lock. Past that the file is another program's: it
+    // is closed here, and nothing more is written to it.
     if (!openModeLocks_)
-        return;
-    int rc;
-    do {
-        rc = ::flock(file_.fd(), LOCK_SH);
-    } while (rc < 0 && errno == EINTR);
+        return true;
+    if (takeWithinLockWait([this] { return ::flock(file_.fd(), LOCK_SH | LOCK_NB) == 0; }))
+        return true;
+    lost_ = QStringLiteral("Ein anderes Programm hat die Datei %1 exklusiv geöffnet; sie ist in diesem Programm "
+                           "geschlossen.")
+                .arg(path_);
+    shut();
+    return false;
+}
+
+void DbfFile::rereadHeader()
+{
+    // Under the header lock, as at the open: the count and the size belong
+    // together.
+    char prefix[kDbfPrefixSize];
+    off_t size;
+    {
+        HeaderLock lock(file_.fd(), scheme_.base, false);
+        size = file_.size();
+        if (size < 0 || !file_.readAt(0, prefix, sizeof prefix))
+            return;
+    }
+    knownSize_ = size;
+    const std::int64_t n = countFromPrefix(prefix);
+    const std::int64_t whole = std::max<off_t>(0, size - header_.headerLength) / std::max(1, header_.recordLength);
+    count_ = diskCount_ = countFits(n, size, nullptr) ? n : std::min(count_, whole);
 }
 
 DbfFile::OpenResult DbfFile::open(const QString &path, bool exclusive, bool readOnly, QString *error, Locks locks)
 {
     close(nullptr);
     path_ = path;
+    lost_.clear();
     scheme_ = kClipperLocks;
     QString os;
     FileHandle::OpenResult opened = file_.open(path, exclusive, !readOnly, &os);
@@ -247,6 +274,12 @@ bool DbfFile::close(QString *error)
     bool ok = true;
     if (!readOnly_)
         ok = flush(error);
+    shut();
+    return ok;
+}
+
+void DbfFile::shut()
+{
     releaseReserve();
     unmapFile();
     if (writableHead_)
@@ -256,7 +289,6 @@ bool DbfFile::close(QString *error)
     dropWindow();
     locked_.clear();
     fileLocked_ = false;
-    return ok;
 }
 
 void DbfFile::ensureWindow()
@@ -729,7 +761,8 @@ bool DbfFile::beginExclusiveUse()
     if (readOnly_ || !file_.writable() || !holdInUse(file_.fd(), true))
         return false;
     if (!convertToExclusive()) {
-        holdInUse(file_.fd(), false);
+        if (file_.isOpen())
+            holdInUse(file_.fd(), false);
         return false;
     }
     // From now on nobody else can open the file: take the true count once.
@@ -760,8 +793,8 @@ void DbfFile::endExclusiveUse()
     releaseReserve();
     exclusive_ = false;
     dropWindow();
-    holdSharedMark();
-    holdInUse(file_.fd(), false);
+    if (holdSharedMark())
+        holdInUse(file_.fd(), false);
 }
 
 bool DbfFile::pack(std::int64_t *kept, QString *error)

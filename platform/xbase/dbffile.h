@@ -104,6 +104,11 @@ public:
     bool close(QString *error);
 
     bool isOpen() const { return file_.isOpen(); }
+    // Why the file was closed under this handle (German, naming the file):
+    // another program took it exclusively while a conversion to exclusive
+    // use had given up its mark for a moment, and kept it longer than
+    // lockWaitMs. Empty otherwise.
+    const QString &lost() const { return lost_; }
     const QString &path() const { return path_; }
     int descriptor() const { return file_.fd(); }
     const DbfHeader &header() const { return header_; }
@@ -159,7 +164,8 @@ public:
     bool commit(QString *error);
 
     // Exclusive use for pack and zap: true when the file is open exclusively,
-    // or when it is open shared and nobody else has it open.
+    // or when it is open shared and nobody else has it open. A refusal can
+    // leave the file closed (lost()).
     bool beginExclusiveUse();
     void endExclusiveUse();
     // Removes the records marked deleted; needs exclusive use.
@@ -217,9 +223,16 @@ private:
 
     bool setOpenMode(bool exclusive);
     // From shared to exclusive open mode for exclusive use; false, with the
-    // shared mode held, when another holder has the file.
+    // shared mode held (or the file lost), when another holder has the file.
     bool convertToExclusive();
-    void holdSharedMark();
+    // Takes the shared mark again; false, with the file closed and lost()
+    // saying why, when another program kept it exclusively past lockWaitMs.
+    bool holdSharedMark();
+    // The count and size from the file again, after another program may
+    // have had it exclusively.
+    void rereadHeader();
+    // Closes the file without writing anything.
+    void shut();
     void unlockRecordAt(std::int64_t recno);
 
     FileHandle file_;
@@ -246,6 +259,7 @@ private:
     bool openedExclusive_ = false;
     bool readOnly_ = true;
     QString damage_;
+    QString lost_;
     std::int64_t count_ = 0;
     // Shared use: bytes the file is known to hold. Nobody shortens it while
     // it is open here (pack and zap need exclusive use), so a count within

@@ -104,6 +104,8 @@ public:
     bool held() const { return held_; }
     bool refused(QString *error, const QString &index) const
     {
+        if (!table_.Used())  // another program took the file meanwhile
+            return setError(error, table_.lastError());
         return setError(error, QStringLiteral("Die Indexdatei %1 kann nicht erneuert werden, solange ein anderes "
                                               "Programm die Datei %2 geöffnet hat.")
                                    .arg(index, table_.FileSpec()));

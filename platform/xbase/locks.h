@@ -104,22 +104,31 @@ static_assert(foxProLocksWithoutBag(65535, 65535).record(0xFFFFFFFFll) < kInUseL
 // How long a header or CDX lock is waited for (milliseconds); tests shorten
 // it. Nobody should hold one longer than one append or one index change, but
 // a peer program that keeps it (or dies holding it on a network share) must
-// not hang us.
+// not hang us. A table's open mark that a refused conversion to exclusive use
+// dropped is waited for as long (DbfFile).
 inline std::atomic<int> lockWaitMs{10000};
 
-// Takes a range lock, retrying until lockWaitMs has passed.
-inline bool lockRangeWaiting(int fd, off_t offset, off_t length, bool exclusive)
+// Tries to take a lock (take() answers whether it got it) until lockWaitMs
+// has passed.
+template <typename Take>
+bool takeWithinLockWait(Take take)
 {
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(lockWaitMs.load());
     auto pause = microseconds(20);
-    while (!lockRange(fd, offset, length, exclusive, false)) {
+    while (!take()) {
         if (steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, duration_cast<microseconds>(milliseconds(5)));
     }
     return true;
+}
+
+// Takes a range lock, retrying until lockWaitMs has passed.
+inline bool lockRangeWaiting(int fd, off_t offset, off_t length, bool exclusive)
+{
+    return takeWithinLockWait([&] { return lockRange(fd, offset, length, exclusive, false); });
 }
 
 // Holds a header lock of a file for a scope, waiting for it a while.

@@ -183,11 +183,22 @@ bool recordStateChecked()
 
 namespace {
 std::atomic<AppendHook> g_appendHook{nullptr};
+
+LostFileReport &lostFileReport()
+{
+    static LostFileReport report;
+    return report;
 }
+}  // namespace
 
 void setAppendHook(AppendHook hook)
 {
     g_appendHook = hook;
+}
+
+void setLostFileReport(LostFileReport report)
+{
+    lostFileReport() = std::move(report);
 }
 
 // ---------------------------------------------------------------------------
@@ -1444,9 +1455,9 @@ bool Table::Pack()
         return false;
     // A refusal leaves the buffer as it was (a pending append stays pending).
     if (!file_->beginExclusiveUse())
-        return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Packen ist "
-                                   "exklusiver Zugriff nötig.")
-                        .arg(FileSpec()));
+        return fileKept() && fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum "
+                                                 "Packen ist exklusiver Zugriff nötig.")
+                                      .arg(FileSpec()));
     bool ok = flushBuffer();
     std::int64_t kept = 0;
     QString err;
@@ -1456,6 +1467,8 @@ bool Table::Pack()
     else
         ok = rebuildOrders() && ok;
     file_->endExclusiveUse();
+    if (!fileKept())
+        return false;
     Notify(kNotifyFileChange);
     ok = goTopQuiet() && ok;
     moved();
@@ -1464,13 +1477,38 @@ bool Table::Pack()
 
 bool Table::beginExclusiveUse()
 {
-    return Used() && file_->beginExclusiveUse();
+    if (!Used())
+        return false;
+    if (file_->beginExclusiveUse())
+        return true;
+    fileKept();
+    return false;
 }
 
 void Table::endExclusiveUse()
 {
-    if (Used())
+    if (Used()) {
         file_->endExclusiveUse();
+        fileKept();
+    }
+}
+
+bool Table::fileKept()
+{
+    if (!file_ || file_->isOpen())
+        return true;
+    // Nothing may be written without the mark: the unsaved change goes.
+    const QString why = file_->lost();
+    const QString holder = holderName();
+    rec_.dropChanges();
+    ++suspended_;
+    Close();
+    --suspended_;
+    Notify(kNotifyClose);
+    error_ = why;
+    if (const LostFileReport &report = lostFileReport())
+        report(holder, why);
+    return false;
 }
 
 bool Table::Zap()
@@ -1478,9 +1516,9 @@ bool Table::Zap()
     if (!Used() || !checkWritable())
         return false;
     if (!file_->beginExclusiveUse())
-        return fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum Leeren ist "
-                                   "exklusiver Zugriff nötig.")
-                        .arg(FileSpec()));
+        return fileKept() && fail(QStringLiteral("Die Datei %1 wird noch von einem anderen Benutzer verwendet; zum "
+                                                 "Leeren ist exklusiver Zugriff nötig.")
+                                      .arg(FileSpec()));
     flushBuffer();
     QString err;
     bool ok = file_->zap(&err) || fail(err);
@@ -1489,6 +1527,8 @@ bool Table::Zap()
     if (ok)
         ok = rebuildOrders();
     file_->endExclusiveUse();
+    if (!fileKept())
+        return false;
     Notify(kNotifyFileChange);
     ok = goTopQuiet() && ok;
     moved();

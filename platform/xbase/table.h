@@ -81,6 +81,16 @@ bool recordStateChecked();
 using AppendHook = void (*)(const class Table &table);
 void setAppendHook(AppendHook hook);
 
+// What the program does when one of its tables lost its file: another
+// program took it exclusively while a conversion to exclusive use (Pack, Zap,
+// beginExclusiveUse) had given up its mark for a moment, and kept it past the
+// lock wait. The table is closed then (writing nothing), its clients hear
+// kNotifyClose and lastError() says why; holder is what held the table as
+// the user knows it (a window's caption, empty when unknown), why that
+// reason (German, naming the file). Without a report only that is done.
+using LostFileReport = std::function<void(const QString &holder, const QString &why)>;
+void setLostFileReport(LostFileReport report);
+
 // The codes a table sends to its bound clients. Callers may send codes of
 // their own through Table::Notify.
 enum NotifyCode : int {
@@ -278,7 +288,8 @@ public:
     // (another handle or another program) has the table open, and until
     // endExclusiveUse nobody can open it. Pack and zap take it, and so does
     // replacing an index file of the table, which a program that has the
-    // table open would go on using. True at once for an exclusive open.
+    // table open would go on using. True at once for an exclusive open. A
+    // refusal may close the table (see setLostFileReport).
     bool beginExclusiveUse();
     void endExclusiveUse();
     // Appends the records of another table, fields matched by name, the
@@ -396,6 +407,9 @@ private:
     bool setDeletionFlag(char flag);
     bool visible() const;
     bool goTopQuiet();
+    // After a step that gave the file's mark up for a moment: false when the
+    // file was lost meanwhile, with the table closed as setLostFileReport says.
+    bool fileKept();
     bool goBottomQuiet();
     bool goEndQuiet(bool top);
     bool stepQuiet(int direction);

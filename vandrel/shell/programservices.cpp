@@ -1,6 +1,7 @@
 #include "vandrel/shell/programservices.h"
 
 #include "platform/bus/buscall.h"
+#include "platform/core/messages.h"
 #include "platform/gui/application.h"
 #include "platform/gui/qttexts.h"
 #include "platform/gui/statusbar.h"
@@ -16,6 +17,7 @@
 #include "vandrel/catalogue/wdlgupdateobjektdbs.h"
 #include "vandrel/projects/register.h"
 #include "vandrel/representation/register.h"
+#include "vandrel/shell/installwait.h"
 #include "vandrel/shell/register.h"
 #include "vexaclas/core/globals.h"
 
@@ -74,6 +76,16 @@ void showInStatusBar(const QString &text)
         bar->SetMessage(text);
 }
 
+// A table closed because another program took its file exclusively: the
+// box names the window that had it, the reason on its last line.
+void reportLostFile(const QString &holder, const QString &why)
+{
+    const QString closed = holder.isEmpty()
+                               ? QStringLiteral("Eine Tabelle dieses Programms wurde geschlossen.")
+                               : QStringLiteral("Das Fenster \u201E%1\u201C hat seine Tabelle geschlossen.").arg(holder);
+    platform::warningBox(QStringLiteral("SYSTEMFEHLER"), closed + QStringLiteral("\r\n") + why);
+}
+
 // What the program puts into the libraries below vandrel/base (and the CAD
 // link's host services); each works without it, as its default says.
 void installLibraryHooks()
@@ -98,6 +110,11 @@ void installLibraryHooks()
     });
     // Every table server checks its layout against the data dictionary.
     tolvadb::installDataDictionary();
+    // A start that needs a table another workstation holds (while it
+    // rebuilds it) waits in the small window of the installation's wait.
+    tolvadb::setHeldTableWait(showHeldTableWait);
+    // A window whose table another program took exclusively says so.
+    platform::xbase::setLostFileReport(reportLostFile);
 }
 
 }  // namespace

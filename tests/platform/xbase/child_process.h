@@ -2,7 +2,10 @@
 // A forked child process for the sharing tests: it does its part, reports
 // the result and holds on (with its files and locks) until released.
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,12 +17,30 @@ class Child {
 public:
     // fn runs in the child; its result is the exit code (0 success). After
     // fn the child reports ready and holds on until release().
-    explicit Child(const std::function<int()> &fn)
+    explicit Child(const std::function<int()> &fn) : Child(fn, std::nullopt) {}
+    // As above, for a child that stands for another program: it keeps of the
+    // descriptors it inherits only those of keep (and the standard ones), so
+    // the files and locks the test holds (a claim above all) stay the
+    // test's alone.
+    Child(const std::function<int()> &fn, std::optional<std::vector<int>> keep)
     {
         if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (keep) {
+                keep->insert(keep->end(), {ready_[1], release_[0]});
+                std::sort(keep->begin(), keep->end());
+                unsigned from = 3;
+                for (int fd : *keep) {
+                    if (fd >= int(from)) {
+                        if (fd > int(from))
+                            ::close_range(from, unsigned(fd) - 1, 0);
+                        from = unsigned(fd) + 1;
+                    }
+                }
+                ::close_range(from, ~0U, 0);
+            }
             const int rc = fn();
             char c = char(rc);
             (void)!::write(ready_[1], &c, 1);

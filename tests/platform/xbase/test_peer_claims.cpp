@@ -17,9 +17,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <condition_variable>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using namespace platform::xbase;
@@ -274,6 +283,170 @@ TEST_F(PeerClaims, ARefusedExclusiveUseKeepsTheSharedMark)
     EXPECT_FALSE(exclusiveGranted());
     t.Close();
     EXPECT_TRUE(exclusiveGranted());
+}
+
+namespace {
+// Another program that slips in exclusively as a conversion to exclusive use
+// is refused: a descriptor of its own with flock(LOCK_EX) (a mark belongs to
+// the open file, so a thread of the test stands for another program), on
+// which it does its part; then it lets go, at once or, with holdOn, once
+// released (or after a minute, should the engine wait for it).
+class SlippingIn {
+public:
+    SlippingIn(const QString &path, std::function<void(int fd)> part, bool holdOn)
+    {
+        std::promise<bool> taken;
+        std::future<bool> answer = taken.get_future();
+        thread_ = std::thread([this, path, part, holdOn, taken = std::move(taken)]() mutable {
+            const int fd = ::open(path.toUtf8().constData(), O_RDWR | O_CLOEXEC);
+            const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            taken.set_value(held);
+            if (held) {
+                part(fd);
+                std::unique_lock lock(mutex_);
+                released_.wait_for(lock, std::chrono::minutes(1), [&] { return !holdOn || release_; });
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+        holding_ = answer.get();
+    }
+    ~SlippingIn()
+    {
+        release();
+        thread_.join();
+    }
+    SlippingIn(const SlippingIn &) = delete;
+    SlippingIn &operator=(const SlippingIn &) = delete;
+    bool holding() const { return holding_; }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            release_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool release_ = false;
+    bool holding_ = false;
+};
+
+// Empties a table as a peer's zap does: the count 0, the records cut off.
+void zapFile(int fd)
+{
+    unsigned char head[10];
+    ASSERT_EQ(::pread(fd, head, sizeof head, 0), ssize_t(sizeof head));
+    const off_t headerLength = head[8] | head[9] << 8;
+    const char count[4] = {};
+    const char eof = 0x1A;
+    ASSERT_EQ(::pwrite(fd, count, sizeof count, 4), ssize_t(sizeof count));
+    ASSERT_EQ(::ftruncate(fd, headerLength), 0);
+    ASSERT_EQ(::pwrite(fd, &eof, 1, headerLength), 1);
+}
+
+struct Listener final : TableClient {
+    std::vector<int> heard;
+    Value Notify(int code, const Value &) override
+    {
+        if (code == kNotifyHolderName)
+            return Value(QStringLiteral("Flächenbilanz"));
+        heard.push_back(code);
+        return {};
+    }
+};
+}  // namespace
+
+// The mark that a refused conversion gave up is waited for no longer than a
+// lock: a program that slipped in and keeps the table exclusively has it.
+// The table is closed here then, without writing its unsaved change, its
+// window is told why; one that let go within the wait may have changed the
+// file, so the handle reads its header again.
+TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
+{
+    makeTable(QStringLiteral("DBFNTX"), 20);
+    const QString dbf = path("T.DBF");
+    const int lockWait = lockWaitMs;
+    lockWaitMs = 500;
+    const auto restore = qScopeGuard([lockWait] {
+        lockWaitMs = lockWait;
+        setExclusiveUseSeam({});
+        setLostFileReport({});
+    });
+    // A program that has the table open shared as the conversion is asked
+    // for, and goes as it is refused; the other slips in then.
+    std::optional<test_support::FlockPeer> reader;
+    std::optional<SlippingIn> peer;
+    const auto slipIn = [&](std::function<void(int)> part, bool holdOn) {
+        setExclusiveUseSeam([&, part, holdOn](ExclusiveUseStep step) {
+            if (step == ExclusiveUseStep::Converting) {
+                reader.emplace(QStringList{dbf});
+                return;
+            }
+            reader.reset();
+            peer.emplace(dbf, part, holdOn);
+            ASSERT_TRUE(peer->holding());
+        });
+    };
+    const QString why =
+        "Ein anderes Programm hat die Datei " + dbf + " exklusiv geöffnet; sie ist in diesem Programm geschlossen.";
+    const std::vector<std::pair<const char *, std::function<bool(Table &)>>> steps{
+        {"pack", [](Table &t) { return t.Pack(); }},
+        {"zap", [](Table &t) { return t.Zap(); }},
+        {"index replaced", [&](Table &t) { return CreateIndex(t, path("T.NTX"), QStringLiteral("NR")); }},
+    };
+    for (const auto &[what, step] : steps) {
+        SCOPED_TRACE(std::string("kept past the wait: ") + what);
+        std::vector<std::pair<QString, QString>> reports;
+        setLostFileReport([&](const QString &holder, const QString &text) { reports.emplace_back(holder, text); });
+        Table t;
+        Listener window;
+        ASSERT_TRUE(t.Open(dbf, true, false, QStringLiteral("DBFNTX")));
+        ASSERT_TRUE(SetIndex(t, path("T.NTX")));
+        t.bindClient(&window);
+        ASSERT_TRUE(t.GoTo(3) && t.FieldPut("NR", 99));
+        const QByteArray before = readFile(dbf), index = readFile(path("T.NTX"));
+        window.heard.clear();
+        slipIn([](int) {}, true);
+        EXPECT_FALSE(step(t));  // returns while the other program still holds the table
+        EXPECT_TRUE(peer->holding());
+        EXPECT_FALSE(t.Used());
+        EXPECT_EQ(t.lastError(), why);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].first, "Flächenbilanz");
+        EXPECT_EQ(reports[0].second, why);
+        EXPECT_EQ(window.heard, std::vector<int>{kNotifyClose});
+        EXPECT_FALSE(t.SaveRecord());
+        peer.reset();
+        EXPECT_EQ(readFile(dbf), before) << "written without the mark";
+        EXPECT_EQ(readFile(path("T.NTX")), index) << "index written without the mark";
+        t.unbindClient(&window);
+    }
+    {
+        SCOPED_TRACE("zapped within the wait");
+        DbfFile f;
+        QString error;
+        ASSERT_EQ(f.open(dbf, false, false, &error), DbfFile::OpenResult::Ok) << error.toStdString();
+        ASSERT_EQ(f.count(), 20);
+        slipIn(
+            [](int fd) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                zapFile(fd);
+            },
+            false);
+        EXPECT_FALSE(f.beginExclusiveUse());
+        EXPECT_TRUE(f.isOpen());
+        EXPECT_TRUE(f.lost().isEmpty());
+        EXPECT_EQ(f.count(), 0) << "the count from before the other program's zap";
+        peer.reset();
+        setExclusiveUseSeam({});
+        test_support::FlockPeer other({dbf}, true);
+        EXPECT_FALSE(other.holding()) << "the handle lost its open mark";
+    }
 }
 
 // A refusal for want of exclusive use changes nothing first: a refused

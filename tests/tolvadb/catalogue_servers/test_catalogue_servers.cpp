@@ -2,20 +2,29 @@
 #include "tests/vandrel/support/dictionary_fixture.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "tests/platform/core/flock_peer.h"
+#include "tests/platform/xbase/child_process.h"
 #include "tolvadb/datadictionary.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbfestsetz_vo.h"
 #include "tolvadb/dbobjprof.h"
 #include "tolvadb/dbobjverw.h"
+#include "tolvadb/heldtable.h"
 #include "vexaclas/core/globals.h"
 #include "vexaclas/core/registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace dictionary_fixture;
 using namespace tolvadb;
@@ -588,4 +597,113 @@ TEST_F(CatalogueServers, ABagWithoutTheCodeOrderIsNamedAndSearchesFindNothing)
     EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
     EXPECT_TRUE(messages.entries()[0].text.startsWith("Ich konnte die Datei ZEMTSTD.CDX nicht öffnen!"))
         << messages.entries()[0].text.toStdString();
+}
+
+namespace {
+// A wait that shows nothing and says that it began.
+class NoticedWait final : public HeldTableWait {
+public:
+    explicit NoticedWait(int fd)
+    {
+        const char c = 'w';
+        (void)!::write(fd, &c, 1);
+    }
+    void serve() override {}
+};
+}  // namespace
+
+// Two workstations start after a program update: the first upgrades the
+// catalogue (its claim holds the table from the copy to the swap), the second
+// opens it meanwhile, as the catalogue server's start does. The second waits
+// for the upgrade and opens the upgraded table (where it used to give up with
+// a box and serve no catalogue).
+TEST_F(CatalogueServers, AStartWaitsForAnotherWorkstationsUpgradeAndOpensTheUpgradedTable)
+{
+    addEntry(1, "ZEMT", kCatalogueEntry);
+    makeTable("ZEMTSTD", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 10, 0}}, {{"01100", "Wohnen"}, {"02000", "Gewerbe"}});
+    addProfile(1, "Standard", "ZEMTSTD");
+    int waiting[2];
+    ASSERT_EQ(::pipe(waiting), 0);
+    const auto closePipe = qScopeGuard([&] {
+        ::close(waiting[0]);
+        ::close(waiting[1]);
+    });
+    std::optional<xbase_test::Child> second;
+    bool secondWaited = false;
+    setUpgradeStageHook([&](UpgradeStage stage) {
+        if (stage != UpgradeStage::Building)
+            return;
+        // Another process, as another workstation is: 0 when it opened the
+        // upgraded catalogue and found its rows, without a box.
+        second.emplace(
+            [&] {
+                setHeldTableWait([&](const QString &) { return std::make_unique<NoticedWait>(waiting[1]); });
+                dbFestsetz s;
+                const bool opened = s.Init("ZEMTSTD");
+                return opened && s.FCount() == 3 && s.Seek(Value("02000")) && messages.entries().isEmpty() ? 0 : 1;
+            },
+            std::vector<int>{waiting[1]});
+        pollfd p{waiting[0], POLLIN, 0};
+        for (int i = 0; i < 600 && !secondWaited && !second->isReady(); ++i)
+            secondWaited = ::poll(&p, 1, 100) == 1;
+    });
+    MyServer first;
+    bool lNew = false;
+    EXPECT_TRUE(first.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew));
+    setUpgradeStageHook({});
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(secondWaited) << "the second start did not wait for the upgrade";
+    EXPECT_EQ(second->waitReady(), 0) << "the second start did not open the upgraded catalogue";
+    EXPECT_EQ(second->release(), 0);
+    second.reset();
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+}
+
+// Every exclusive hold of another program is waited for (it cannot be told
+// from a rebuild), but not without end: past the wait the box names the
+// file and the reason, and a later open of the same table does not wait
+// again. A hold of this program is not waited for.
+TEST_F(CatalogueServers, AHoldThatDoesNotEndIsGivenUpOnWithTheBox)
+{
+    addEntry(1, "ZEMT", kCatalogueEntry);
+    makeTable("ZEMTSTD", kCatalogue, {{"01100", "Wohnen"}});
+    addProfile(1, "Standard", "ZEMTSTD");
+    const QString dbf = platform::resolveIn(dir.path(), "ZEMTSTD.DBF");
+    int waits = 0;
+    setHeldTableWait([&](const QString &table) {
+        EXPECT_EQ(table, dbf);
+        ++waits;
+        return std::unique_ptr<HeldTableWait>();
+    });
+    const auto unset = qScopeGuard([] { setHeldTableWait({}); });
+    // The wait's minutes pass in a few of its pauses.
+    platform::FakeClock clock;
+    clock.setStepPerRead(std::chrono::seconds(10));
+    const platform::ScopedClock use(clock);
+    {
+        test_support::FlockPeer other({dbf}, true);
+        ASSERT_TRUE(other.holding());
+        dbFestsetz s;
+        EXPECT_FALSE(s.Init("ZEMTSTD"));
+        EXPECT_EQ(waits, 1);
+        EXPECT_GE(clock.now(), kHeldTableWaitLimit);
+        ASSERT_EQ(messages.entries().size(), 1);
+        EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+        EXPECT_EQ(messages.entries()[0].text, "Ich konnte die Datei ZEMTSTD.DBF nicht öffnen!\r\nDie Datei " + dbf +
+                                                  " wird von einem anderen Benutzer exklusiv verwendet.");
+        const auto before = clock.now();
+        dbObjVerw again;
+        EXPECT_FALSE(again.Init());
+        EXPECT_LT(clock.now() - before, kHeldTableWaitLimit) << "waited again for a table given up on";
+    }
+    dbFestsetz s;
+    ASSERT_TRUE(s.Init("ZEMTSTD")) << "not opened once the hold ended";
+    s.Close();
+    Table own;
+    ASSERT_TRUE(own.Open("ZEMTSTD", false, false, "DBFCDX"));
+    const auto before = clock.now();
+    dbFestsetz refused;
+    EXPECT_FALSE(refused.Init("ZEMTSTD"));
+    EXPECT_LT(clock.now() - before, kHeldTableWaitLimit) << "waited for this program's own hold";
+    EXPECT_EQ(waits, 1);
 }

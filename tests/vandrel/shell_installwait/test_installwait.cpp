@@ -5,6 +5,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/gui/application.h"
+#include "platform/xbase/table.h"
+#include "tests/platform/core/flock_peer.h"
+#include "tolvadb/heldtable.h"
 #include "vandrel/install/defaulthome.h"
 #include "vandrel/shell/installwait.h"
 
@@ -115,6 +118,39 @@ TEST(SharedHome, AStartGivesUpWaitingForAnInstallationThatNeverEnds)
     EXPECT_TRUE(platform::fileExists(home + "ZEICHN.DBF"));
     EXPECT_EQ(QDir(home).entryList({"~install-*"}, QDir::Dirs | QDir::Hidden), QStringList())
         << "a staging folder is left";
+}
+
+// A start that meets a table another workstation holds exclusively (while it
+// rebuilds it) shows the same small window while it waits, and takes it
+// down when the wait ends.
+TEST(SharedHome, AStartShowsTheSmallWindowWhileItWaitsForAHeldTable)
+{
+    platform::gui::ensureApplication();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString table = tmp.path() + "/ZEMTSTD.DBF";
+    ASSERT_TRUE(platform::xbase::Table::Create(table, {{"CODE_NR", 'C', 5, 0}}));
+    test_support::FlockPeer other({table}, true);
+    ASSERT_TRUE(other.holding());
+    tolvadb::setHeldTableWait(showHeldTableWait);
+    WatchingClock clock;
+    bool opened;
+    {
+        const platform::ScopedClock use(clock);
+        opened = tolvadb::openWaitingWhileHeld(table, [&] {
+            platform::xbase::Table t;
+            return t.Open(table, true, false);
+        });
+    }
+    tolvadb::setHeldTableWait({});
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(clock.seen.values().join(u'\n').toStdString(),
+              ("Plandora Vandrel|" + heldTableWaitText(table)).toStdString());
+    EXPECT_EQ(heldTableWaitText(table).toStdString(),
+              ("Die Datei " + table + " wird gerade von einem anderen Benutzer exklusiv verwendet.\nBitte warten...")
+                  .toStdString());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << "left open: " << w->windowTitle().toStdString();
 }
 
 }  // namespace
