@@ -2,6 +2,7 @@
 
 #include "cataloguetable.h"
 #include "dbobjprof.h"
+#include "heldtable.h"
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -10,6 +11,7 @@ namespace tolvadb {
 
 bool dbObjVerw::Init()
 {
+    const HeldTableNoWait opensAtOnce;
     cFile = GetCurrentProfile();
     CHKSTRUCFROMDIC(cFile, {}, QStringLiteral("ZEMT"), nullptr);
     if (!platform::fileExists(platform::xbase::Table::resolveTableName(cFile))) {

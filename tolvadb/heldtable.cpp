@@ -23,7 +23,23 @@ QSet<QString> &givenUp()
     static QSet<QString> tables;
     return tables;
 }
+
+int &noWaitDepth()
+{
+    static int depth = 0;
+    return depth;
+}
 }  // namespace
+
+HeldTableNoWait::HeldTableNoWait()
+{
+    ++noWaitDepth();
+}
+
+HeldTableNoWait::~HeldTableNoWait()
+{
+    --noWaitDepth();
+}
 
 void setHeldTableWait(HeldTableWaitFactory factory)
 {
@@ -38,6 +54,8 @@ bool heldElsewhere(const QString &table)
 
 bool openWaitingWhileHeld(const QString &table, const std::function<bool()> &open)
 {
+    if (noWaitDepth() > 0)
+        return open();
     std::unique_ptr<HeldTableWait> shown;
     bool began = false;
     const platform::Stopwatch waited;

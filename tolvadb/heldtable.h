@@ -40,4 +40,15 @@ bool heldElsewhere(const QString &table);
 // The last call's result.
 bool openWaitingWhileHeld(const QString &table, const std::function<bool()> &open);
 
+// A window the user opens is not a start: it says at once that its table is
+// held, and the user opens it again when the other program is done. While
+// one of these lives, openWaitingWhileHeld opens once and does not wait.
+class HeldTableNoWait {
+public:
+    HeldTableNoWait();
+    ~HeldTableNoWait();
+    HeldTableNoWait(const HeldTableNoWait &) = delete;
+    HeldTableNoWait &operator=(const HeldTableNoWait &) = delete;
+};
+
 }  // namespace tolvadb
