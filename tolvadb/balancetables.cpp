@@ -466,8 +466,17 @@ std::optional<QString> writeBalanceRow(outside::vexaserv::MyServer &table, const
     // The id as the field stores it, so that an id longer than the field
     // finds the row it was stored in.
     const QString storedId = platform::upperCp1252(platform::Left(row.objectId, kBalanceObjIdWidth));
-    table.SetOrder(QStringLiteral("OBJ_ID"));
-    const bool found = seekWholeKey(table, Symbol("OBJ_ID"), storedId);
+    // A row is added only where the table says the object has none: one it
+    // could not look for would be the object's second.
+    const outside::vexaserv::CheckedLook look = outside::vexaserv::lookFor(table, [&] {
+        table.SetOrder(QStringLiteral("OBJ_ID"));
+        return seekWholeKey(table, Symbol("OBJ_ID"), storedId);
+    });
+    if (!look.unreadable.isEmpty()) {
+        table.SetOrder(QStringLiteral("CODE_NR"));
+        return look.unreadable;
+    }
+    const bool found = look.found;
     std::optional<QString> fault;
     // A new row reaches the file whole, in one append with its values: a
     // writer cut short leaves no blank row (it would sort first).

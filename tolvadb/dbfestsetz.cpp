@@ -167,9 +167,18 @@ bool writeStandardRow(bool tableMade)
         profiles.Close();
         return false;
     }
-    const bool found = profiles.Locate([](const Table &t) {
-        return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
+    // A table that cannot say whether it has the row gets none: it would be
+    // the standard profile's second. The next check looks again.
+    const outside::vexaserv::CheckedLook look = outside::vexaserv::lookFor(profiles, [&] {
+        return profiles.Locate([](const Table &t) {
+            return platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == kStandardName;
+        });
     });
+    if (!look.unreadable.isEmpty()) {
+        profiles.Close();
+        return false;
+    }
+    const bool found = look.found;
     if (found && !tableMade) {
         profiles.Close();
         return true;

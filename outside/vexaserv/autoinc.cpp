@@ -40,7 +40,11 @@ bool dbAutoInc::Init(const QString &file, std::optional<bool> shared, bool readO
     const QString index = platform::xbase::indexPath(table(), QStringLiteral("AUTOINC"), ext);
     if (platform::fileExists(index) && SetIndex(index))
         return true;
-    return CreateIndex(index, kKeyExpression);
+    if (CreateIndex(index, kKeyExpression))
+        return true;
+    // Left open without its order: every look for a key names why.
+    table().noteIndexFailure(lastError());
+    return false;
 }
 
 long dbAutoInc::NewID(const QString &key, const HighestInUse &highestInUse)
@@ -67,7 +71,17 @@ long dbAutoInc::NewID(const QString &key, const HighestInUse &highestInUse)
     const QString upper = platform::upperCp1252(key.trimmed());
     long counter = 0;
     bool ok;
-    if (Seek(Value(upper))) {
+    // A key is added only where the table says it has none: a second row of
+    // a key would hand out its numbers again.
+    const CheckedLook row = lookFor(*this, [&] { return Seek(Value(upper)); });
+    if (!row.unreadable.isEmpty()) {
+        Unlock();
+        fail(QStringLiteral("Der Zähler %1 kann in der Zählerdatei %2 nicht gelesen werden; es konnte keine neue "
+                            "Nummer vergeben werden.\r\n%3")
+                 .arg(key.trimmed(), FileSpec(), row.unreadable));
+        return 0;
+    }
+    if (row.found) {
         ok = Refresh();
         counter = long(FieldGet(Symbol("COUNTER")).toInteger());
     } else {

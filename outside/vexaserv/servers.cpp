@@ -166,6 +166,19 @@ Value dbGeneralDBServer::Notify(int code, const Value &arg)
     return {};
 }
 
+CheckedLook lookFor(dbGeneralDBServer &server, const std::function<bool()> &look)
+{
+    if (!server.Used()) {
+        const QString why = server.lastError();
+        return {false, why.isEmpty() ? QStringLiteral("Die Tabelle ist nicht geöffnet.") : why};
+    }
+    const std::uint64_t before = server.table().failureCount();
+    const bool found = look();
+    if (server.table().failureCount() != before)
+        return {false, server.table().lastError()};
+    return {found, {}};
+}
+
 // --- MyServer ------------------------------------------------------------------
 
 namespace {

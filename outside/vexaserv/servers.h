@@ -139,6 +139,18 @@ private:
     mutable FieldList fields_;
 };
 
+// A look that a check relies on (is a name, key or number taken?): whether
+// it found, or why the table could not say (not open, without the order the
+// look seeks in, a failed read). A check passes only on an answer it could
+// read; unreadable refuses what it guards.
+struct CheckedLook {
+    bool found = false;
+    QString unreadable;  // empty when the table could say
+};
+// Runs look (a seek, locate or scan of server) and tells its answer apart
+// from a failure of the table meanwhile.
+CheckedLook lookFor(dbGeneralDBServer &server, const std::function<bool()> &look);
+
 class dbBufferedServer : public dbGeneralDBServer {
 public:
     Symbol className() const override { return Symbol("dbBufferedServer"); }

@@ -528,6 +528,7 @@ bool Table::isReadOnly() const
 bool Table::fail(const QString &message) const
 {
     error_ = message;
+    ++failures_;
     return false;
 }
 
@@ -1859,6 +1860,10 @@ bool Table::Seek(const Value &key, bool softSeek, bool last)
         bof_ = false;
         toEof();
         moved();
+        // An index that could not be opened is why, when there was one.
+        if (!indexFailure_.isEmpty())
+            return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt: %2")
+                            .arg(FileSpec(), indexFailure_));
         return fail(QStringLiteral("Für die Datei %1 ist keine Sortierung eingestellt.").arg(FileSpec()));
     }
     Order &o = *orders_[size_t(current_ - 1)];

@@ -172,6 +172,10 @@ public:
     bool isShared() const;
     bool isReadOnly() const;
     const QString &lastError() const { return error_; }
+    // How many operations of this table have failed so far. A check that
+    // must not take a failed read for "none there" compares it before and
+    // after its look.
+    std::uint64_t failureCount() const { return failures_; }
     // Whether the latest Open failed because another handle held the table:
     // exclusively, or at all for an exclusive open. Such a refusal passes
     // when the holder closes it; a caller may try again.
@@ -477,6 +481,7 @@ private:
     std::vector<TableClient *> clients_;
     int suspended_ = 0;
     mutable QString error_;
+    mutable std::uint64_t failures_ = 0;
     bool openRefusedInUse_ = false;
     QString writeRefusal_;
     bool writable_ = false;  // open for writing, not damaged, no refusal

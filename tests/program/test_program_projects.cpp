@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace programtest;
@@ -628,6 +629,74 @@ TEST_F(ProgramProjects, EveryRefusalIsAnsweredAsOneAfterItsBoxes)
     QFile::remove(session->home() + "KONV.DBF");
 }
 
+// Another program added a project to PROJEKTE.DBF without the name index and
+// holds that index, so it cannot be rebuilt: the information tab still
+// refuses that project's name, read from the table itself, and stores
+// nothing.
+TEST_F(ProgramProjects, TheInformationTabRefusesANameOnlyTheTableHolds)
+{
+    const Accessible project = existingProject();
+    ASSERT_TRUE(project);
+    const QString dbf = session->home() + QStringLiteral("PROJEKTE.DBF");
+    const QString taken = QStringLiteral("Fremdprojekt");
+    std::int64_t added = 0;
+    {
+        platform::xbase::Table peer;
+        ASSERT_TRUE(peer.Open(dbf, true, false, "DBFNTX"));
+        ASSERT_TRUE(peer.Append() && peer.FieldPut("NAME", taken) && peer.FieldPut("P_NR", 4711));
+        added = peer.RecNo();
+        ASSERT_TRUE(peer.Close());
+    }
+    std::optional<test_support::FlockPeer> other(std::in_place, QStringList{session->home() + "PROJEKTE.NTX"});
+    ASSERT_TRUE(other->holding());
+    // The other program's project goes again with the test.
+    const auto remove = qScopeGuard([&] {
+        other.reset();
+        platform::xbase::Table peer;
+        if (peer.Open(dbf, true, false, "DBFNTX") && peer.GoTo(added) && peer.RLock()) {
+            peer.Delete();
+            peer.Commit();
+        }
+    });
+    session->click(session->waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Projektinformationen")));
+    const Accessible name = session->waitForObject(project, QStringLiteral("text"), QStringLiteral("Name:"));
+    ASSERT_TRUE(name) << session->describe(project, 8).toStdString();
+    session->click(name);
+    session->key(QStringLiteral("ctrl+a"));
+    session->type(taken);
+    ASSERT_TRUE(waitFor([&] { return session->text(name) == taken; })) << session->text(name).toStdString();
+    // "S&peichern" of name and folders: the one the typed name enabled.
+    Accessible save;
+    ASSERT_TRUE(waitFor([&] {
+        for (const Accessible &button : session->findAll(project, QStringLiteral("push button"), "Speichern"))
+            if (session->info(button).enabled)
+                save = button;
+        return bool(save);
+    })) << session->describe(project, 8).toStdString();
+    session->click(save);
+    const Accessible question = session->waitForWindow(QStringLiteral("Projektänderungen"));
+    ASSERT_TRUE(question);
+    session->click(session->find(question, QStringLiteral("push button"), QStringLiteral("Ja")));
+    ASSERT_TRUE(waitFor([&] { return !session->info(question).visible; }));
+    const Accessible refused = session->waitForWindow(QStringLiteral("Projektänderungen"));
+    ASSERT_TRUE(refused);
+    const QString said = session->namesUnder(refused).join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("Das Projekt >") + taken + QStringLiteral("< existiert bereits!")))
+        << said.toStdString();
+    session->click(session->find(refused, QStringLiteral("push button"), QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([&] { return !session->info(refused).visible; }));
+    const QList<QVariantMap> rows = ProgramSession::readTable(dbf);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const QVariantMap &r) { return r.value("NAME").toString().trimmed() == taken; }),
+              1);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const QVariantMap &r) { return r.value("NAME").toString().trimmed() == kExisting; }),
+              1);
+    // The name as stored again, so the window goes on as before.
+    session->click(name);
+    session->key(QStringLiteral("ctrl+a"));
+    session->type(kExisting);
+}
 
 // The explorer's context menu in a program of its own: a project deleted from
 // it, after it was opened and closed or never opened, leaves the program

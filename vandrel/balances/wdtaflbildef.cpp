@@ -186,20 +186,21 @@ void WDTAFLBILDEF::FILLSCHEMATA()
         BUILDTREEVIEWITEMS();
 }
 
-bool WDTAFLBILDEF::isNewSchemaName(const QString &typed) const
+outside::vexaserv::CheckedLook WDTAFLBILDEF::lookUpSchemaName(const QString &typed) const
 {
     const QString stored = typed.left(dbFlBil::kNameWidth);
-    if (platform::AllTrim(stored).isEmpty() || !oFlBil_->Used())
-        return false;
-    return !oFlBil_->SeekName(stored);
+    if (platform::AllTrim(stored).isEmpty())
+        return {true, {}};
+    return outside::vexaserv::lookFor(*oFlBil_, [&] { return oFlBil_->SeekName(stored); });
 }
 
 void WDTAFLBILDEF::EditChange(const platform::gui::ControlEvent &e)
 {
     if (e.name == Symbol("CMBSCHEMA")) {
         // The seek moves the schema table; the shown schema stays current.
+        // A table that cannot say leaves the button to say why.
         const long current = oFlBil_->RecNo();
-        ui.PBNEU->setEnabled(isNewSchemaName(CMBSCHEMA()));
+        ui.PBNEU->setEnabled(!lookUpSchemaName(CMBSCHEMA()).found);
         oFlBil_->GoTo(current);
     }
     WDTAFLBILDEF_VO::EditChange(e);
@@ -209,9 +210,17 @@ void WDTAFLBILDEF::PBNEU()
 {
     const QString name = CMBSCHEMA();
     const long current = oFlBil_->RecNo();
-    const bool isNew = isNewSchemaName(name);
+    const outside::vexaserv::CheckedLook taken = lookUpSchemaName(name);
     oFlBil_->GoTo(current);
-    if (!isNew)
+    if (!taken.unreadable.isEmpty()) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Flächenbilanzschemata (FlBil.DBF) können nicht gelesen werden; der "
+                                            "Name kann nicht geprüft werden. Das Schema wurde nicht angelegt.\r\n") +
+                                 taken.unreadable,
+                             widget());
+        return;
+    }
+    if (taken.found)
         return;
     // BIL_NR holds three digits; 0 means the counter gave no number.
     const long number = tolvadb::newCounterNumber(QStringLiteral("BIL_NR"));
@@ -419,9 +428,19 @@ void WDTAFLBILDEF::BUILDTREEVIEWITEMS()
     if (bilNr <= 0 || !oFlBilDef_->Used())
         return;
     const int order = oFlBilDef_->IndexOrd();
-    oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
-    oFlBilDef_->GoTop();
-    if (oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr)))) {
+    // The sum is asked for only where the table says the schema has no rows.
+    const outside::vexaserv::CheckedLook rows = outside::vexaserv::lookFor(*oFlBilDef_, [&] {
+        oFlBilDef_->SetOrder(QStringLiteral("EBENE"));
+        oFlBilDef_->GoTop();
+        return oFlBilDef_->Seek(Value(dbFlBil::schemaKey(bilNr)));
+    });
+    if (!rows.unreadable.isEmpty()) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Flächenbilanzdefinitionen (FlBilDef.DBF) können nicht gelesen "
+                                            "werden; das Schema kann nicht angezeigt werden.\r\n") +
+                                 rows.unreadable,
+                             widget());
+    } else if (rows.found) {
         SHOWFLBILDEF(bilNr);
     } else {
         vexaclas::wdlgEingabe prompt(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die "
@@ -520,22 +539,34 @@ void WDTAFLBILDEF::TreeViewSelectionChanged(const platform::gui::TreeViewSelecti
 bool WDTAFLBILDEF::acceptElementName(const QString &name)
 {
     const QString key = dbFlBil::nameKey(name);
-    bool taken = key == dbFlBil::kRoot;
-    if (!taken) {
+    outside::vexaserv::CheckedLook taken{key == dbFlBil::kRoot, {}};
+    if (!taken.found) {
         const long before = oFlBilDef_->RecNo();
         const int order = oFlBilDef_->IndexOrd();
-        oFlBilDef_->SetOrder(QStringLiteral("NAME"));
-        taken = oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + platform::PadR(key, kNameWidth)));
+        taken = outside::vexaserv::lookFor(*oFlBilDef_, [&] {
+            oFlBilDef_->SetOrder(QStringLiteral("NAME"));
+            return oFlBilDef_->Seek(Value(dbFlBil::schemaKey(schemaNumber()) + platform::PadR(key, kNameWidth)));
+        });
         oFlBilDef_->SetOrder(order);
         oFlBilDef_->GoTo(before);
     }
-    if (taken)
+    if (!taken.unreadable.isEmpty()) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Die Flächenbilanzdefinitionen (FlBilDef.DBF) können nicht gelesen "
+                                            "werden; die Bezeichnung \"") +
+                                 platform::RTrim(name) +
+                                 QStringLiteral("\" kann nicht geprüft werden. Es wurde nichts angelegt.\r\n") +
+                                 taken.unreadable,
+                             widget());
+        return false;
+    }
+    if (taken.found)
         platform::warningBox(kCaption,
                              QStringLiteral("Die Bezeichnung \"") + platform::RTrim(name) +
                                  QStringLiteral("\" ist in diesem Flächenbilanzschema nicht zulässig oder "
                                                 "bereits vergeben!"),
                              widget());
-    return !taken;
+    return !taken.found;
 }
 
 bool WDTAFLBILDEF::appendElement(int art, const QString &name, const QString &code)

@@ -83,11 +83,12 @@ public:
 private:
     // The current schema's number; 0 when there is none.
     int schemaNumber() const;
-    // Whether a schema name, as it would be stored, is not empty and names
-    // no schema yet.
-    bool isNewSchemaName(const QString &typed) const;
+    // Whether a schema name, as it would be stored, names a schema (an empty
+    // one counts as taken), or why the schema table cannot say.
+    outside::vexaserv::CheckedLook lookUpSchemaName(const QString &typed) const;
     // Whether a typed element name may be stored in the current schema: not
-    // "ROOT" and no element of the schema bears it (any case). Warns when not.
+    // "ROOT" and no element of the schema bears it (any case), as far as the
+    // definition table can say. Warns when not.
     bool acceptElementName(const QString &name);
     // Positions the definition table on the row of a tree item (order NAME,
     // whole name); false when the schema has no such row.

@@ -40,7 +40,11 @@ void openCounterTable(ProgramGlobals &g)
         return;  // not reported here; callers that draw numbers get 0
     // Project numbers start past 1000, and past every number the register
     // already holds.
-    if (!counter->Seek(Value(QStringLiteral("P_NR")))) {
+    // Added only where the table says it has no such row: a second row of
+    // the key would hand out its numbers again.
+    const outside::vexaserv::CheckedLook row =
+        outside::vexaserv::lookFor(*counter, [&] { return counter->Seek(Value(QStringLiteral("P_NR"))); });
+    if (row.unreadable.isEmpty() && !row.found) {
         const std::optional<long> inUse = tolvadb::highestCounterNumber(QStringLiteral("P_NR"), g.programDirectory);
         if (inUse && counter->AppendDeferred()) {
             counter->FieldPut(Symbol("SEARCHKEY"), Value(QStringLiteral("P_NR")));

@@ -103,6 +103,11 @@ bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
         return false;
     profile.SuspendNotification();
     const bool olderGeneration = profile.FieldPos(kAltCode) == 0;
+    // An older profile is matched through the code map: one that is there
+    // but cannot be searched would leave every entry unmatched, and so added
+    // a second time. The profile stays as it is, its update due.
+    if (olderGeneration && codes.Used() && codes.IndexOrd() == 0)
+        return false;
 
     bool complete = true;
     FieldList added;
@@ -143,21 +148,34 @@ bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
         const QString key = keyOf(master.FieldGet(kCode));
         if (key.isEmpty())
             continue;  // an empty key would match the first record
-        bool found = false;
+        // An entry is added only where the profile says it has none: one it
+        // could not look for would be there twice. The update of this profile
+        // stops then and stays due.
+        outside::vexaserv::CheckedLook look;
         if (olderGeneration) {
-            const QString oldKey = codes.Used() && seekExact(codes, key, Symbol("CODE_VDR"))
-                                       ? keyOf(codes.FieldGet(Symbol("CODE_14")))
-                                       : QString();
-            if (hasAltCode && profile.SetOrder(QStringLiteral("alt_code"))) {
-                found = seekExact(profile, oldKey, kAltCode);
+            const auto seekCode = [&] { return seekExact(codes, key, Symbol("CODE_VDR")); };
+            const outside::vexaserv::CheckedLook code =
+                codes.Used() ? outside::vexaserv::lookFor(codes, seekCode) : outside::vexaserv::CheckedLook{};
+            const QString oldKey = code.found ? keyOf(codes.FieldGet(Symbol("CODE_14"))) : QString();
+            if (!code.unreadable.isEmpty()) {
+                look.unreadable = code.unreadable;
+            } else if (hasAltCode) {
+                look = outside::vexaserv::lookFor(profile, [&] {
+                    return profile.SetOrder(QStringLiteral("alt_code")) && seekExact(profile, oldKey, kAltCode);
+                });
                 const long rec = profile.RecNo();
                 profile.SetOrder(QStringLiteral("CODE_NR"));
-                if (found)
+                if (look.found)
                     profile.GoTo(rec);
             }
         } else {
-            found = seekExact(profile, key, kCode);
+            look = outside::vexaserv::lookFor(profile, [&] { return seekExact(profile, key, kCode); });
         }
+        if (!look.unreadable.isEmpty()) {
+            complete = false;
+            break;
+        }
+        const bool found = look.found;
         bool written;
         if (!found)
             written = profile.Append() && copyFields(masterFields);

@@ -136,10 +136,21 @@ void WDTAOBJVERW::NEWENTRY(const QString &typed)
     const QString key = platform::AllTrim(typed);
     const int pos = server->FieldPos(codeField());
     const int width = pos > 0 ? server->table().field(pos - 1).length : 0;
-    if (!validKey(key, width)) {
+    // The whole key: one that only begins another is new. A catalogue that
+    // cannot say whether it has the key takes none.
+    const bool valid = validKey(key, width);
+    const auto seekKey = [&] { return server->Seek(Value(platform::upperCp1252(key).leftJustified(width))); };
+    const outside::vexaserv::CheckedLook taken =
+        valid ? outside::vexaserv::lookFor(*server, seekKey) : outside::vexaserv::CheckedLook{};
+    if (!valid) {
         platform::warningBox(kNewCaption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"), widget());
-    } else if (server->Seek(Value(platform::upperCp1252(key).leftJustified(width)))) {
-        // The whole key: one that only begins another is new.
+    } else if (!taken.unreadable.isEmpty()) {
+        platform::warningBox(kNewCaption,
+                             QStringLiteral("Die Objektdatenbank kann nicht gelesen werden; die Schlüsselnummer kann "
+                                            "nicht geprüft werden. Das Objekt wurde nicht angelegt.\r\n") +
+                                 taken.unreadable,
+                             widget());
+    } else if (taken.found) {
         platform::warningBox(kNewCaption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"),
                              widget());
     } else if (!server->AppendDeferred()) {

@@ -183,6 +183,21 @@ bool WDTAOBJEKTPROFIL::LOCATENAME(const QString &name, long except)
     });
 }
 
+outside::vexaserv::CheckedLook WDTAOBJEKTPROFIL::lookUpName(const QString &name, long except)
+{
+    return outside::vexaserv::lookFor(profiles_, [&] { return LOCATENAME(name, except); });
+}
+
+// A name check that could not read the profile table: nothing is stored.
+void WDTAOBJEKTPROFIL::refuseUnreadable(const QString &caption, const QString &why)
+{
+    platform::warningBox(caption,
+                         QStringLiteral("Die Objektprofile (ObjProf.DBF) können nicht gelesen werden; der Name kann "
+                                        "nicht geprüft werden. Es wurde nichts gespeichert.\r\n") +
+                             why,
+                         this);
+}
+
 bool WDTAOBJEKTPROFIL::locateSelected()
 {
     if (ui.LSTPROFILE->CurrentItemNo() == 0)
@@ -343,7 +358,17 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString &name, const QString &info
         *created = false;
     const long record = profiles_.RecNo();
     QString freeName = nameKey(name);
-    for (int i = 1; freeName.isEmpty() || LOCATENAME(freeName); ++i) {
+    for (int i = 1;; ++i) {
+        if (!freeName.isEmpty()) {
+            const outside::vexaserv::CheckedLook taken = lookUpName(freeName);
+            if (!taken.unreadable.isEmpty()) {
+                refuseUnreadable(QStringLiteral("Neues Objektprofil"), taken.unreadable);
+                profiles_.GoTo(record);
+                return {};
+            }
+            if (!taken.found)
+                break;
+        }
         const QString digits = QString::number(i);
         // Digits beyond the stored length would be cut off and never free a name.
         freeName = platform::RTrim(freeName.left(kNameLength - digits.size())) + digits;
@@ -427,7 +452,14 @@ void WDTAOBJEKTPROFIL::PBEINSTELL()
         return;
     // The profile's own row does not take its name; an empty name is nobody's.
     const QString name = nameKey(dialog.PROFILNAME());
-    if (name.isEmpty() || LOCATENAME(name, record)) {
+    const outside::vexaserv::CheckedLook taken =
+        name.isEmpty() ? outside::vexaserv::CheckedLook{true, {}} : lookUpName(name, record);
+    if (!taken.unreadable.isEmpty()) {
+        refuseUnreadable(QStringLiteral("Objektprofil-Eigenschaften"), taken.unreadable);
+        profiles_.GoTo(record);
+        return;
+    }
+    if (taken.found) {
         platform::warningBox(QStringLiteral("Objektprofil-Eigenschaften"),
                              QStringLiteral("Der Name '") + platform::AllTrim(dialog.PROFILNAME()) +
                                  QStringLiteral("' ist bereits vergeben!"),

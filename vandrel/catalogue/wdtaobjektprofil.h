@@ -77,6 +77,10 @@ public:
     // the stored length), other than the record except; false when there is
     // none.
     bool LOCATENAME(const QString &name, long except = 0);
+    // LOCATENAME for a check: whether the name is taken, or why the profile
+    // table cannot say.
+    outside::vexaserv::CheckedLook lookUpName(const QString &name, long except = 0);
+    void refuseUnreadable(const QString &caption, const QString &why);
 
     // Appends the row of a new profile: name (trimmed) is extended with
     // digits while a profile of that name exists (an empty name counts as

@@ -50,6 +50,14 @@ QString reasonOf(int error)
 
 const QString kNotAdded = QStringLiteral("Das Projekt wurde nicht angelegt.");
 
+// A look at the register that could not be read: nothing is added.
+QString unreadableRegister(const QString &why)
+{
+    return QStringLiteral("Das Projektverzeichnis PROJEKTE.DBF kann nicht gelesen werden; es kann kein neues "
+                          "Projekt angelegt werden.\r\n") +
+           why;
+}
+
 QString trimmedName(const outside::vexaserv::MyServer &projects)
 {
     return platform::RTrim(projects.FieldGet(Symbol(pmfield::NAME)).toString());
@@ -57,8 +65,9 @@ QString trimmedName(const outside::vexaserv::MyServer &projects)
 
 // The name of the registered project whose PROJEKT.INI lies in the drawings
 // folder: a PROJEKT.INI that names a registered project is that project's.
-// Empty when there is none.
-QString iniOwner(outside::vexaserv::MyServer &projects, const ProjectDraft &draft)
+// Empty when there is none, or when the register could not be read (then
+// unreadable says why).
+QString iniOwner(outside::vexaserv::MyServer &projects, const ProjectDraft &draft, QString *unreadable)
 {
     const outside::vexastd::IniFileSpec ini(draft.drawings + QLatin1String("PROJEKT.INI"));
     if (!QFileInfo::exists(ini.FullPath()))
@@ -67,9 +76,15 @@ QString iniOwner(outside::vexaserv::MyServer &projects, const ProjectDraft &draf
     const auto owner = [number](const platform::xbase::Table &t) {
         return t.FieldGet(QString::fromLatin1(pmfield::P_NR)).toInteger() == number;
     };
-    if (number <= 0 || !projects.Locate(owner))
+    if (number <= 0)
         return {};
-    return trimmedName(projects);
+    const outside::vexaserv::CheckedLook look =
+        outside::vexaserv::lookFor(projects, [&] { return projects.Locate(owner); });
+    if (!look.unreadable.isEmpty()) {
+        *unreadable = look.unreadable;
+        return {};
+    }
+    return look.found ? trimmedName(projects) : QString();
 }
 
 // The steps of addProject under the register's lock.
@@ -77,7 +92,11 @@ AddedProject addLocked(PM_DB &projects, const ProjectDraft &draft)
 {
     if (const QString taken = projectNameTaken(projects, draft.name); !taken.isEmpty())
         return {0, taken};
-    if (const QString owner = iniOwner(projects, draft); !owner.isEmpty())
+    QString unreadable;
+    const QString owner = iniOwner(projects, draft, &unreadable);
+    if (!unreadable.isEmpty())
+        return {0, unreadableRegister(unreadable)};
+    if (!owner.isEmpty())
         return {0, QStringLiteral("Im Verzeichnis ") + draft.drawings +
                        QStringLiteral(" liegt die PROJEKT.INI des Projekts >") + owner +
                        QStringLiteral("<.\r\nBitte wählen Sie für die Zeichnungen ein anderes Verzeichnis!\r\n") +
@@ -136,16 +155,17 @@ long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upper
     if (upperName.isEmpty())
         return 0;
     // The seek matches the beginning of a key: walk the names that begin
-    // with the wanted one until one is that name exactly.
-    for (bool found = server.Seek(upperName); found && !server.EoF(); server.Skip(1)) {
-        const QString name = platform::upperCp1252(platform::RTrim(server.FieldGet(Symbol("NAME")).toString()));
-        if (!name.startsWith(upperName))
-            break;
-        if (name == upperName && server.RecNo() != except)
-            return server.RecNo();
+    // with the wanted one until one is that name exactly. Without an order
+    // the names are read.
+    if (server.IndexOrd() > 0) {
+        for (bool found = server.Seek(upperName); found && !server.EoF(); server.Skip(1)) {
+            const QString name = platform::upperCp1252(platform::RTrim(server.FieldGet(Symbol("NAME")).toString()));
+            if (!name.startsWith(upperName))
+                break;
+            if (name == upperName && server.RecNo() != except)
+                return server.RecNo();
+        }
     }
-    if (server.IndexOrd() == 0)
-        return 0;
     // An index that another program left behind the names (a name changed
     // without it) misses the record: read the names themselves.
     const int order = server.IndexOrd();
@@ -201,10 +221,37 @@ std::shared_ptr<PM_DB> openProjectRecord(const QString &name, bool *found, QStri
     return projects;
 }
 
+NameLook lookUpProjectName(outside::vexaserv::MyServer &projects, const QString &name, long except)
+{
+    long record = 0;
+    const outside::vexaserv::CheckedLook look = outside::vexaserv::lookFor(projects, [&] {
+        record = findProjectRecord(projects, platform::upperCp1252(platform::RTrim(name)), except);
+        return record != 0;
+    });
+    return {look.found ? record : 0, look.unreadable};
+}
+
+NameLook lookUpProjectName(const QString &name, long except)
+{
+    // The names are read from the table, without its indexes: an index that
+    // must be rebuilt first may be held, by another program or by the very
+    // window whose changes wait for this look.
+    outside::vexaserv::MyServer projects;
+    if (!projects.Init(QStringLiteral("PROJEKTE"), true, true)) {
+        const QString why = projects.lastError();
+        return {0, why.isEmpty() ? QStringLiteral("Die Datei PROJEKTE.DBF kann nicht geöffnet werden.") : why};
+    }
+    projects.SetDeleted(true);
+    return lookUpProjectName(projects, name, except);
+}
+
 QString projectNameTaken(outside::vexaserv::MyServer &projects, const QString &name)
 {
     // The whole name counts: Nordstadt beside Nord is another project.
-    if (findProjectRecord(projects, platform::upperCp1252(platform::RTrim(name))) == 0)
+    const NameLook look = lookUpProjectName(projects, name);
+    if (!look.unreadable.isEmpty())
+        return unreadableRegister(look.unreadable);
+    if (look.record == 0)
         return {};
     return QStringLiteral("Das Projekt >") + platform::RTrim(name) +
            QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben Sie einen anderen "

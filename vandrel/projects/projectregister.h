@@ -24,9 +24,9 @@ bool CHKPROJEKTDB(QString *reason = nullptr);
 // The record whose NAME, without trailing blanks and upper-cased, equals
 // upperName, sought in the server's current order (the name order); records
 // whose names only begin with it do not count, nor the record except. When
-// the order does not find it (an index left stale by another program), the
-// records are read in file order. 0 when there is none; the record pointer
-// is left where the search ended.
+// the order does not find it (an index left stale by another program), or
+// the server has none, the records are read in file order. 0 when there is
+// none; the record pointer is left where the search ended.
 long findProjectRecord(outside::vexaserv::MyServer &server, const QString &upperName, long except = 0);
 // The register's 29 fields in file order.
 using tolvadb::projectFieldList;
@@ -89,8 +89,22 @@ struct ProjectDraft {
     QString drawings, texts, raster, attributes, tables, multimedia;
 };
 
+// Which record other than except has that name (without trailing blanks, in
+// any case), as findProjectRecord finds it: 0 when none has. A register that
+// could not be opened or read cannot say: unreadable then says why, and the
+// name must be refused.
+struct NameLook {
+    long record = 0;
+    QString unreadable;
+};
+NameLook lookUpProjectName(outside::vexaserv::MyServer &projects, const QString &name, long except = 0);
+// The same in PROJEKTE.DBF opened for the look, read-only and without its
+// indexes.
+NameLook lookUpProjectName(const QString &name, long except = 0);
+
 // The message when a record of the register has that name (without trailing
-// blanks, in any case); empty when none has.
+// blanks, in any case), or when the register could not be read (its reason
+// on the last line); empty when none has.
 QString projectNameTaken(outside::vexaserv::MyServer &projects, const QString &name);
 // Creates the draft's folders part by part; why one could not be made, or
 // empty.

@@ -1,6 +1,5 @@
 #include "vandrel/projects/tab_info.h"
 
-#include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
@@ -101,9 +100,20 @@ bool TAB_INFO::store()
                              widget());
         return false;
     }
-    const std::shared_ptr<PM_DB> names = openProjectRegister();
-    const long taken = names ? findProjectRecord(*names, platform::upperCp1252(name), server->RecNo()) : 0;
-    if (taken) {
+    // Looked up through a handle of its own: a seek of the page's server
+    // would write its record buffer. A register that cannot be read cannot
+    // clear the name.
+    const NameLook taken = lookUpProjectName(name, server->RecNo());
+    if (!taken.unreadable.isEmpty()) {
+        platform::warningBox(kCaption,
+                             QStringLiteral("Das Projektverzeichnis PROJEKTE.DBF kann nicht gelesen werden; der "
+                                            "Projektname kann nicht geprüft werden. Es wurde nichts "
+                                            "gespeichert.\r\n") +
+                                 taken.unreadable,
+                             widget());
+        return false;
+    }
+    if (taken.record) {
         platform::warningBox(kCaption,
                              QStringLiteral("Das Projekt >") + name +
                                  QStringLiteral("< existiert bereits! Bitte geben Sie einen anderen Projektnamen "

@@ -3,6 +3,7 @@
 #include "outside/vexastd/mydir.h"
 #include "platform/core/cp1252.h"
 #include "platform/core/filenames.h"
+#include "platform/core/messages.h"
 #include "platform/core/xbstring.h"
 #include "tolvadb/balancetables.h"
 #include "tolvadb/dbzeichn.h"
@@ -27,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QTreeView>
 #include <QLabel>
@@ -306,6 +308,8 @@ void TAB_ZEICHN::REFRESHDWGINFO()
     const QString zPfad = projectField("Z_PFAD");
     const platform::ArrayRef rows =
         QDir::isAbsolutePath(zPfad) ? outside::vexastd::MyDir(zPfad + QStringLiteral("*.DWG")).toArray() : nullptr;
+    bool looked = false;
+    QString unreadable;
     if (reg && reg->Used() && rows && !rows->empty()) {
         const platform::data::SuspendedNotification quiet(*reg);
         reg->ClearFilter();
@@ -314,6 +318,8 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         const int nameWidth = 100;  // Z_NAME
         bool appended = false;
         for (const Value &row : *rows) {
+            if (!unreadable.isEmpty())
+                break;
             const platform::ArrayRef cells = row.toArray();
             if (!cells || cells->size() < 4)
                 continue;
@@ -325,7 +331,17 @@ void TAB_ZEICHN::REFRESHDWGINFO()
             const QDate date = cells->at(2).toDate().date;
             const Value time = cells->at(3);
             for (const QDate &dated : {date, QDate()}) {
-                if (reg->Seek(key + (dated.isNull() ? QString(8, u' ') : dated.toString(QStringLiteral("yyyyMMdd")))))
+                // A row is added only where the register says it has none.
+                const outside::vexaserv::CheckedLook look = outside::vexaserv::lookFor(*reg, [&] {
+                    return reg->Seek(key +
+                                     (dated.isNull() ? QString(8, u' ') : dated.toString(QStringLiteral("yyyyMMdd"))));
+                });
+                looked = true;
+                if (!look.unreadable.isEmpty()) {
+                    unreadable = look.unreadable;
+                    break;
+                }
+                if (look.found)
                     continue;
                 reg->AppendDeferred();
                 reg->FieldPut(Symbol("P_NR"), project);
@@ -344,6 +360,8 @@ void TAB_ZEICHN::REFRESHDWGINFO()
         reg->GoTop();
         REFRESHLVDATUM();
     }
+    if (looked)
+        tellRegisterUnreadable(unreadable);
     // The rows were read with the bound note edit told nothing; it shows the
     // row the register stands on now (none after the date list was read).
     if (reg && reg->Used())
@@ -352,6 +370,25 @@ void TAB_ZEICHN::REFRESHDWGINFO()
     // project window behind another leaves the focus with that one.
     if (window()->focusWidget() != ZINFO && platform::gui::windowInUse(LV_DATEIEN))
         LV_DATEIEN->setFocus();
+}
+
+void TAB_ZEICHN::tellRegisterUnreadable(const QString &why)
+{
+    // Said once, not at every rescan; once the register can be read again a
+    // later fault is said anew. The box waits for the rescan (of a paint or
+    // a show) to end.
+    if (why == registerFault_)
+        return;
+    registerFault_ = why;
+    if (why.isEmpty())
+        return;
+    QTimer::singleShot(0, widget(), [this, why] {
+        platform::warningBox(QStringLiteral("Zeichnungsregister"),
+                             QStringLiteral("Das Zeichnungsregister ZEICHN.DBF kann nicht gelesen werden; neue "
+                                            "Zeichnungsstände werden nicht eingetragen.\r\n") +
+                                 why,
+                             widget());
+    });
 }
 
 void TAB_ZEICHN::rescan()

@@ -199,6 +199,9 @@ private:
     void showSelection();
     // The register shows no record.
     void filterNoDrawing();
+    // Why the last register sync that looked at the register wrote nothing
+    // (empty: it could read it); a new reason is told in a box.
+    void tellRegisterUnreadable(const QString &why);
     // Watches the listed folder and the selected file, nothing else.
     void watch();
     void followFrameActivation();
@@ -216,6 +219,7 @@ private:
     QString attributeFolder_;
     QString selectedName_;
     long wholeRecord_ = 0;
+    QString registerFault_;
     int noteMode_ = 0;
     bool preview_ = false;  // LVORANSICHT
 };

@@ -4,10 +4,14 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
+#include "tests/platform/core/flock_peer.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QtEndian>
 
 #include <set>
 #include <sys/wait.h>
@@ -227,6 +231,91 @@ TEST_F(Servers, CounterWaitsForTheLockAndGivesUpAfterABoundedTime)
     EXPECT_TRUE(b.lastError().contains(QStringLiteral("gesperrt"))) << b.lastError().toStdString();
     a.Unlock();
     EXPECT_EQ(b.NewID("P_NR"), 1);
+}
+
+// A look that a check relies on answers what it found only when the table
+// could say; a table that is not open, one without the order the look seeks
+// in, and a failed read give the reason instead, never "not there".
+TEST_F(Servers, ALookTellsAFailedReadFromNotFound)
+{
+    const QString path = dir.path() + QStringLiteral("/T.DBF");
+    ASSERT_TRUE(Table::Create(path, {{"KEY", 'C', 8, 0}}));
+    {
+        MyServer t;
+        ASSERT_TRUE(t.Init(path, false));
+        for (const char *key : {"A", "B"}) {
+            ASSERT_TRUE(t.Append() && t.FieldPut(Symbol("KEY"), Value(key)));
+        }
+        ASSERT_TRUE(t.CreateIndex(dir.path() + QStringLiteral("/T.NTX"), QStringLiteral("KEY")));
+    }
+    // Another program's header counting records the file does not hold.
+    const auto countBeyondTheFile = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(4));
+        const quint32 count = qToLittleEndian<quint32>(50);
+        ASSERT_EQ(f.write(reinterpret_cast<const char *>(&count), 4), 4);
+    };
+    struct Case {
+        const char *what;
+        std::function<void(MyServer &)> make;
+        const char *key;
+        bool found;
+        const char *unreadable;  // a part of the reason; nullptr when the table could say
+    };
+    const Case cases[] = {
+        {"found", [](MyServer &) {}, "B", true, nullptr},
+        {"not there", [](MyServer &) {}, "C", false, nullptr},
+        {"not open", [](MyServer &t) { t.Close(); }, "B", false, "nicht geöffnet"},
+        {"without its order", [](MyServer &t) { t.ClearIndex(); }, "B", false, "keine Sortierung"},
+        {"a failed read", [&](MyServer &) { countBeyondTheFile(); }, "C", false, "T.DBF"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MyServer t;
+        ASSERT_TRUE(t.Init(path) && t.SetIndex(dir.path() + QStringLiteral("/T.NTX")));
+        c.make(t);
+        const CheckedLook look = lookFor(t, [&] { return t.Seek(Value(c.key)); });
+        EXPECT_EQ(look.found, c.found);
+        if (c.unreadable)
+            EXPECT_TRUE(look.unreadable.contains(QString::fromUtf8(c.unreadable))) << look.unreadable.toStdString();
+        else
+            EXPECT_TRUE(look.unreadable.isEmpty()) << look.unreadable.toStdString();
+    }
+}
+
+// A counter table whose key order cannot be read (a peer added a key without
+// the index, which another program holds, so it cannot be rebuilt) hands out
+// no number: a key it could not find would be added a second time and begin
+// its numbers anew.
+TEST_F(Servers, ACounterThatCannotReadItsKeysHandsOutNoNumber)
+{
+    {
+        dbAutoInc counter;
+        ASSERT_TRUE(counter.Init());
+        ASSERT_EQ(counter.NewID("LG"), 1);
+    }
+    const QString dbf = dir.path() + QStringLiteral("/AUTOINC.DBF");
+    {
+        Table peer;
+        ASSERT_TRUE(peer.Open(dbf, true, false));
+        ASSERT_TRUE(peer.Append() && peer.FieldPut("SEARCHKEY", "BIL_NR") && peer.FieldPut("COUNTER", 7) &&
+                    peer.Close());
+    }
+    test_support::FlockPeer other({dir.path() + QStringLiteral("/AUTOINC.NTX")});
+    ASSERT_TRUE(other.holding());
+    QFile file(dbf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    dbAutoInc counter;
+    EXPECT_FALSE(counter.Init());
+    for (const char *key : {"LG", "BIL_NR", "NEU"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(counter.NewID(key), 0);
+        EXPECT_TRUE(counter.lastError().contains(QStringLiteral("AUTOINC.NTX"))) << counter.lastError().toStdString();
+    }
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(Servers, TwoProcessesDrawDistinctNumbers)

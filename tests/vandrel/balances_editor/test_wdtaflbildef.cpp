@@ -17,6 +17,7 @@
 #include "tolvadb/dbflbil.h"
 #include "tolvadb/dbflbil.h"
 #include "tolvadb/dbobjprof.h"
+#include "tolvadb/tolvadb.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbildef.h"
 #include "vandrel/install/defaulthome.h"
@@ -523,6 +524,61 @@ TEST_F(FlBilDefTest, AreasAndGroupsAreAppendedUnderTheSelectedGroupOnly)
     ASSERT_FALSE(all.isEmpty());
     EXPECT_EQ(all.back().parentCode, "0");
     EXPECT_EQ(all.back().parentName, "ALLES");
+}
+
+// A name that its table cannot be searched for (the table's bag, made by
+// another program, lacks the order the name is sought in) is refused with the
+// reason on the last line of the box, taken or not, and nothing is written:
+// a name it could not find could be there twice.
+TEST_F(FlBilDefTest, NamesAreRefusedWhileTheirTableCannotBeSearched)
+{
+    struct Case {
+        const char *table;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"FlBil", "Bestand"}, {"FlBil", "Neu"}, {"FlBilDef", "Bauflächen"}, {"FlBilDef", "Neue Gruppe"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.name);
+        if (editor)
+            editor->EndWindow();
+        editor = nullptr;
+        settle();
+        makeSchemas();
+        const bool schema = QByteArray(c.table) == "FlBil";
+        const QString bag = platform::resolveIn(home, QString::fromLatin1(c.table) + ".CDX");
+        ASSERT_TRUE(QFile::remove(bag));
+        ASSERT_TRUE(tolvadb::createOrdersApart(
+            platform::resolveIn(home, QString::fromLatin1(c.table) + ".DBF"), "DBFCDX", bag,
+            {schema ? tolvadb::OrderDef{"BIL_NR", "STR(BIL_NR,3,0)"}
+                    : tolvadb::OrderDef{"EBENE", "STR(BIL_NR,3,0)+STR(EBENE,3,0)"}}));
+        const QStringList schemasBefore = schemas();
+        const QList<DefRow> rowsBefore = rows();
+        ASSERT_TRUE(open());
+        messages.clear();
+        if (schema) {
+            editor->ui.CMBSCHEMA->setEditText(QString::fromUtf8(c.name));
+            editor->PBNEU();
+        } else {
+            choose("Bestand");
+            select("GESAMTFLÄCHE");
+            prompts.answers = {QString::fromUtf8(c.name)};
+            editor->NEUEGRUPPE();
+        }
+        ASSERT_EQ(warnings().size(), 1) << warnings().join('\n').toStdString();
+        const QStringList lines = warnings()[0].split("\r\n");
+        EXPECT_EQ(lines.first(),
+                  schema ? QStringLiteral("Flächenbilanz|Die Flächenbilanzschemata (FlBil.DBF) können nicht gelesen "
+                                          "werden; der Name kann nicht geprüft werden. Das Schema wurde nicht "
+                                          "angelegt.")
+                         : "Flächenbilanz|Die Flächenbilanzdefinitionen (FlBilDef.DBF) können nicht gelesen werden; "
+                           "die Bezeichnung \"" +
+                               QString::fromUtf8(c.name) +
+                               "\" kann nicht geprüft werden. Es wurde nichts angelegt.");
+        EXPECT_TRUE(lines.last().contains(QString::fromLatin1(c.table) + ".DBF")) << lines.last().toStdString();
+        EXPECT_EQ(schemas(), schemasBefore);
+        EXPECT_EQ(rows(), rowsBefore);
+    }
 }
 
 TEST_F(FlBilDefTest, ADoubleClickRemovesAnAreaThatComesBackWithTheSameCode)

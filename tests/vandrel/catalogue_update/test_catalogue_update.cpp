@@ -5,6 +5,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/xbase/indexorder.h"
 #include "platform/xbase/tablefiles.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/xbase/child_process.h"
@@ -223,6 +224,36 @@ TEST_F(CatalogueUpdate, CodeMapBuildsItsBagWhenMissing)
     EXPECT_EQ(codes.OrderKey(), "UPPER(CODE_14)");
     EXPECT_TRUE(codes.Seek(platform::Value("0110")));
     EXPECT_EQ(codes.FieldGetTrim(Symbol("CODE_VDR")).toString(), "01100");
+}
+
+// A code map that is there but cannot be searched (its bag, made by another
+// program, lacks the order the update seeks in) cannot match an older
+// profile's entries: none is added (each would be there twice), the profile
+// keeps its layout, and the update stays due.
+TEST_F(CatalogueUpdate, AnOlderProfileIsLeftWhileTheCodeMapCannotBeSearched)
+{
+    makeTable("ZEMT", kMaster, {{"01100", "Wohnen", false, "", "n1"}, {"03000", "Weg", false, "", "n3"}});
+    makeTable("PD_CODE", {{"CODE_VDR", 'C', 5, 0}, {"CODE_14", 'C', 5, 0}}, {{"01100", "0110"}});
+    {
+        Table map;
+        ASSERT_TRUE(map.Open("PD_CODE", false, false, "DBFCDX"));
+        QString error;
+        ASSERT_TRUE(platform::xbase::CreateOrder(map, "CODE_14", "PD_CODE", "UPPER(CODE_14)", &error))
+            << error.toStdString();
+    }
+    makeTable("ZEMT0001", {{"CODE_NR", 'C', 5, 0}, {"TYPUS", 'C', 12, 0}, {"USERMOD", 'L', 1, 0}},
+              {{"0110", "alt Wohnen", false}});
+    addProfile("Plan", "ZEMT0001");
+    touch("UPDATE.INI");
+    const auto bytes = [this] {
+        QFile f(file("ZEMT0001.DBF"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(exists("UPDATE.INI"));
+    EXPECT_FALSE(exists("REORG.TXT"));
 }
 
 // The marker stays until an update is complete, so the next start tries

@@ -78,6 +78,39 @@ TEST_F(RecordCommandsTest, NewEntryTakesOnlyAWholeNewKeyStoredTrimmed)
     }
 }
 
+// A catalogue that cannot be searched by key (its bag, made by another
+// program, lacks the key order) cannot say whether it has a key: a new entry
+// is refused with the reason on the last line of the box, whether the key is
+// taken or not, and nothing is written.
+TEST_F(RecordCommandsTest, ANewEntryIsRefusedWhileTheKeysCannotBeRead)
+{
+    const QString table = platform::resolveIn(home, "ZEMTSTD.DBF");
+    QFile::remove(platform::resolveIn(home, "ZEMTSTD.CDX"));
+    {
+        outside::vexaserv::MyServer other;
+        ASSERT_TRUE(other.Init(table, false, false, QStringLiteral("DBFCDX")));
+        ASSERT_TRUE(other.CreateOrder("TYPUS", "ZEMTSTD", "UPPER(TYPUS)")) << other.lastError().toStdString();
+    }
+    ASSERT_TRUE(open());
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    for (const char *typed : {"01110", "0999"}) {  // taken, free
+        SCOPED_TRACE(typed);
+        messages.clear();
+        typeKey(typed);
+        window->PBNEU();
+        ASSERT_EQ(messages.entries().size(), 1) << boxes().join('\n').toStdString();
+        EXPECT_EQ(messages.entries()[0].caption, kNewCaption);
+        const QStringList lines = messages.entries()[0].text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.first(), "Die Objektdatenbank kann nicht gelesen werden; die Schlüsselnummer kann nicht "
+                                 "geprüft werden. Das Objekt wurde nicht angelegt.");
+        EXPECT_TRUE(lines.last().contains("ZEMTSTD.DBF")) << lines.last().toStdString();
+        file.seek(0);
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
 TEST_F(RecordCommandsTest, ANewEntryGetsTheNewEntryValuesAndNoKind)
 {
     ASSERT_TRUE(open());

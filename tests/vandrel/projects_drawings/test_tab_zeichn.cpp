@@ -3,6 +3,9 @@
 
 #include "tests/vandrel/projects_drawings/drawingsfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
+#include "tests/platform/core/flock_peer.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,49 @@ TEST_F(DrawingsPageTest, ARescanCutShortAfterAnAppendLeavesNoBlankRow)
     EXPECT_EQ(registerRows().filter(QStringLiteral("1001|plan.dwg|")),
               (QStringList{"1001|plan.dwg|20260504|08:30:00", "1001|plan.dwg||08:30:00"}));
     EXPECT_EQ(registerRows().size(), 4);
+}
+
+// A register that cannot be read gets no rows: a peer added a row without
+// the index, and another program holds the index, so it cannot be rebuilt.
+// The sync cannot tell which rows are there, so it adds none (each would be
+// a drawing's second); the page says why once, not at every rescan.
+TEST_F(DrawingsPageTest, ARegisterThatCannotBeReadGetsNoRows)
+{
+    const QString cad = root + QStringLiteral("CAD/");
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 4), QTime(8, 30, 0)));
+    TAB_ZEICHN *page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    page->rescan();
+    const QStringList first = registerRows();
+    ASSERT_EQ(first.size(), 4);
+    window("Alpha")->EndWindow();
+    settle();
+    {
+        platform::xbase::Table peer;
+        ASSERT_TRUE(peer.Open(platform::resolveIn(home, "ZEICHN.DBF"), true, false, "DBFNTX"));
+        ASSERT_TRUE(peer.Append() && peer.FieldPut("P_NR", 1002) && peer.FieldPut("Z_NAME", "fremd.dwg") &&
+                    peer.Close());
+    }
+    std::optional<test_support::FlockPeer> other(std::in_place, QStringList{platform::resolveIn(home, "ZEICHN.NTX")});
+    ASSERT_TRUE(other->holding());
+    // A new day for one drawing: its dated row would be due.
+    setDate(cad + QStringLiteral("plan.dwg"), QDateTime(QDate(2026, 5, 6), QTime(10, 0, 1)));
+    messages.clear();
+    page = drawings(open("Alpha"));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        page->rescan();
+        QCoreApplication::processEvents();
+    }
+    const QStringList told = boxes().filter(QStringLiteral("Zeichnungsregister|"));
+    ASSERT_EQ(told.size(), 1) << boxes().join('\n').toStdString();
+    const QStringList lines = told[0].split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.first(), "Zeichnungsregister|Das Zeichnungsregister ZEICHN.DBF kann nicht gelesen werden; neue "
+                             "Zeichnungsstände werden nicht eingetragen.");
+    EXPECT_TRUE(told[0].contains("ZEICHN.NTX")) << told[0].toStdString();
+    EXPECT_TRUE(lines.last().contains("anderen Programm")) << told[0].toStdString();
+    other.reset();
+    EXPECT_EQ(registerRows(), first + QStringList{"1002|fremd.dwg||"});
 }
 
 TEST_F(DrawingsPageTest, SelectionDateListAndNoteModes)

@@ -4,6 +4,8 @@
 
 #include "infotabfixture.h"
 
+#include "tests/platform/core/flock_peer.h"
+
 #include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
 #include "vandrel/projects/pathnames.h"
@@ -195,6 +197,67 @@ TEST_F(InfoTabTest, ANameThatCannotFindTheProjectIsRefused)
     info->ui.PB_CHANGEINFO->click();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
     EXPECT_EQ(stored("NAME"), "Bet");
+}
+
+// A name is checked against the names the register holds, whatever its
+// indexes say: a peer added a project without the name index, and another
+// program holds that index, so it cannot be rebuilt; the names are read from
+// the table itself. A register whose names cannot be read (a header that
+// counts records the file does not hold) clears no name: each save is
+// refused with the reason on the last line of its box, and nothing is stored.
+TEST_F(InfoTabTest, ANameIsCheckedAgainstTheNamesTheRegisterHolds)
+{
+    {
+        platform::xbase::Table peer;
+        ASSERT_TRUE(peer.Open(platform::resolveIn(home, "PROJEKTE.DBF"), true, false, "DBFNTX"));
+        ASSERT_TRUE(peer.Append() && peer.FieldPut("NAME", "Fremd") && peer.FieldPut("P_NR", 900) && peer.Close());
+    }
+    test_support::FlockPeer other({platform::resolveIn(home, "PROJEKTE.NTX")});
+    ASSERT_TRUE(other.holding());
+    const auto save = [this](const char *name, QAbstractButton *button) {
+        messages.clear();
+        info->ui.NAME->setText(QString::fromUtf8(name));
+        button->setEnabled(true);
+        button->click();  // PB_CHANGE: Yes at the first question
+    };
+    QAbstractButton *const buttons[] = {info->ui.PB_CHANGE, info->ui.PB_CHANGEINFO};
+    for (const char *name : {"Beta", "Fremd"}) {  // taken, taken past the index
+        for (QAbstractButton *button : buttons) {
+            SCOPED_TRACE(std::string(name) + " " + button->objectName().toStdString());
+            save(name, button);
+            EXPECT_EQ(boxes().last(), "Projektänderungen|Das Projekt >" + QString::fromUtf8(name) +
+                                          "< existiert bereits! Bitte geben Sie einen anderen Projektnamen ein. "
+                                          "Es wurde nichts gespeichert.");
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(stored("NAME"), "Alpha");
+        }
+    }
+    save("Gamma", info->ui.PB_CHANGEINFO);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    EXPECT_EQ(stored("NAME"), "Gamma");
+
+    // Another program's header counts records the file does not hold.
+    {
+        QFile dbf(platform::resolveIn(home, "PROJEKTE.DBF"));
+        ASSERT_TRUE(dbf.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(dbf.seek(4));
+        ASSERT_EQ(dbf.write(QByteArray("\x40\0\0\0", 4)), 4);
+    }
+    const QByteArray before = registerBytes();
+    for (const char *name : {"Beta", "Delta"}) {  // taken, free
+        for (QAbstractButton *button : buttons) {
+            SCOPED_TRACE(std::string(name) + " " + button->objectName().toStdString());
+            save(name, button);
+            ASSERT_FALSE(boxes().isEmpty());
+            const QStringList lines = boxes().last().split(QStringLiteral("\r\n"));
+            EXPECT_EQ(lines.first(), "Projektänderungen|Das Projektverzeichnis PROJEKTE.DBF kann nicht gelesen "
+                                     "werden; der Projektname kann nicht geprüft werden. Es wurde nichts "
+                                     "gespeichert.");
+            EXPECT_TRUE(lines.last().contains("PROJEKTE.DBF")) << boxes().last().toStdString();
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(registerBytes(), before);
+        }
+    }
 }
 
 // The name of a deleted project is free again, as it is for a new project.
