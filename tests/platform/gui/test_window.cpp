@@ -562,6 +562,71 @@ TEST_F(WindowTest, CascadeShowsEveryTitleBar)
     shell->EndWindow();
 }
 
+// A dialog whose code names no opener opens from the window in use: the
+// window around it is its parent while it runs, and afterwards that window
+// is the active one again (in the main window, the MDI child that had the
+// focus), whatever was made active meanwhile; a dialog opened from a running
+// dialog opens from that one.
+TEST_F(WindowTest, ADialogWithoutParentOpensFromTheWindowInUse)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1000, 700);
+    shell->Show();
+    QWidget *main = shell->widget();
+    DataWindow *first = designedChild(shell, QSize(300, 200), true);
+    first->Show();
+    DataWindow *second = designedChild(shell, QSize(300, 200), true);
+    second->Show();
+    auto *own = new DialogWindow(shell, false);
+    own->resize(200, 100);
+    own->Show();
+    // Runs a dialog without parent from the window in use; while it runs,
+    // the second child and the main window are made active.
+    const auto run = [&](QWidget *meanwhile) {
+        QDialog dialog;
+        QWidget *parent = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            parent = dialog.parentWidget();
+            shell->MdiArea()->setActiveSubWindow(second->mdiFrame());
+            meanwhile->activateWindow();
+            dialog.reject();
+        });
+        execModal(dialog);
+        EXPECT_FALSE(dialog.parentWidget());
+        return parent;
+    };
+    const auto activate = [](QWidget *window) {
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    };
+
+    ASSERT_TRUE(activate(main));
+    shell->MdiArea()->setActiveSubWindow(first->mdiFrame());
+    first->GetControl(Symbol("PBOK"))->setFocus();
+    EXPECT_EQ(dialogParent(), first->widget());
+    EXPECT_EQ(run(own), main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }));
+    EXPECT_EQ(shell->ActiveChild(), first);
+
+    ASSERT_TRUE(activate(own));
+    EXPECT_EQ(dialogParent(), own);
+    EXPECT_EQ(run(main), own);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == own; }));
+
+    QDialog outer(main);
+    QWidget *innerParent = nullptr;
+    bool outerActiveAgain = false;
+    QTimer::singleShot(0, &outer, [&] {
+        innerParent = run(main);
+        outerActiveAgain = QTest::qWaitFor([&] { return QApplication::activeWindow() == &outer; });
+        outer.reject();
+    });
+    execModal(outer);
+    EXPECT_EQ(innerParent, &outer);
+    EXPECT_TRUE(outerActiveAgain);
+    shell->EndWindow();
+}
+
 TEST_F(WindowTest, AWindowOfItsOwnIsFittedIntoTheScreen)
 {
     // A screen whose desktop keeps a panel of 50 pixels on the left and one
