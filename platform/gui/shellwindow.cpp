@@ -81,34 +81,6 @@ QList<Window *> ShellWindow::Children() const
     return children;
 }
 
-QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area)
-{
-    const int n = int(minimums.size());
-    if (n == 0)
-        return {};
-    const int columns = int(std::ceil(std::sqrt(double(n))));
-    const int rows = (n + columns - 1) / columns;
-    // The first columns of the first row reach down one row further when
-    // the last row is short.
-    const int tall = rows > 1 ? columns * rows - n : 0;
-    const auto left = [&](int column) { return int(qint64(area.width()) * column / columns); };
-    const auto top = [&](int row) { return int(qint64(area.height()) * row / rows); };
-    QList<QRect> places;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns && places.size() < n; ++column) {
-            if (row == 1 && column < tall)
-                continue;
-            const int bottomRow = row == 0 && column < tall ? 2 : row + 1;
-            const QRect cell(QPoint(left(column), top(row)), QPoint(left(column + 1) - 1, top(bottomRow) - 1));
-            const QSize size = cell.size().expandedTo(minimums[places.size()]);
-            const int x = std::max(0, std::min(cell.x(), area.width() - size.width()));
-            const int y = std::max(0, std::min(cell.y(), area.height() - size.height()));
-            places << QRect(QPoint(x, y), size);
-        }
-    }
-    return places;
-}
-
 namespace {
 // The children that an arrangement places, in the given order: those not
 // minimised, restored from maximised or shaded first, so that they are
@@ -136,12 +108,15 @@ void ShellWindow::WindowTile()
 {
     // Qt's own tiling keeps the children's minimum sizes by making the
     // tiled area larger than the visible one, with scroll bars: children
-    // and buttons out of sight.
-    const QList<QMdiSubWindow *> tiled = arrangedChildren(mdi_, QMdiArea::CreationOrder);
+    // and buttons out of sight. The topmost child goes last, as in the
+    // cascade, so that none hides the caption of one placed before it.
+    const QList<QMdiSubWindow *> tiled = arrangedChildren(mdi_, QMdiArea::StackingOrder);
+    if (tiled.isEmpty())
+        return;
     QList<QSize> minimums;
     for (const QMdiSubWindow *sub : tiled)
         minimums << minimumOf(sub);
-    const QList<QRect> places = tilePlaces(minimums, mdi_->viewport()->size());
+    const QList<QRect> places = tilePlaces(minimums, mdi_->viewport()->size(), captionHeight(tiled.front()));
     for (qsizetype i = 0; i < tiled.size(); ++i)
         tiled[i]->setGeometry(places[i]);
 }
@@ -169,6 +144,24 @@ std::optional<QPoint> gridPlace(const QList<QRect> &placed, QSize child, QSize a
                 return QPoint(x, y);
     return std::nullopt;
 }
+
+// The free place (freeFor, with heads) nearest to `at` on the grid of steps
+// through it where the child lies inside the area; of places as near, the
+// topmost, of those the leftmost.
+std::optional<QPoint> nearestPlace(const QList<QRect> &placed, QSize child, QSize area, int step, QPoint at)
+{
+    std::optional<QPoint> nearest;
+    qint64 distance = 0;
+    for (int y = at.y() % step; y + child.height() <= area.height(); y += step)
+        for (int x = at.x() % step; x + child.width() <= area.width(); x += step) {
+            const qint64 d = qint64(x - at.x()) * (x - at.x()) + qint64(y - at.y()) * (y - at.y());
+            if ((!nearest || d < distance) && freeFor(placed, QRect(QPoint(x, y), child), step, true)) {
+                nearest = QPoint(x, y);
+                distance = d;
+            }
+        }
+    return nearest;
+}
 }  // namespace
 
 QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step)
@@ -185,6 +178,51 @@ QList<QRect> cascadePlaces(const QList<QSize> &sizes, QSize area, int step)
         }
         last = at;
         places << QRect(at, size);
+    }
+    return places;
+}
+
+QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area, int step)
+{
+    const int n = int(minimums.size());
+    if (n == 0)
+        return {};
+    const int columns = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + columns - 1) / columns;
+    // The first columns of the first row reach down one row further when
+    // the last row is short.
+    const int tall = rows > 1 ? columns * rows - n : 0;
+    const auto left = [&](int column) { return int(qint64(area.width()) * column / columns); };
+    const auto top = [&](int row) { return int(qint64(area.height()) * row / rows); };
+    QList<QRect> cells;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns && cells.size() < n; ++column) {
+            if (row == 1 && column < tall)
+                continue;
+            const int bottomRow = row == 0 && column < tall ? 2 : row + 1;
+            const QRect cell(QPoint(left(column), top(row)), QPoint(left(column + 1) - 1, top(bottomRow) - 1));
+            const QSize size = cell.size().expandedTo(minimums[cells.size()]);
+            const int x = std::max(0, std::min(cell.x(), area.width() - size.width()));
+            const int y = std::max(0, std::min(cell.y(), area.height() - size.height()));
+            cells << QRect(QPoint(x, y), size);
+        }
+    }
+    if (step <= 0)
+        return cells;
+    QList<QRect> places;
+    for (const QRect &cell : cells) {
+        QPoint at = cell.topLeft();
+        if (!freeFor(places, cell, step, true)) {
+            const std::optional<QPoint> free = nearestPlace(places, cell.size(), area, step, at);
+            if (!free) {
+                QList<QSize> sizes;
+                for (const QRect &c : cells)
+                    sizes << c.size();
+                return cascadePlaces(sizes, area, step);
+            }
+            at = *free;
+        }
+        places << QRect(at, cell.size());
     }
     return places;
 }

@@ -21,8 +21,13 @@ class StatusBar;
 // where the last row is short the first columns' children take two rows.
 // Each child has its cell's size, or its minimum where that is larger; a
 // child so enlarged moves left and up as far as it must to lie inside the
-// area (overlapping its neighbours), never past the area's top left.
-QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area);
+// area (overlapping its neighbours), never past the area's top left. Where
+// a child would lie on an earlier child's place or cover the head of its
+// caption (as cascadePlaces tells them, step a caption's height), it goes to
+// the nearest place that does neither on the grid of steps through its own;
+// where one finds none, the children are cascaded at their sizes instead.
+// A step of 0 keeps the grid as it is.
+QList<QRect> tilePlaces(const QList<QSize> &minimums, QSize area, int step);
 
 // Where "cascade" puts MDI children of the given sizes in an area, in their
 // order: each at its size, the first at the area's top left, each next one
@@ -54,7 +59,7 @@ public:
     // Window arrangement (also menu handlers of these names) of the children
     // that are not minimised, maximised ones restored first. No arrangement
     // makes a child smaller than its layout needs.
-    void WindowTile();     // by tilePlaces
+    void WindowTile();     // by tilePlaces, in their stacking order
     void WindowCascade();  // by cascadePlaces, in their stacking order
     void WindowIcon();  // lines up the minimised children along the bottom
 

@@ -9,12 +9,14 @@
 #include "platform/core/messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -414,14 +416,71 @@ QMdiSubWindow *mdiChildOf(const QWidget *widget)
 }
 }  // namespace
 
+QWidget *dialogParent()
+{
+    QWidget *top = QApplication::activeModalWidget();
+    if (!top)
+        top = QApplication::activeWindow();
+    if (!top) {
+        // The desktop made none of ours active (a peer's call, say).
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+                top = w;
+    }
+    if (!top)
+        return nullptr;
+    QWidget *focus = top->focusWidget();
+    QMdiSubWindow *sub = focus ? mdiChildOf(focus) : nullptr;
+    if (!sub)
+        if (const auto *area = top->findChild<QMdiArea *>())
+            sub = area->activeSubWindow();
+    // The window that holds the focus, a page of a window included.
+    Window *w = focus ? Window::of(focus) : nullptr;
+    if (sub) {
+        // The frame itself belongs to no window but the shell.
+        if (w && sub->isAncestorOf(w->widget()))
+            return w->widget();
+        return sub->widget() ? sub->widget() : sub;
+    }
+    return w && w->widget()->window() == top ? w->widget() : top;
+}
+
+namespace {
+// Lends a dialog without parent a window as its parent while it runs, and
+// takes it back when it ends or when the window goes first (the window
+// deletes its children before the rest of them): the dialog lives as long as
+// its code keeps it.
+class LentParent : public QObject {
+public:
+    LentParent(QWidget *window, QDialog &dialog) : QObject(window), dialog_(&dialog)
+    {
+        dialog.setParent(window, dialog.windowFlags());
+    }
+    ~LentParent() override
+    {
+        if (dialog_ && dialog_->parent() == parent())
+            dialog_->setParent(nullptr, dialog_->windowFlags());
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+};
+}  // namespace
+
 int execModal(QDialog &dialog)
 {
-    const QPointer<QWidget> opener = dialog.parentWidget();
+    QPointer<QWidget> opener = dialog.parentWidget();
+    // One without parent has the window around its opener, which is neither
+    // closed nor renewed under the dialog as an MDI child may be.
+    QPointer<LentParent> lent;
+    if (!opener && (opener = dialogParent()))
+        lent = new LentParent(opener->window(), dialog);
     int result = 0;
     {
         const ModalScope modal;
         result = dialog.exec();
     }
+    delete lent.data();
     // A desktop gives the focus to a window of its own choice, or to none.
     if (opener && opener->window()->isVisible()) {
         if (QMdiSubWindow *sub = mdiChildOf(opener); sub && sub->mdiArea() && sub->isVisible())

@@ -69,7 +69,17 @@ int captionHeight(const QMdiSubWindow *frame);
 // Runs a dialog modally; once it has closed, the window that opened it (its
 // parent: an MDI child, with the main window around it, or a window of its
 // own) is the active one again, whatever the desktop made active meanwhile.
+// A dialog without parent is opened from dialogParent(), and the window
+// around it is its parent while it runs. Every modal dialog, box and chooser
+// of the program runs through here.
 int execModal(QDialog &dialog);
+
+// The window that a dialog opens from when its code names none, as a host
+// hands its plug-ins a parent for their dialogs: the window in use, that is
+// the one with the focus in the active modal dialog or active window (of the
+// main window, its active MDI child), else the main window; nullptr while
+// none shows.
+QWidget *dialogParent();
 
 // Whether the control's window is the one in use: its MDI child is the
 // area's current one or holds the focus of the main window (a control

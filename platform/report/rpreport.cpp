@@ -2,6 +2,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/gui/window.h"
 #include "platform/xbase/table.h"
 
 #include <QAction>
@@ -45,16 +46,18 @@ bool previewDialog(const PreviewRequest &request)
             QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             if (folder.isEmpty())
                 folder = QDir::homePath();
-            const QString path = QFileDialog::getSaveFileName(&dialog, request.caption,
-                                                              joinPath(folder, pdfFileName(request.printFile)),
-                                                              QStringLiteral("PDF (*.pdf)"));
-            if (!path.isEmpty() && !renderPdf(request, path))
+            QFileDialog files(&dialog, request.caption, joinPath(folder, pdfFileName(request.printFile)),
+                              QStringLiteral("PDF (*.pdf)"));
+            files.setAcceptMode(QFileDialog::AcceptSave);
+            if (gui::execModal(files) != QDialog::Accepted || files.selectedFiles().isEmpty())
+                return;
+            const QString path = files.selectedFiles().constFirst();
+            if (!renderPdf(request, path))
                 warningBox(request.caption, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path),
                            &dialog);
         });
     }
-    ModalScope modal;
-    dialog.exec();
+    gui::execModal(dialog);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "autocadcolorole.h"
 
 #include "platform/core/messages.h"
+#include "platform/gui/window.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -193,8 +194,7 @@ bool AUTOCADCOLOROLE::SetColorDialog(int &nColor, bool bAllowMetaColor, int nCur
     auto *cancel = new QPushButton(QStringLiteral("Abbrechen"), &dialog);
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     outer->addWidget(cancel);
-    const platform::ModalScope modal;
-    if (dialog.exec() != QDialog::Accepted || chosen < 0)
+    if (platform::gui::execModal(dialog) != QDialog::Accepted || chosen < 0)
         return false;
     nColor = chosen;
     return true;

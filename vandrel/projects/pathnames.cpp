@@ -19,7 +19,8 @@ QString MAKEFULLPATHNAME(const QString &path)
 namespace {
 
 // Folders on local paths only; the chooser is application-modal, so the
-// window that asked cannot be closed underneath it.
+// window that asked cannot be closed underneath it. Without an owner it opens
+// from the window in use (execModal).
 QString desktopChooser(QWidget *owner, const QString &title)
 {
     QFileDialog dialog(owner);
@@ -29,7 +30,7 @@ QString desktopChooser(QWidget *owner, const QString &title)
     dialog.setWindowModality(Qt::ApplicationModal);
     // Set after the mode, which would give an untitled chooser a title of its own.
     dialog.setWindowTitle(title);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (platform::gui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     QString chosen = QDir::cleanPath(dialog.selectedFiles().constFirst());
     if (chosen.isEmpty() || !chosen.startsWith(u'/'))

@@ -220,8 +220,7 @@ void STANDARDSHELLWINDOW::FILEOPEN()
 {
     QFileDialog dialog(widget(), QString(), workFolder(), QStringLiteral("*.dbf"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    const platform::ModalScope modal;
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (platform::gui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     DOOPENFILE(dialog.selectedFiles().front(), dialog.testOption(QFileDialog::ReadOnly));
 }
@@ -230,8 +229,7 @@ void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 {
     QPrinter printer;
     QPrintDialog dialog(&printer, widget());
-    const platform::ModalScope modal;
-    dialog.exec();
+    platform::gui::execModal(dialog);
 }
 
 STDDATAWINDOW *STANDARDSHELLWINDOW::NEWDATAWINDOW(const QString &file, bool readOnly)

@@ -478,7 +478,7 @@ TEST_F(WindowTest, TileGivesEachChildItsCellOrItsMinimumInsideTheArea)
          {{0, 0, 1300, 900}, {600, 0, 600, 800}}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(tilePlaces(c.sizes, c.area), c.expected) << c.what;
+        EXPECT_EQ(tilePlaces(c.sizes, c.area, 24), c.expected) << c.what;
 }
 
 TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
@@ -503,6 +503,40 @@ TEST_F(WindowTest, CascadeKeepsEachChildThatFitsInsideTheArea)
         EXPECT_EQ(cascadePlaces(c.sizes, c.area, 24), c.expected) << c.what;
 }
 
+namespace {
+// Each place inside the area and of its own, none covering the head of an
+// earlier one's caption (a step square at its top left: the later ones lie
+// on top).
+void expectOwnPlacesWithCaptionsInSight(const QList<QRect> &places, QSize area, int step, const char *what)
+{
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        EXPECT_TRUE(QRect(QPoint(), area).contains(places[i])) << what << ", child " << i;
+        for (qsizetype j = i + 1; j < places.size(); ++j) {
+            EXPECT_NE(places[i].topLeft(), places[j].topLeft()) << what << ", children " << i << ", " << j;
+            EXPECT_FALSE(places[j].intersects(QRect(places[i].topLeft(), QSize(step, step))))
+                << what << ": child " << j << " covers the caption of " << i;
+        }
+    }
+}
+
+// No two children of the shell at one place, and the head of every title bar
+// in sight: what lies on top at its icon is its window.
+void expectEveryTitleBarInSight(ShellWindow *shell, const QList<DataWindow *> &children)
+{
+    QWidget *viewport = shell->MdiArea()->viewport();
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QMdiSubWindow *frame = children[i]->mdiFrame();
+        for (qsizetype j = i + 1; j < children.size(); ++j)
+            EXPECT_NE(frame->pos(), children[j]->mdiFrame()->pos()) << "children " << i << ", " << j;
+        const int step = captionHeight(frame);
+        QWidget *top = viewport->childAt(frame->pos() + QPoint(step / 2, step / 2));
+        while (top && !qobject_cast<QMdiSubWindow *>(top))
+            top = top->parentWidget();
+        EXPECT_EQ(top, frame) << "child " << i << " at " << frame->x() << "," << frame->y();
+    }
+}
+}  // namespace
+
 // Wherever the steps wrap, each child that fits gets a place of its own, and
 // no child covers the head of an earlier one's caption (the later ones lie
 // on top), while the area has room.
@@ -523,14 +557,7 @@ TEST_F(WindowTest, CascadeGivesEachChildAPlaceOfItsOwnWithItsCaptionInSight)
     for (const auto &c : cases) {
         const QList<QRect> places = cascadePlaces(c.sizes, area, step);
         ASSERT_EQ(places.size(), c.sizes.size()) << c.what;
-        for (qsizetype i = 0; i < places.size(); ++i) {
-            EXPECT_TRUE(QRect(QPoint(), area).contains(places[i])) << c.what << ", child " << i;
-            for (qsizetype j = i + 1; j < places.size(); ++j) {
-                EXPECT_NE(places[i].topLeft(), places[j].topLeft()) << c.what << ", children " << i << ", " << j;
-                EXPECT_FALSE(places[j].intersects(QRect(places[i].topLeft(), QSize(step, step))))
-                    << c.what << ": child " << j << " covers the caption of " << i;
-            }
-        }
+        expectOwnPlacesWithCaptionsInSight(places, area, step, c.what);
     }
 }
 
@@ -548,17 +575,133 @@ TEST_F(WindowTest, CascadeShowsEveryTitleBar)
         children.back()->Show();
     }
     shell->WindowCascade();
+    expectEveryTitleBarInSight(shell, children);
+    shell->EndWindow();
+}
+
+// Tiled windows that must overlap keep, as cascaded ones, a place of their
+// own, the head of each caption in sight (the later ones lie on top) and
+// each inside the area, while the area has room.
+TEST_F(WindowTest, TileGivesEachChildAPlaceOfItsOwnWithItsCaptionInSight)
+{
+    const QSize area(1200, 800);
+    const int step = 24;
+    const struct {
+        const char *what;
+        QList<QSize> minimums;
+    } cases[] = {
+        {"nine of the program's windows",
+         {{152, 114}, {1192, 532}, {589, 364}, {619, 474}, {120, 148}, {834, 450}, {834, 450}, {834, 450}, {834, 450}}},
+        {"the same, the last opened first",
+         {{834, 450}, {834, 450}, {834, 450}, {834, 450}, {120, 148}, {619, 474}, {589, 364}, {1192, 532}, {152, 114}}},
+        {"nine alike, too large for their cells", QList<QSize>(9, QSize(700, 520))},
+        {"nine that fill the area's width", QList<QSize>(9, QSize(1100, 500))},
+        {"sixteen small and large", {{300, 200}, {700, 520}, {300, 200}, {1150, 600}, {300, 200}, {640, 480},
+                                     {300, 200}, {300, 780}, {300, 200}, {1190, 200}, {300, 200}, {500, 300},
+                                     {300, 200}, {300, 200}, {300, 200}, {600, 400}}},
+    };
+    for (const auto &c : cases) {
+        const QList<QRect> places = tilePlaces(c.minimums, area, step);
+        ASSERT_EQ(places.size(), c.minimums.size()) << c.what;
+        expectOwnPlacesWithCaptionsInSight(places, area, step, c.what);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            EXPECT_GE(places[i].width(), c.minimums[i].width()) << c.what << ", child " << i;
+            EXPECT_GE(places[i].height(), c.minimums[i].height()) << c.what << ", child " << i;
+        }
+    }
+}
+
+// "Tile" of nine windows of the program's sizes in a shell of 1200 x 900,
+// none of which fits its cell: no two share a place, the head of every
+// title bar shows, and each window lies inside the area with its button.
+TEST_F(WindowTest, TileShowsEveryTitleBar)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1200, 900);
+    shell->Show();
+    // The project explorer, the catalogue window, the profiles, the balance
+    // schemas, the designations and four project windows.
+    const QList<QSize> designs{{144, 84},   {1184, 502}, {581, 334}, {611, 444}, {112, 118},
+                               {826, 420}, {826, 420},  {826, 420}, {826, 420}};
+    QList<DataWindow *> children;
+    for (const QSize &design : designs) {
+        children << designedChild(shell, design, true);
+        children.back()->Show();
+    }
+    shell->WindowTile();
+    screenshot(shell, "tiled");
+    expectEveryTitleBarInSight(shell, children);
     QWidget *viewport = shell->MdiArea()->viewport();
     for (qsizetype i = 0; i < children.size(); ++i) {
-        const QMdiSubWindow *frame = children[i]->mdiFrame();
-        for (qsizetype j = i + 1; j < children.size(); ++j)
-            EXPECT_NE(frame->pos(), children[j]->mdiFrame()->pos()) << "children " << i << ", " << j;
-        const int step = captionHeight(frame);
-        QWidget *top = viewport->childAt(frame->pos() + QPoint(step / 2, step / 2));
-        while (top && !qobject_cast<QMdiSubWindow *>(top))
-            top = top->parentWidget();
-        EXPECT_EQ(top, frame) << "child " << i << " at " << frame->x() << "," << frame->y();
+        EXPECT_TRUE(viewport->rect().contains(children[i]->mdiFrame()->geometry())) << "child " << i;
+        const QWidget *ok = children[i]->GetControl(Symbol("PBOK"));
+        EXPECT_TRUE(viewport->rect().contains(QRect(ok->mapTo(viewport, QPoint(0, 0)), ok->size()))) << "child " << i;
     }
+    shell->EndWindow();
+}
+
+// A dialog whose code names no opener opens from the window in use: the
+// window around it is its parent while it runs, and afterwards that window
+// is the active one again (in the main window, the MDI child that had the
+// focus), whatever was made active meanwhile; a dialog opened from a running
+// dialog opens from that one.
+TEST_F(WindowTest, ADialogWithoutParentOpensFromTheWindowInUse)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1000, 700);
+    shell->Show();
+    QWidget *main = shell->widget();
+    DataWindow *first = designedChild(shell, QSize(300, 200), true);
+    first->Show();
+    DataWindow *second = designedChild(shell, QSize(300, 200), true);
+    second->Show();
+    auto *own = new DialogWindow(shell, false);
+    own->resize(200, 100);
+    own->Show();
+    // Runs a dialog without parent from the window in use; while it runs,
+    // the second child and the main window are made active.
+    const auto run = [&](QWidget *meanwhile) {
+        QDialog dialog;
+        QWidget *parent = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            parent = dialog.parentWidget();
+            shell->MdiArea()->setActiveSubWindow(second->mdiFrame());
+            meanwhile->activateWindow();
+            dialog.reject();
+        });
+        execModal(dialog);
+        EXPECT_FALSE(dialog.parentWidget());
+        return parent;
+    };
+    const auto activate = [](QWidget *window) {
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+    };
+
+    ASSERT_TRUE(activate(main));
+    shell->MdiArea()->setActiveSubWindow(first->mdiFrame());
+    first->GetControl(Symbol("PBOK"))->setFocus();
+    EXPECT_EQ(dialogParent(), first->widget());
+    EXPECT_EQ(run(own), main);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }));
+    EXPECT_EQ(shell->ActiveChild(), first);
+
+    ASSERT_TRUE(activate(own));
+    EXPECT_EQ(dialogParent(), own);
+    EXPECT_EQ(run(main), own);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == own; }));
+
+    QDialog outer(main);
+    QWidget *innerParent = nullptr;
+    bool outerActiveAgain = false;
+    QTimer::singleShot(0, &outer, [&] {
+        innerParent = run(main);
+        outerActiveAgain = QTest::qWaitFor([&] { return QApplication::activeWindow() == &outer; });
+        outer.reject();
+    });
+    execModal(outer);
+    EXPECT_EQ(innerParent, &outer);
+    EXPECT_TRUE(outerActiveAgain);
     shell->EndWindow();
 }
 

@@ -11,15 +11,24 @@
 #include "platform/gui/datawindow.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/statusbar.h"
+#include "tolvadb/balancetables.h"
+#include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbildef.h"
+#include "vandrel/balances/wdtaflbiltable.h"
+#include "vandrel/cadlink/autocadcolorole.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/catalogue/wdtafestsetz.h"
 #include "vandrel/catalogue/wdtaobjektprofil.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
+#include "vandrel/projects/tab_info.h"
 #include "vandrel/projects/wdtapm.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QTimer>
+#include <QToolBar>
 #include <functional>
 #include <stdexcept>
 
@@ -155,7 +164,11 @@ TEST_F(WindowCommandTest, ARefusedOrFailedStartSaysWhyAndLeavesNoWindow)
 
 // A dialog opened from an inner window leaves that window the active one when
 // it closes, though the main window around it became active again and the
-// project window beside it, on its drawings tab, renews its list then.
+// project window beside it, on its drawings tab, renews its list then. Each
+// dialog, box and chooser runs with the opener's window as its parent, also
+// one whose code names no opener (the folder chooser); a dialog opened from
+// a dialog of its own (the print preview's file dialog) gives the focus back
+// to that one.
 TEST_F(WindowCommandTest, AClosedDialogLeavesItsOpenerTheActiveWindow)
 {
     const QString drawings = tmp.path() + QStringLiteral("/Alpha/CAD/");
@@ -163,6 +176,26 @@ TEST_F(WindowCommandTest, AClosedDialogLeavesItsOpenerTheActiveWindow)
     writeFile(drawings + QStringLiteral("PLAN.DWG"), {});
     shell = start(drawings);
     ASSERT_TRUE(shell);
+    {
+        // A second project, whose information tab chooses folders.
+        outside::vexaserv::MyServer projects;
+        ASSERT_TRUE(projects.Init(QStringLiteral("PROJEKTE")) && projects.SetIndex(QStringLiteral("PROJEKTE")) &&
+                    projects.SetIndex(QStringLiteral("PROJ_NR")) && projects.Append() &&
+                    projects.FieldPut(Symbol("NAME"), QStringLiteral("Beta")) && projects.Commit());
+    }
+    // An area balance of a drawing, which the balance window prints.
+    const QString balances = tmp.path() + QStringLiteral("/Alpha/SACHDATEN/");
+    ASSERT_TRUE(QDir().mkpath(balances));
+    ASSERT_TRUE(tolvadb::CREATEOBJEKTDB(QStringLiteral("PLAN"), QStringLiteral("2"), QStringLiteral("FL"), balances));
+    {
+        tolvadb::FLSERVER areas(tolvadb::balanceCreatedTablePath(QStringLiteral("PLAN"), QStringLiteral("FL"), balances));
+        ASSERT_TRUE(areas.Used() && areas.Append());
+        areas.FieldPut(Symbol("CODE_NR"), QStringLiteral("01130"));
+        areas.FieldPut(Symbol("BEZEICHN"), QStringLiteral("WA"));
+        areas.FieldPut(Symbol("FLAECHE"), Value(1200.5));
+        areas.FieldPut(Symbol("OBJ_ID"), QStringLiteral("1A"));
+        ASSERT_TRUE(areas.SaveRecord());
+    }
     QWidget *main = shell->widget();
     main->activateWindow();
     ASSERT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == main; }));
@@ -170,45 +203,150 @@ TEST_F(WindowCommandTest, AClosedDialogLeavesItsOpenerTheActiveWindow)
     Window *project = shell->ACTIVEDOCUMENT();
     ASSERT_TRUE(project);
 
-    const struct {
-        const char *item;
-        const char *command;  // the opener's method that runs the dialog
-    } cases[] = {
-        {"OBJEKTPROFILE", "PBNEU"},           // "Kopieren..." and its "Profil erstellen"
-        {"EXTRASOBJEKTVERWALTUNG", "PBNEU"},  // a new key's number
-        {"EXTRASFLBIL", "NEUEGRUPPE"},        // a new group's name
+    // The window opened by a main menu item.
+    const auto opens = [this](const char *item) {
+        return [this, item]() -> Window * {
+            const QList<Window *> opened = opening([&] { runItem(item); });
+            return opened.size() == 1 ? opened.front() : nullptr;
+        };
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.item);
-        const QList<Window *> opened = opening([&] { runItem(c.item); });
-        ASSERT_EQ(opened.size(), 1);
-        Window *opener = opened.front();
-        ASSERT_EQ(shell->ActiveChild(), opener);
-        // Escape ends the dialog once it runs.
-        QWidget *dialog = nullptr;
-        QTimer escape;
-        escape.setInterval(10);
-        QObject::connect(&escape, &QTimer::timeout, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-                dialog = modal;
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(modal, &press);
-            }
+    // The opener's method of that name.
+    const auto calls = [](const char *command) {
+        return [command](Window *opener) { EXPECT_TRUE(opener->callMethod(Symbol(command))) << command; };
+    };
+    // The main window itself opens the dialog, while the profiles window is
+    // its active child.
+    const auto mainWindow = [this, opens] {
+        return [this, opens]() -> Window * { return opens("OBJEKTPROFILE")() ? shell : nullptr; };
+    };
+    // The balance window of the drawing's areas, and its table page's print.
+    const auto openBalance = [&]() -> Window * {
+        WDTAFLBIL *balance = openBalanceWindow(shell, balances + QStringLiteral("FL_PLAN.DBF"));
+        if (balance)
+            balance->Show();
+        return balance;
+    };
+    const auto printTable = [](Window *balance) {
+        Window *table = nullptr;
+        for (Window *page : dynamic_cast<WDTAFLBIL &>(*balance).pages())
+            if (!table && dynamic_cast<WDTAFLBILTABLE *>(page))
+                table = page;
+        ASSERT_TRUE(table);
+        EXPECT_TRUE(table->callMethod(Symbol("PBDRUCKEN")));
+    };
+    const auto escape = [](QWidget *modal) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(modal, &press);
+    };
+    // The print preview's file dialog for a PDF file, closed; then the
+    // preview, once it is the active window again.
+    bool previewActiveAgain = false;
+    QPointer<QWidget> preview;
+    int waited = 0;
+    const auto pdfFromPreview = [&](QWidget *modal) {
+        if (qobject_cast<QPrintPreviewDialog *>(modal) && !preview) {
+            preview = modal;
+            QAction *pdf = nullptr;
+            for (QAction *a : modal->findChild<QToolBar *>()->actions())
+                if (a->text() == QStringLiteral("PDF..."))
+                    pdf = a;
+            EXPECT_TRUE(pdf);
+            if (pdf)
+                QTimer::singleShot(0, pdf, &QAction::trigger);
+            return;
+        }
+        if (modal == preview) {
+            previewActiveAgain = QApplication::activeWindow() == preview;
+            if (!previewActiveAgain && ++waited < 1000)
+                return;
+        }
+        escape(modal);
+    };
+
+    const struct Case {
+        const char *what;
+        std::function<Window *()> open;      // the opener
+        std::function<void(Window *)> run;   // runs the dialog from the opener
+        std::function<void(QWidget *)> act = {};  // on each modal dialog; Escape when none
+    } cases[] = {
+        {"Kopieren... and its Profil erstellen", opens("OBJEKTPROFILE"), calls("PBNEU")},
+        {"a new key's number", opens("EXTRASOBJEKTVERWALTUNG"), calls("PBNEU")},
+        {"a new group's name", opens("EXTRASFLBIL"), calls("NEUEGRUPPE")},
+        {"the folder chooser of a project's information tab",
+         [this, project]() -> Window * {
+             shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("beta"), QStringLiteral("TAB_INFO"));
+             return shell->ACTIVEDOCUMENT() != project ? shell->ACTIVEDOCUMENT() : nullptr;
+         },
+         [](Window *beta) { dynamic_cast<WDTAPM &>(*beta).infoPage()->callMethod(Symbol("PBSUCHEZ_PFAD")); }},
+        {"the folder chooser of the project wizard", opens("DATEIPROJEKTNEU"), calls("PB_SUCHEN")},
+        {"the colour dialog of a catalogue entry's layer", opens("EXTRASOBJEKTVERWALTUNG"),
+         [](Window *catalogue) {
+             auto *colour = catalogue->widget()->findChild<AUTOCADCOLOROLE *>();
+             ASSERT_TRUE(colour);
+             int chosen = 1;
+             EXPECT_FALSE(colour->SetColorDialog(chosen, true, 7));
+         }},
+        {"the file dialog of the main window", mainWindow(), calls("FILEOPEN")},
+        {"the printer dialog of the main window", mainWindow(), calls("FILEPRINTERSETUP")},
+        {"the print preview of a balance",
+         openBalance, printTable},
+        {"the print preview's file dialog",
+         openBalance,
+         [&](Window *balance) {
+             printTable(balance);
+             EXPECT_TRUE(previewActiveAgain) << "the preview not active after its file dialog";
+         },
+         pdfFromPreview},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<Window *> before = ownedBy(shell);
+        Window *opener = c.open();
+        ASSERT_TRUE(opener);
+        QWidget *openerWindow = opener->widget()->window();
+        // In use, as when the user clicks into it.
+        openerWindow->activateWindow();
+        ASSERT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == openerWindow; }));
+        Window *activeChild = opener->mdiFrame() ? opener : shell->ActiveChild();
+        ASSERT_TRUE(activeChild);
+        ASSERT_EQ(shell->ActiveChild(), activeChild);
+        // Each dialog that runs, with the window of its parent; Escape ends
+        // it once it runs.
+        QList<QPair<QPointer<QWidget>, QWidget *>> dialogs;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (dialogs.isEmpty() || dialogs.back().first != modal)
+                dialogs.append(qMakePair(QPointer<QWidget>(modal),
+                                         modal->parentWidget() ? modal->parentWidget()->window() : nullptr));
+            if (c.act)
+                c.act(modal);
+            else
+                escape(modal);
         });
-        escape.start();
-        ASSERT_TRUE(opener->callMethod(Symbol(c.command)));
-        escape.stop();
-        ASSERT_TRUE(dialog) << "no dialog ran";
-        // The main window active again, and the project window's renewal
+        driver.start();
+        c.run(opener);
+        driver.stop();
+        ASSERT_FALSE(dialogs.isEmpty()) << "no dialog ran";
+        EXPECT_EQ(dialogs.front().second, openerWindow) << "the first dialog's parent";
+        // The opener's window active again, and the project window's renewal
         // (due a moment later on the program clock) done.
-        EXPECT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == main; }, 5000));
+        EXPECT_TRUE(bustest::waitFor([&] { return QApplication::activeWindow() == openerWindow; }, 5000));
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents();
             platform::gui::runDueWindowTimers();
         }
-        EXPECT_EQ(shell->ActiveChild(), opener);
-        EXPECT_NE(shell->ActiveChild(), project);
-        opener->EndWindow();
+        EXPECT_EQ(QApplication::activeWindow(), openerWindow);
+        EXPECT_EQ(shell->ActiveChild(), activeChild);
+        if (activeChild != project) {
+            EXPECT_NE(shell->ActiveChild(), project);
+        }
+        for (Window *w : ownedBy(shell))
+            if (!before.contains(w))
+                w->EndWindow();
         settle();
     }
 }
