@@ -91,6 +91,9 @@ WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
         oFestsetz_->SetFilter(QStringLiteral("FLAECHE=1"));
     removeOrphanRows();
     fillAreaList();
+    // The list shows the catalogue's rows: they are read again when the
+    // catalogue is opened again on new files.
+    catalogueWatch_.watch(oFestsetz_.get());
     auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
     images->Add(ICOFLBILGRUPPE());
     images->Add(ICOFLBILFLAECHE());
@@ -269,6 +272,11 @@ void WDTAFLBILDEF::ListBoxSelect(const platform::gui::ControlEvent &e)
         oFlBil_->GoTo(current);
         return;
     }
+    showSchema();
+}
+
+void WDTAFLBILDEF::showSchema()
+{
     clearTree();
     fillAreaList();
     const int bilNr = schemaNumber();
@@ -678,6 +686,7 @@ void WDTAFLBILDEF::DELETEELEM()
 
 bool WDTAFLBILDEF::QueryClose()
 {
+    catalogueWatch_.watch(nullptr);
     oFlBil_->Close();
     oFlBilDef_->Close();
     oFestsetz_->Close();
