@@ -262,6 +262,29 @@ std::shared_ptr<StatusBar> ShellWindow::GetStatusBar()
     return statusBar_;
 }
 
+bool ShellWindow::EndOwnedWindows()
+{
+    // The one in front first: the window that asks is the one in sight.
+    QList<QPointer<QWidget>> order;
+    const QList<QMdiSubWindow *> stacked = mdi_->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (QWidget *w = (*it)->widget(); dynamic_cast<Window *>(w))
+            order << w;
+    // Every window the shell owns has its widget below the shell's.
+    const QList<QWidget *> below = findChildren<QWidget *>();
+    for (auto it = below.rbegin(); it != below.rend(); ++it)
+        if (const Window *w = dynamic_cast<Window *>(*it); w && w->Owner() == this && !order.contains(*it))
+            order << *it;
+    // A window may take others with it (its own): those are gone when
+    // reached. One not shown has nothing a user changed.
+    for (const QPointer<QWidget> &w : order) {
+        Window *window = dynamic_cast<Window *>(w.data());
+        if (window && !window->isDestroyed() && !window->frame()->isHidden() && !window->EndWindow())
+            return false;
+    }
+    return true;
+}
+
 void ShellWindow::Drop(const QStringList &) {}
 
 bool ShellWindow::event(QEvent *event)

@@ -65,6 +65,13 @@ public:
 
     std::shared_ptr<StatusBar> GetStatusBar();
 
+    // Closes the shown MDI children and windows of the shell, each through
+    // its own close sequence (QueryClose, Close, Destroy), so that each asks
+    // what it asks when it is closed alone: the children from the front one
+    // back, then the other windows, the newest first. False as soon as one
+    // stays open; it and those not reached yet are left as they are.
+    bool EndOwnedWindows();
+
     // Files dropped on the shell reach Drop when this is on.
     void SetAcceptFiles(bool on) { setAcceptDrops(on); }
     virtual void Drop(const QStringList &files);

@@ -395,15 +395,7 @@ void ProgramSession::closeProgram()
     if (running()) {
         focusWindow(kMainWindow);
         key(QStringLiteral("alt+F4"));
-        if (!waitFor([&] { return !running(); })) {
-            ADD_FAILURE() << "the program did not close on Alt+F4 (a dialog left open?); killed";
-            program_.kill();
-            program_.waitForFinished(10000);
-        } else if (program_.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "the program crashed while closing";
-        } else if (program_.exitCode() != 0) {
-            ADD_FAILURE() << "the program ended with " << program_.exitCode();
-        }
+        awaitEnd("the program did not close on Alt+F4 (a dialog left open?); killed");
     } else if (programStarted_) {
         ADD_FAILURE() << "the program ended before it was closed"
                       << (program_.exitStatus() == QProcess::NormalExit
@@ -412,6 +404,26 @@ void ProgramSession::closeProgram()
     }
     programStarted_ = false;
     errors_ += program_.readAllStandardError();
+}
+
+void ProgramSession::waitForEnd()
+{
+    awaitEnd("the program did not end; killed");
+    programStarted_ = false;
+    errors_ += program_.readAllStandardError();
+}
+
+void ProgramSession::awaitEnd(const char *notEnded)
+{
+    if (!waitFor([&] { return !running(); })) {
+        ADD_FAILURE() << notEnded;
+        program_.kill();
+        program_.waitForFinished(10000);
+    } else if (program_.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "the program crashed while closing";
+    } else if (program_.exitCode() != 0) {
+        ADD_FAILURE() << "the program ended with " << program_.exitCode();
+    }
 }
 
 void ProgramSession::finish()

@@ -83,6 +83,10 @@ public:
     // the test when it had to be killed, crashed or ended with an error; the
     // program can be started again.
     void closeProgram();
+    // Waits until the program has ended by itself (its own "Beenden") and
+    // fails the test when it did not, crashed or ended with an error; the
+    // program can be started again.
+    void waitForEnd();
     // Closes the program as closeProgram does and fails the test when it
     // printed a sanitizer report; then ends the X server and the buses.
     void finish();
@@ -156,6 +160,9 @@ private:
     QString nameOf(const Accessible &object) const;
     bool startHelper(QProcess &process, const QString &program, const QStringList &arguments,
                      const QString &what);
+    // Waits for the program's end (killing it, with notEnded, when it does
+    // not come) and fails the test when it crashed or ended with an error.
+    void awaitEnd(const char *notEnded);
     // Runs xdotool, up to attempts times while it fails; the last failure
     // fails the test.
     bool xdotool(const QStringList &arguments, int attempts = 1);

@@ -465,3 +465,77 @@ TEST_F(ProgramEditors, PeersFloodingMessageBoxesGetOneBoxAtATime)
 }
 
 }  // namespace
+
+// A new catalogue entry whose name is typed over and not applied
+// ("Übernehmen" lit): "Datei > Beenden" asks the catalogue window's save
+// question first. "Abbrechen" keeps the program running with the window and
+// its change, "Ja" writes the name and the program ends; after a new start,
+// "Nein" drops the name typed for another new entry and the program ends.
+TEST_F(ProgramEditors, TheEndAsksTheCatalogueWindowsSaveQuestion)
+{
+    const auto stored = [&](const QString &key) {
+        const QList<QVariantMap> rows = rowsWhere(table(kCatalogueTable), QStringLiteral("CODE_NR"), key);
+        return rows.size() == 1 ? rows.front().value(QStringLiteral("TYPUS")).toString().trimmed()
+                                : QStringLiteral("(%1 rows)").arg(rows.size());
+    };
+    // "Neu..." with the key, the name typed over; the window once "Übernehmen" is lit.
+    const auto newEntry = [&](const QString &key) -> Accessible {
+        session->focusWindow(kMainWindow);
+        session->key(QStringLiteral("alt+o"));
+        session->key(QStringLiteral("a"));
+        const Accessible catalogue = dragIntoView(*session, kMainWindow, kCatalogue);
+        if (!catalogue)
+            return {};
+        session->click(session->waitForObject(catalogue, QStringLiteral("push button"), QStringLiteral("Neu...")));
+        const Accessible input = session->waitForWindow(QStringLiteral("Eingabe..."));
+        if (!input)
+            return {};
+        session->click(session->waitForObject(input, QStringLiteral("text"), QString()));
+        session->type(key);
+        session->click(session->find(input, QStringLiteral("push button"), QStringLiteral("Ok")));
+        const Accessible name = session->findAll(catalogue, QStringLiteral("text")).value(1);
+        if (!waitFor([&] { return !session->info(input).visible && stored(key) == QString(); }) || !name) {
+            ADD_FAILURE() << "no entry " << key.toStdString() << ": " << stored(key).toStdString();
+            return {};
+        }
+        session->click(name);
+        session->type(QStringLiteral("Neu"));
+        const Accessible save = session->find(catalogue, QStringLiteral("push button"), QStringLiteral("Übernehmen"));
+        if (!waitFor([&] { return session->info(save).enabled; })) {
+            ADD_FAILURE() << "\"Übernehmen\" stays off:\n" << session->describe(catalogue).toStdString();
+            return {};
+        }
+        return catalogue;
+    };
+    // "Datei > Beenden": the save question, answered with the button.
+    const auto endAnswering = [&](const QString &button) {
+        session->focusWindow(kMainWindow);
+        session->key(QStringLiteral("alt+d"));
+        session->key(QStringLiteral("b"));
+        const Accessible box = session->waitForWindow(QStringLiteral("Objektverwaltung"));
+        ASSERT_TRUE(box) << "the end asked nothing";
+        EXPECT_TRUE(session->namesUnder(box).contains(QStringLiteral("Soll ich die geänderten Daten speichern?")))
+            << session->namesUnder(box).join(u'|').toStdString();
+        session->click(session->find(box, QStringLiteral("push button"), button));
+        ASSERT_TRUE(waitFor([&] { return closed(box); }));
+    };
+
+    const Accessible catalogue = newEntry(QStringLiteral("99001"));
+    ASSERT_TRUE(catalogue);
+    endAnswering(QStringLiteral("Abbrechen"));
+    EXPECT_TRUE(session->running());
+    EXPECT_TRUE(session->info(catalogue).visible);
+    EXPECT_TRUE(session->info(session->find(catalogue, QStringLiteral("push button"), QStringLiteral("Übernehmen"))).enabled);
+    EXPECT_EQ(stored(QStringLiteral("99001")), QString());
+    endAnswering(QStringLiteral("Ja"));
+    session->waitForEnd();
+    EXPECT_EQ(stored(QStringLiteral("99001")), QStringLiteral("Neu"));
+
+    ASSERT_TRUE(session->startProgram());
+    ASSERT_TRUE(newEntry(QStringLiteral("99002")));
+    endAnswering(QStringLiteral("Nein"));
+    session->waitForEnd();
+    EXPECT_EQ(stored(QStringLiteral("99002")), QString());
+    // For the tests after this one.
+    ASSERT_TRUE(session->startProgram());
+}

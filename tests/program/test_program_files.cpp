@@ -8,6 +8,7 @@
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 #include "tests/program/visibleinput.h"
+#include "tests/vandrel/support/cataloguehome.h"
 
 #include "platform/xbase/table.h"
 #include "tests/platform/core/flock_peer.h"
@@ -191,7 +192,8 @@ TEST_F(ProgramFiles, TheRegistersIndexIsRebuiltWhileAnotherProgramHasOnlyTheRegi
 
 // The standard catalogue's table is gone while the catalogue window has it
 // open; "Aktuell" on the standard profile makes it anew from the template:
-// the window lets go of the old files and works on with the new ones.
+// the window lets go of the old files and works on with the new ones, and
+// shows their rows.
 TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
 {
     const QString table = session->home() + QStringLiteral("ZEMTSTD.DBF");
@@ -206,8 +208,21 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
             return boxes(*session).isEmpty() && (!done || session->info(done).enabled);
         });
     });
+    // The user renamed an entry and stands on it in the catalogue window,
+    // reached through its group, which "*" opens.
+    ASSERT_TRUE(cataloguehome::renameEntry(table, QStringLiteral("01130"), QStringLiteral("Vorher WA")));
     const Accessible catalogue = openFromMenu({"alt+o", "a"}, kCatalogue);
     ASSERT_TRUE(catalogue);
+    const Accessible tree = session->waitForObject(catalogue, QStringLiteral("tree"), QString());
+    const Accessible areas =
+        session->waitForObject(catalogue, QStringLiteral("tree item"), QStringLiteral("01000 Art der baulichen Nutzung"));
+    ASSERT_TRUE(tree && areas);
+    clickVisible(*session, areas, tree);
+    session->key(QStringLiteral("asterisk"));
+    const Accessible renamed = session->waitForObject(tree, QStringLiteral("tree item"), QStringLiteral("01130 Vorher WA"));
+    ASSERT_TRUE(renamed);
+    clickVisible(*session, renamed, tree);
+    ASSERT_TRUE(waitFor([&] { return session->info(renamed).selected; }));
     ASSERT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
     ASSERT_TRUE(QFile::remove(table));
     // The window (and the add-on's server) hold on to it.
@@ -241,10 +256,26 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
     // The window works on the new files, not on the old ones.
     EXPECT_EQ(heldGone(session->processId(), session->home()), QStringList());
 
-    // The catalogue window, in front again, shows what is chosen in its tree.
+    // The catalogue window, in front again, shows the new table's rows: its
+    // tree as its form, on the entry it stood on.
     session->click(session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")));
     EXPECT_TRUE(waitFor([&] { return !session->info(profiles).visible; }));
-    const Accessible tree = session->waitForObject(catalogue, QStringLiteral("tree"), QString());
+    QString name;
+    for (const QVariantMap &row : ProgramSession::readTable(session->home() + QStringLiteral("ZEMT.DBF")))
+        if (row.value(QStringLiteral("CODE_NR")).toString().trimmed() == QLatin1String("01130"))
+            name = row.value(QStringLiteral("TYPUS")).toString().trimmed();
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_NE(name, QLatin1String("Vorher WA"));
+    EXPECT_TRUE(waitFor([&] { return bool(session->find(tree, QStringLiteral("tree item"), "01130 " + name)); }))
+        << session->namesUnder(tree).mid(0, 12).join(u'|').toStdString();
+    EXPECT_FALSE(session->find(tree, QStringLiteral("tree item"), QStringLiteral("01130 Vorher WA")));
+    const auto formShows = [&](const QString &text) {
+        for (const Accessible &field : session->findAll(catalogue, QStringLiteral("text")))
+            if (session->text(field).trimmed() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return formShows(name); }));
     const Accessible group =
         session->waitForObject(catalogue, QStringLiteral("tree item"), QStringLiteral("02000 Maß der baulichen Nutzung"));
     ASSERT_TRUE(tree && group);

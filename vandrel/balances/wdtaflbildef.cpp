@@ -95,6 +95,9 @@ WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
         oFestsetz_->SetFilter(QStringLiteral("FLAECHE=1"));
     removeOrphanRows();
     fillAreaList();
+    // The list shows the catalogue's rows: they are read again when the
+    // catalogue is opened again on new files.
+    catalogueWatch_.watch(oFestsetz_.get());
     auto images = std::make_shared<platform::gui::ImageList>(QSize(16, 16));
     images->Add(ICOFLBILGRUPPE());
     images->Add(ICOFLBILFLAECHE());
@@ -282,6 +285,11 @@ void WDTAFLBILDEF::ListBoxSelect(const platform::gui::ControlEvent &e)
         oFlBil_->GoTo(current);
         return;
     }
+    showSchema();
+}
+
+void WDTAFLBILDEF::showSchema()
+{
     clearTree();
     fillAreaList();
     const int bilNr = schemaNumber();
@@ -713,6 +721,7 @@ void WDTAFLBILDEF::DELETEELEM()
 
 bool WDTAFLBILDEF::QueryClose()
 {
+    catalogueWatch_.watch(nullptr);
     oFlBil_->Close();
     oFlBilDef_->Close();
     oFestsetz_->Close();

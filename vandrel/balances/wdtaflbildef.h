@@ -5,6 +5,7 @@
 // them. The schema balance page of the balance window sums along these trees.
 
 #include "platform/core/clock.h"
+#include "platform/data/filechangewatch.h"
 #include "platform/gui/menu.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbflbil.h"
@@ -96,6 +97,8 @@ private:
     // Appends and saves a definition row of the current schema under the
     // selected item; false when nothing was written.
     bool appendElement(int art, const QString &name, const QString &code);
+    // The current schema's tree and the areas it leaves in the list.
+    void showSchema();
     void fillAreaList();
     void removeArea(const QString &code);
     void returnArea(const QString &text, const QString &code);
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<tolvadb::dbFestsetz> oFestsetz_;
     platform::gui::TreeViewItem *selected_ = nullptr;
     QPointer<platform::gui::Menu> menu_;
+    platform::data::FileChangeWatch catalogueWatch_{[this] { showSchema(); }};
 };
 
 // Registers the editor as the window class "WDTAFLBILDEF", which the main

@@ -332,6 +332,28 @@ void WDTAOBJVERW::INITDATA()
     building_ = false;
 }
 
+void WDTAOBJVERW::renewTree()
+{
+    tolvadb::dbObjVerw *server = catalogueServer();
+    // The entry the window stood on, as its tree still shows it: the table
+    // stands on the record of the same number, which in new files may be
+    // another entry.
+    const platform::gui::TreeViewItem *shown = TVFESTSETZ()->GetSelectedItem();
+    const QString key = shown && shown->NameSym() != keyTreeRoot()
+                            ? shown->Name()
+                            : platform::upperCp1252(platform::AllTrim(FieldGet(codeField()).toString()));
+    building_ = true;
+    buildKeyTree(*TVFESTSETZ(), *server);
+    building_ = false;
+    // The whole key: a seek finds an entry that only begins with it.
+    if (key.isEmpty() || !server->Seek(Value(key)) ||
+        platform::upperCp1252(platform::AllTrim(FieldGet(codeField()).toString())) != key)
+        server->GoTop();
+    reselecting_ = true;
+    selectCurrentItem();
+    reselecting_ = false;
+}
+
 void WDTAOBJVERW::UNLINKALLTABS()
 {
     for (ObjVerwPage *page : pages_)
@@ -407,6 +429,8 @@ void WDTAOBJVERW::Notify(int code, const Value &description)
         CHKPBSAVE();
     else if (code == platform::data::kNotifyRecordChange && Server())
         state_.derive(*Server());
+    else if (code == platform::data::kNotifyFileChange && !building_ && opened())
+        renewTree();
     const QString key = platform::AllTrim(FieldGet(codeField()).toString());
     switchEnabled(ui.PBDRAW, !isGroupKey(key));
 }

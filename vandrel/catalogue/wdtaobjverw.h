@@ -143,6 +143,10 @@ private:
     ApplicationDdeServer *ddeServer() const;
     // Selects the current entry's item in the tree (nothing at end of file).
     void selectCurrentItem();
+    // The catalogue's rows changed as a whole (its table opened again on new
+    // files): the tree is built from them anew, and the window stays on its
+    // entry where the rows still have it, else goes to the first.
+    void renewTree();
     // Search dialog over the catalogue with the fields of one line.
     void search(const QStringList &fields);
     bool hasCurrentRecord() const;

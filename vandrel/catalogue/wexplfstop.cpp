@@ -63,11 +63,20 @@ void WEXPLFSTOP::INITDATA(tolvadb::dbFestsetz *server)
     if ((!catalogue_ || !catalogue_->Used()) && server)
         catalogue_ = server;
     current_ = nullptr;
+    catalogueWatch_.watch(catalogue_);
     if (!catalogue_) {
         TreeView()->DeleteAll();
         return;
     }
     buildKeyTree(*TreeView(), *catalogue_);
+}
+
+void WEXPLFSTOP::renewTree()
+{
+    const long at = catalogue_ && !catalogue_->EoF() ? catalogue_->RecNo() : 0;
+    INITDATA();
+    if (catalogue_ && at > 0)
+        catalogue_->GoTo(at);
 }
 
 void WEXPLFSTOP::SHOW()
@@ -154,6 +163,7 @@ void WEXPLFSTOP::Destroy()
     if (ddeServer_)
         ddeServer_->KILLFSPOPUP();
     current_ = nullptr;
+    catalogueWatch_.watch(nullptr);
     ExplorerWindow::Destroy();
 }
 

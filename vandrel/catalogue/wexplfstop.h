@@ -4,6 +4,7 @@
 // designation in the CAD host. It belongs to the application DDE server,
 // shares that server's catalogue server and tells the server when it goes.
 
+#include "platform/data/filechangewatch.h"
 #include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
 #include "vandrel/base/services.h"
@@ -39,7 +40,8 @@ public:
 
     void INITTREEVIEW();
     // Rebuilds the tree; server replaces the held catalogue server when that
-    // one is closed.
+    // one is closed. The tree is built anew as well whenever the catalogue's
+    // rows change as a whole (its table opened again on new files).
     void INITDATA(tolvadb::dbFestsetz *server = nullptr) override;
     void SHOW() override;
     void HIDE() override { Hide(); }
@@ -68,6 +70,9 @@ private:
     bool wanted_ = false;
     int timer_ = 0;
     QPointer<platform::gui::Menu> menu_;
+    // The tree built anew, the shared catalogue left where it stood.
+    void renewTree();
+    platform::data::FileChangeWatch catalogueWatch_{[this] { renewTree(); }};
 };
 
 // What the application DDE server takes of the catalogue: this tool window.

@@ -668,6 +668,10 @@ bool MYSHELLWINDOW::QueryClose()
                                       platform::MessageAnswer::Yes) != platform::MessageAnswer::Yes)
             return false;
     }
+    // The windows close as each does alone: one with unsaved changes asks
+    // its save question, and its Cancel keeps the program running.
+    if (!EndOwnedWindows())
+        return false;
     // 2. Geometry.
     if (vexaclas::RegistryReadString(kCurrentUser, extras, QStringLiteral("Allgemein-Größe_Merken")) !=
         QLatin1String("0")) {

@@ -192,7 +192,8 @@ public:
     // Every menu command and tool-bar button: a trace line, then the dispatch.
     void MenuCommand(const platform::gui::MenuCommandEvent &e) override;
 
-    // The exit sequence: confirmation, geometry, then endProgram.
+    // The exit sequence: confirmation, the windows closed (each asks its own
+    // save question; a refusal ends the sequence), geometry, then endProgram.
     bool QueryClose() override;
     // Ends or shows the CAD host as the settings say and releases the globals.
     void endProgram();

@@ -373,6 +373,31 @@ TEST_F(FlBilDefTest, TheMenuItemOpensTheEditorOnASchemaWithItsAreasLeftInTheList
     EXPECT_TRUE(editor->contextMenu()->IsItemEnabled(vandrel::kIdFlBilDefLoeschen));
 }
 
+// The current catalogue made anew under the open editor (gone, and made
+// from the template again by the next catalogue the program opens): the
+// list shows the new catalogue's areas, as an editor opened now does.
+TEST_F(FlBilDefTest, TheAreaListShowsTheAreasOfACatalogueMadeAnew)
+{
+    ASSERT_TRUE(open());
+    choose("Planung");
+    const QStringList before = areaList();
+    const QStringList schema = tree();
+    ASSERT_TRUE(QFile::remove(platform::resolveIn(home, "ZEMTSTD.DBF")));
+    tolvadb::dbFestsetz().ChkStdDBF();
+    EXPECT_TRUE(messages.entries().isEmpty());
+    const QStringList renewed = areaList();
+    EXPECT_NE(renewed, before);
+    EXPECT_TRUE(renewed.contains(QStringLiteral("01130 Allgemeine Wohngebiete (WA)"))) << renewed.join('|').toStdString();
+    EXPECT_EQ(editor->ui.CMBSCHEMA->currentText(), QStringLiteral("Planung"));
+    EXPECT_EQ(tree(), schema);
+
+    editor->EndWindow();
+    settle();
+    ASSERT_TRUE(open());
+    choose("Planung");
+    EXPECT_EQ(areaList(), renewed);
+}
+
 TEST_F(FlBilDefTest, ANewSchemaGetsTheCountersNumberItsNameCutAndASumAskedFor)
 {
     ASSERT_TRUE(open());

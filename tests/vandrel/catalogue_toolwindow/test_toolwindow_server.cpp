@@ -5,6 +5,8 @@
 #include "platform/core/filenames.h"
 #include "platform/gui/treeview.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/qtprint.h"
+#include "tests/vandrel/support/cataloguehome.h"
 
 #include <QPointer>
 
@@ -59,4 +61,29 @@ TEST_F(ToolWindowTest, DestroyClosesTablesLogAndToolWindow)
     // Nothing holds the files any more: each can be replaced.
     for (const char *name : {"sach3.DBF", "NutzZuOr.DBF", "LayGp.DBF", "LayGPI.DBF", "LINTYP.DBF", "ZEMTSTD.DBF"})
         EXPECT_TRUE(platform::eraseFile(file(name)).ok()) << name;
+}
+
+// The standard catalogue made anew under the server (gone, and made from the
+// template again by the next catalogue the program opens): the server's
+// catalogue takes up the new files, the tool window's tree shows their rows
+// and the catalogue stays on the add-on's designation.
+TEST_F(ToolWindowTest, TheTreeShowsTheRowsOfACatalogueMadeAnew)
+{
+    tolvadb::dbFestsetz().ChkStdDBF();
+    ASSERT_TRUE(cataloguehome::renameEntry(file("ZEMTSTD.DBF"), "01110", "Vorher WS"));
+    start();
+    auto *popup = dynamic_cast<WEXPLFSTOP *>(server->OFSPOPUP());
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->TreeView()->GetItem(Symbol("01110")));
+    ASSERT_EQ(popup->TreeView()->GetItem(Symbol("01110"))->TextValue(), "01110 Vorher WS");
+    execute("FESTSETZUNG", "01130");
+
+    ASSERT_TRUE(QFile::remove(file("ZEMTSTD.DBF")));
+    tolvadb::dbFestsetz().ChkStdDBF();
+    EXPECT_TRUE(messages.entries().isEmpty());
+    EXPECT_EQ(popup->catalogue(), server->ODBFESTSETZ());
+    ASSERT_TRUE(popup->TreeView()->GetItem(Symbol("01110")));
+    EXPECT_EQ(popup->TreeView()->GetItem(Symbol("01110"))->TextValue(), "01110 Kleinsiedlungsgebiete (WS)");
+    // The add-on's designation stays chosen.
+    EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01130");
 }

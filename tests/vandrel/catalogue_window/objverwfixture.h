@@ -3,6 +3,7 @@
 // installation, and the catalogue window opened in it as from the menu, with
 // pages of test classes registered by name where a test needs them.
 
+#include "tests/vandrel/support/cataloguehome.h"
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexastd/inifilespec.h"
@@ -70,18 +71,8 @@ protected:
     void SetUp() override
     {
         StandInTest::SetUp();
-        QString error;
-        ASSERT_TRUE(vandrel::createDefaultHome(home, &error)) << error.toStdString();
-        platform::xbase::setDeletedHiddenDefault(true);
-        ini = std::make_shared<outside::vexastd::IniFileSpec>(home + "Plandora.INI");
-        vexaclas::SetGlobal(Symbol("OINI"), Value(std::static_pointer_cast<platform::Object>(ini)));
-        vexaclas::SetGlobal(Symbol("CDBKPATH"), Value(home));
-        auto &g = vandrel::programGlobals();
-        g.computerName = QStringLiteral("PC7");
-        g.log = std::make_shared<outside::vexastd::LogFile>(home + "PC7.LOG");
-        // The start makes the standard profile's catalogue from the master catalogue.
-        tolvadb::dbFestsetz().ChkStdDBF();
-        ASSERT_TRUE(QFile::exists(platform::resolveIn(home, "ZEMTSTD.DBF")));
+        ini = cataloguehome::prepare(home);
+        ASSERT_TRUE(ini);
         messages.clear();
         vandrel::registerCatalogueWindow();
     }

@@ -3,6 +3,7 @@
 
 #include "profilefixture.h"
 #include "tests/platform/core/flock_peer.h"
+#include "tests/platform/qtprint.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -738,13 +739,23 @@ namespace {
 
 // The program's own catalogue window does not block the program's own
 // rebuilds: the standard catalogue made anew while the window has the old
-// one open ends rebuilt, the window on the new table; a catalogue that goes
-// for good while the window has it open stays, and the box names the window,
-// not another process.
+// one open ends rebuilt, the window on the new table, showing its rows in
+// the tree as in the form; a catalogue that goes for good while the window
+// has it open stays, and the box names the window, not another process.
 TEST_F(ProfileTest, TheProgramsOwnCatalogueWindowLetsGoOrIsNamed)
 {
     ASSERT_TRUE(platform::copyFile(platform::resolveIn(home, "ZEMTSTD.DBF"), home + "ZEMT0001.DBF").ok());
     addProfiles({{"Alt", "ZEMT0001", ""}});
+    // The user renamed an entry of the standard catalogue, and removed one
+    // before it: the entry's record number in the old table is another
+    // entry's in the new one.
+    ASSERT_TRUE(cataloguehome::renameEntry(platform::resolveIn(home, "ZEMTSTD.DBF"), "01130", "Vorher WA"));
+    {
+        platform::xbase::Table table;
+        ASSERT_TRUE(table.Open(platform::resolveIn(home, "ZEMTSTD.DBF"), false, false, "DBFCDX"));
+        ASSERT_NE(cataloguehome::entryName(table, "01110"), "<missing>");
+        ASSERT_TRUE(table.Delete() && table.Pack());
+    }
     struct Case {
         const char *what;
         const char *current;  // the profile the catalogue window shows
@@ -754,6 +765,9 @@ TEST_F(ProfileTest, TheProgramsOwnCatalogueWindowLetsGoOrIsNamed)
     const Case cases[] = {
         {"the standard catalogue made anew", "Standard",
          [this] {
+             choose("01130");
+             ASSERT_EQ(window->TVFESTSETZ()->GetItem(Symbol("01130"))->text(0), "01130 Vorher WA");
+             ASSERT_FALSE(window->TVFESTSETZ()->GetItem(Symbol("01110")));
              // Deleted under the open window; the next opening of a catalogue
              // (at "Aktuell", at the next start) makes it anew.
              ASSERT_TRUE(QFile::remove(platform::resolveIn(home, "ZEMTSTD.DBF")));
@@ -770,6 +784,15 @@ TEST_F(ProfileTest, TheProgramsOwnCatalogueWindowLetsGoOrIsNamed)
              auto *server = dynamic_cast<tolvadb::dbObjVerw *>(window->Server());
              ASSERT_TRUE(server && server->Used());
              EXPECT_EQ(server->RecCount(), master.RecCount());
+             // It shows the new rows: the tree as the form, on the entry it stood on.
+             const QString name = cataloguehome::entryName(master, "01130");
+             EXPECT_NE(name, "Vorher WA");
+             EXPECT_EQ(currentKey(), "01130");
+             EXPECT_EQ(window->ui.TYPUS->text().trimmed(), name);
+             ASSERT_TRUE(window->TVFESTSETZ()->GetItem(Symbol("01130")));
+             EXPECT_EQ(window->TVFESTSETZ()->GetItem(Symbol("01130"))->text(0), "01130 " + name);
+             EXPECT_EQ(window->TVFESTSETZ()->GetSelectedItem(), window->TVFESTSETZ()->GetItem(Symbol("01130")));
+             EXPECT_TRUE(window->TVFESTSETZ()->GetItem(Symbol("01110")));
              EXPECT_TRUE(server->Seek(Value(QStringLiteral("01130"))));
          }},
         {"a profile's catalogue deleted", "Alt",

@@ -1,11 +1,18 @@
-// The exit decisions of the main window: confirmation, geometry, CAD host.
+// The exit decisions of the main window: confirmation, the windows' own
+// save questions, geometry, CAD host.
 
 #include "platform/registry/registry.h"
 #include "shellfixture.h"
+#include "tests/platform/qtprint.h"
+#include "tests/vandrel/support/cataloguehome.h"
 #include "vandrel/base/services.h"
+#include "vandrel/catalogue/wdtaobjverw.h"
+
+#include <QPushButton>
 
 using namespace vandrel;
 using platform::MessageAnswer;
+using platform::Symbol;
 using platform::Value;
 using shelltest::kCU;
 using shelltest::key;
@@ -114,3 +121,81 @@ TEST_F(ShellTest, LargeWindowKeepsItsSize)
     EXPECT_EQ(vexaclas::RegistryReadInt(kCU, key("Fenster"), "Breite"), 800);
     EXPECT_EQ(vexaclas::RegistryReadInt(kCU, key("Fenster"), "Hoehe"), 600);
 }
+
+namespace {
+
+// The main window over a program home of the default installation, with the
+// catalogue window as its menu opens it.
+class CatalogueExitTest : public ShellTest, public ::testing::WithParamInterface<MessageAnswer> {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(cataloguehome::prepare(home));
+        registerCatalogueWindow();
+        messages.clear();
+    }
+    void TearDown() override
+    {
+        platform::gui::WindowClasses::Unregister(Symbol("WDTAOBJVERW"));
+        ShellTest::TearDown();
+        programGlobals().log.reset();
+    }
+    // The name stored for the entry with that key.
+    QString storedName(const QString &key) const
+    {
+        return cataloguehome::entryName(platform::resolveIn(home, "ZEMTSTD.DBF"), key);
+    }
+};
+
+}  // namespace
+
+// A new entry whose name was typed over and not applied ("Übernehmen" lit):
+// the program's end asks the catalogue window's save question after its own
+// confirmation. Yes writes the name and No drops it, and the program ends;
+// Cancel keeps the program running with the window and its change.
+TEST_P(CatalogueExitTest, AnUnsavedEntryIsAskedForAtTheEnd)
+{
+    const MessageAnswer answer = GetParam();
+    vexaclas::RegistryWrite(kCU, key("Extras"), "Allgemein-Beenden_Bestätigen", Value(1));
+    shell()->DispatchCommand(Symbol("EXTRASOBJEKTVERWALTUNG"));
+    QPointer<WDTAOBJVERW> window;
+    for (platform::gui::Window *child : shell()->Children())
+        if (auto *catalogue = dynamic_cast<WDTAOBJVERW *>(child))
+            window = catalogue;
+    ASSERT_TRUE(window && window->opened());
+    window->NEWENTRY("99001");
+    window->ui.TYPUS->setText("Neu");
+    window->CHKPBSAVE();
+    ASSERT_TRUE(window->ui.PBSAVE->isEnabled());
+    ASSERT_EQ(storedName("99001"), "");
+    messages.clear();
+    messages.answer(MessageAnswer::Yes);
+    messages.answer(answer);
+
+    const bool ends = answer != MessageAnswer::Cancel;
+    EXPECT_EQ(shell()->EndWindow(), ends);
+    EXPECT_EQ(boxes(), (QStringList{"Plandora Vandrel|Das Programm wird beendet!",
+                                    "Objektverwaltung|Soll ich die geänderten Daten speichern?"}));
+    if (ends) {
+        EXPECT_TRUE(!window || window->isDestroyed());
+        // Gone whole: what a window leaves in its table is written by now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+        EXPECT_EQ(storedName("99001"), answer == MessageAnswer::Yes ? "Neu" : "");
+        return;
+    }
+    ASSERT_TRUE(window && !window->isDestroyed());
+    EXPECT_FALSE(shell()->isDestroyed());
+    EXPECT_EQ(storedName("99001"), "");
+    EXPECT_TRUE(window->LGEAENDERT());
+    EXPECT_EQ(window->ui.TYPUS->text().trimmed(), "Neu");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachAnswer, CatalogueExitTest,
+                         ::testing::Values(MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel),
+                         [](const ::testing::TestParamInfo<MessageAnswer> &info) {
+                             return info.param == MessageAnswer::Yes  ? std::string("Yes")
+                                    : info.param == MessageAnswer::No ? std::string("No")
+                                                                      : std::string("Cancel");
+                         });
