@@ -189,7 +189,11 @@ MainWindow *PROJEKTEXPLORER::mainWindow() const
 
 void PROJEKTEXPLORER::OPENSERVER()
 {
-    server_ = openProjectRegister();
+    // An empty tree is not the register: the user is told why it is missing.
+    QString fault;
+    server_ = openProjectRegister(&fault);
+    if (!server_)
+        reportRegisterUnreadable(fault, this);
 }
 
 void PROJEKTEXPLORER::closeServer()

@@ -9,6 +9,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/window.h"
+#include "tests/platform/core/flock_peer.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/base/utilities.h"
 #include "vandrel/projects/projectregister.h"
@@ -388,6 +389,25 @@ TEST_F(ProjectDialogTest, AnEmptyRegisterEndsBothDialogsWithOneWarning)
     EXPECT_TRUE(remove->ended());
     EXPECT_FALSE(open->server());
     EXPECT_EQ(shell()->NPROJEKTLADEN(), 0);
+}
+
+TEST_F(ProjectDialogTest, ARegisterHeldByAnotherProgramIsNamedNotShownEmpty)
+{
+    add({"Nordstadt", "nordstadt"});
+    const QString dbf = platform::resolveIn(home, "PROJEKTE.DBF");
+    test_support::FlockPeer other({dbf}, true);
+    ASSERT_TRUE(other.holding());
+    const QString box = QStringLiteral("SYSTEMFEHLER|Ich konnte die Datei PROJEKTE.DBF nicht öffnen!\r\nDie Datei ") +
+                        dbf + QStringLiteral(" wird von einem anderen Benutzer exklusiv verwendet.");
+    messages.clear();
+    ASSERT_TRUE(explorer());
+    EXPECT_EQ(boxes(), QStringList{box});
+    EXPECT_TRUE(tree().isEmpty());
+
+    messages.clear();
+    auto open = dialog<vandrel::WDLGPROJEKTLADEN>();
+    EXPECT_EQ(boxes(), QStringList{box});
+    EXPECT_TRUE(open->ended());
 }
 
 TEST_F(ProjectDialogTest, OpenDialogListsClicksAndOpensOnlyAChosenProject)
