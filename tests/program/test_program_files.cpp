@@ -8,7 +8,7 @@
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 #include "tests/program/visibleinput.h"
-#include "tests/vandrel/support/cataloguehome.h"
+#include "tests/vandrel/install/cataloguehome.h"
 
 #include "platform/xbase/table.h"
 #include "tests/platform/core/flock_peer.h"

@@ -6,7 +6,7 @@
 #include "platform/gui/treeview.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/qtprint.h"
-#include "tests/vandrel/support/cataloguehome.h"
+#include "tests/vandrel/install/cataloguehome.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 // installation, and the catalogue window opened in it as from the menu, with
 // pages of test classes registered by name where a test needs them.
 
-#include "tests/vandrel/support/cataloguehome.h"
+#include "tests/vandrel/install/cataloguehome.h"
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexastd/inifilespec.h"

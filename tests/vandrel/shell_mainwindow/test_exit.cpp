@@ -4,7 +4,7 @@
 #include "platform/registry/registry.h"
 #include "shellfixture.h"
 #include "tests/platform/qtprint.h"
-#include "tests/vandrel/support/cataloguehome.h"
+#include "tests/vandrel/install/cataloguehome.h"
 #include "vandrel/base/services.h"
 #include "vandrel/catalogue/wdtaobjverw.h"
 
