@@ -19,6 +19,8 @@
 #include "platform/bus/comcomponent.h"
 #include "platform/bus/dde.h"
 
+#include "tests/platform/testtime.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
@@ -65,7 +67,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     // A safety net: a test that failed half-way must not leave us running.
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(testtime::ms(60000), &app, &QCoreApplication::quit);
     if (args.value(1) == QLatin1String("--hold-child")) {
         const auto root = bus::attachClass(bus::ClassId::fromString(args.value(2)));
         const Value child = root->call(QStringLiteral("MakeChild"), {"held"});
