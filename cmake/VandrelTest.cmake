@@ -2,6 +2,8 @@
 #   One GoogleTest executable, one CTest entry.
 #   GUI: runs with the offscreen Qt platform (no display needed).
 #   BUS: runs under its own private session bus (dbus-run-session).
+#   TIMEOUT: the test's limit in the plain build (default 300 s); see
+#   vandrel_test_limit for how it scales.
 find_program(DBUS_RUN_SESSION dbus-run-session)
 
 # Sanitizer settings for every test and the programs it starts. Leaks inside
@@ -39,12 +41,33 @@ function(vandrel_isolate_test name)
   set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED test_homes)
 endfunction()
 
+# Time limits. A test's verdict must not depend on what else the machine
+# runs: every limit of a test, ctest's for the whole test and each bound a
+# test waits within (tests/platform/testtime.h), is the plain build's figure
+# times the build's own factor (the sanitizers make everything several times
+# slower) times VANDREL_TEST_TIME_FACTOR from the environment the tests run in
+# (default 1), for a machine that is busy with other work.
+if(VANDREL_SANITIZE)
+  set(VANDREL_TEST_BUILD_TIME_FACTOR 4)
+else()
+  set(VANDREL_TEST_BUILD_TIME_FACTOR 1)
+endif()
+
+# Gives test name the limit of seconds (the plain build's figure). ctest
+# reads every test before it applies the user's factor (cmake/testlimits).
+function(vandrel_test_limit name seconds)
+  math(EXPR limit "${seconds} * ${VANDREL_TEST_BUILD_TIME_FACTOR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
+  set_property(GLOBAL APPEND PROPERTY VANDREL_TEST_LIMITS ${name} ${limit})
+endfunction()
+
 function(vandrel_add_test name)
   cmake_parse_arguments(T "BUS;GUI" "TIMEOUT" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VANDREL_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}"
-                                             VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                                             VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             VANDREL_TEST_BUILD_TIME_FACTOR=${VANDREL_TEST_BUILD_TIME_FACTOR})
   vandrel_warnings(${name})
   # Test code is compiled without optimisation: it runs in seconds either way,
   # and the build (what CI waits for) is much faster. The code under test keeps
@@ -69,5 +92,6 @@ function(vandrel_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED test_homes)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" FIXTURES_REQUIRED test_homes)
+  vandrel_test_limit(${name} ${T_TIMEOUT})
 endfunction()

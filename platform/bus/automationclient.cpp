@@ -61,6 +61,10 @@ public:
             QDBusMessage::createMethodCall(busName_, path, QString::fromLatin1(kAutomationInterface), method);
         msg.setAutoStartService(false);
         msg.setArguments(args);
+        // A command-line client's time counts from its start: say so when the
+        // server's start took it.
+        if (since_)
+            return startWaits_.call(connection_, msg, timeLeft(timeout_, since_));
         return callAndWait(connection_, msg, timeLeft(timeout_, since_));
     }
 
@@ -104,7 +108,9 @@ public:
             const QString source = args.value(1).toString();
             return AutomationError::server(source.isEmpty() ? busName_ : source, args.value(0).toString());
         }
-        if (const QString noAnswer = noAnswerText(connection_, reply, busName_, timeout_); !noAnswer.isEmpty())
+        if (const QString noAnswer =
+                noAnswerText(connection_, reply, busName_, timeout_, since_ && startWaits_.startTookTheTime());
+            !noAnswer.isEmpty())
             return AutomationError::client(noAnswer);
         const QString text = reply.errorMessage().isEmpty() ? name : reply.errorMessage();
         if (goneBy(name))
@@ -134,6 +140,7 @@ private:
     QString prefix_;
     std::chrono::milliseconds timeout_{std::chrono::minutes(10)};
     std::optional<Stopwatch> since_;
+    mutable StartWaits startWaits_;
     QHash<QString, std::weak_ptr<RemoteObject>> cache_;
 };
 

@@ -7,9 +7,12 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
 #include <QSet>
+#include <QTimer>
 #include <climits>
 #include <cstdio>
 
@@ -62,15 +65,85 @@ void writeLog(const QString &line)
 
 }  // namespace
 
+namespace {
+
+const char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
+
+int clampedMs(std::chrono::milliseconds timeout)
+{
+    return timeout.count() > INT_MAX ? INT_MAX : int(timeout.count());
+}
+
+// Asks the bus daemon which processes queue for the starting name. Asked
+// before a call on the same connection, its answer holds for the moment the
+// call reached its server's queue.
+QDBusPendingCall askStarting(const QDBusConnection &connection)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListQueuedOwners"));
+    ask << QString::fromLatin1(kStartingBusName);
+    return connection.asyncCall(ask);
+}
+
+bool answersStarting(const QDBusPendingCall &asked, const QString &owner)
+{
+    QDBusPendingReply<QStringList> reply(asked);
+    reply.waitForFinished();
+    return reply.isValid() && reply.value().contains(owner);
+}
+
+// Waits in a local event loop (user input held back) for pending; true when
+// it was answered within timeout.
+bool answeredWithin(const QDBusPendingCall &pending, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer waited;
+    waited.start();
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(clampedMs(timeout));
+        if (!pending.isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return pending.isFinished() && waited.elapsed() < timeout.count();
+}
+
+}  // namespace
+
 QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &call,
-                         std::chrono::milliseconds timeout)
+                         std::chrono::milliseconds timeout, bool *waitedForStart)
 {
     // A call sent now would still be carried out, after its caller gave up.
-    if (timeout.count() <= 0)
-        return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
-                                     QStringLiteral("No time was left for the call"));
-    const int ms = timeout.count() > INT_MAX ? INT_MAX : int(timeout.count());
-    QDBusPendingCall pending = connection.asyncCall(call, ms);
+    if (timeout.count() <= 0) {
+        if (waitedForStart)
+            *waitedForStart = false;
+        return call.createErrorReply(QString::fromLatin1(kNoReply), QStringLiteral("No time was left for the call"));
+    }
+    if (waitedForStart && QCoreApplication::instance()) {
+        const QString owner = call.service();
+        const QDBusPendingCall asked = askStarting(connection);
+        // The call's own deadline is ours, so that a reply that comes after it
+        // can still be seen (below); the bus's would drop it.
+        const QDBusPendingCall pending = connection.asyncCall(call, INT_MAX);
+        if (answeredWithin(pending, timeout)) {
+            *waitedForStart = answersStarting(asked, owner);
+            return pending.reply();
+        }
+        // The process answers the calls that waited for its start before it
+        // stops saying that it starts, and the bus daemon hands on what it
+        // said in order: once the daemon says that the process is no longer
+        // starting, an answer it gave at the start's end has come.
+        const bool startingNow = isStarting(connection, owner);
+        *waitedForStart = startingNow || (answersStarting(asked, owner) && pending.isFinished());
+        return call.createErrorReply(QString::fromLatin1(kNoReply),
+                                     QStringLiteral("The call was not answered in time"));
+    }
+    QDBusPendingCall pending = connection.asyncCall(call, clampedMs(timeout));
     if (!pending.isFinished()) {
         if (QCoreApplication::instance()) {
             QDBusPendingCallWatcher watcher(pending);
@@ -85,6 +158,20 @@ QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMessage &
     return pending.reply();
 }
 
+QDBusMessage StartWaits::call(const QDBusConnection &connection, const QDBusMessage &call,
+                              std::chrono::milliseconds timeout)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool forStart = false;
+    const QDBusMessage reply = callAndWait(connection, call, timeout, &forStart);
+    const std::chrono::milliseconds wait(waited.elapsed());
+    startTookTheTime_ = forStart || forStart_ > wait;
+    if (forStart)
+        forStart_ += wait;
+    return reply;
+}
+
 std::chrono::milliseconds timeLeft(std::chrono::milliseconds timeout, const std::optional<Stopwatch> &since)
 {
     if (!since)
@@ -93,17 +180,17 @@ std::chrono::milliseconds timeLeft(std::chrono::milliseconds timeout, const std:
 }
 
 QString noAnswerText(const QDBusConnection &connection, const QDBusMessage &reply, const QString &owner,
-                     std::chrono::milliseconds timeout)
+                     std::chrono::milliseconds timeout, bool startTookTheTime)
 {
     // A server that left the bus without a reply gets the same error name.
-    if (reply.type() != QDBusMessage::ErrorMessage ||
-        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") || !hasOwner(connection, owner))
+    if (reply.type() != QDBusMessage::ErrorMessage || reply.errorName() != QLatin1String(kNoReply) ||
+        !hasOwner(connection, owner))
         return {};
     const qint64 ms = timeout.count();
     const QString seconds = ms == 1000 ? QStringLiteral("1 second")
                                        : QString::number(double(ms) / 1000, 'g', 12) + QStringLiteral(" seconds");
     // Behind its start the program serves nothing yet; no box of a call can be the cause.
-    if (isStarting(connection, owner))
+    if (startTookTheTime || isStarting(connection, owner))
         return QStringLiteral("The program is still starting and did not answer within %1").arg(seconds);
     return QStringLiteral("The program did not answer within %1; a box in the program may be waiting for the user")
         .arg(seconds);
@@ -138,6 +225,16 @@ void setStarting(const QDBusConnection &connection, bool starting)
                              QDBusConnectionInterface::DontAllowReplacement);
     else
         bus->unregisterService(name);
+}
+
+void endStartAfterWaitingCalls(const QDBusConnection &connection)
+{
+    // A round trip to the bus daemon takes in every call it has passed on so
+    // far (the bus's own thread reads them in order and hands them to this
+    // one); the end is queued after them.
+    isStarting(connection, connection.baseService());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [connection] { setStarting(connection, false); }, Qt::QueuedConnection);
 }
 
 bool isStarting(const QDBusConnection &connection, const QString &owner)

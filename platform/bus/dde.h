@@ -14,6 +14,7 @@
 //   Poke(s topic, s item, s data)
 //   Topics() -> as, Items(s topic) -> as, Service() -> s
 
+#include "buscall.h"
 #include "callerguard.h"
 #include "platform/core/clock.h"
 
@@ -166,6 +167,7 @@ private:
     QString lastErrorText_;
     std::chrono::milliseconds timeout_ = kDefaultTimeout;
     std::optional<Stopwatch> since_;
+    StartWaits startWaits_;
 };
 
 }  // namespace platform::bus

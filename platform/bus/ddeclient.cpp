@@ -85,10 +85,14 @@ std::optional<QVariantList> DdeClient::transact(const QString &method, const QVa
         QDBusMessage::createMethodCall(owner, ddeObjectPath(service_), QString::fromLatin1(kDdeInterface), method);
     call.setAutoStartService(false);
     call.setArguments(arguments);
-    const QDBusMessage reply = callAndWait(connection_, call, timeLeft(timeout_, since_));
+    // A command-line client's time counts from its start: say so when the
+    // server's start took it.
+    const QDBusMessage reply = since_ ? startWaits_.call(connection_, call, timeLeft(timeout_, since_))
+                                      : callAndWait(connection_, call, timeLeft(timeout_, since_));
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply.arguments();
-    const QString noAnswer = noAnswerText(connection_, reply, owner, timeout_);
+    const QString noAnswer =
+        noAnswerText(connection_, reply, owner, timeout_, since_ && startWaits_.startTookTheTime());
     fail(errorFor(reply.errorName()), noAnswer.isEmpty() ? reply.errorMessage() : noAnswer);
     return std::nullopt;
 }

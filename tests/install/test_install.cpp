@@ -4,6 +4,7 @@
 // folders of their own.
 
 #include "tests/platform/bus/bustest.h"
+#include "tests/platform/testtime.h"
 #include "vexaclas/core/registry.h"
 
 #include <QDirIterator>
@@ -33,7 +34,7 @@ protected:
         QProcess install;
         install.start(QStringLiteral(VANDREL_CMAKE_COMMAND),
                       {"--install", QStringLiteral(VANDREL_TEST_BINARY_DIR), "--prefix", stage});
-        const bool finished = install.waitForFinished(120000);
+        const bool finished = install.waitForFinished(testtime::ms(120000));
         installLog_ = QString::fromLocal8Bit(install.readAllStandardOutput() + install.readAllStandardError());
         installed_ = finished && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0 &&
                      QDir().rename(stage, dir_->path() + QLatin1String("/moved"));
@@ -73,7 +74,7 @@ protected:
         QProcess p;
         p.setProcessEnvironment(environment(user.path()));
         p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString() << " did not finish";
+        EXPECT_TRUE(p.waitForFinished(testtime::ms(60000))) << program.toStdString() << " did not finish";
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
                 QString::fromUtf8(p.readAllStandardError()).trimmed()};

@@ -1,3 +1,4 @@
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 
 #include "outside/vexastd/inifilespec.h"
@@ -224,7 +225,7 @@ bool ProgramSession::startHelper(QProcess &process, const QString &program, cons
 {
     process.setProcessEnvironment(environment());
     process.start(program, arguments);
-    if (!process.waitForStarted(30000)) {
+    if (!process.waitForStarted(testtime::ms(30000))) {
         ADD_FAILURE() << what.toStdString() << " (" << program.toStdString()
                       << ") cannot be started; scripts/setup installs it";
         return false;
@@ -504,7 +505,7 @@ bool ProgramSession::runXdotool(const QStringList &arguments, bool report)
     QProcess p;
     p.setProcessEnvironment(environment());
     p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForStarted(30000)) {
+    if (!p.waitForStarted(testtime::ms(30000))) {
         ADD_FAILURE() << "xdotool cannot be started; scripts/setup installs it";
         return false;
     }
@@ -808,7 +809,7 @@ QList<QVariantMap> ProgramSession::readTable(const QString &file)
                             "rows = [dict(r) for r in dbfread.DBF(sys.argv[1], encoding='cp1252', char_decode_errors='strict')]\n"
                             "print(json.dumps(rows, default=str))\n"),
              file});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    if (!p.waitForFinished(testtime::ms(60000)) || p.exitCode() != 0) {
         ADD_FAILURE() << file.toStdString() << " unreadable: " << QString::fromUtf8(p.readAllStandardError()).toStdString();
         return {};
     }

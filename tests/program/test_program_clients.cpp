@@ -3,6 +3,7 @@
 // its answer while the program runs on, and the program it started holds
 // none of the script's pipes and writes nothing into them.
 
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 
 #include "vandrel/shell/comserver.h"
@@ -94,7 +95,7 @@ TEST_F(ProgramClients, AProgramStartedByAClientOpensTheHomeItWasRegisteredWith)
     ASSERT_FALSE(session->environment().contains(QStringLiteral("VANDREL_HOME")));
 
     const Outcome started = session->run(QStringLiteral("vandrel-automation"),
-                                         {QStringLiteral("--timeout"), QStringLiteral("60"),
+                                         {QStringLiteral("--timeout"), testtime::secondsText(60),
                                           QStringLiteral("Vandrel2000.Application"), QStringLiteral("get"),
                                           QStringLiteral("FULLNAME")});
     EXPECT_EQ(started.exitCode, 0) << started.out.toStdString();

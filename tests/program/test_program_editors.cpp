@@ -5,6 +5,7 @@
 // peers asking for message boxes never gets more than one box at a time.
 // One program start for the group.
 
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 #include "tests/program/visibleinput.h"
 
@@ -372,7 +373,7 @@ TEST_F(ProgramEditors, APlandoraIniSettingThatCannotBeStoredIsRefusedAfterTheBox
     ASSERT_TRUE(QDir().mkdir(ini));
     QProcess addOn;
     addOn.start(session->binary(QStringLiteral("vandrel-dde")),
-                {"--timeout", "60", "ZEMT", "PLANDORA_INI", "execute", "ACAD|Profil|Linien"});
+                {"--timeout", testtime::secondsText(60), "ZEMT", "PLANDORA_INI", "execute", "ACAD|Profil|Linien"});
     const Accessible box = session->waitForWindow(QStringLiteral("Plandora Vandrel Fehler"));
     ASSERT_TRUE(box) << "no box";
     const QStringList names = session->namesUnder(box);

@@ -5,6 +5,7 @@
 // upgrade left undone, with a box, while another program has the catalogue
 // open, and done at the next start without it.
 
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 #include "tests/program/visibleinput.h"
@@ -97,7 +98,7 @@ QString askForDesignation(ProgramSession &session, const QString &code)
     QProcess addOn;
     addOn.setProcessEnvironment(session.environment());
     addOn.start(session.binary(QStringLiteral("vandrel-dde")),
-                {"--timeout", "60", "ZEMT", "FESTSETZUNG", "execute", code, "request", "CODE_NR"});
+                {"--timeout", testtime::secondsText(60), "ZEMT", "FESTSETZUNG", "execute", code, "request", "CODE_NR"});
     Accessible box;
     waitFor([&] {
         return addOn.state() == QProcess::NotRunning || bool(box = session.findWindow(QStringLiteral("Suche...")));
@@ -105,7 +106,7 @@ QString askForDesignation(ProgramSession &session, const QString &code)
     if (box) {
         const QString said = session.namesUnder(box).join(u'|');
         session.click(session.find(box, QStringLiteral("push button"), QStringLiteral("OK")));
-        addOn.waitForFinished(60000);
+        addOn.waitForFinished(testtime::ms(60000));
         return QStringLiteral("box: ") + said;
     }
     return addOn.exitCode() == 0 ? QString::fromUtf8(addOn.readAllStandardOutput()).trimmed()

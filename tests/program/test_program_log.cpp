@@ -6,6 +6,7 @@
 // and of a project window); then it is closed and its log,
 // <computer name>.LOG in the home, is read back line by line.
 
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         QProcess client;
         client.setProcessEnvironment(session->environment());
-        arguments.prepend(QStringLiteral("60"));
+        arguments.prepend(testtime::secondsText(60));
         arguments.prepend(QStringLiteral("--timeout"));
         client.start(session->binary(tool), arguments);
         confirm(box);

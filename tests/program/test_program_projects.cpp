@@ -6,6 +6,7 @@
 // opened from the explorer, whose drawing's balance table the CAD add-on
 // writes over automation.
 
+#include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
 #include "tests/program/projectsetup.h"
 
@@ -322,7 +323,7 @@ TEST_F(ProgramProjects, DamagedBalanceTableIsNamedWhenTheAddOnOpensIt)
     damagedbalances::write(existingFolder() + QStringLiteral("/SACHDAT/"), QStringLiteral("KAPUTT"), damaged);
     QProcess addOn;
     addOn.start(session->binary(QStringLiteral("vandrel-dde")),
-                {"--timeout", "60", kExisting.toUpper(), "FLAECHEN", "execute", "OPEN|KAPUTT|FL", "request", "FLAECHE"});
+                {"--timeout", testtime::secondsText(60), kExisting.toUpper(), "FLAECHEN", "execute", "OPEN|KAPUTT|FL", "request", "FLAECHE"});
     const Accessible box = session->waitForWindow(QStringLiteral("Achtung"));
     ASSERT_TRUE(box) << "no box for the damaged table";
     const QStringList names = session->namesUnder(box);
@@ -363,7 +364,7 @@ TEST_F(ProgramProjects, ABalanceTableAnotherProgramHasOpenIsNotMadeAnew)
         SCOPED_TRACE(c.tool.toStdString());
         QProcess client;
         client.setProcessEnvironment(session->environment());
-        client.start(session->binary(c.tool), QStringList{"--timeout", "60"} + c.arguments);
+        client.start(session->binary(c.tool), QStringList{"--timeout", testtime::secondsText(60)} + c.arguments);
         const Accessible box = session->waitForWindow(QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"));
         ASSERT_TRUE(box) << "no box";
         session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
@@ -390,7 +391,7 @@ TEST_F(ProgramProjects, MissingBalanceTableAndWriteWithoutATableAreRefusedAfterT
         SCOPED_TRACE(c.command);
         QProcess addOn;
         addOn.start(session->binary(QStringLiteral("vandrel-dde")),
-                    {"--timeout", "60", kExisting.toUpper(), "FLAECHEN", "execute", "CLOSE", "execute",
+                    {"--timeout", testtime::secondsText(60), kExisting.toUpper(), "FLAECHEN", "execute", "CLOSE", "execute",
                      QString::fromUtf8(c.command)});
         const Accessible box = session->waitForWindow(QString::fromUtf8(c.caption));
         ASSERT_TRUE(box) << "no box";
@@ -604,7 +605,7 @@ TEST_F(ProgramProjects, EveryRefusalIsAnsweredAsOneAfterItsBoxes)
         QProcess client;
         client.setProcessEnvironment(session->environment());
         QStringList arguments = c.arguments;
-        arguments.prepend(QStringLiteral("60"));
+        arguments.prepend(testtime::secondsText(60));
         arguments.prepend(QStringLiteral("--timeout"));
         client.start(session->binary(c.tool), arguments);
         for (const Box &expected : c.boxes) {

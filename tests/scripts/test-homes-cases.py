@@ -28,6 +28,13 @@ def environment(test):
     return {}
 
 
+def limit(test):
+    for prop in test.get("properties", []):
+        if prop["name"] == "TIMEOUT":
+            return float(prop["value"])
+    return None
+
+
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, names in os.walk(folder) for f in names)
 
@@ -92,7 +99,8 @@ def main():
                                            text=True), out, user_home, user_config)
         for name, (run, out, user_home, user_config) in runs.items():
             try:
-                returncode = run.wait(timeout=600)
+                # The test's own limit, as ctest gives it (scaled by the build and the user's factor).
+                returncode = run.wait(timeout=limit(tests[name]))
             except subprocess.TimeoutExpired:
                 run.kill()
                 returncode = run.wait()

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QWindow>
 
 namespace vandrel {
 
@@ -227,15 +228,48 @@ bool VDR2000::StartUp()
     return true;
 }
 
+namespace {
+// The start is over once the main window is on the screen: the first time
+// its window is exposed (and so painted, the project explorer in it), or
+// hidden before that. Then the calls that waited for the start are answered,
+// and only then the program stops saying that it starts, so that a client
+// whose time runs out meanwhile hears that the program is still starting,
+// not that a box may be waiting.
+class StartEnd final : public QObject {
+public:
+    static void watch(QWidget *window)
+    {
+        QWindow *handle = window->windowHandle();
+        if (!handle || !window->isVisible() || handle->isExposed()) {
+            platform::bus::endStartAfterWaitingCalls(QDBusConnection::sessionBus());
+            return;
+        }
+        handle->installEventFilter(new StartEnd(handle));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Any exposure counts, a window minimised before it showed included:
+        // the start must end even when nothing of it is in sight.
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            // Queued: after the paint that this exposure brings.
+            platform::bus::endStartAfterWaitingCalls(QDBusConnection::sessionBus());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+}  // namespace
+
 int VDR2000::START()
 {
     if (StartUp()) {
-        // The calls that waited for the start are answered before the program
-        // stops saying that it starts: a client whose time runs out meanwhile
-        // was kept waiting by the start and must say so, not blame a box.
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // From here on calls are served as they come.
-        platform::bus::setStarting(QDBusConnection::sessionBus(), false);
+        StartEnd::watch(shell_->widget());
         QApplication::exec();
     }
     vexaclas::AxitGlobal();

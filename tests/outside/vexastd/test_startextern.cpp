@@ -1,4 +1,5 @@
 #include "outside/vexastd/startextern.h"
+#include "tests/platform/testtime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@ TEST(StartExtern, HandsArgumentsOverWithoutAShell)
     const QString expected = dir.filePath(tricky);
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(expected) && waited.elapsed() < 10000)
+    while (!QFile::exists(expected) && waited.elapsed() < testtime::ms(10000))
         QThread::msleep(20);
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));

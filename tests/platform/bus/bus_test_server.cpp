@@ -9,7 +9,9 @@
 // "serve" answers the calls that have come so far, as the program does now
 // and then while it starts, and says "served"; any other line ends the busy
 // time: only then it serves the DDE service SERVICE (topic SYSTEM, item
-// STATUS; SERVICE2 has the same) and ends its start.
+// STATUS; SERVICE2 has the same) and ends its start. The class's method
+// "Hold FILE" answers only once FILE exists, as a call that shows a box
+// answers once the user has confirmed it.
 //   bus_test_server --hold-child GUID
 // is a client instead: it gets a child object from the running class, says
 // "holding" and waits to be killed, as a client program that crashes.
@@ -19,7 +21,11 @@
 #include "platform/bus/comcomponent.h"
 #include "platform/bus/dde.h"
 
+#include "tests/platform/testtime.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -37,6 +43,16 @@ public:
         addProperty(QStringLiteral("Automation"),
                     [arguments] { return Value(bus::ComComponent::isAutomationStart(arguments)); });
         addMethod(QStringLiteral("Echo"), [](const std::vector<Value> &a) { return a.empty() ? Value() : a[0]; });
+        addMethod(QStringLiteral("Hold"), [](const std::vector<Value> &a) {
+            const QString confirmed = a.empty() ? QString() : a[0].toString();
+            QEventLoop loop;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+            tick.start(20);
+            while (!confirmed.isEmpty() && !QFile::exists(confirmed))
+                loop.exec();
+            return Value(true);
+        });
     }
     platform::Symbol className() const override { return platform::Symbol("TESTROOT"); }
 };
@@ -65,7 +81,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     // A safety net: a test that failed half-way must not leave us running.
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    QTimer::singleShot(testtime::ms(60000), &app, &QCoreApplication::quit);
     if (args.value(1) == QLatin1String("--hold-child")) {
         const auto root = bus::attachClass(bus::ClassId::fromString(args.value(2)));
         const Value child = root->call(QStringLiteral("MakeChild"), {"held"});

@@ -5,6 +5,7 @@
 
 #include "platform/bus/buscall.h"
 #include "platform/bus/classes.h"
+#include "tests/platform/testtime.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -28,10 +29,11 @@ inline QCoreApplication &app()
 }
 
 // Runs the event loop until done() holds, asking every tickMs; false when the
-// bound passed first.
+// bound (scaled: testtime.h) passed first.
 inline bool waitFor(const std::function<bool()> &done, int boundMs = 30000, int tickMs = 5)
 {
     app();
+    boundMs = testtime::ms(boundMs);
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;

@@ -7,8 +7,12 @@
 
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
 
 namespace bus = platform::bus;
@@ -29,6 +33,13 @@ Outcome run(const QString &program, const QStringList &arguments)
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "tool did not finish";
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Whether a test server says line next.
+bool saysLine(QProcess &server, const char *line)
+{
+    return bustest::waitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) &&
+           server.readLine() == QByteArray(line) + '\n';
 }
 
 class Server : public bus::DdeServer {
@@ -216,10 +227,7 @@ TEST(Cli, CallsWhileTheProgramIsStartingSaySo)
     bustest::app();  // before the process, whose output comes through the event loop
     QProcess server;
     server.start(QStringLiteral(BUS_TEST_SERVER), {"--clsid", clsid.toString(), "--slow-start", "Langsam"});
-    const auto said = [&server](const char *line) {
-        return bustest::waitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) &&
-               server.readLine() == QByteArray(line) + '\n';
-    };
+    const auto said = [&server](const char *line) { return saysLine(server, line); };
     ASSERT_TRUE(said("starting"));
 
     const QString dde = QStringLiteral(VANDREL_DDE_TOOL);
@@ -292,10 +300,7 @@ TEST(Cli, ManyClientsWaitingForAStartEachKeepTheirTimeout)
     QProcess server;
     server.start(QStringLiteral(BUS_TEST_SERVER),
                  {"--clsid", clsid.toString(), "--slow-start", "Spaeter", "--early", "Frueh"});
-    const auto said = [&server](const char *line) {
-        return bustest::waitFor([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }) &&
-               server.readLine() == QByteArray(line) + '\n';
-    };
+    const auto said = [&server](const char *line) { return saysLine(server, line); };
     ASSERT_TRUE(said("starting"));
 
     // A client's time begins before it joins the bus, so once all have
@@ -361,6 +366,112 @@ TEST(Cli, ManyClientsWaitingForAStartEachKeepTheirTimeout)
     if (!server.waitForFinished(30000)) {
         server.kill();
         server.waitForFinished();
+    }
+}
+
+// The calls on the bus that a monitor sees, to wait for a client's call to
+// reach its server.
+class CallMonitor {
+public:
+    CallMonitor()
+    {
+        monitor_.start(QStringLiteral("dbus-monitor"),
+                       {QStringLiteral("--session"), QStringLiteral("type='method_call',interface='org.vandrel.Automation'")});
+        // It says that it lost its name once it monitors.
+        ready_ = seen("member=NameLost");
+    }
+    ~CallMonitor()
+    {
+        monitor_.kill();
+        monitor_.waitForFinished();
+    }
+    bool ready() const { return ready_; }
+    // Waits until the monitor has printed a line holding text (after those
+    // already waited for).
+    bool seen(const QString &text)
+    {
+        bool found = false;
+        bustest::waitFor([&] {
+            while (!found && monitor_.canReadLine())
+                found = QString::fromUtf8(monitor_.readLine()).contains(text);
+            return found || monitor_.state() == QProcess::NotRunning;
+        });
+        return found;
+    }
+
+private:
+    QProcess monitor_;
+    bool ready_ = false;
+};
+
+// A client whose time runs out just as the program ends its start may look
+// only once the start is over (on a busy machine; here the client is stopped
+// across its timeout). A call that waited for the start and was answered at
+// its end was kept waiting by the start, and the client says so. A call that
+// went out during the start but then waits for a box after it blames the box.
+TEST(Cli, AClientWhoseTimeRunsOutAsTheStartEndsTellsTheStartFromABox)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{3B7E1D52-9A4C-4F08-B2D6-5C1E8A3F7D90}"));
+    bustest::TemporaryRegistry registry;
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Ending\\CLSID"), clsid.toString()));
+    bustest::app();
+    const QString seconds = testtime::secondsText(5);
+    const std::string late =
+        "OLE Automation Client: The program is still starting and did not answer within " + seconds.toStdString() +
+        " seconds\n";
+    const std::string box = "OLE Automation Client: The program did not answer within " + seconds.toStdString() +
+                            " seconds; a box in the program may be waiting for the user\n";
+    QTemporaryDir dir;
+    const QString confirmed = dir.filePath(QStringLiteral("confirmed"));
+
+    for (const bool boxAfterTheStart : {false, true}) {
+        SCOPED_TRACE(boxAfterTheStart ? "a box after the start" : "answered at the start's end");
+        QFile::remove(confirmed);
+        CallMonitor monitor;
+        ASSERT_TRUE(monitor.ready());
+        QProcess server;
+        server.start(QStringLiteral(BUS_TEST_SERVER), {"--clsid", clsid.toString(), "--slow-start", "Endend"});
+        const auto said = [&server](const char *line) { return saysLine(server, line); };
+        ASSERT_TRUE(said("starting"));
+        const auto cleanup = qScopeGuard([&] {
+            QFile(confirmed).open(QIODevice::WriteOnly);
+            server.terminate();
+            if (!server.waitForFinished(testtime::ms(30000)))
+                server.kill();
+            server.waitForFinished();
+        });
+
+        QProcess client;
+        client.start(QStringLiteral(VANDREL_AUTOMATION_TOOL),
+                     {"--active", "--timeout", seconds, "BusTest.Ending", "call", "Hold", confirmed});
+        ASSERT_TRUE(monitor.seen("member=Attach")) << "the client's call did not come";
+        // The client's time began before its call.
+        QElapsedTimer sinceCall;
+        sinceCall.start();
+        const auto pastTimeout = [&] { return sinceCall.elapsed() > seconds.toInt() * 1000 + 200; };
+        if (!boxAfterTheStart) {
+            // Stopped with its call waiting, the client sleeps through its
+            // timeout, during which the start answers the call and ends.
+            ::kill(pid_t(client.processId()), SIGSTOP);
+            ASSERT_TRUE(bustest::waitFor(pastTimeout, seconds.toInt() * 2000));
+            server.write("serve\n");
+            ASSERT_TRUE(said("served"));
+            server.write("go\n");
+            ASSERT_TRUE(said("started"));
+            ::kill(pid_t(client.processId()), SIGCONT);
+        } else {
+            // The start answers the first call; the second goes out while the
+            // program still starts, and waits for a box after the start.
+            server.write("serve\n");
+            ASSERT_TRUE(said("served"));
+            ASSERT_TRUE(monitor.seen("member=Invoke")) << "the client's second call did not come";
+            server.write("go\n");
+            ASSERT_TRUE(said("started"));
+        }
+        ASSERT_TRUE(bustest::waitFor([&] { return client.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(client.exitCode(), 2);
+        EXPECT_EQ(client.readAllStandardOutput().toStdString(), "");
+        EXPECT_EQ(client.readAllStandardError().toStdString(), boxAfterTheStart ? box : late);
     }
 }
 

@@ -2,10 +2,12 @@
 // own, as two programs would be.
 
 #include "bustest.h"
+#include "platform/bus/buscall.h"
 #include "platform/bus/dde.h"
 #include "platform/bus/names.h"
 #include "platform/core/messages.h"
 
+#include <QDBusPendingCall>
 #include <QHash>
 #include <QTemporaryFile>
 #include <cstdio>
@@ -155,6 +157,40 @@ TEST_F(DdeTest, OneServerPerService)
     EXPECT_FALSE(again.isRunning());
     RecordingServer unnamed(QString(), clientBus);
     EXPECT_FALSE(unnamed.isRunning());
+}
+
+// A program ends its start only once the calls that came during it are
+// answered: each is answered while the program still says that it starts,
+// so a caller whose time ran out meanwhile hears that it was still starting.
+TEST_F(DdeTest, AStartEndsAfterTheCallsThatWaitedForIt)
+{
+    auto server = serve(QStringLiteral("Startend"));
+    const QString program = serverBus.baseService();
+    QStringList startingWhenAnswered;
+    server->onExecute = [&] {
+        if (bus::isStarting(clientBus, program))
+            startingWhenAnswered.append(server->log.constLast());
+    };
+    bus::setStarting(serverBus, true);
+    QList<QDBusPendingCall> calls;
+    for (const char *command : {"eins", "zwei", "drei"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(program, bus::ddeObjectPath(QStringLiteral("Startend")),
+                                                           QString::fromLatin1(bus::kDdeInterface),
+                                                           QStringLiteral("Execute"));
+        call << QStringLiteral("SYSTEM") << QString::fromLatin1(command);
+        calls.append(clientBus.asyncCall(call));
+    }
+    // Once the bus daemon has answered this, it has passed the calls on.
+    ASSERT_TRUE(bus::isStarting(clientBus, program));
+
+    bus::endStartAfterWaitingCalls(serverBus);
+    ASSERT_TRUE(bustest::waitFor([&] { return !bus::isStarting(clientBus, program); })) << "the start did not end";
+    EXPECT_EQ(server->log, (QStringList{"SYSTEM:eins", "SYSTEM:zwei", "SYSTEM:drei"}));
+    EXPECT_EQ(startingWhenAnswered, server->log);
+    for (QDBusPendingCall &call : calls) {
+        call.waitForFinished();
+        EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+    }
 }
 
 TEST_F(DdeTest, AModalBoxInACallbackDoesNotBlockOtherConversations)

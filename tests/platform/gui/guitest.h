@@ -3,6 +3,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/dialogwindow.h"
+#include "tests/platform/testtime.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -45,7 +46,7 @@ inline QString toolTipOn(QAbstractItemView &view, const QModelIndex &index)
 {
     // A tool tip goes a moment after it is told to.
     QToolTip::hideText();
-    for (QDeadlineTimer deadline(10000); QToolTip::isVisible() && !deadline.hasExpired(); QThread::msleep(10))
+    for (QDeadlineTimer deadline(testtime::ms(10000)); QToolTip::isVisible() && !deadline.hasExpired(); QThread::msleep(10))
         QCoreApplication::processEvents();
     EXPECT_FALSE(QToolTip::isVisible());
     const QPoint at = view.visualRect(index).center();

@@ -3,6 +3,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/listview.h"
 #include "platform/gui/treeview.h"
+#include "tests/platform/testtime.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -180,7 +181,7 @@ TEST_F(ControlsTest, CutNamesShowTheWholeTextAsToolTip)
         SCOPED_TRACE(view->metaObject()->className());
         view->resize(160, 120);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view, testtime::ms(5000)));
         const QModelIndex shortOne = view->model()->index(0, 0), longOne = view->model()->index(1, 0);
         // The tree cuts the name with "...", the list lets it run past its edge.
         EXPECT_LT(view->visualRect(longOne).intersected(view->viewport()->rect()).width(),
@@ -471,7 +472,7 @@ TEST_F(ControlsTest, ListAndComboBoxes)
     combo.show();
     combo.activateWindow();
     combo.lineEdit()->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&combo));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&combo, testtime::ms(5000)));
     combo.lineEdit()->clear();
     QTest::keyClicks(combo.lineEdit(), "Mi");
     EXPECT_EQ(combo.currentText(), "Mi");
@@ -494,7 +495,7 @@ TEST_F(ControlsTest, AProposedTextIsSelectedUntilTheUserTypesOrClicks)
     box->AddItem("Bebauungsplan");
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, testtime::ms(5000)));
     ASSERT_TRUE(a->hasFocus());  // the window opened with it
     EXPECT_EQ(a->selectedText(), "Wohngebiet");
     a->setText("Gewerbegebiet");  // the program's proposal meanwhile
@@ -521,9 +522,9 @@ TEST_F(ControlsTest, AProposedTextIsSelectedUntilTheUserTypesOrClicks)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, testtime::ms(5000)));
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, testtime::ms(5000)));
     EXPECT_TRUE(b->hasFocus());
     EXPECT_FALSE(b->hasSelectedText());
     EXPECT_EQ(b->cursorPosition(), 3);

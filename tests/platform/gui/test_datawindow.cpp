@@ -3,6 +3,7 @@
 
 #include "platform/data/memoryserver.h"
 #include "platform/gui/shellwindow.h"
+#include "tests/platform/testtime.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -142,7 +143,7 @@ TEST_F(DataWindowTest, AWindowOpensWithItsFirstEditsTextSelected)
         w = new Listening(shell, server.get());
         w->Show();
         QLineEdit *name = w->ui.NAME;
-        ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([name] { return name->hasFocus(); }, testtime::ms(5000)));
         EXPECT_EQ(name->selectedText(), "Am Markt");
         w->SkipNext();
         EXPECT_EQ(name->selectedText(), "Südhang");

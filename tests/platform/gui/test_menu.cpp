@@ -3,6 +3,7 @@
 #include "platform/gui/menu.h"
 #include "platform/gui/shellwindow.h"
 #include "platform/gui/statusbar.h"
+#include "tests/platform/testtime.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -88,7 +89,7 @@ TEST_F(MenuTest, TheFirstAcceleratorOfAKeyWins)
 
     shell->Show();
     shell->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(shell));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell, testtime::ms(5000)));
     QTest::keyClick(shell, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(shell->calls, QStringList{"DATEIPROJEKTEXPLORER"});
     delete shell;

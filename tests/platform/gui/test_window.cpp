@@ -5,6 +5,7 @@
 #include "platform/gui/explorerwindow.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/shellwindow.h"
+#include "tests/platform/testtime.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -743,20 +744,20 @@ TEST_F(WindowTest, AWindowOfItsOwnKeepsItsNormalRectangleWhileMaximised)
     shell->SetOrigin(given.topLeft());
     shell->SetSize(given.size());
     shell->Show(ShowState::Maximized);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, testtime::ms(5000)));
     EXPECT_TRUE(w->isMaximized());
     EXPECT_EQ(shell->NormalRect(), given);
     w->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == given; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == given; }, testtime::ms(5000)));
     EXPECT_EQ(shell->NormalRect(), given);
 
     const QRect moved(QPoint(100, 80), given.size());
     w->move(moved.topLeft());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == moved; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->frameGeometry() == moved; }, testtime::ms(5000)));
     QThread::msleep(200);
     w->setGeometry(w->screen()->availableGeometry());
     w->showMaximized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry() != moved; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->isMaximized() && w->frameGeometry() != moved; }, testtime::ms(5000)));
     EXPECT_EQ(shell->NormalRect(), moved);
     shell->EndWindow();
 }

@@ -4,7 +4,9 @@
 
 #include "platform/core/clock.h"
 #include "platform/gui/datawindow.h"
+#include "tests/platform/testtime.h"
 
+#include <QTest>
 #include <QTimerEvent>
 
 using namespace platform;
@@ -73,11 +75,7 @@ TEST_F(WindowTimerTest, TheRealClockDeliversThroughTheEventLoop)
 {
     auto *w = new Ticking(nullptr);
     w->StartTimer(3, 1ms);
-    for (int i = 0; i < 500 && w->ticks.empty(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    ASSERT_FALSE(w->ticks.empty());
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->ticks.empty(); }, testtime::ms(5000)));
     EXPECT_EQ(w->ticks.front(), 3);
     w->EndWindow();
     settle();

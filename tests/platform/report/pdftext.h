@@ -7,6 +7,8 @@
 // name reads as it was given, whatever letters a temporary folder's random
 // name holds.
 
+#include "tests/platform/testtime.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ inline QStringList lines(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(testtime::ms(60000)) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {QStringLiteral("<pdftotext failed on ") + pdf + u'>'};
     QStringList out;
     for (const QString &line : foldLigatures(QString::fromUtf8(p.readAllStandardOutput())).split(u'\n'))

@@ -2,6 +2,8 @@
 // Reads an .xlsx file back through tests/platform/sheet/xlsxdump.py (Python's
 // standard library only), so the tests see what another reader sees.
 
+#include "tests/platform/testtime.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,7 +68,7 @@ inline Book readXlsx(const QString &path)
     p.start(QStringLiteral("python3"),
             {QStringLiteral(VANDREL_SOURCE_DIR "/tests/platform/sheet/xlsxdump.py"), path});
     Book book;
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+    if (!p.waitForFinished(testtime::ms(60000)) || p.exitCode() != 0)
         return book;
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     for (const auto &s : o[QLatin1String("sheets")].toArray())

@@ -1,6 +1,7 @@
 // Other dBASE tools read what the engine writes, and the engine reads what
 // they write: python3-dbfread and python3-dbf (Debian packages, run with the
 // system interpreter).
+#include "tests/platform/testtime.h"
 #include "xbase_test.h"
 
 #include <QJsonArray>
@@ -61,7 +62,7 @@ QString runPython(const QString &scriptDir, const char *script, const QStringLis
     writeFile(file, QByteArray(script));
     QProcess p;
     p.start(QString::fromLatin1(kPython), QStringList{file} + args);
-    *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *ok = p.waitForFinished(testtime::ms(60000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!*ok)
         ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());

@@ -3,6 +3,7 @@
 // engine wrote after appends, key changes that free pages, appends that take
 // them again, and a pack. Its walk must be the engine's own walk, entry by
 // entry, and both must hold exactly the keys of the records.
+#include "tests/platform/testtime.h"
 #include "xbase_test.h"
 
 #include "platform/xbase/indexorder.h"
@@ -67,7 +68,7 @@ Entries perlLines(const QString &file, const QString &tag = {}, const QString &t
     if (!type.isEmpty())
         args << type;
     p.start(QString::fromLatin1(kPerl), args);
-    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(testtime::ms(60000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok) {
         ADD_FAILURE() << "XBase::Index cannot read " << file.toStdString() << " " << tag.toStdString() << ": "
                       << p.readAllStandardError().toStdString();

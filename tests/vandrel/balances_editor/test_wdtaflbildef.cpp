@@ -5,6 +5,7 @@
 
 #include "tests/platform/gui/guitest.h"
 #include "tests/platform/qtprint.h"
+#include "tests/platform/testtime.h"
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexaserv/autoinc.h"
@@ -280,7 +281,7 @@ protected:
                       "    else:\n"
                       "        print('\\t'.join([str(int(r.bil_nr or 0)), r.name.rstrip()]))\n",
                       link, def ? "def" : "bil"});
-        EXPECT_TRUE(python.waitForFinished(60000));
+        EXPECT_TRUE(python.waitForFinished(testtime::ms(60000)));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
         QStringList out;
         deletedSeen = 0;
@@ -733,13 +734,13 @@ protected:
     {
         p.start(QStringLiteral(EDITOR_HELPER), QStringList{home} + args);
         ASSERT_TRUE(p.waitForStarted());
-        ASSERT_TRUE(p.waitForReadyRead(60000)) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(p.waitForReadyRead(testtime::ms(60000))) << p.readAllStandardError().toStdString();
         ASSERT_EQ(p.readLine().trimmed(), QByteArray("ready"));
     }
     static void release(QProcess &p)
     {
         p.closeWriteChannel();
-        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_TRUE(p.waitForFinished(testtime::ms(60000)));
         EXPECT_EQ(p.exitCode(), 0);
     }
     // Deletes "Bestand", answered with Yes, while the helper holds what the
@@ -765,7 +766,7 @@ TEST_F(FlBilDefTwoProcesses, SchemasCreatedAtOnceGetDistinctNumbers)
     first.start(QStringLiteral(EDITOR_HELPER), {home, "new", "A", "5"});
     second.start(QStringLiteral(EDITOR_HELPER), {home, "new", "B", "5"});
     for (QProcess *p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(testtime::ms(120000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     const QStringList all = schemas();

@@ -1,6 +1,7 @@
 // The balance outputs: each kind's report as PDF, each kind's worksheet in the
 // workbook of the balance window's export, saving and opening that workbook.
 
+#include "tests/platform/testtime.h"
 #include "vandrel/balances/balanceoutput.h"
 
 #include "platform/core/messages.h"
@@ -374,7 +375,7 @@ TEST_F(BalanceOutputTest, TwoProcessesExportingOneDrawingGetTwoCompleteWorkbooks
         p->start(QStringLiteral(EXPORT_HELPER), {areaPath()});
     QStringList paths;
     for (QProcess *p : {&first, &second}) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(testtime::ms(120000)));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
         paths << QString::fromLocal8Bit(p->readAllStandardOutput()).trimmed();
     }

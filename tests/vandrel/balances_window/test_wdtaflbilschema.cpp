@@ -4,6 +4,7 @@
 // print list, the printout through its work table (read as PDF) and its sheet
 // of the window's workbook (read back from the saved file).
 
+#include "tests/platform/testtime.h"
 #include "vandrel/balances/wdtaflbil.h"
 #include "vandrel/balances/wdtaflbilschema.h"
 
@@ -667,7 +668,7 @@ TEST_F(SchemaPageTest, TwoProcessesPrintingAtOnceEachPrintTheirOwnTree)
                            out.filePath(QStringLiteral("print%1.pdf").arg(i))});
     }
     for (QProcess &p : printers) {
-        ASSERT_TRUE(p.waitForReadyRead(60000)) << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(p.waitForReadyRead(testtime::ms(60000))) << p.readAllStandardError().toStdString();
         ASSERT_EQ(p.readLine().trimmed(), QByteArray("printing"));
     }
     const QStringList held = workFolders();
@@ -682,7 +683,7 @@ TEST_F(SchemaPageTest, TwoProcessesPrintingAtOnceEachPrintTheirOwnTree)
         p.closeWriteChannel();
     }
     for (QProcess &p : printers) {
-        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_TRUE(p.waitForFinished(testtime::ms(60000)));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     }
     // Each printout shows its own tree, rendered while the other's table was there too.

@@ -14,6 +14,7 @@
 #include "platform/gui/application.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/bus/bustest.h"
+#include "tests/platform/testtime.h"
 #include "vandrel/base/programglobals.h"
 #include "vandrel/cadlink/applicationmembers.h"
 #include "vandrel/cadlink/codeconversions.h"
@@ -669,7 +670,7 @@ TEST_F(AutomationMembersTest, AFloodOfCallsThatShowBoxesNeverNestsThem)
     std::vector<Peer> peers;
     QStringList sent;
     for (int i = 0; i < 16; ++i) {
-        QStringList args{"--timeout", "60", "ZEMT", "MESSAGES"};
+        QStringList args{"--timeout", testtime::secondsText(60), "ZEMT", "MESSAGES"};
         for (int n = 0; n < 3; ++n) {
             sent << QStringLiteral("dde %1.%2").arg(i).arg(n);
             args << "execute" << "INFO|" + sent.last();
@@ -678,7 +679,7 @@ TEST_F(AutomationMembersTest, AFloodOfCallsThatShowBoxesNeverNestsThem)
         peers.back().process->start(QStringLiteral(VANDREL_DDE_TOOL), args);
     }
     for (int i = 0; i < 8; ++i) {
-        QStringList args{"--active", "--timeout", "60", "Vandrel2000.Application"};
+        QStringList args{"--active", "--timeout", testtime::secondsText(60), "Vandrel2000.Application"};
         for (int n = 0; n < 3; ++n) {
             sent << QStringLiteral("com %1.%2").arg(i).arg(n);
             args << (n ? QStringList{":"} : QStringList{}) << "call" << "SHOWMESSAGE" << "info" << sent.last();

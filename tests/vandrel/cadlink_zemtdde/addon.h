@@ -3,6 +3,7 @@
 // "ZEMT" this process serves (VANDREL_DDE_TOOL names the tool).
 
 #include "tests/platform/bus/bustest.h"
+#include "tests/platform/testtime.h"
 
 #include <QProcess>
 #include <QString>
@@ -21,7 +22,7 @@ struct Outcome {
 inline Outcome addOn(const QStringList &arguments)
 {
     QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", testtime::secondsText(20), "ZEMT"} + arguments);
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
     QString out = QString::fromUtf8(p.readAllStandardOutput());
     if (out.endsWith('\n'))

@@ -4,6 +4,7 @@
 // VANDREL_DDE_TOOL, the tool's path.
 
 #include "tests/platform/bus/bustest.h"
+#include "tests/platform/testtime.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -16,7 +17,7 @@ namespace objverwtest {
 inline QStringList addOn(const QStringList &arguments, int exitCode = 0)
 {
     QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", "ZEMT"} + arguments);
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", testtime::secondsText(20), "ZEMT"} + arguments);
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
     EXPECT_EQ(p.exitCode(), exitCode) << p.readAllStandardError().toStdString();
     QString out = QString::fromUtf8(p.readAllStandardOutput());

@@ -4,6 +4,7 @@
 #include "profilefixture.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/qtprint.h"
+#include "tests/platform/testtime.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -588,7 +589,7 @@ TEST_F(ProfileExportTest, AnExportedFileReadsAsTheCatalogueTable)
                                       "print(t[0].code_nr.strip())\n"
                                       "print('TYPUS' in [f.upper() for f in t.field_names])\n",
                                       out + "ost.dbf"});
-    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_TRUE(python.waitForFinished(testtime::ms(60000)));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               (QStringList{QString::number(count), first, "True"}));

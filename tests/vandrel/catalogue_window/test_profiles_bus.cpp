@@ -7,6 +7,7 @@
 #include "platform/bus/automation.h"
 #include "platform/bus/automationserver.h"
 #include "platform/bus/classes.h"
+#include "tests/platform/testtime.h"
 #include "vandrel/catalogue/wexplfstop.h"
 
 #include <QProcess>
@@ -38,7 +39,7 @@ QString typusOf(const QString &key)
 {
     QProcess p;
     p.start(QStringLiteral(VANDREL_DDE_TOOL),
-            {"--timeout", "20", "ZEMT", "FESTSETZUNG", "execute", key, "request", "TYPUS"});
+            {"--timeout", testtime::secondsText(20), "ZEMT", "FESTSETZUNG", "execute", key, "request", "TYPUS"});
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();

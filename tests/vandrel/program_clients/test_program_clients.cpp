@@ -130,7 +130,7 @@ TEST(Program, WithoutADisplaySaysWhyAndFails)
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(kBin + "vandrel", {"--home", dir.path() + "/ZOD"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(testtime::ms(30000)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("no display")) << "stderr names the reason";

@@ -1,6 +1,7 @@
 // The project window's automation members on the balance tables of a
 // drawing, called by name on its automation object as clients do.
 
+#include "tests/platform/testtime.h"
 #include "tests/vandrel/shell_mainwindow/projectfixture.h"
 #include "tests/vandrel/support/damagedbalances.h"
 
@@ -67,7 +68,7 @@ struct Conversation {
 Conversation addOn(const QString &service, const QStringList &arguments)
 {
     QProcess p;
-    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", "20", service} + arguments);
+    p.start(QStringLiteral(VANDREL_DDE_TOOL), QStringList{"--timeout", testtime::secondsText(20), service} + arguments);
     EXPECT_TRUE(bustest::waitFor([&] { return p.state() == QProcess::NotRunning; })) << "vandrel-dde did not finish";
     const QString raw = QString::fromUtf8(p.readAllStandardOutput());
     QString out = raw;
@@ -719,7 +720,7 @@ TEST_F(MembersTest, AutomationAndDdeClientsWriteBalancesThatOtherProgramsRead)
                   "    for r in t: print(r['CODE_NR'].strip(), r['BEZEICHN'].strip(), r['FLAECHE'], r['OBJ_ID'].strip(),"
                   " r['WERT1'], r['LFD_NUM'])",
                   data() + "FL_Nord.DBF", data() + "LI_Nord.DBF"});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(testtime::ms(30000)));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               QStringList({"('FLAECHE', 'N', 12, 2)", "01100 Wohnen 99.5 obj1 0 2", "00500 Grün 12.0 OBJ2 -1 1",

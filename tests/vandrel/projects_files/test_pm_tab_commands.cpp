@@ -4,6 +4,7 @@
 #include "tests/vandrel/projects_files/filesfixture.h"
 
 #include "platform/core/filenames.h"
+#include "tests/platform/testtime.h"
 #include "vandrel/base/services.h"
 
 #include <QThread>
@@ -92,7 +93,7 @@ TEST_F(FilePagesTest, NewReallyStartsTheProgramThroughTheStarter)
     chooseType(page, QStringLiteral("*.TXT"));
     page->PB_NEU();
     EXPECT_TRUE(messages.entries().isEmpty());
-    for (int i = 0; i < 500 && !QFile::exists(note); ++i)
+    for (int i = 0; i < testtime::ms(5000) / 10 && !QFile::exists(note); ++i)
         QThread::msleep(10);
     QFile f(note);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -8,6 +8,7 @@
 
 #include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
+#include "tests/platform/testtime.h"
 #include "vandrel/projects/pathnames.h"
 #include "vandrel/base/services.h"
 
@@ -294,7 +295,7 @@ TEST_F(InfoTabTest, ClosingWithUnsavedEditsLeavesTheRegisterUnchanged)
                                    "r = list(dbfread.DBF(sys.argv[1], encoding='cp1252'))[0]\n"
                                    "print(r['NAME'].strip()); print(r['Z_PFAD'].strip()); print(repr(r['INFO']))",
                              platform::resolveIn(home, "PROJEKTE.DBF")});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(testtime::ms(30000)));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n'),
               (QStringList{"Alpha", "/plan/alpha/CAD/", "'Erste Zeile\\r\\nZweite Zeile'", ""}));

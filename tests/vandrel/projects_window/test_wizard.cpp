@@ -1,6 +1,7 @@
 // The new-project wizard: pages, buttons, proposals, name acceptance and
 // what "&Fertig" and "&Abbrechen" leave on disk and in the register.
 
+#include "tests/platform/testtime.h"
 #include "tests/vandrel/projects_window/wizardfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 #include "tests/platform/core/flock_peer.h"
@@ -122,7 +123,7 @@ TEST_F(WizardTest, FertigWritesFoldersIniAndRecordAndOpensTheProject)
                                    "r = [r for r in t if r['NAME'].strip() == 'Süd'][0]\n"
                                    "print(r['Z_PFAD'].strip()); print(r['M_PFAD'].strip()); print(repr(r['INFO']))",
                              platform::resolveIn(home, "PROJEKTE.DBF")});
-    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_TRUE(python.waitForFinished(testtime::ms(30000)));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split('\n'),
               (QStringList{base + "/CAD/", base + "/MULTIMEDIA/", "'Zeile 1\\r\\nZeile 2'", ""}));

@@ -2,6 +2,7 @@
 // a default installation: what the user types there replaces the proposal.
 
 #include "tests/platform/gui/guitest.h"
+#include "tests/platform/testtime.h"
 #include "tests/vandrel/shell_mainwindow/shellfixture.h"
 
 #include "outside/vexastd/inifilespec.h"
@@ -51,7 +52,7 @@ bool focusComesTo(QWidget *window)
     return QTest::qWaitFor([window] {
         QWidget *focus = QApplication::focusWidget();
         return focus && window->isAncestorOf(focus);
-    });
+    }, testtime::ms(5000));
 }
 
 // What the edit holds after the user typed "Plan" where the focus is.
@@ -70,7 +71,7 @@ QString typedIntoDialog(platform::gui::DialogWindow &d, const std::function<QStr
 {
     QString typed;
     runModal(d, [&] {
-        if (prepare && QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }))
+        if (prepare && QTest::qWaitFor([&d] { return QApplication::activeWindow() == &d; }, testtime::ms(5000)))
             prepare();
         typed = typedInto(&d, text);
     });
@@ -147,7 +148,7 @@ TEST_F(ProposalTest, TypingReplacesTheProposedText)
         SCOPED_TRACE(c.window);
         // No window manager gives the main window back the focus a window took.
         shell()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell(), testtime::ms(5000)));
         EXPECT_EQ(c.typed(shell()).toStdString(), "Plan");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -2,6 +2,7 @@
 // sorting, and the results of OK, double click and Cancel.
 #include "tests/platform/gui/guitest.h"
 
+#include "tests/platform/testtime.h"
 #include "vexaclas/wdlgauswahl.h"
 
 #include "outside/vexaserv/servers.h"
@@ -100,7 +101,7 @@ TEST_F(ChoiceDialog, ALineWiderThanTheListShowsWholeAsToolTip)
     const QString line = "01130 Allgemeine Wohngebiete mit Flächen für Gemeinbedarf und Versorgungsanlagen";
     wdlgAuswahl dlg(nullptr, "Auswahl", Value(QString("01100 Wohnen|") + line));
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testtime::ms(5000)));
     QListWidget &list = *dlg.ui.LSTAUSWAHL;
     EXPECT_EQ(toolTipOn(list, list.model()->index(0, 0)), QString());
     EXPECT_EQ(toolTipOn(list, list.model()->index(1, 0)), line);

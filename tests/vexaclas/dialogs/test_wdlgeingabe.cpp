@@ -1,6 +1,7 @@
 // The input dialog: what OK, Cancel and Esc leave in Eingabe.
 #include "tests/platform/gui/guitest.h"
 
+#include "tests/platform/testtime.h"
 #include "vexaclas/wdlgeingabe.h"
 
 #include <QTest>
@@ -23,7 +24,7 @@ TEST_F(InputDialog, BuildsWithTheDefaultTextAndNoDefaultButton)
     dlg.InfoText("Bitte neue Schlüsselnummer eingeben");
     EXPECT_EQ(dlg.ui.TXTINFO->text(), QStringLiteral("Bitte neue Schlüsselnummer eingeben"));
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, testtime::ms(5000)));
     EXPECT_EQ(dlg.focusWidget(), dlg.ui.SLEEINGABE);
     EXPECT_FALSE(dlg.ui.PBOK->isDefault());
     EXPECT_FALSE(dlg.ui.PBABBRUCH->isDefault());

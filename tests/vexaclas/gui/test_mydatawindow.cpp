@@ -1,5 +1,6 @@
 #include "tests/platform/gui/guitest.h"
 
+#include "tests/platform/testtime.h"
 #include "vexaclas/mydatawindow.h"
 #include "vexaclas/slestandard.h"
 
@@ -192,7 +193,7 @@ TEST_F(MyDataWindowTest, TheFirstEditOpensWithItsTextSelected)
     w->ControlsCreated();
     first->setText("Wohngebiet");
     w->Show();
-    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([first] { return first->hasFocus(); }, testtime::ms(5000)));
     settle();
     EXPECT_EQ(first->selectedText(), "Wohngebiet");
     delete w;

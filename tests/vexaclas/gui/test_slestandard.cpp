@@ -1,5 +1,6 @@
 #include "tests/platform/gui/guitest.h"
 
+#include "tests/platform/testtime.h"
 #include "vexaclas/core/globals.h"
 #include "vexaclas/mydatawindow.h"
 #include "vexaclas/slestandard.h"
@@ -32,7 +33,7 @@ protected:
         w->resize(300, 200);
         w->Show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, testtime::ms(5000)));
         // Activating gave the first edit the focus; each test gives it itself.
         if (QWidget *f = QApplication::focusWidget())
             f->clearFocus();

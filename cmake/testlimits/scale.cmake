@@ -1,0 +1,26 @@
+# Run by ctest once every test is read: each limit in vandrel_test_limits
+# (pairs of test and seconds, the build's factor applied) times
+# VANDREL_TEST_TIME_FACTOR, a positive number such as 2 or 1.5 (default 1).
+set(factor "$ENV{VANDREL_TEST_TIME_FACTOR}")
+if(factor STREQUAL "")
+  set(factor 1)
+endif()
+# In thousandths, as ctest does integer arithmetic only.
+if(factor MATCHES "^([0-9]+)(\\.([0-9]*))?$")
+  string(SUBSTRING "${CMAKE_MATCH_3}000" 0 3 fraction)
+  math(EXPR permille "${CMAKE_MATCH_1} * 1000 + 1${fraction} - 1000")
+else()
+  set(permille 0)
+endif()
+if(permille LESS_EQUAL 0)
+  message(WARNING "VANDREL_TEST_TIME_FACTOR=${factor} is not a positive number: the limits stay unscaled")
+  set(permille 1000)
+endif()
+if(NOT permille EQUAL 1000)
+  set(rest ${vandrel_test_limits})
+  while(rest)
+    list(POP_FRONT rest test seconds)
+    math(EXPR seconds "(${seconds} * ${permille} + 999) / 1000")
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+  endwhile()
+endif()
