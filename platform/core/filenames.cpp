@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <pthread.h>
 #include <linux/magic.h>
@@ -184,6 +187,58 @@ int openExclusive(const QString &path)
         return -2;
     }
     return fd;
+}
+
+// Whether another open file has the file of fd open (in this process or
+// another): a write lease is granted only while none has. nullopt when that
+// cannot be asked (a file system without leases, another user's file).
+std::optional<bool> openElsewhere(int fd)
+{
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    if (errno == EAGAIN)
+        return true;
+    return std::nullopt;
+}
+
+// The files erased or replaced under this program's exclusive marks, kept
+// open with them while another open file has them (see eraseFile).
+struct GoneFile {
+    int fd;
+    std::chrono::steady_clock::time_point since;
+};
+std::mutex g_goneMutex;
+std::vector<GoneFile> g_gone;
+// An open() under way as the name went counts for the lease only once the
+// kernel is done with it: a file is not given up sooner than this, unless
+// more than kGoneRoom files wait (many erased at once).
+constexpr std::chrono::seconds kGoneSettle{2};
+constexpr size_t kGoneRoom = 64;
+
+// Keeps fd, the descriptor of a file that has just been erased or replaced
+// and that holds its marks, and gives up those nobody else has open any more
+// (and, when there are many, those of which that cannot be told). On a
+// network file system nothing is kept: no flock() is taken there.
+void keepMarksOfGone(int fd)
+{
+    if (onNetworkFileSystem(fd)) {
+        ::close(fd);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(g_goneMutex);
+    g_gone.push_back({fd, now});
+    const bool crowded = g_gone.size() > kGoneRoom;
+    std::erase_if(g_gone, [&now, crowded](const GoneFile &g) {
+        if (now - g.since < kGoneSettle && !crowded)
+            return false;
+        if (openElsewhere(g.fd).value_or(!crowded))
+            return false;
+        ::close(g.fd);
+        return true;
+    });
 }
 
 // Whether another process holds a flock() on the file at path.
@@ -392,7 +447,7 @@ int FileClaim::heldDescriptor(const QString &path)
     for (const FileClaim *claim : t_claims)
         for (const Held &h : claim->held_)
             if (h.device == st.st_dev && h.inode == st.st_ino)
-                return ::dup(h.fd);
+                return ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0);
     return -1;
 }
 
@@ -649,6 +704,7 @@ FileResult eraseFile(const QString &path)
     // through our engine and then lose the file under its feet.
     if (::unlink(nativePath(p).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht gelöscht werden:"), p, errno);
+    keepMarksOfGone(std::exchange(closer.fd, -1));
     return {};
 }
 
@@ -673,6 +729,8 @@ FileResult replaceFile(const QString &source, const QString &target)
     FdCloser dclose{dfd};
     if (::rename(nativePath(src).constData(), nativePath(dst).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht ersetzt werden:"), dst, errno);
+    if (dfd >= 0)
+        keepMarksOfGone(std::exchange(dclose.fd, -1));
     return {};
 }
 

@@ -79,8 +79,16 @@ QStringList listFiles(const QString &folder, const QString &pattern);
 
 // Erases a file; fails with kErrorSharingViolation when the file is in use,
 // kErrorFileNotFound when it does not exist.
+//
+// Another program opens a file in two steps, open() and then its mark
+// (flock()), and a file erased or replaced between the two would be marked
+// and used without a name. So the file that goes keeps the exclusive marks
+// it was erased or replaced under for as long as another open file has it:
+// such a late mark is refused, and the open tried again finds what stands
+// under the name now.
 FileResult eraseFile(const QString &path);
 // Moves source over target (atomic rename); fails when either is in use.
+// The replaced target keeps its marks as an erased file does.
 FileResult replaceFile(const QString &source, const QString &target);
 // Copies a file; the target must not be in use.
 FileResult copyFile(const QString &source, const QString &target);

@@ -50,8 +50,10 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     const QString resolved = findExisting(path);
     if (resolved.isEmpty())
         return fail(QStringLiteral("Die Indexdatei %1 wurde nicht gefunden.").arg(path));
-    bool claimed = false;
-    const int fd = openDescriptor(resolved, options.readOnly ? O_RDONLY : O_RDWR, &claimed);
+    bool claimed = false, marked = false;
+    const int fd = openMarked(
+        resolved, [&] { return openDescriptor(resolved, options.readOnly ? O_RDONLY : O_RDWR, &claimed); },
+        [&](int fd) { return claimed || holdInUse(fd, options.exclusive, resolved, !options.readOnly); }, &marked);
     if (fd < 0)
         return fail(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
                         .arg(resolved, QString::fromLocal8Bit(strerror(errno))));
@@ -61,7 +63,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     d->exclusive = options.exclusive || claimed;
     d->readOnly = options.readOnly;
     d->lockTimeoutMs = options.lockTimeoutMs;
-    if (!claimed && !holdInUse(fd, options.exclusive, resolved, !options.readOnly))
+    if (!marked)
         return fail(QStringLiteral("Die Indexdatei %1 wird von einem anderen Prozess verwendet.").arg(resolved));
     try {
         if (!d->exclusive)
