@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -740,7 +741,7 @@ FileResult copyFile(const QString &source, const QString &target)
     if (src.isEmpty())
         return notFound(source);
     const QString dst = resolvePath(target);
-    const QString tmp = dst + QStringLiteral(".~cp");
+    const QString tmp = tempNameFor(dst, QStringLiteral("cp"));
     QFile::remove(tmp);
     if (!QFile::copy(src, tmp))
         return {kErrorAccessDenied, QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(src, dst)};
@@ -748,6 +749,39 @@ FileResult copyFile(const QString &source, const QString &target)
     if (!r.ok())
         QFile::remove(tmp);
     return r;
+}
+
+QString tempNameFor(const QString &target, const QString &tag)
+{
+    return target + QStringLiteral(".~") + tag;
+}
+
+void eraseLeftoverTemps(const QStringList &paths)
+{
+    static const QRegularExpression tag(QStringLiteral("^(new|cp|[0-9a-f]{8})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    Listings listings;
+    for (const QString &path : resolveAll(paths)) {
+        const QString folder = folderPart(path);
+        const QString prefix = tempNameFor(fileNamePart(path), {});
+        auto it = listings.constFind(folder);
+        if (it == listings.cend())
+            it = listings.insert(folder, listFiles(folder, QStringLiteral("*")));
+        for (const QString &name : it.value()) {
+            if (name.size() <= prefix.size() || !equalsIgnoreCase(name.left(prefix.size()), prefix) ||
+                !tag.match(QStringView(name).mid(prefix.size())).hasMatch())
+                continue;
+            const QByteArray temp = nativePath(joinPath(folder, name));
+            const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            FdCloser closer{fd};
+            struct stat st;
+            const std::optional<bool> elsewhere = openElsewhere(fd);
+            if (elsewhere ? !*elsewhere : ::fstat(fd, &st) == 0 && st.st_mtime < std::time(nullptr) - 60)
+                ::unlink(temp.constData());
+        }
+    }
 }
 
 }  // namespace platform

@@ -95,6 +95,17 @@ FileResult copyFile(const QString &source, const QString &target);
 // True when a file exists and somebody holds its in-use lock or a flock().
 bool isFileInUse(const QString &path);
 
+// The name of a temporary file that is written whole and then moved over
+// target: target + ".~" + tag. Files so named beside target (tags "new",
+// "cp" or eight hex digits) are this program's own; a write cut short leaves
+// them behind.
+QString tempNameFor(const QString &target, const QString &tag);
+// Erases the temporary files beside each of paths (tempNameFor) that nobody
+// has open: the writer of one has it open until it is moved in. Where that
+// cannot be asked, one that was last written more than a minute ago goes.
+// For the owner of the files, under its claim on them.
+void eraseLeftoverTemps(const QStringList &paths);
+
 // A holder of open files in this program (a table of the table engine, with
 // its memo and index files). A claim that meets only such holders of the
 // thread that claims asks them to let go of their files while it lives, and

@@ -130,7 +130,7 @@ std::unique_ptr<NtxIndex> NtxIndex::create(const QString &path, const QString &k
     int fd = -1;
     QString temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        temp = tempNameFor(target, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         fd = ::open(nativePath(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -101,7 +101,7 @@ bool writeTableFile(const QString &target, const QByteArray &bytes, Table::IfExi
     // removed under another, leaving the temporary file behind.
     if (!hasNativeForm(target))
         return failWith(QStringLiteral("Der Name enthält Zeichen, die kein Dateiname aufnehmen kann."));
-    const QString tmp = target + QStringLiteral(".~new");
+    const QString tmp = tempNameFor(target, QStringLiteral("new"));
     QFile::remove(tmp);  // a leftover (or a planted link) is never written through
     QFile f(tmp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {

@@ -53,8 +53,12 @@ QStringList TableFiles::indexFiles() const
 
 FileResult TableFiles::claim(FileClaim::OwnHolders own)
 {
-    if (!claim_)
+    if (!claim_) {
         claim_ = std::make_unique<FileClaim>(files_, own);
+        // What a change cut short left beside the table goes first.
+        if (claim_->ok())
+            eraseLeftoverTemps(files_ + swapFiles(table_));
+    }
     return claim_->result();
 }
 

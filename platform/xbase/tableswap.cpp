@@ -50,6 +50,13 @@ QStringList tableFiles(const QString &table)
     return paths;
 }
 
+QStringList swapFiles(const QString &table)
+{
+    const SwapFiles files(table);
+    return {files.path(QStringLiteral(".BAK")), files.path(QStringLiteral(".BA1")), files.stagedTable(),
+            files.stagedMemo(), files.journal()};
+}
+
 bool backupTable(const QString &table)
 {
     const SwapFiles files(table);

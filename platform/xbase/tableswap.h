@@ -28,6 +28,9 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
 // The files that make up a table: the DBF with the memo (DBT, FPT) and index
 // files (NTX, CDX) of its base name, as paths in its folder.
 QStringList tableFiles(const QString &table);
+// The files a swap of the table writes beside it: the backup, the staged
+// pair and the journal.
+QStringList swapFiles(const QString &table);
 // Copies a table to F.BAK and its memo file (.DBT or .FPT, whichever is
 // there) to F.BA1, the names the swap uses; an older F.BA1 goes when the
 // table has no memo file, so the two always belong together. False when a

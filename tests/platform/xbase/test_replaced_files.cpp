@@ -4,7 +4,8 @@
 // programs open a file and then mark it with flock(): a mark that comes after
 // the replacement is refused, so the open is tried again and reaches the new
 // file, and what that program then appends is where every later open reads
-// it. The engine's own opens end on the new file as well.
+// it. The engine's own opens end on the new file as well. Temporary files
+// that a change cut short left beside a table go with its next rebuild.
 #include "platform/core/filenames.h"
 #include "platform/xbase/fileio.h"
 #include "platform/xbase/indexorder.h"
@@ -281,5 +282,49 @@ TEST_F(ReplacedFiles, TheEnginesOwnOpenEndsOnTheNewFile)
         EXPECT_GT(t.FieldPos("NEU"), 0);
         ASSERT_TRUE(t.Append() && t.FieldPut("NR", 99) && t.Close());
         EXPECT_TRUE(freshOpenFinds(99));
+    }
+}
+
+// A kill between writing a temporary file and moving it in leaves it; the
+// next rebuild of the index or the table removes such files of its own names
+// under its claim. One that somebody has open is being written, and other
+// names are not the engine's.
+TEST_F(ReplacedFiles, LeftoversGoWithTheNextRebuild)
+{
+    struct Case {
+        const char *what;
+        std::vector<const char *> gone, kept;
+        std::function<void(ReplacedFiles &)> rebuild;
+    };
+    const Case cases[] = {
+        {"a stale index",
+         {"T.NTX.~87822cd7", "T.NTX.~0000abcd"},
+         {"T.NTX.~0badf00d", "T.NTX.~87822cd", "T.NTX.orig", "T.DBF.~new"},
+         [](ReplacedFiles &f) {
+             Table t;
+             ASSERT_TRUE(t.Open(f.path("T.DBF"), true, false, kDriver));
+             ASSERT_TRUE(SetIndex(t, f.path("T.NTX")));
+         }},
+        {"a table",
+         {"T.DBF.~new", "T.NTX.~87822cd7", "T.BAK.~cp", "T.~DB.~cp", "T.DBT.~new"},
+         {"T.NTX.~0badf00d", "U.DBF.~new", "T.DBF.~old"},
+         [](ReplacedFiles &f) { ASSERT_TRUE(f.rebuild()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(path(name));
+        makeIndexedTable(true);
+        for (const auto *names : {&c.gone, &c.kept})
+            for (const char *name : *names)
+                xbase_test::writeFile(path(name), QByteArray(1024, 'x'));
+        // Being written: its writer has it open.
+        QFile writing(path("T.NTX.~0badf00d"));
+        ASSERT_TRUE(writing.open(QIODevice::ReadWrite));
+        c.rebuild(*this);
+        for (const char *name : c.gone)
+            EXPECT_FALSE(QFile::exists(path(name))) << name;
+        for (const char *name : c.kept)
+            EXPECT_TRUE(QFile::exists(path(name))) << name;
     }
 }
