@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <fcntl.h>
@@ -192,9 +195,13 @@ int openExclusive(const QString &path)
 
 // Whether another open file has the file of fd open (in this process or
 // another): a write lease is granted only while none has. nullopt when that
-// cannot be asked (a file system without leases, another user's file).
+// cannot be asked (a file system without leases, another user's file). An
+// open in the moment the lease stands would signal its holder; SIGURG, which
+// nothing here asks for, is ignored unless handled, where SIGIO would end
+// the program.
 std::optional<bool> openElsewhere(int fd)
 {
+    ::fcntl(fd, F_SETSIG, SIGURG);
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         return false;
@@ -205,42 +212,90 @@ std::optional<bool> openElsewhere(int fd)
 }
 
 // The files erased or replaced under this program's exclusive marks, kept
-// open with them while another open file has them (see eraseFile).
-struct GoneFile {
-    int fd;
-    std::chrono::steady_clock::time_point since;
-};
-std::mutex g_goneMutex;
-std::vector<GoneFile> g_gone;
-// An open() under way as the name went counts for the lease only once the
-// kernel is done with it: a file is not given up sooner than this, unless
-// more than kGoneRoom files wait (many erased at once).
-constexpr std::chrono::seconds kGoneSettle{2};
-constexpr size_t kGoneRoom = 64;
-
-// Keeps fd, the descriptor of a file that has just been erased or replaced
-// and that holds its marks, and gives up those nobody else has open any more
-// (and, when there are many, those of which that cannot be told). On a
-// network file system nothing is kept: no flock() is taken there.
-void keepMarksOfGone(int fd)
-{
-    if (onNetworkFileSystem(fd)) {
-        ::close(fd);
-        return;
+// open with them while another open file has them (see eraseFile). A thread
+// of their own, there while any is kept, gives them up once nobody else has
+// them open; not sooner than kSettle after they went, as an open() under way
+// in that moment counts for the lease only once the kernel is done with it.
+// When more than kRoom wait (many erased at once), those of which it cannot
+// be told go as well, and without waiting.
+class GoneFiles {
+public:
+    // Never destroyed: its thread may outlive the program's static objects.
+    static GoneFiles &instance()
+    {
+        static GoneFiles *const gone = new GoneFiles;
+        return *gone;
     }
-    const auto now = std::chrono::steady_clock::now();
-    const std::lock_guard lock(g_goneMutex);
-    g_gone.push_back({fd, now});
-    const bool crowded = g_gone.size() > kGoneRoom;
-    std::erase_if(g_gone, [&now, crowded](const GoneFile &g) {
-        if (now - g.since < kGoneSettle && !crowded)
-            return false;
-        if (openElsewhere(g.fd).value_or(!crowded))
-            return false;
-        ::close(g.fd);
-        return true;
-    });
-}
+
+    // Keeps fd, the descriptor of a file that has just gone and that holds
+    // its marks. On a network file system nothing is kept: no flock() is
+    // taken there.
+    void keep(int fd)
+    {
+        if (onNetworkFileSystem(fd)) {
+            ::close(fd);
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        files_.push_back({fd, std::chrono::steady_clock::now()});
+        if (files_.size() > kRoom)
+            sweep();
+        if (!sweeping_) {
+            try {
+                std::thread([this] { run(); }).detach();
+                sweeping_ = true;
+            } catch (const std::system_error &) {
+                // Given up at the next file that goes.
+            }
+        }
+    }
+
+private:
+    struct Gone {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
+    static constexpr std::chrono::seconds kSettle{2};
+    static constexpr size_t kRoom = 64;
+
+    GoneFiles()
+    {
+        // A forked process has no sweeping thread; the lock is not held
+        // across the fork.
+        ::pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                         [] {
+                             instance().sweeping_ = false;
+                             instance().mutex_.unlock();
+                         });
+    }
+
+    void sweep()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const bool crowded = files_.size() > kRoom;
+        std::erase_if(files_, [&now, crowded](const Gone &g) {
+            if ((now - g.since < kSettle && !crowded) || openElsewhere(g.fd).value_or(!crowded))
+                return false;
+            ::close(g.fd);
+            return true;
+        });
+    }
+
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        while (!files_.empty()) {
+            wake_.wait_for(lock, std::chrono::seconds(1));
+            sweep();
+        }
+        sweeping_ = false;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Gone> files_;
+    bool sweeping_ = false;
+};
 
 // Whether another process holds a flock() on the file at path.
 bool otherProgramMarks(const QString &path)
@@ -705,7 +760,7 @@ FileResult eraseFile(const QString &path)
     // through our engine and then lose the file under its feet.
     if (::unlink(nativePath(p).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht gelöscht werden:"), p, errno);
-    keepMarksOfGone(std::exchange(closer.fd, -1));
+    GoneFiles::instance().keep(std::exchange(closer.fd, -1));
     return {};
 }
 
@@ -731,7 +786,7 @@ FileResult replaceFile(const QString &source, const QString &target)
     if (::rename(nativePath(src).constData(), nativePath(dst).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht ersetzt werden:"), dst, errno);
     if (dfd >= 0)
-        keepMarksOfGone(std::exchange(dclose.fd, -1));
+        GoneFiles::instance().keep(std::exchange(dclose.fd, -1));
     return {};
 }
 

@@ -238,8 +238,10 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
     EXPECT_GT(rows, 0);
     EXPECT_EQ(ProgramSession::readTable(table).size(), rows);
     EXPECT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
-    // The window works on the new files, not on the old ones.
-    EXPECT_EQ(heldGone(session->processId(), session->home()), QStringList());
+    // The window works on the new files, not on the old ones: those are held
+    // (with their marks) only while another program might still mark them.
+    EXPECT_TRUE(waitFor([&] { return heldGone(session->processId(), session->home()).isEmpty(); }))
+        << heldGone(session->processId(), session->home()).join(u' ').toStdString();
 
     // The catalogue window, in front again, shows what is chosen in its tree.
     session->click(session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")));
