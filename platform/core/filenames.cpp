@@ -213,7 +213,7 @@ std::optional<bool> openElsewhere(int fd)
 
 // The files erased or replaced under this program's exclusive marks, kept
 // open with them while another open file has them (see eraseFile). A thread
-// of their own, there while any is kept, gives them up once nobody else has
+// of their own, started with the first, gives them up once nobody else has
 // them open; not sooner than kSettle after they went, as an open() under way
 // in that moment counts for the lease only once the kernel is done with it.
 // When more than kRoom wait (many erased at once), those of which it cannot
@@ -240,7 +240,9 @@ public:
         files_.push_back({fd, std::chrono::steady_clock::now()});
         if (files_.size() > kRoom)
             sweep();
-        if (!sweeping_) {
+        if (sweeping_) {
+            wake_.notify_one();
+        } else {
             try {
                 std::thread([this] { run(); }).detach();
                 sweeping_ = true;
@@ -281,14 +283,18 @@ private:
         });
     }
 
+    // The thread stays for the rest of the run, waiting while nothing is
+    // kept: one that ended while another forked could leave the child a
+    // lock of the allocator held.
     void run()
     {
         std::unique_lock lock(mutex_);
-        while (!files_.empty()) {
+        for (;;) {
+            // Bounded: a forked child's copy of the condition may count a
+            // waiter that is not there and lose a wake-up to it.
             wake_.wait_for(lock, std::chrono::seconds(1));
             sweep();
         }
-        sweeping_ = false;
     }
 
     std::mutex mutex_;
