@@ -58,9 +58,6 @@ QString balanceKindCode(BalanceKind kind)
     return QStringLiteral("ME");
 }
 
-namespace {
-
-// The kind a client's text names (trimmed, any case); nullopt for any other.
 std::optional<BalanceKind> balanceKindOf(const QString &kind)
 {
     const QString k = kind.trimmed().toUpper();
@@ -69,8 +66,6 @@ std::optional<BalanceKind> balanceKindOf(const QString &kind)
             return b;
     return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<QString> balanceKindFault(const QString &kind)
 {

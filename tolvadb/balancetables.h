@@ -34,6 +34,8 @@ inline constexpr std::array<BalanceKind, 3> kBalanceKinds{BalanceKind::Areas, Ba
                                                           BalanceKind::Quantities};
 // "FL", "LI" or "ME".
 QString balanceKindCode(BalanceKind kind);
+// The kind a client's text names (trimmed, any case); nullopt for any other.
+std::optional<BalanceKind> balanceKindOf(const QString &kind);
 
 // The whole-number value of a decimals text ("" gives 0).
 int balanceDecimals(const QString &decimals);

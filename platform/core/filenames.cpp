@@ -10,8 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <ctime>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <fcntl.h>
 #include <pthread.h>
 #include <linux/magic.h>
@@ -185,6 +192,116 @@ int openExclusive(const QString &path)
     }
     return fd;
 }
+
+// Whether another open file has the file of fd open (in this process or
+// another): a write lease is granted only while none has. nullopt when that
+// cannot be asked (a file system without leases, another user's file). An
+// open in the moment the lease stands would signal its holder; SIGURG, which
+// nothing here asks for, is ignored unless handled, where SIGIO would end
+// the program.
+std::optional<bool> openElsewhere(int fd)
+{
+    ::fcntl(fd, F_SETSIG, SIGURG);
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    if (errno == EAGAIN)
+        return true;
+    return std::nullopt;
+}
+
+// The files erased or replaced under this program's exclusive marks, kept
+// open with them while another open file has them (see eraseFile). A thread
+// of their own, started with the first, gives them up once nobody else has
+// them open; not sooner than kSettle after they went, as an open() under way
+// in that moment counts for the lease only once the kernel is done with it.
+// When more than kRoom wait (many erased at once), those of which it cannot
+// be told go as well, and without waiting.
+class GoneFiles {
+public:
+    // Never destroyed: its thread may outlive the program's static objects.
+    static GoneFiles &instance()
+    {
+        static GoneFiles *const gone = new GoneFiles;
+        return *gone;
+    }
+
+    // Keeps fd, the descriptor of a file that has just gone and that holds
+    // its marks. On a network file system nothing is kept: no flock() is
+    // taken there.
+    void keep(int fd)
+    {
+        if (onNetworkFileSystem(fd)) {
+            ::close(fd);
+            return;
+        }
+        const std::lock_guard lock(mutex_);
+        files_.push_back({fd, std::chrono::steady_clock::now()});
+        if (files_.size() > kRoom)
+            sweep();
+        if (sweeping_) {
+            wake_.notify_one();
+        } else {
+            try {
+                std::thread([this] { run(); }).detach();
+                sweeping_ = true;
+            } catch (const std::system_error &) {
+                // Given up at the next file that goes.
+            }
+        }
+    }
+
+private:
+    struct Gone {
+        int fd;
+        std::chrono::steady_clock::time_point since;
+    };
+    static constexpr std::chrono::seconds kSettle{2};
+    static constexpr size_t kRoom = 64;
+
+    GoneFiles()
+    {
+        // A forked process has no sweeping thread; the lock is not held
+        // across the fork.
+        ::pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
+                         [] {
+                             instance().sweeping_ = false;
+                             instance().mutex_.unlock();
+                         });
+    }
+
+    void sweep()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const bool crowded = files_.size() > kRoom;
+        std::erase_if(files_, [&now, crowded](const Gone &g) {
+            if ((now - g.since < kSettle && !crowded) || openElsewhere(g.fd).value_or(!crowded))
+                return false;
+            ::close(g.fd);
+            return true;
+        });
+    }
+
+    // The thread stays for the rest of the run, waiting while nothing is
+    // kept: one that ended while another forked could leave the child a
+    // lock of the allocator held.
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            // Bounded: a forked child's copy of the condition may count a
+            // waiter that is not there and lose a wake-up to it.
+            wake_.wait_for(lock, std::chrono::seconds(1));
+            sweep();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Gone> files_;
+    bool sweeping_ = false;
+};
 
 // Whether another process holds a flock() on the file at path.
 bool otherProgramMarks(const QString &path)
@@ -429,7 +546,7 @@ int FileClaim::heldDescriptor(const QString &path)
     for (const FileClaim *claim : t_claims)
         for (const Held &h : claim->held_)
             if (h.device == st.st_dev && h.inode == st.st_ino)
-                return ::dup(h.fd);
+                return ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0);
     return -1;
 }
 
@@ -686,6 +803,7 @@ FileResult eraseFile(const QString &path)
     // through our engine and then lose the file under its feet.
     if (::unlink(nativePath(p).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht gelöscht werden:"), p, errno);
+    GoneFiles::instance().keep(std::exchange(closer.fd, -1));
     return {};
 }
 
@@ -710,6 +828,8 @@ FileResult replaceFile(const QString &source, const QString &target)
     FdCloser dclose{dfd};
     if (::rename(nativePath(src).constData(), nativePath(dst).constData()) != 0)
         return osError(QStringLiteral("Die Datei kann nicht ersetzt werden:"), dst, errno);
+    if (dfd >= 0)
+        GoneFiles::instance().keep(std::exchange(dclose.fd, -1));
     return {};
 }
 
@@ -719,7 +839,7 @@ FileResult copyFile(const QString &source, const QString &target)
     if (src.isEmpty())
         return notFound(source);
     const QString dst = resolvePath(target);
-    const QString tmp = dst + QStringLiteral(".~cp");
+    const QString tmp = tempNameFor(dst, QStringLiteral("cp"));
     QFile::remove(tmp);
     if (!QFile::copy(src, tmp))
         return {kErrorAccessDenied, QStringLiteral("Die Datei %1 kann nicht nach %2 kopiert werden.").arg(src, dst)};
@@ -727,6 +847,39 @@ FileResult copyFile(const QString &source, const QString &target)
     if (!r.ok())
         QFile::remove(tmp);
     return r;
+}
+
+QString tempNameFor(const QString &target, const QString &tag)
+{
+    return target + QStringLiteral(".~") + tag;
+}
+
+void eraseLeftoverTemps(const QStringList &paths)
+{
+    static const QRegularExpression tag(QStringLiteral("^(new|cp|[0-9a-f]{8})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    Listings listings;
+    for (const QString &path : resolveAll(paths)) {
+        const QString folder = folderPart(path);
+        const QString prefix = tempNameFor(fileNamePart(path), {});
+        auto it = listings.constFind(folder);
+        if (it == listings.cend())
+            it = listings.insert(folder, listFiles(folder, QStringLiteral("*")));
+        for (const QString &name : it.value()) {
+            if (name.size() <= prefix.size() || !equalsIgnoreCase(name.left(prefix.size()), prefix) ||
+                !tag.match(QStringView(name).mid(prefix.size())).hasMatch())
+                continue;
+            const QByteArray temp = nativePath(joinPath(folder, name));
+            const int fd = ::open(temp.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            FdCloser closer{fd};
+            struct stat st;
+            const std::optional<bool> elsewhere = openElsewhere(fd);
+            if (elsewhere ? !*elsewhere : ::fstat(fd, &st) == 0 && st.st_mtime < std::time(nullptr) - 60)
+                ::unlink(temp.constData());
+        }
+    }
 }
 
 }  // namespace platform

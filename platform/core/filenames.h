@@ -79,13 +79,32 @@ QStringList listFiles(const QString &folder, const QString &pattern);
 
 // Erases a file; fails with kErrorSharingViolation when the file is in use,
 // kErrorFileNotFound when it does not exist.
+//
+// Another program opens a file in two steps, open() and then its mark
+// (flock()), and a file erased or replaced between the two would be marked
+// and used without a name. So the file that goes keeps the exclusive marks
+// it was erased or replaced under for as long as another open file has it:
+// such a late mark is refused, and the open tried again finds what stands
+// under the name now.
 FileResult eraseFile(const QString &path);
 // Moves source over target (atomic rename); fails when either is in use.
+// The replaced target keeps its marks as an erased file does.
 FileResult replaceFile(const QString &source, const QString &target);
 // Copies a file; the target must not be in use.
 FileResult copyFile(const QString &source, const QString &target);
 // True when a file exists and somebody holds its in-use lock or a flock().
 bool isFileInUse(const QString &path);
+
+// The name of a temporary file that is written whole and then moved over
+// target: target + ".~" + tag. Files so named beside target (tags "new",
+// "cp" or eight hex digits) are this program's own; a write cut short leaves
+// them behind.
+QString tempNameFor(const QString &target, const QString &tag);
+// Erases the temporary files beside each of paths (tempNameFor) that nobody
+// has open: the writer of one has it open until it is moved in. Where that
+// cannot be asked, one that was last written more than a minute ago goes.
+// For the owner of the files, under its claim on them.
+void eraseLeftoverTemps(const QStringList &paths);
 
 // A holder of open files in this program (a table of the table engine, with
 // its memo and index files). A claim that meets only such holders of the

@@ -118,17 +118,20 @@ std::unique_ptr<CdxBag> CdxBag::open(const QString &path, CdxShare share, CdxErr
     std::unique_ptr<CdxBag> bag(new CdxBag);
     BagImpl &b = *bag->d;
     b.path = resolved;
-    bool claimed = false;
+    bool claimed = false, marked = false;
     b.readOnly = readOnly;
-    b.fd = openDescriptor(resolved, readOnly ? O_RDONLY : O_RDWR, &claimed);
-    b.exclusive = share == CdxShare::Exclusive || claimed;
+    const bool exclusive = share == CdxShare::Exclusive;
+    b.fd = openMarked(
+        resolved, [&] { return openDescriptor(resolved, readOnly ? O_RDONLY : O_RDWR, &claimed); },
+        [&](int fd) { return claimed || holdInUse(fd, exclusive, resolved, !readOnly); }, &marked);
+    b.exclusive = exclusive || claimed;
     if (b.fd < 0) {
         report(error, errno == ENOENT ? CdxFailure::NotFound : CdxFailure::Io,
                QStringLiteral("Die Indexdatei \"%1\" kann nicht geöffnet werden: %2.")
                    .arg(resolved, QString::fromLocal8Bit(std::strerror(errno))));
         return nullptr;
     }
-    if (!claimed && !holdInUse(b.fd, b.exclusive, resolved, !readOnly)) {
+    if (!marked) {
         report(error, CdxFailure::InUse,
                QStringLiteral("Die Indexdatei \"%1\" wird von einem anderen Programm benutzt.").arg(resolved));
         return nullptr;

@@ -29,6 +29,44 @@ FileHandle &FileHandle::operator=(FileHandle &&o) noexcept
     return *this;
 }
 
+namespace {
+OpenSeam &openSeam()
+{
+    static OpenSeam seam;
+    return seam;
+}
+
+// Whether path leads to the file open at fd.
+bool leadsTo(const QString &path, int fd)
+{
+    struct stat named, opened;
+    return ::stat(nativePath(path).constData(), &named) == 0 && ::fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+}  // namespace
+
+void setOpenSeam(OpenSeam seam)
+{
+    openSeam() = std::move(seam);
+}
+
+int openMarked(const QString &path, const std::function<int()> &open, const std::function<bool(int)> &mark,
+               bool *marked)
+{
+    // Each try that misses follows a replacement: a few are plenty.
+    for (int attempt = 0;; ++attempt) {
+        const int fd = open();
+        if (fd < 0)
+            return fd;
+        if (const OpenSeam &seam = openSeam())
+            seam(path);
+        *marked = mark(fd);
+        if (attempt == 8 || leadsTo(path, fd))
+            return fd;
+        ::close(fd);
+    }
+}
+
 FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, bool needWrite, QString *osError)
 {
     close();
@@ -47,24 +85,32 @@ FileHandle::OpenResult FileHandle::open(const QString &path, bool exclusive, boo
         return OpenResult::Ok;
     }
     const QByteArray native = nativePath(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
-    bool writable = fd >= 0;
-    if (fd < 0 && !needWrite && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    bool writable = false, regular = true, marked = false;
+    const int fd = openMarked(
+        path,
+        [&] {
+            int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+            writable = fd >= 0;
+            if (fd < 0 && !needWrite && (errno == EACCES || errno == EROFS || errno == EPERM))
+                fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+            struct stat st;
+            regular = fd < 0 || (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode));
+            return fd;
+        },
+        [&](int fd) { return regular && holdInUse(fd, exclusive, path, writable); }, &marked);
     if (fd < 0) {
         const int err = errno;
         if (osError)
             *osError = osErrorText(err);
         return err == ENOENT ? OpenResult::NotFound : OpenResult::Failed;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!regular) {
         ::close(fd);
         if (osError)
             *osError = QStringLiteral("keine gewöhnliche Datei");
         return OpenResult::Failed;
     }
-    if (!holdInUse(fd, exclusive, path, writable)) {
+    if (!marked) {
         ::close(fd);
         return OpenResult::InUse;
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 
 namespace platform::xbase {
@@ -58,6 +59,20 @@ private:
 // exclusively), anything else is opened with flags. -1 with errno set when
 // it cannot be had.
 int openDescriptor(const QString &path, int flags, bool *claimed);
+
+// Opens path with open (a descriptor, or -1 with errno set) and takes its
+// marks with mark (*marked: whether they were granted). A file replaced or
+// erased between the two steps keeps the marks of whoever did it for a while
+// (platform::eraseFile), and another program's replacement may have ended
+// already: when path no longer leads to the file opened, it is opened again,
+// so that the marks stand on the file the name leads to.
+int openMarked(const QString &path, const std::function<int()> &open, const std::function<bool(int)> &mark,
+               bool *marked);
+
+// For tests of files replaced while they are opened: called by openMarked
+// with the path between opening a file and marking it. nullptr: none.
+using OpenSeam = std::function<void(const QString &path)>;
+void setOpenSeam(OpenSeam seam);
 
 // Reserves blocks of fd up to end, and on up to want where there is room,
 // without changing its size: writes up to there cannot fail then for want of

@@ -157,6 +157,9 @@ bool rebuildIfStale(Table &table, IndexOrder &order, int fileKeyWidth, QString *
         // and open the new one once it is in place.
         ntx->closeFile();
         claim.add({order.filePath()});
+        // What an earlier rebuild cut short left beside it goes first.
+        if (claim.ok())
+            eraseLeftoverTemps({order.filePath()});
         if (!claim.ok()) {
             ntx->reopenFile();
             ok = setError(error, QStringLiteral("Die Indexdatei %1 passt nicht zur Datei %2 und kann nicht erneuert "

@@ -50,8 +50,10 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     const QString resolved = findExisting(path);
     if (resolved.isEmpty())
         return fail(QStringLiteral("Die Indexdatei %1 wurde nicht gefunden.").arg(path));
-    bool claimed = false;
-    const int fd = openDescriptor(resolved, options.readOnly ? O_RDONLY : O_RDWR, &claimed);
+    bool claimed = false, marked = false;
+    const int fd = openMarked(
+        resolved, [&] { return openDescriptor(resolved, options.readOnly ? O_RDONLY : O_RDWR, &claimed); },
+        [&](int fd) { return claimed || holdInUse(fd, options.exclusive, resolved, !options.readOnly); }, &marked);
     if (fd < 0)
         return fail(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
                         .arg(resolved, QString::fromLocal8Bit(strerror(errno))));
@@ -61,7 +63,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const QString &path, const NtxOpenOptio
     d->exclusive = options.exclusive || claimed;
     d->readOnly = options.readOnly;
     d->lockTimeoutMs = options.lockTimeoutMs;
-    if (!claimed && !holdInUse(fd, options.exclusive, resolved, !options.readOnly))
+    if (!marked)
         return fail(QStringLiteral("Die Indexdatei %1 wird von einem anderen Prozess verwendet.").arg(resolved));
     try {
         if (!d->exclusive)
@@ -128,7 +130,7 @@ std::unique_ptr<NtxIndex> NtxIndex::create(const QString &path, const QString &k
     int fd = -1;
     QString temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + QStringLiteral(".~%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        temp = tempNameFor(target, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         fd = ::open(nativePath(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;

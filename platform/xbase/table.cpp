@@ -101,7 +101,7 @@ bool writeTableFile(const QString &target, const QByteArray &bytes, Table::IfExi
     // removed under another, leaving the temporary file behind.
     if (!hasNativeForm(target))
         return failWith(QStringLiteral("Der Name enthält Zeichen, die kein Dateiname aufnehmen kann."));
-    const QString tmp = target + QStringLiteral(".~new");
+    const QString tmp = tempNameFor(target, QStringLiteral("new"));
     QFile::remove(tmp);  // a leftover (or a planted link) is never written through
     QFile f(tmp);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush()) {
@@ -329,6 +329,12 @@ QString Table::resolveTableName(const QString &file)
 bool Table::Create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
                    IfExists existing)
 {
+    return create(file, fields, driver, error, existing, Claim::Take);
+}
+
+bool Table::create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
+                   IfExists existing, Claim claimed)
+{
     auto failWith = [error](const QString &text) {
         if (error)
             *error = text;
@@ -348,9 +354,10 @@ bool Table::Create(const QString &file, const FieldList &fields, const QString &
     DbfHeader h = newHeader(normalized, memo, QDate::currentDate());
     const QString memoPath = h.hasMemoFields() ? memoPathFor(path, memo) : QString();
     // The table's files are claimed before any is touched, and stay claimed
-    // until the new ones are in place.
-    const FileClaim claim(tableFiles(path) << memoPath, FileClaim::OwnHolders::Refuse);
-    if (!claim.ok())
+    // until the new ones are in place (by the owner of its files, when it
+    // makes it anew).
+    FileClaim claim(FileClaim::OwnHolders::Refuse);
+    if (claimed == Claim::Take && !claim.add(tableFiles(path) << memoPath).ok())
         return failWith(claim.result().message);
     if (existing == IfExists::Keep && fileExists(path))
         return failWith(QStringLiteral("Die Tabelle %1 besteht bereits.").arg(path));

@@ -372,6 +372,11 @@ public:
 
 private:
     using Field = FieldLayout;
+    // The owner of a table's files makes it anew under its own claim.
+    friend class TableFiles;
+    enum class Claim { Take, Held };
+    static bool create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
+                       IfExists existing, Claim claim);
 
     bool fail(const QString &message) const;
     bool failField(int pos, const QString &reason) const;

@@ -53,8 +53,12 @@ QStringList TableFiles::indexFiles() const
 
 FileResult TableFiles::claim(FileClaim::OwnHolders own)
 {
-    if (!claim_)
+    if (!claim_) {
         claim_ = std::make_unique<FileClaim>(files_, own);
+        // What a change cut short left beside the table goes first.
+        if (claim_->ok())
+            eraseLeftoverTemps(files_ + swapFiles(table_));
+    }
     return claim_->result();
 }
 
@@ -100,7 +104,7 @@ FileResult TableFiles::create(const FieldList &fields, const QString &driver)
     if (FileResult r = eraseExisting(indexFiles()); !r.ok())
         return r;
     QString error;
-    if (!Table::Create(table_, fields, driver, &error, Table::IfExists::Replace))
+    if (!Table::create(table_, fields, driver, &error, Table::IfExists::Replace, Table::Claim::Held))
         return {kErrorAccessDenied, error};
     // Any memo file but the new table's is the old table's.
     return eraseExisting(unusedMemos(Table::createdMemoFile(table_, fields, driver)));
@@ -125,6 +129,16 @@ FileResult TableFiles::eraseAll()
     if (FileResult r = claim(FileClaim::OwnHolders::Refuse); !r.ok())
         return r;
     return eraseExisting(files_);
+}
+
+FileResult TableFiles::backup()
+{
+    if (FileResult r = claim(); !r.ok())
+        return r;
+    if (!backupTable(table_))
+        return {kErrorAccessDenied,
+                QStringLiteral("Die Tabelle %1 kann nicht gesichert werden.").arg(table_)};
+    return {};
 }
 
 TableFiles::RebuildResult TableFiles::rebuild(const QString &newTable, const QString &driver, const Build &build)
@@ -172,6 +186,11 @@ TableFiles::RebuildResult TableFiles::rebuild(const QString &newTable, const QSt
     case SwapResult::SwapFailed: result.outcome = Rebuilt::SwapFailed; break;
     }
     return result;
+}
+
+bool eraseTableFiles(const QString &table)
+{
+    return TableFiles(table).eraseAll().ok();
 }
 
 }  // namespace platform::xbase

@@ -59,6 +59,10 @@ public:
     // Erases every file of the table. This program's own holders are not
     // let go: the refusal names them.
     FileResult eraseAll();
+    // Copies the table and its memo file to the backup files the swap
+    // writes (backupTable), under the claim: the backup is the table as it
+    // is replaced.
+    FileResult backup();
 
     // A rebuild of the table from its rows into newTable beside it (of the
     // same base name plus "_New" or any other; its memo file has its base
@@ -68,9 +72,9 @@ public:
     // build gets the old table (opened under the claim) and answers the
     // number of rows the new table must hold, kBuildFailed, or
     // kNothingToBuild when the table needs no rebuild after all (looked at
-    // under the claim). The pair is swapped (swapInTable, with a backup of
-    // the old one) only when newTable then holds exactly that many rows; the
-    // old index files go with the old table.
+    // under the claim). The pair is swapped (swapInTable, under the same
+    // claim, with a backup of the old one) only when newTable then holds
+    // exactly that many rows; the old index files go with the old table.
     static constexpr std::int64_t kBuildFailed = -1;
     static constexpr std::int64_t kNothingToBuild = -2;
     enum class Rebuilt { Done, NotNeeded, Refused, BuildFailed, CountsDiffer, BackupFailed, SwapFailed };
@@ -92,6 +96,11 @@ private:
     QStringList files_;
     std::unique_ptr<FileClaim> claim_;
 };
+
+// Erases a table file with the memo and index files of its base name (the
+// leftovers of a new table that is not to be used); absent files are fine.
+// All or nothing: false, with nothing erased, when one of them is in use.
+bool eraseTableFiles(const QString &table);
 
 // For tests of writers that race a rebuild: called by TableFiles::rebuild
 // with the table's path after the new table is built and before it is

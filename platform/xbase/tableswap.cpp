@@ -1,9 +1,9 @@
 #include "tableswap.h"
 
 #include "platform/core/filenames.h"
-#include "platform/xbase/tablefiles.h"
 
 #include <QFile>
+#include <unistd.h>
 
 namespace platform::xbase {
 
@@ -50,9 +50,11 @@ QStringList tableFiles(const QString &table)
     return paths;
 }
 
-bool eraseTableFiles(const QString &table)
+QStringList swapFiles(const QString &table)
 {
-    return TableFiles(table).eraseAll().ok();
+    const SwapFiles files(table);
+    return {files.path(QStringLiteral(".BAK")), files.path(QStringLiteral(".BA1")), files.stagedTable(),
+            files.stagedMemo(), files.journal()};
 }
 
 bool backupTable(const QString &table)
@@ -84,20 +86,35 @@ bool recoverTableSwap(const QString &table)
     return true;
 }
 
+namespace {
+// Whether every file of paths that exists is held by a claim of this thread.
+bool claimedHere(const QStringList &paths)
+{
+    for (const QString &p : existingOf(paths)) {
+        const int held = FileClaim::heldDescriptor(p);
+        if (held < 0)
+            return false;
+        ::close(held);
+    }
+    return true;
+}
+}  // namespace
+
 SwapResult swapInTable(const QString &table, const QString &newTable, const QString &memoExt,
                        const QString &indexExt)
 {
     const SwapFiles files(table);
+    if (!claimedHere(tableFiles(table)))
+        return SwapResult::SwapFailed;
     const QString memo = memoExt.isEmpty() ? QString() : files.path(memoExt);
-    if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok())
+    const bool hadMemo = !memo.isEmpty() && fileExists(memo);
+    if (!copyFile(table, files.path(QStringLiteral(".BAK"))).ok() ||
+        (hadMemo && !copyFile(memo, files.path(QStringLiteral(".BA1"))).ok()))
         return SwapResult::BackupFailed;
-    if (!memo.isEmpty() && fileExists(memo) && !copyFile(memo, files.path(QStringLiteral(".BA1"))).ok())
-        return SwapResult::BackupFailed;
-    const bool staged = copyFile(newTable, files.stagedTable()).ok() &&
-                        (memo.isEmpty() || copyFile(SwapFiles(newTable).path(memoExt), files.stagedMemo()).ok());
-    const FileClaim claim(staged ? tableFiles(table) : QStringList());
     QFile journal(files.journal());
-    const bool journalled = staged && claim.ok() && journal.open(QIODevice::WriteOnly) &&
+    const bool journalled = copyFile(newTable, files.stagedTable()).ok() &&
+                            (memo.isEmpty() || copyFile(SwapFiles(newTable).path(memoExt), files.stagedMemo()).ok()) &&
+                            journal.open(QIODevice::WriteOnly) &&
                             journal.write(memoExt.toLatin1()) == memoExt.size() && journal.flush();
     journal.close();
     if (!journalled) {
@@ -112,7 +129,7 @@ SwapResult swapInTable(const QString &table, const QString &newTable, const QStr
     }
     // A move failed: the memo may be new already; put the old one back so
     // the pair stays one generation.
-    if (!memo.isEmpty() && !fileExists(files.stagedMemo()) && fileExists(files.path(QStringLiteral(".BA1"))))
+    if (hadMemo && !fileExists(files.stagedMemo()))
         copyFile(files.path(QStringLiteral(".BA1")), memo);
     files.eraseStaging();
     return SwapResult::SwapFailed;

@@ -148,6 +148,10 @@ protected:
         EXPECT_FALSE(staleIndex.isEmpty());
         EXPECT_TRUE(addProject(session->home(), kAppended, 950, session->userHome() + u'/' + kAppended));
         EXPECT_EQ(contents(session->home() + QStringLiteral("PROJEKTE.NTX")), staleIndex);
+        // An earlier start was killed between writing the rebuilt index and
+        // moving it in.
+        QFile leftover(session->home() + kLeftover);
+        EXPECT_TRUE(leftover.open(QIODevice::WriteOnly) && leftover.write(staleIndex) == staleIndex.size());
         // It holds the register as such programs do: with flock() alone, or
         // as this table engine does, with the byte that marks a table in use
         // as well.
@@ -168,13 +172,15 @@ protected:
     }
 
     static inline QByteArray staleIndex;
+    static inline const QString kLeftover = QStringLiteral("PROJEKTE.NTX.~87822cd7");
     static inline std::unique_ptr<test_support::FlockPeer> registerPeer;
     static inline std::unique_ptr<platform::xbase::Table> registerHolder;
 };
 
 // The start rebuilds the register's index although another program has the
 // register open: that program does not read the index file. The appended
-// project is in the new index and opens from the explorer.
+// project is in the new index and opens from the explorer; what a rebuild
+// cut short left beside the index is gone.
 TEST_F(ProgramFiles, TheRegistersIndexIsRebuiltWhileAnotherProgramHasOnlyTheRegisterOpen)
 {
     const auto leave = qScopeGuard([] {
@@ -184,6 +190,7 @@ TEST_F(ProgramFiles, TheRegistersIndexIsRebuiltWhileAnotherProgramHasOnlyTheRegi
     const QByteArray index = contents(session->home() + QStringLiteral("PROJEKTE.NTX"));
     EXPECT_NE(index, staleIndex);
     EXPECT_TRUE(index.contains(kAppended.toUpper().toLatin1())) << "the appended project's key is not in the index";
+    EXPECT_FALSE(QFile::exists(session->home() + kLeftover));
     const Accessible project = openFromExplorer(*session, kAppended);
     ASSERT_TRUE(project);
     session->focusWindow(mainWindowTitle(*session));
@@ -254,8 +261,10 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
     EXPECT_GT(rows, 0);
     EXPECT_EQ(ProgramSession::readTable(table).size(), rows);
     EXPECT_EQ(askForDesignation(*session, QStringLiteral("01130")), QStringLiteral("01130"));
-    // The window works on the new files, not on the old ones.
-    EXPECT_EQ(heldGone(session->processId(), session->home()), QStringList());
+    // The window works on the new files, not on the old ones: those are held
+    // (with their marks) only while another program might still mark them.
+    EXPECT_TRUE(waitFor([&] { return heldGone(session->processId(), session->home()).isEmpty(); }))
+        << heldGone(session->processId(), session->home()).join(u' ').toStdString();
 
     // The catalogue window, in front again, shows the new table's rows: its
     // tree as its form, on the entry it stood on.

@@ -9,7 +9,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/table.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 #include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dblg.h"
@@ -600,15 +600,23 @@ bool ZEMT_DDESERVER::executeSachdaten(const ZemtCommand &c)
             return false;
         // The previous target ends here; it may be the very table built again.
         closeSachDaten();
-        if (platform::fileExists(file) && !platform::xbase::backupTable(file)) {
-            platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
-                                                  QStringLiteral(" kann nicht gesichert werden und bleibt erhalten!"));
-            return false;
-        }
-        QString error;
-        if (!platform::xbase::Table::Create(file, fields, {}, &error, platform::xbase::Table::IfExists::Replace)) {
-            platform::errorBox(kErrorCaption, error);
-            return false;
+        {
+            // The old table is claimed whole before its backup, so the backup
+            // is the table that is replaced; the claim ends before a box.
+            platform::xbase::TableFiles files(file);
+            const platform::FileResult claimed = files.claim(platform::FileClaim::OwnHolders::Refuse);
+            const bool backedUp = claimed.ok() && (!platform::fileExists(file) || files.backup().ok());
+            const platform::FileResult created = backedUp ? files.create(fields, {}) : claimed;
+            files.release();
+            if (claimed.ok() && !backedUp) {
+                platform::errorBox(kErrorCaption, QStringLiteral("Die Tabelle ") + file +
+                                                      QStringLiteral(" kann nicht gesichert werden und bleibt erhalten!"));
+                return false;
+            }
+            if (!created.ok()) {
+                platform::errorBox(kErrorCaption, created.message);
+                return false;
+            }
         }
         // A list named meanwhile is the next table's.
         if (sachDatei_ == name && sachFelder_ == fields)

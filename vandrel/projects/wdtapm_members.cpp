@@ -22,8 +22,8 @@ using platform::Value;
 using platform::gui::Window;
 using tolvadb::balanceFolderFault;
 using tolvadb::BalanceKind;
-using tolvadb::balanceKindCode;
 using tolvadb::balanceKindFault;
+using tolvadb::balanceKindOf;
 using tolvadb::balanceNameFault;
 using tolvadb::BalanceRow;
 using tolvadb::balanceTablePath;
@@ -102,7 +102,7 @@ Value WDTAPM::CREATEDB(const Value &name, const Value &decimals, const Value &ki
         [this](const QString &status) { showStatusMessage(this, status); },
         [this, &kind] {
             // The balance window has the area table open.
-            if (text(kind) == balanceKindCode(BalanceKind::Areas))
+            if (balanceKindOf(text(kind)) == BalanceKind::Areas)
                 if (Window *w = balanceWindow())
                     w->EndWindow();
         });

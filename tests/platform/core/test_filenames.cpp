@@ -413,6 +413,50 @@ TEST_F(Files, AClaimIsHeldUntilItEndsAndItsThreadChangesTheFilesUnderIt)
     EXPECT_FALSE(QFile::exists(memo));
 }
 
+// Another program opens a file, then marks it with flock(). A file erased or
+// replaced between the two keeps the marks it went under while that open
+// file has it, so the late mark is refused; once nobody else has it open,
+// this process lets go of it.
+TEST_F(Files, AFileThatWentIsKeptMarkedWhileAnotherHasItOpen)
+{
+    // This process's descriptors of files of the folder that are gone.
+    const auto heldGone = [this] {
+        QStringList out;
+        const QString fds = QStringLiteral("/proc/self/fd");
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            if (const QString target = QFile::symLinkTarget(fds + u'/' + fd);
+                target.startsWith(dir()) && target.endsWith(QLatin1String(" (deleted)")))
+                out << target;
+        return out;
+    };
+    const QString file = dir() + QStringLiteral("/T.DBF"), fresh = dir() + QStringLiteral("/N.DBF");
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "erased");
+        touch(file, "old");
+        touch(fresh, "new");
+        const int late = ::open(file.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(late, 0);
+        ASSERT_TRUE((replaced ? replaceFile(fresh, file) : eraseFile(file)).ok());
+        EXPECT_NE(::flock(late, LOCK_SH | LOCK_NB), 0);
+        if (replaced) {
+            // Opened again, the name leads to the new file, which is free.
+            const int again = ::open(file.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(::flock(again, LOCK_SH | LOCK_NB), 0);
+            EXPECT_EQ(readAll(file), "new");
+            ::close(again);
+        }
+        ::close(late);
+        bool letGo = false;
+        for (int i = 0; i < 600 && !letGo; ++i) {
+            letGo = heldGone().isEmpty();
+            if (!letGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(letGo) << heldGone().join(u' ').toStdString();
+        QFile::remove(fresh);
+    }
+}
+
 TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)
 {
     const QString path = dir() + QStringLiteral("/R.DBF");

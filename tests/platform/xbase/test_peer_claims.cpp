@@ -149,6 +149,33 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
     }
 }
 
+// The swap of a table runs under its owner's claim on the table's files
+// (TableFiles): outside one it changes nothing, not even the backup.
+TEST_F(PeerClaims, ASwapRunsOnlyUnderItsOwnersClaim)
+{
+    makeTable(QStringLiteral("DBFNTX"), 3);
+    ASSERT_TRUE(Table::Create(path("N.DBF"), {{"NR", 'N', 4, 0}, {"TEXT", 'M', 10, 0}}, QStringLiteral("DBFNTX")));
+    const QStringList files{path("T.DBF"), path("T.DBT"), path("T.NTX")};
+    std::vector<std::pair<ino_t, QByteArray>> before;
+    for (const QString &f : files)
+        before.emplace_back(inodeOf(f), readFile(f));
+    EXPECT_EQ(swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
+              SwapResult::SwapFailed);
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(inodeOf(files[i]), before[size_t(i)].first) << files[i].toStdString();
+        EXPECT_EQ(readFile(files[i]), before[size_t(i)].second) << files[i].toStdString();
+    }
+    for (const char *name : {"T.BAK", "T.BA1", "T.~DB", "T.~MO", "T.~SW"})
+        EXPECT_FALSE(QFile::exists(path(name))) << name;
+    TableFiles owner(path("T.DBF"));
+    ASSERT_TRUE(owner.claim().ok());
+    EXPECT_EQ(swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
+              SwapResult::Done);
+    owner.release();
+    EXPECT_EQ(rowsOf(QStringLiteral("DBFNTX")), 0);
+    EXPECT_FALSE(QFile::exists(path("T.NTX")));
+}
+
 // A stale index file is rebuilt (beside it and renamed in) while no other
 // program holds that index file, whoever holds the table: a program that has
 // only the table open does not read the index. One that has the index open

@@ -1,6 +1,7 @@
 // The application DDE server's core: executes and requests without a bus.
 #include "zemtfixture.h"
 #include "tests/platform/core/flock_peer.h"
+#include "platform/xbase/indexorder.h"
 
 #include "tests/vandrel/support/dictionary_fixture.h"
 #include "tolvadb/tolvadb.h"
@@ -559,7 +560,15 @@ TEST_F(ZemtTest, SachdatenKeepsAReplacedTableAndItsMemoAsBackup)
     const QByteArray oldMemo = readAll(file("sach4.DBT"));
     ASSERT_TRUE(oldMemo.contains("alte Notiz"));
 
-    // Built again by the next run of the add-on: the old pair stays as backup.
+    // An index a peer made describes the old rows and fields.
+    {
+        platform::xbase::Table t;
+        ASSERT_TRUE(t.Open(file("sach4.DBF"), true, false));
+        ASSERT_TRUE(platform::xbase::CreateIndex(t, file("sach4.NTX"), QStringLiteral("NAME")));
+    }
+
+    // Built again by the next run of the add-on: the old pair stays as
+    // backup, the old index goes.
     execute("SACHDATEN", "NEWFILE|SACH4.DBF");
     execute("SACHDATEN", "NEWFIELD|ID|N|5");
     messages.clear();
@@ -571,6 +580,7 @@ TEST_F(ZemtTest, SachdatenKeepsAReplacedTableAndItsMemoAsBackup)
     ASSERT_TRUE(server->OSACHDATEN() && server->OSACHDATEN()->Used());
     EXPECT_EQ(server->OSACHDATEN()->DbStruct(), platform::xbase::FieldList({{"ID", 'N', 5, 0}}));
     EXPECT_EQ(server->OSACHDATEN()->RecCount(), 0);
+    EXPECT_FALSE(QFile::exists(file("sach4.NTX")));
 }
 
 TEST_F(ZemtTest, SachdatenCreateLeavesATableAnotherProgramHasOpen)
@@ -593,6 +603,8 @@ TEST_F(ZemtTest, SachdatenCreateLeavesATableAnotherProgramHasOpen)
     EXPECT_TRUE(messages.entries()[1].text.contains("in einem anderen Programm oder auf einem anderen Arbeitsplatz geöffnet"))
         << messages.entries()[1].text.toStdString();
     EXPECT_EQ(readAll(file("sach6.DBF")), table);
+    // Nothing was replaced, so nothing was backed up either.
+    EXPECT_FALSE(QFile::exists(file("sach6.BAK")));
 }
 
 TEST_F(ZemtTest, SachdatenCreateTakesItsNameAndFieldsBeforeItsBox)

@@ -268,13 +268,16 @@ TEST_F(MembersTest, DrawingWindowsOpenOnTheirTablesAndCreateClosesTheBalanceWind
     settle();
     EXPECT_EQ(balances.size(), 2);
     EXPECT_NE(w->balanceWindow(), nullptr);
-    // LI and ME leave the balance window open, FL closes it.
+    // LI and ME leave the balance window open, FL (in any case) closes it.
     call("CREATEDB", {"Plan", "2", "ME"});
     EXPECT_TRUE(w->balanceWindow());
-    call("CREATEDB", {"Plan", "2", "fl"});
-    EXPECT_TRUE(w->balanceWindow());
-    call("CREATEDB", {"Plan", "2", "FL"});
-    EXPECT_FALSE(w->balanceWindow());
+    for (const char *kind : {"fl", " FL"}) {
+        SCOPED_TRACE(kind);
+        call("SHOWFLBIL", {"Plan"});
+        ASSERT_TRUE(w->balanceWindow());
+        call("CREATEDB", {"Plan", "2", kind});
+        EXPECT_FALSE(w->balanceWindow());
+    }
     // Closing the project ends the object list window.
     ASSERT_TRUE(w->objectListWindow());
     QPointer<QWidget> list = w->objectListWindow()->widget();
