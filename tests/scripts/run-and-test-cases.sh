@@ -42,6 +42,8 @@ echo '[37/52] Building CXX object vandrel/CMakeFiles/vandrel.dir/main.cpp.o'"
 stub "$fake/scripts/register-spreadsheet" 'exit 0'
 stub "$fake/build/bin/vandrel-cadhost" "echo \"cadhost \$*\" >>'$tmp/calls'"
 stub "$fake/build/bin/vandrel" "echo \"vandrel \$*\" >>'$tmp/calls'"
+stub "$fake/build/bin/vandrel-dde" 'exit 0'
+stub "$fake/build/bin/vandrel-automation" 'exit 0'
 stub "$tmp/bin/ctest" "echo \"ctest \$(pwd) \$*\" >>'$tmp/calls'"
 stub "$tmp/bin/nproc" 'echo 2'
 
@@ -50,6 +52,32 @@ out=$(env -u BUILD_DIR -u CMAKE_ARGS -u CI "$fake/scripts/run" --home /tmp/plan/
 grep -q '^\[37/52\] Building CXX object' <<<"$out" || fail "run: the build's progress is not shown: $out"
 grep -qi 'building.*several minutes' <<<"$out" || fail "run: it does not say what it builds: $out"
 grep -q '^vandrel --home /tmp/plan/ZOD$' "$tmp/calls" || fail "run: the program is not started: $(cat "$tmp/calls")"
+
+# scripts/run builds again only when something in the checkout changed since
+# the build it started last, or configure options are given.
+built() {  # WHAT WANT [ENV...]: runs scripts/run and checks whether it built
+  local what=$1 want=$2
+  shift 2
+  : >"$tmp/calls"
+  env -u BUILD_DIR -u CMAKE_ARGS -u CI "$@" "$fake/scripts/run" >/dev/null 2>&1 || fail "run ($what): failed"
+  if grep -q '^build ' "$tmp/calls"; then got=yes; else got=no; fi
+  [ "$got" = "$want" ] || fail "run ($what): built: $got, want $want"
+}
+built "nothing changed" no
+mkdir -p "$fake/src"
+touch "$fake/src/plan.cpp"
+built "a source was added" yes
+built "nothing changed again" no
+touch "$fake/scripts/setup"
+built "a source was changed" yes
+rm "$fake/src/plan.cpp"
+built "a source was removed" yes
+built "configure options" yes CMAKE_ARGS=-DVANDREL_WERROR=ON
+touch "$fake/build/bin/vandrel"
+built "only the build folder changed" no
+rm "$fake/build/bin/vandrel-dde"
+built "a program is missing" yes
+stub "$fake/build/bin/vandrel-dde" 'exit 0'
 
 # scripts/run registers the stand-in host once; again only when something
 # it depends on changed. The registry's class file holds a section of the
