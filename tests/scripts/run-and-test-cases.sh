@@ -59,7 +59,7 @@ built() {  # WHAT WANT [ENV...]: runs scripts/run and checks whether it built
   local what=$1 want=$2
   shift 2
   : >"$tmp/calls"
-  env -u BUILD_DIR -u CMAKE_ARGS -u CI "$@" "$fake/scripts/run" >/dev/null 2>&1 || fail "run ($what): failed"
+  env -u BUILD_DIR -u CMAKE_ARGS -u BUILD_TYPE -u CI "$@" "$fake/scripts/run" >/dev/null 2>&1 || fail "run ($what): failed"
   if grep -q '^build ' "$tmp/calls"; then got=yes; else got=no; fi
   [ "$got" = "$want" ] || fail "run ($what): built: $got, want $want"
 }
