@@ -24,6 +24,7 @@
 #include "tests/platform/testtime.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -121,6 +122,11 @@ int main(int argc, char **argv)
             if (qstrcmp(line, "serve\n") != 0)
                 break;
             // Only what has come so far: a call that an answer brings on waits.
+            // A round trip to the bus daemon first takes in every call it has
+            // passed on (a caller that a monitor saw call has been passed on),
+            // as the program does at the end of its start.
+            const QDBusConnection connection = QDBusConnection::sessionBus();
+            bus::isStarting(connection, connection.baseService());
             QCoreApplication::sendPostedEvents();
             std::printf("served\n");
             std::fflush(stdout);
