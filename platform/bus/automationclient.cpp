@@ -5,9 +5,11 @@
 #include "names.h"
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
+#include "platform/registry/registry.h"
 #include "wire.h"
 
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
@@ -15,6 +17,9 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform::bus {
 
@@ -270,6 +275,52 @@ bool processEnded(qint64 pid)
     return close >= 0 && line.size() > close + 2 && line.at(close + 2) == 'Z';
 }
 
+// Lets one client at a time start the server of a class, as the system's
+// service manager does: clients that create the object at once would each
+// find the name unowned and start a program of their own. The lock is a
+// flock() on a file beside the class registrations, so that it goes with a
+// client that ends; the started server does not inherit it.
+class StartLock {
+public:
+    explicit StartLock(const ClassId &clsid)
+    {
+        const QString folder = platform::registry::storeFolder();
+        QDir().mkpath(folder);
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.start-") + clsid.toString() +
+                                                  QStringLiteral(".lock"));
+        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    }
+    ~StartLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StartLock(const StartLock &) = delete;
+    StartLock &operator=(const StartLock &) = delete;
+
+    // Waits, with the events of the calling program going on, until no other
+    // client is starting the class's server. Without a lock file (a store
+    // that cannot be written) there is nothing to wait for.
+    bool take(std::chrono::milliseconds timeout)
+    {
+        const Stopwatch watch;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        tick.start();
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (watch.elapsed() >= timeout)
+                return false;
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 void startServer(const ClassId &clsid, const ClientOptions &options)
 {
     const QString command = localServerCommand(clsid);
@@ -329,13 +380,25 @@ RemoteObjectRef createClass(const ClassId &clsid, const ClientOptions &options)
     if (clsid.isNull())
         throw AutomationError::client(QStringLiteral("No class id"));
     bool foreign = false;
-    if (trustedOwner(options.connection, clsid.busName(), &foreign).isEmpty()) {
+    const auto unowned = [&] {
+        const bool none = trustedOwner(options.connection, clsid.busName(), &foreign).isEmpty();
         // A server started now could not take the name from its owner.
-        if (foreign)
+        if (none && foreign)
             throw AutomationError::client(
                 QStringLiteral("Server execution failed: the bus name of the class %1 is held by another user")
                     .arg(clsid.toString()));
-        startServer(clsid, options);
+        return none;
+    };
+    if (unowned()) {
+        StartLock lock(clsid);
+        if (!lock.take(options.startTimeout))
+            throw AutomationError::client(
+                QStringLiteral("Server execution failed: the server of the class %1 that another client started "
+                               "did not serve it in time")
+                    .arg(clsid.toString()));
+        // The client that held the lock may have started it meanwhile.
+        if (unowned())
+            startServer(clsid, options);
     }
     return attachClass(clsid, options);
 }

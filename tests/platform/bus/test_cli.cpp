@@ -475,4 +475,58 @@ TEST(Cli, AClientWhoseTimeRunsOutAsTheStartEndsTellsTheStartFromABox)
     }
 }
 
+// Clients that create the object at once while no server runs share the one
+// server the first of them starts, as they would on Windows, instead of each
+// starting a program of its own.
+TEST(Cli, ClientsThatCreateTheObjectAtOnceStartOneServer)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{6F1D2C3B-4A5E-4F70-8B9C-0D1E2F3A4B5C}"));
+    bustest::TemporaryRegistry registry;
+    bustest::app();
+    QTemporaryDir dir;
+    // The server takes a moment to serve, as the program does; each start is noted.
+    const QString starts = dir.filePath(QStringLiteral("starts"));
+    const QString confirmed = dir.filePath(QStringLiteral("confirmed"));
+    const QString server = dir.filePath(QStringLiteral("server"));
+    {
+        QFile script(server);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nsleep 1\nexec '%2' \"$@\"\n")
+                         .arg(starts, QStringLiteral(BUS_TEST_SERVER))
+                         .toUtf8());
+    }
+    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Once\\CLSID"), clsid.toString()));
+    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("CLSID\\") + clsid.toString() + QStringLiteral("\\LocalServer32"),
+                                          server + QStringLiteral(" --clsid ") + clsid.toString() +
+                                              QStringLiteral(" /Automation")));
+
+    CallMonitor monitor;
+    ASSERT_TRUE(monitor.ready());
+    const int count = 4;
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<QProcess>());
+        clients.back()->start(QStringLiteral(VANDREL_AUTOMATION_TOOL),
+                              {"BusTest.Once", "call", "Hold", confirmed, ":", "get", "ProcessId"});
+    }
+    const auto release = qScopeGuard([&] { QFile(confirmed).open(QIODevice::WriteOnly); });
+    // Each keeps the server with a call until all have come: a server that
+    // ended when its first client went would be started again.
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(monitor.seen("member=Invoke")) << "client call " << i << " did not come";
+    QFile(confirmed).open(QIODevice::WriteOnly);
+    QStringList served;
+    for (const auto &client : clients) {
+        ASSERT_TRUE(bustest::waitFor([&] { return client->state() == QProcess::NotRunning; }));
+        EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().toStdString();
+        served << QString::fromUtf8(client->readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(1);
+    }
+    served.removeDuplicates();
+    EXPECT_EQ(served.size(), 1) << served.join(u' ').toStdString();
+    QFile started(starts);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().count('\n'), 1) << "servers started";
+}
+
 }  // namespace
