@@ -28,6 +28,9 @@ ShellWindow::ShellWindow(Window *owner) : QMainWindow(owner ? owner->widget() : 
 {
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A child that closes leaves the one below it active (the one the user
+    // had before), not the next one opened.
+    mdi_->setActivationOrder(QMdiArea::StackingOrder);
     setCentralWidget(mdi_);
     if (owner)
         setWindowFlag(Qt::Window);

@@ -398,10 +398,14 @@ void ProgramSession::closeProgram()
         key(QStringLiteral("alt+F4"));
         awaitEnd("the program did not close on Alt+F4 (a dialog left open?); killed");
     } else if (programStarted_) {
+        errors_ += program_.readAllStandardError();
+        // What it said last tells where it went.
         ADD_FAILURE() << "the program ended before it was closed"
                       << (program_.exitStatus() == QProcess::NormalExit
                               ? ", with " + std::to_string(program_.exitCode())
-                              : std::string(": it crashed"));
+                              : std::string(": it crashed"))
+                      << "; it said:\n"
+                      << QString::fromUtf8(errors_.right(4000)).toStdString();
     }
     programStarted_ = false;
     errors_ += program_.readAllStandardError();

@@ -429,6 +429,29 @@ TEST_F(WindowTest, MdiChildrenOpenCascadedAtTheirLayoutsSizeUnlessPlaced)
     shell->EndWindow();
 }
 
+// A child that closes hands the activation to the one below it, as the
+// user last had it, not to the next one opened.
+TEST_F(WindowTest, AClosedChildLeavesTheOneBelowItActive)
+{
+    auto *shell = new ShellWindow;
+    shell->resize(1000, 700);
+    shell->Show();
+    QList<DataWindow *> children;
+    for (int i = 0; i < 4; ++i) {
+        children << designedChild(shell, QSize(300, 200));
+        children.back()->Show();
+    }
+    const auto frame = [](DataWindow *w) { return qobject_cast<QMdiSubWindow *>(w->frame()); };
+    QMdiArea *area = shell->MdiArea();
+    area->setActiveSubWindow(frame(children[1]));
+    area->setActiveSubWindow(frame(children[2]));
+    children[2]->EndWindow();
+    EXPECT_EQ(area->activeSubWindow(), frame(children[1]));
+    children[1]->EndWindow();
+    EXPECT_EQ(area->activeSubWindow(), frame(children[3]));
+    shell->EndWindow();
+}
+
 // The area maximises a child that comes up while the active one is
 // maximised; restored, it has its layout's size and its cascade place.
 TEST_F(WindowTest, MdiChildOpenedOverAMaximisedOneIsRestoredToItsLayoutsSize)
