@@ -275,6 +275,25 @@ bool processEnded(qint64 pid)
     return close >= 0 && line.size() > close + 2 && line.at(close + 2) == 'Z';
 }
 
+// A wait of a client that lets the calling program's events (not the
+// user's) go on: each step returns after at most 20 ms, or sooner when a
+// signal connected to wake() comes.
+class EventStep {
+public:
+    EventStep()
+    {
+        tick_.setInterval(20);
+        QObject::connect(&tick_, &QTimer::timeout, &loop_, &QEventLoop::quit);
+        tick_.start();
+    }
+    QEventLoop *waker() { return &loop_; }
+    void wait() { loop_.exec(QEventLoop::ExcludeUserInputEvents); }
+
+private:
+    QEventLoop loop_;
+    QTimer tick_;
+};
+
 // Lets one client at a time start the server of a class, as the system's
 // service manager does: clients that create the object at once would each
 // find the name unowned and start a program of their own. The lock is a
@@ -304,15 +323,11 @@ public:
     bool take(std::chrono::milliseconds timeout)
     {
         const Stopwatch watch;
-        QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(20);
-        QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        tick.start();
+        EventStep step;
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (watch.elapsed() >= timeout)
                 return false;
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            step.wait();
         }
         return true;
     }
@@ -346,12 +361,8 @@ void startServer(const ClassId &clsid, const ClientOptions &options)
 
     const QString busName = clsid.busName();
     QDBusServiceWatcher watcher(busName, options.connection, QDBusServiceWatcher::WatchForRegistration);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start();
+    EventStep step;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, step.waker(), &QEventLoop::quit);
     const Stopwatch watch;
     while (trustedOwner(options.connection, busName).isEmpty()) {
         if (watch.elapsed() >= options.startTimeout)
@@ -360,7 +371,7 @@ void startServer(const ClassId &clsid, const ClientOptions &options)
         if (processEnded(pid))
             throw AutomationError::client(
                 QStringLiteral("Server execution failed: %1 ended without serving the class").arg(program));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        step.wait();
     }
 }
 }  // namespace
