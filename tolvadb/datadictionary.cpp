@@ -281,6 +281,17 @@ struct UpgradeBuild {
     }
 };
 
+// Whether other programs have the table open and none of them holds it
+// exclusively: readers, not another start's claim, which would be waited
+// for.
+bool openedByReadersAlone(const QString &table)
+{
+    if (heldElsewhere(table))
+        return false;
+    const QStringList files = platform::xbase::TableFiles(table).files();
+    return std::any_of(files.begin(), files.end(), [](const QString &f) { return platform::isFileInUse(f); });
+}
+
 }  // namespace
 
 bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, const QString &driver,
@@ -298,8 +309,8 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
     const QString folder = platform::folderPart(path);
     const QString base = platform::fileNamePart(path).chopped(4);
     // A pair swapped in halfway is never rebuilt again; it waits until its
-    // swap can be completed.
-    if (!platform::xbase::recoverTableSwap(path))
+    // swap can be completed (or dropped, over a table changed since).
+    if (!TableFiles(path).recoverSwap().ok())
         return false;
     UpgradeJournal journal(platform::joinPath(folder, base));
     const QString newTable = platform::joinPath(folder, base + QStringLiteral("_New.DBF"));
@@ -363,8 +374,9 @@ bool DataDictionary::CHKSTRUCFROMDIC(MyServer &server, const QString &file, cons
 
     case TableFiles::Rebuilt::Refused:
         // Another start may have begun its upgrade meanwhile (the journal
-        // is its now): the table is checked again, waiting for that one.
-        if (!checkingAgain) {
+        // is its now): the table is checked again, waiting for that one. A
+        // program that merely has it open would refuse the second pass too.
+        if (!checkingAgain && !openedByReadersAlone(path)) {
             const QScopedValueRollback once(checkingAgain, true);
             return CHKSTRUCFROMDIC(server, file, driver, entry, newFields);
         }

@@ -2,7 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QSet>
 
@@ -48,7 +48,7 @@ void setHeldTableWait(HeldTableWaitFactory factory)
 
 bool heldElsewhere(const QString &table)
 {
-    const QStringList files = platform::xbase::tableFiles(table);
+    const QStringList files = platform::xbase::TableFiles(table).files();
     return std::any_of(files.begin(), files.end(), [](const QString &f) { return platform::heldExclusivelyElsewhere(f); });
 }
 

@@ -7,7 +7,7 @@
 #include "platform/core/xbstring.h"
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/memo.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/tablefiles.h"
 
 #include <QDate>
 #include <QFile>
@@ -327,13 +327,7 @@ QString Table::resolveTableName(const QString &file)
 }
 
 bool Table::Create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
-                   IfExists existing)
-{
-    return create(file, fields, driver, error, existing, Claim::Take);
-}
-
-bool Table::create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
-                   IfExists existing, Claim claimed)
+                   IfExists existing, QString *memoFile)
 {
     auto failWith = [error](const QString &text) {
         if (error)
@@ -354,10 +348,10 @@ bool Table::create(const QString &file, const FieldList &fields, const QString &
     DbfHeader h = newHeader(normalized, memo, QDate::currentDate());
     const QString memoPath = h.hasMemoFields() ? memoPathFor(path, memo) : QString();
     // The table's files are claimed before any is touched, and stay claimed
-    // until the new ones are in place (by the owner of its files, when it
-    // makes it anew).
+    // until the new ones are in place; those the owner of its files holds
+    // already are its.
     FileClaim claim(FileClaim::OwnHolders::Refuse);
-    if (claimed == Claim::Take && !claim.add(tableFiles(path) << memoPath).ok())
+    if (!claim.add(QStringList(TableFiles(path).files()) << memoPath).ok())
         return failWith(claim.result().message);
     if (existing == IfExists::Keep && fileExists(path))
         return failWith(QStringLiteral("Die Tabelle %1 besteht bereits.").arg(path));
@@ -371,17 +365,9 @@ bool Table::create(const QString &file, const FieldList &fields, const QString &
             QFile::remove(path);
         return false;
     }
+    if (memoFile)
+        *memoFile = memoPath;
     return true;
-}
-
-QString Table::createdMemoFile(const QString &file, const FieldList &fields, const QString &driver)
-{
-    const QString path = resolveTableName(file);
-    FieldList normalized;
-    if (path.isEmpty() || !checkFieldList(fields, &normalized, nullptr))
-        return {};
-    const MemoKind memo = driverMemo(normalizedDriver(driver));
-    return newHeader(normalized, memo, QDate()).hasMemoFields() ? memoPathFor(path, memo) : QString();
 }
 
 bool Table::Open(const QString &file, std::optional<bool> shared, bool readOnly, const QString &driver)

@@ -151,13 +151,13 @@ public:
     // Creates a table file (and its memo file when there are memo fields).
     // An existing table is kept (the create fails) unless the caller asks for
     // Replace; a table somebody (this program too) has open, or any of its
-    // memo and index files, is never replaced.
+    // memo and index files, is never replaced. Under a claim of this thread
+    // on them (the owner of the table's files making it anew) its files are
+    // taken as free. memoFile, when given, gets the memo file written (empty
+    // when the fields need none).
     enum class IfExists { Keep, Replace };
     static bool Create(const QString &file, const FieldList &fields, const QString &driver = {},
-                       QString *error = nullptr, IfExists existing = IfExists::Keep);
-    // The memo file Create makes for these fields with that driver; empty
-    // when they need none or make no table.
-    static QString createdMemoFile(const QString &file, const FieldList &fields, const QString &driver = {});
+                       QString *error = nullptr, IfExists existing = IfExists::Keep, QString *memoFile = nullptr);
 
     // shared: nullopt takes the program-wide default. driver: "DBFNTX"
     // (default) or "DBFCDX". The pointer stands on the first record.
@@ -372,11 +372,6 @@ public:
 
 private:
     using Field = FieldLayout;
-    // The owner of a table's files makes it anew under its own claim.
-    friend class TableFiles;
-    enum class Claim { Take, Held };
-    static bool create(const QString &file, const FieldList &fields, const QString &driver, QString *error,
-                       IfExists existing, Claim claim);
 
     bool fail(const QString &message) const;
     bool failField(int pos, const QString &reason) const;

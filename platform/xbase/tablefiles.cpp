@@ -1,6 +1,7 @@
 #include "tablefiles.h"
 
 #include "platform/xbase/table.h"
+#include "platform/xbase/tableswap.h"
 
 
 namespace platform::xbase {
@@ -37,7 +38,7 @@ void setRebuildHook(RebuildHook hook)
     rebuildHook() = std::move(hook);
 }
 
-TableFiles::TableFiles(const QString &table) : files_(tableFiles(table))
+TableFiles::TableFiles(const QString &table) : files_(detail::tableFiles(table))
 {
     // The folder is read once for all of them: the table comes first.
     table_ = files_.first();
@@ -57,7 +58,7 @@ FileResult TableFiles::claim(FileClaim::OwnHolders own)
         claim_ = std::make_unique<FileClaim>(files_, own);
         // What a change cut short left beside the table goes first.
         if (claim_->ok())
-            eraseLeftoverTemps(files_ + swapFiles(table_));
+            eraseLeftoverTemps(files_ + detail::swapFiles(table_));
     }
     return claim_->result();
 }
@@ -103,11 +104,11 @@ FileResult TableFiles::create(const FieldList &fields, const QString &driver)
         return r;
     if (FileResult r = eraseExisting(indexFiles()); !r.ok())
         return r;
-    QString error;
-    if (!Table::create(table_, fields, driver, &error, Table::IfExists::Replace, Table::Claim::Held))
+    QString error, memo;
+    if (!Table::Create(table_, fields, driver, &error, Table::IfExists::Replace, &memo))
         return {kErrorAccessDenied, error};
     // Any memo file but the new table's is the old table's.
-    return eraseExisting(unusedMemos(Table::createdMemoFile(table_, fields, driver)));
+    return eraseExisting(unusedMemos(memo));
 }
 
 FileResult TableFiles::replaceWith(const QString &built)
@@ -135,9 +136,22 @@ FileResult TableFiles::backup()
 {
     if (FileResult r = claim(); !r.ok())
         return r;
-    if (!backupTable(table_))
+    if (!detail::backupTable(table_))
         return {kErrorAccessDenied,
                 QStringLiteral("Die Tabelle %1 kann nicht gesichert werden.").arg(table_)};
+    return {};
+}
+
+FileResult TableFiles::recoverSwap()
+{
+    if (!detail::swapLeftBehind(table_))
+        return {};
+    if (FileResult r = claim(); !r.ok())
+        return r;
+    if (!detail::recoverTableSwap(table_))
+        return {kErrorAccessDenied,
+                QStringLiteral("Der unterbrochene Austausch der Tabelle %1 kann nicht abgeschlossen werden.")
+                    .arg(table_)};
     return {};
 }
 
@@ -175,7 +189,8 @@ TableFiles::RebuildResult TableFiles::rebuild(const QString &newTable, const QSt
         hook(table_);
     const QString newMemo = memoOf(newTable);
     const QString memoExt = newMemo.isEmpty() ? QString() : newMemo.mid(withoutExtension(newMemo).size()).toUpper();
-    switch (swapInTable(table_, newTable, memoExt)) {
+    using detail::SwapResult;
+    switch (detail::swapInTable(table_, newTable, memoExt)) {
     case SwapResult::Done:
         // The old index files describe the old rows: they go under the
         // claim, and the table's servers build them anew.

@@ -10,7 +10,6 @@
 
 #include "platform/core/filenames.h"
 #include "platform/xbase/field.h"
-#include "platform/xbase/tableswap.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,10 +58,18 @@ public:
     // Erases every file of the table. This program's own holders are not
     // let go: the refusal names them.
     FileResult eraseAll();
-    // Copies the table and its memo file to the backup files the swap
-    // writes (backupTable), under the claim: the backup is the table as it
-    // is replaced.
+    // Copies the table to F.BAK and its memo file to F.BA1 (an older F.BA1
+    // goes when the table has none), under the claim: the backup is the
+    // table as it is replaced. A rebuild writes the same backup.
     FileResult backup();
+    // Completes a swap of a rebuild that was cut short (a crash between its
+    // journal and the new pair in place), under the claim: refused, nothing
+    // moves and the next call tries again. The swap is completed only over
+    // the old files it was staged against; when another program changed
+    // them since, the staged pair is dropped and the table keeps its current
+    // rows (and the memo of those), to be rebuilt from them. Answers success
+    // at once when no swap was cut short.
+    FileResult recoverSwap();
 
     // A rebuild of the table from its rows into newTable beside it (of the
     // same base name plus "_New" or any other; its memo file has its base

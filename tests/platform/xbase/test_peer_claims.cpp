@@ -75,6 +75,49 @@ public:
         Table t;
         return t.Open(path("T.DBF"), true, true, driver) ? long(t.RecCount()) : -1;
     }
+    // The memo of T's record rec, as a reader sees it.
+    QString memoOf(const QString &driver, long rec)
+    {
+        Table t;
+        return t.Open(path("T.DBF"), true, true, driver) && t.GoTo(rec) ? t.FieldGet("TEXT").toString() : QString();
+    }
+    // A rebuild of T into N (rows 1..3 with the memos "neu n") whose swap
+    // stops once its journal is written, as a crash would stop it: the
+    // staged pair and the journal stay beside the untouched old pair.
+    bool cutSwapShort(const QString &driver)
+    {
+        struct Cut {};
+        detail::setSwapJournalledHook([](const QString &) { throw Cut{}; });
+        const auto noHook = qScopeGuard([] { detail::setSwapJournalledHook({}); });
+        try {
+            TableFiles(path("T.DBF")).rebuild(path("N.DBF"), driver, [&](Table &) -> std::int64_t {
+                if (!Table::Create(path("N.DBF"), {{"NR", 'N', 4, 0}, {"TEXT", 'M', 10, 0}}, driver))
+                    return TableFiles::kBuildFailed;
+                Table n;
+                if (!n.Open(path("N.DBF"), false, false, driver))
+                    return TableFiles::kBuildFailed;
+                for (int i = 1; i <= 3; ++i) {
+                    n.Append();
+                    n.FieldPut("NR", i);
+                    n.FieldPut("TEXT", QStringLiteral("neu %1").arg(i));
+                }
+                return n.Close() ? 3 : TableFiles::kBuildFailed;
+            });
+        } catch (const Cut &) {
+            return QFile::exists(path("T.~SW")) && QFile::exists(path("T.~DB"));
+        }
+        return false;
+    }
+    // Another program appends row 4 to the old table.
+    bool appendRow(const QString &driver)
+    {
+        Table t;
+        if (!t.Open(path("T.DBF"), true, false, driver) || !t.Append())
+            return false;
+        t.FieldPut("NR", 4);
+        t.FieldPut("TEXT", QStringLiteral("memo 4"));
+        return t.Close();
+    }
 
     QTemporaryDir dir;
 };
@@ -89,6 +132,9 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
         const char *driver;
         Step prepare;  // before the peer opens the table
         Step run;      // answers whether the engine went ahead
+        // Once the peer let go: the step's outcome then (a swap cut short
+        // stays due until it can be settled).
+        Step after = {};
     };
     const std::vector<Case> cases{
         {"create over it", "DBFNTX", nothing,
@@ -102,8 +148,23 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
                                   QStringLiteral("DBFCDX"));
          },
          [](PeerClaims &f) {
-             return swapInTable(f.path("T.DBF"), f.path("N.DBF"), QStringLiteral(".FPT"), QStringLiteral(".CDX")) ==
-                    SwapResult::Done;
+             return TableFiles(f.path("T.DBF"))
+                 .rebuild(f.path("N.DBF"), QStringLiteral("DBFCDX"), [](Table &) { return std::int64_t(0); })
+                 .done();
+         }},
+        {"complete a swap cut short", "DBFCDX", [](PeerClaims &f) { return f.cutSwapShort("DBFCDX"); },
+         [](PeerClaims &f) { return TableFiles(f.path("T.DBF")).recoverSwap().ok(); },
+         [](PeerClaims &f) {
+             return TableFiles(f.path("T.DBF")).recoverSwap().ok() && f.rowsOf("DBFCDX") == 3 &&
+                    f.memoOf("DBFCDX", 1) == u"neu 1";
+         }},
+        {"complete a swap cut short over a row appended since", "DBFNTX",
+         [](PeerClaims &f) { return f.cutSwapShort("DBFNTX") && f.appendRow("DBFNTX"); },
+         [](PeerClaims &f) { return TableFiles(f.path("T.DBF")).recoverSwap().ok(); },
+         [](PeerClaims &f) {
+             // The staged pair lacks row 4: it is dropped, the rows stay.
+             return TableFiles(f.path("T.DBF")).recoverSwap().ok() && f.rowsOf("DBFNTX") == 4 &&
+                    f.memoOf("DBFNTX", 1) == u"memo 1" && f.memoOf("DBFNTX", 4) == u"memo 4";
          }},
         {"erase its files", "DBFCDX", nothing, [](PeerClaims &f) { return eraseTableFiles(f.path("T.DBF")); }},
         {"create an index over its NTX", "DBFNTX", nothing,
@@ -143,9 +204,62 @@ TEST_F(PeerClaims, NothingOfATableAnotherProgramHasOpenIsErasedOrReplaced)
                 EXPECT_EQ(inodeOf(files[i]), before[size_t(i)].first) << files[i].toStdString();
                 EXPECT_EQ(readFile(files[i]), before[size_t(i)].second) << files[i].toStdString();
             }
-            EXPECT_FALSE(QFile::exists(path("T.~SW")));
+            // A swap refused leaves no journal; one cut short keeps its own.
+            EXPECT_EQ(QFile::exists(path("T.~SW")), bool(c.after));
         }
         EXPECT_GE(rowsOf(driver), 3);
+        if (c.after) {
+            EXPECT_TRUE(c.after(*this));
+            for (const char *name : {"T.~SW", "T.~DB", "T.~MO"})
+                EXPECT_FALSE(QFile::exists(path(name))) << name;
+        }
+    }
+}
+
+// A swap cut short is completed only over the old files it was staged
+// against. Once another program wrote to the old table (a row appended, one
+// changed in place), the staged pair lacks that: it is dropped, the table
+// keeps its rows to be built anew from, and a memo file that had moved
+// already gives way to the old one, the memo of those rows.
+TEST_F(PeerClaims, ASwapCutShortIsCompletedOnlyOverTheTableItWasStagedAgainst)
+{
+    const QString driver = QStringLiteral("DBFCDX");
+    enum Change { None, Appended, ChangedInPlace };
+    struct Case {
+        bool memoMoved;  // the crash came between the memo's move and the table's
+        Change change;
+        long rows;
+        const char *memo1;
+    };
+    const Case cases[] = {
+        {false, None, 3, "neu 1"},         {true, None, 3, "neu 1"},
+        {false, Appended, 4, "memo 1"},    {true, Appended, 4, "memo 1"},
+        {false, ChangedInPlace, 3, "memo 1"}, {true, ChangedInPlace, 3, "memo 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "memo moved " << c.memoMoved << ", change " << c.change);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(path(name));
+        makeTable(driver, 3);
+        ASSERT_TRUE(cutSwapShort(driver));
+        if (c.memoMoved) {
+            ASSERT_TRUE(replaceFile(path("T.~MO"), path("T.FPT")).ok());
+        }
+        if (c.change == Appended) {
+            ASSERT_TRUE(appendRow(driver));
+        }
+        if (c.change == ChangedInPlace) {
+            Table t;
+            ASSERT_TRUE(t.Open(path("T.DBF"), true, false, driver));
+            ASSERT_TRUE(t.GoTo(2) && t.RLock());
+            t.FieldPut("NR", 22);
+            ASSERT_TRUE(t.Close());
+        }
+        EXPECT_TRUE(TableFiles(path("T.DBF")).recoverSwap().ok());
+        EXPECT_EQ(rowsOf(driver), c.rows);
+        EXPECT_EQ(memoOf(driver, 1), QLatin1String(c.memo1));
+        for (const char *name : {"T.~SW", "T.~DB", "T.~MO"})
+            EXPECT_FALSE(QFile::exists(path(name))) << name;
     }
 }
 
@@ -159,8 +273,8 @@ TEST_F(PeerClaims, ASwapRunsOnlyUnderItsOwnersClaim)
     std::vector<std::pair<ino_t, QByteArray>> before;
     for (const QString &f : files)
         before.emplace_back(inodeOf(f), readFile(f));
-    EXPECT_EQ(swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
-              SwapResult::SwapFailed);
+    EXPECT_EQ(detail::swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
+              detail::SwapResult::SwapFailed);
     for (qsizetype i = 0; i < files.size(); ++i) {
         EXPECT_EQ(inodeOf(files[i]), before[size_t(i)].first) << files[i].toStdString();
         EXPECT_EQ(readFile(files[i]), before[size_t(i)].second) << files[i].toStdString();
@@ -169,8 +283,8 @@ TEST_F(PeerClaims, ASwapRunsOnlyUnderItsOwnersClaim)
         EXPECT_FALSE(QFile::exists(path(name))) << name;
     TableFiles owner(path("T.DBF"));
     ASSERT_TRUE(owner.claim().ok());
-    EXPECT_EQ(swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
-              SwapResult::Done);
+    EXPECT_EQ(detail::swapInTable(path("T.DBF"), path("N.DBF"), QStringLiteral(".DBT"), QStringLiteral(".NTX")),
+              detail::SwapResult::Done);
     owner.release();
     EXPECT_EQ(rowsOf(QStringLiteral("DBFNTX")), 0);
     EXPECT_FALSE(QFile::exists(path("T.NTX")));

@@ -7,7 +7,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
-#include "platform/xbase/tableswap.h"
+#include "platform/xbase/fileio.h"
+#include "platform/xbase/tablefiles.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/xbase/child_process.h"
 
@@ -282,8 +283,16 @@ TEST_F(Dictionary, AnotherProgramsTableIsLeftWholeAndThisProgramsTablesLetGo)
         }
         MyServer s;
         bool lNew = false;
+        // A program that merely reads the table is not another start's
+        // upgrade: the check is not made a second time for it.
+        int tableOpens = 0;
+        platform::xbase::setOpenSeam([&tableOpens](const QString &path) {
+            tableOpens += path.endsWith(QLatin1String("ZEMTSTD.DBF"), Qt::CaseInsensitive);
+        });
         EXPECT_EQ(s.CHKSTRUCFROMDIC("ZEMTSTD", {}, "ZEMT", &lNew), !otherProgram);
+        platform::xbase::setOpenSeam({});
         if (otherProgram) {
+            EXPECT_EQ(tableOpens, 1);
             ASSERT_EQ(messages.entries().size(), 1);
             EXPECT_EQ(messages.entries()[0].caption, "Datenprüfung");
             EXPECT_EQ(messages.entries()[0].text,
@@ -374,7 +383,8 @@ TEST_F(Dictionary, AMemoPairIsSwappedTogetherAndAnInterruptedSwapIsCompleted)
     }
 
     // A crash after the memo moved but before the table did: the journal and
-    // the staged table are left. The next check completes the swap.
+    // the staged table are left, in the journal of an earlier release (the
+    // memo extension alone). The next check completes the swap.
     ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.DBF"), file("ZEMTSTD.~DB")).ok());
     ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.DBF")).ok());
     QFile journal(file("ZEMTSTD.~SW"));
@@ -392,7 +402,7 @@ TEST_F(Dictionary, AMemoPairIsSwappedTogetherAndAnInterruptedSwapIsCompleted)
     // Staging files without a journal belong to a swap that never started.
     t.Close();
     ASSERT_TRUE(platform::copyFile(file("ZEMTSTD.BAK"), file("ZEMTSTD.~DB")).ok());
-    EXPECT_TRUE(platform::xbase::recoverTableSwap(file("ZEMTSTD.DBF")));
+    EXPECT_TRUE(platform::xbase::TableFiles(file("ZEMTSTD.DBF")).recoverSwap().ok());
     EXPECT_FALSE(exists("ZEMTSTD.~DB"));
     ASSERT_TRUE(t.Open("ZEMTSTD", true, false, "DBFCDX"));
     EXPECT_EQ(t.FCount(), 3);
