@@ -15,6 +15,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <functional>
 
 namespace vandrel {
 
@@ -44,17 +48,25 @@ bool seekExact(MyServer &server, const QString &key, Symbol field)
     return !key.isEmpty() && server.Seek(Value(key)) && keyOf(server.FieldGet(field)) == key;
 }
 
+std::function<void(const QString &)> &profileCopiedHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 // Brings the profile's table to the master's field list: its visible records
-// go to tmp.dbf, a new table is filled from there beside the old one and
-// swapped in only when complete; the new pair is erased afterwards, whatever
-// happened. The old table is held from before its rows are copied until the
-// new one is in place, so that a row another program writes meanwhile is
-// not lost with it. The server is reopened exclusively on the new table, or
-// on the old one after any failure. True when the table has the new layout.
+// go to a temporary table of this rebuild's own beside the profile (so that
+// another workstation's rebuild, which has its own, never mixes its rows in),
+// a new table is filled from there beside the old one and swapped in only
+// when complete; the temporary table and the new pair are erased afterwards,
+// whatever happened. The old table is held from before its rows are copied
+// until the new one is in place, so that a row another program writes
+// meanwhile is not lost with it. The server is reopened exclusively on the
+// new table, or on the old one after any failure. True when the table has
+// the new layout.
 bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
 {
     using platform::xbase::TableFiles;
-    const QString tmp = Table::resolveTableName(QStringLiteral("tmp.dbf"));
     profile.Close();
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
@@ -63,10 +75,19 @@ bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
         TableFiles(path).rebuild(fresh, kDriver, [&](Table &old) -> std::int64_t {
             if (old.FCount() >= int(masterFields.size()))
                 return TableFiles::kNothingToBuild;  // another workstation rebuilt it meanwhile
-            if (!old.CopyDB(tmp) || !Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace))
+            // Named as the engine names its temporary files: one that a
+            // rebuild cut short left goes with the next claim of the profile.
+            const QString temp = platform::tempNameFor(
+                path, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            const auto erase = qScopeGuard([&temp] { platform::xbase::eraseTableFiles(temp); });
+            if (!old.CopyDB(temp))
+                return TableFiles::kBuildFailed;
+            if (const auto &hook = profileCopiedHook())
+                hook(path);
+            if (!Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace))
                 return TableFiles::kBuildFailed;
             MyServer target;
-            const bool built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
+            const bool built = target.Init(fresh, false, false, kDriver) && target.AppendDB(temp, kDriver);
             const std::int64_t rows = target.RecCount();
             return target.Close() && built ? rows : TableFiles::kBuildFailed;
         });
@@ -189,6 +210,11 @@ bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
 }
 
 }  // namespace
+
+void setProfileCopiedHook(std::function<void(const QString &profile)> hook)
+{
+    profileCopiedHook() = std::move(hook);
+}
 
 bool UPDATEOBJEKTDBS()
 {
