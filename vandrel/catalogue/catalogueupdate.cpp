@@ -54,6 +54,26 @@ std::function<void(const QString &)> &profileCopiedHook()
     return hook;
 }
 
+// Why a rebuild was not done, for the reason line of the box; buildError is
+// what the build itself failed at.
+QString rebuildFailure(const platform::xbase::TableFiles::RebuildResult &rebuilt, const QString &path,
+                       const QString &fresh, const QString &buildError)
+{
+    using Rebuilt = platform::xbase::TableFiles::Rebuilt;
+    switch (rebuilt.outcome) {
+    case Rebuilt::Refused: return rebuilt.refusal.message;
+    case Rebuilt::BuildFailed: return buildError;
+    case Rebuilt::CountsDiffer:
+        return QStringLiteral("Die neue Tabelle %1 enthält nicht jeden Satz der alten.").arg(fresh);
+    case Rebuilt::BackupFailed: return QStringLiteral("Die Tabelle %1 kann nicht gesichert werden.").arg(path);
+    case Rebuilt::SwapFailed:
+        return QStringLiteral("Die Tabelle %1 kann nicht durch die neue ersetzt werden.").arg(path);
+    case Rebuilt::Done:
+    case Rebuilt::NotNeeded: break;
+    }
+    return {};
+}
+
 // Brings the profile's table to the master's field list: its visible records
 // go to a temporary table of this rebuild's own beside the profile (so that
 // another workstation's rebuild, which has its own, never mixes its rows in),
@@ -71,6 +91,11 @@ bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
     platform::xbase::eraseTableFiles(fresh);  // left by an update that was cut short
+    QString buildError;
+    const auto failed = [&buildError](const QString &why) {
+        buildError = why;
+        return TableFiles::kBuildFailed;
+    };
     const TableFiles::RebuildResult rebuilt =
         TableFiles(path).rebuild(fresh, kDriver, [&](Table &old) -> std::int64_t {
             if (old.FCount() >= int(masterFields.size()))
@@ -81,22 +106,24 @@ bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &mas
                 path, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
             const auto erase = qScopeGuard([&temp] { platform::xbase::eraseTableFiles(temp); });
             if (!old.CopyDB(temp))
-                return TableFiles::kBuildFailed;
+                return failed(old.lastError());
             if (const auto &hook = profileCopiedHook())
                 hook(path);
-            if (!Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace))
-                return TableFiles::kBuildFailed;
+            QString error;
+            if (!Table::Create(fresh, masterFields, kDriver, &error, Table::IfExists::Replace))
+                return failed(error);
             MyServer target;
-            const bool built = target.Init(fresh, false, false, kDriver) && target.AppendDB(temp, kDriver);
+            if (!target.Init(fresh, false, false, kDriver) || !target.AppendDB(temp, kDriver))
+                return failed(target.lastError());
             const std::int64_t rows = target.RecCount();
-            return target.Close() && built ? rows : TableFiles::kBuildFailed;
+            return target.Close() ? rows : failed(target.lastError());
         });
     platform::xbase::eraseTableFiles(fresh);
     const bool upToDate = rebuilt.done() || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
     if (!upToDate) {
         // The marker stays, so the next start tries again: the user learns
-        // that the profile is not updated yet, and why when that is known.
-        const QString why = rebuilt.outcome == TableFiles::Rebuilt::Refused ? rebuilt.refusal.message : QString();
+        // that the profile is not updated yet, and why.
+        const QString why = rebuildFailure(rebuilt, path, fresh, buildError);
         platform::warningBox(QStringLiteral("Datenprüfung"),
                              QStringLiteral("Ich konnte die Objektdatenbank ") + name +
                                  QStringLiteral(" nicht aktualisieren! Die Aktualisierung wird bei einem späteren "

@@ -326,6 +326,13 @@ TEST_F(CatalogueUpdate, AFullDiskKeepsTheMarkerAndTheOldProfile)
         const FileSizeLimit full(rlim_t(oldSize + 8 * 1024));
         CHKUPDATEOBJEKTDBS();
     }
+    // The box says why, on a line of its own.
+    ASSERT_EQ(messages.entries().size(), 1);
+    const QStringList lines = messages.entries()[0].text.split("\r\n");
+    ASSERT_EQ(lines.size(), 2) << messages.entries()[0].text.toStdString();
+    EXPECT_EQ(lines[0], "Ich konnte die Objektdatenbank ZEMT0001.DBF nicht aktualisieren! Die Aktualisierung wird bei "
+                        "einem späteren Programmstart nachgeholt.");
+    EXPECT_TRUE(lines[1].contains(file("ZEMT0001_New.DBF"))) << lines[1].toStdString();
     EXPECT_TRUE(exists("UPDATE.INI"));
     EXPECT_FALSE(exists("REORG.TXT"));
     for (const char *partial : {"ZEMT0001_New.DBF", "ZEMT0001.~DB", "ZEMT0001.~SW"})
