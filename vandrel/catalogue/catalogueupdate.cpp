@@ -11,6 +11,7 @@
 #include "platform/xbase/tablefiles.h"
 #include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
+#include "tolvadb/heldtable.h"
 
 #include <QApplication>
 #include <QFile>
@@ -297,6 +298,15 @@ void CHKUPDATEOBJEKTDBS()
     const QString home = platform::xbase::programDirectory();
     const QString marker = platform::resolveIn(home, QStringLiteral("UPDATE.INI"));
     if (home.isEmpty() || !platform::fileExists(marker))
+        return;
+    // The update of a home is done once: the workstation that runs it claims
+    // the marker until it is done. Another one that starts meanwhile waits
+    // for that, as for a table another workstation holds, and then finds the
+    // marker gone, or runs the update itself when the other one left it due.
+    platform::FileClaim claim;
+    if (!tolvadb::openWaitingWhileHeld(
+            marker, [&] { return !platform::fileExists(marker) || claim.add({marker}).ok(); }) ||
+        !platform::fileExists(marker))
         return;
     // The marker goes only with a complete update: otherwise the next start
     // tries again.

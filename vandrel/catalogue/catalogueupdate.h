@@ -17,7 +17,8 @@ namespace vandrel {
 
 // Runs the update when UPDATE.INI exists; after a complete update erases the
 // marker and appends the index patterns to REORG.TXT, so that the next start
-// rebuilds the indexes.
+// rebuilds the indexes. One workstation at a time updates a home: another
+// that starts meanwhile waits for it.
 void CHKUPDATEOBJEKTDBS();
 // The merge itself; true when the master was read and every profile was
 // brought to its layout and written in full.

@@ -486,3 +486,29 @@ TEST_F(WorkstationsUpdate, EachRebuildReadsBackItsOwnRows)
     expectEveryProfileWithItsOwnRows();
     EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
 }
+
+// Two workstations start together on a home with the marker: the second
+// waits for the first one's update and finds it done. The marker goes, the
+// indexes are dropped once, and nothing is left in the home.
+TEST_F(WorkstationsUpdate, TwoUpdatesAtOnceUpdateTheHomeOnce)
+{
+    std::optional<OtherWorkstation> second;
+    bool secondWaited = false;
+    setProfileCopiedHook([&](const QString &) {
+        if (second)
+            return;
+        second.emplace(dir.path(), "check");
+        secondWaited = second->waitsOrEnds();
+    });
+    CHKUPDATEOBJEKTDBS();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(secondWaited) << "the second workstation did not wait for the first one's update";
+    EXPECT_EQ(second->finish(), 0);
+    EXPECT_EQ(second->boxes(), QString());
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    QFile reorg(file("REORG.TXT"));
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), QByteArray("ZOD\\*.NTX\r\nZOD\\*.CDX\r\n"));
+    expectEveryProfileWithItsOwnRows();
+}
