@@ -11,10 +11,15 @@
 #include "platform/xbase/tablefiles.h"
 #include "tolvadb/dbcodeupdate.h"
 #include "tolvadb/dbobjprof.h"
+#include "tolvadb/heldtable.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <functional>
 
 namespace vandrel {
 
@@ -44,38 +49,82 @@ bool seekExact(MyServer &server, const QString &key, Symbol field)
     return !key.isEmpty() && server.Seek(Value(key)) && keyOf(server.FieldGet(field)) == key;
 }
 
+std::function<void(const QString &)> &profileCopiedHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// Why a rebuild was not done, for the reason line of the box; buildError is
+// what the build itself failed at.
+QString rebuildFailure(const platform::xbase::TableFiles::RebuildResult &rebuilt, const QString &path,
+                       const QString &fresh, const QString &buildError)
+{
+    using Rebuilt = platform::xbase::TableFiles::Rebuilt;
+    switch (rebuilt.outcome) {
+    case Rebuilt::Refused: return rebuilt.refusal.message;
+    case Rebuilt::BuildFailed: return buildError;
+    case Rebuilt::CountsDiffer:
+        return QStringLiteral("Die neue Tabelle %1 enthält nicht jeden Satz der alten.").arg(fresh);
+    case Rebuilt::BackupFailed: return QStringLiteral("Die Tabelle %1 kann nicht gesichert werden.").arg(path);
+    case Rebuilt::SwapFailed:
+        return QStringLiteral("Die Tabelle %1 kann nicht durch die neue ersetzt werden.").arg(path);
+    case Rebuilt::Done:
+    case Rebuilt::NotNeeded: break;
+    }
+    return {};
+}
+
 // Brings the profile's table to the master's field list: its visible records
-// go to tmp.dbf, a new table is filled from there beside the old one and
-// swapped in only when complete; the new pair is erased afterwards, whatever
-// happened. The old table is held from before its rows are copied until the
-// new one is in place, so that a row another program writes meanwhile is
-// not lost with it. The server is reopened exclusively on the new table, or
-// on the old one after any failure. True when the table has the new layout.
+// go to a temporary table of this rebuild's own beside the profile (so that
+// another workstation's rebuild, which has its own, never mixes its rows in),
+// a new table is filled from there beside the old one and swapped in only
+// when complete; the temporary table and the new pair are erased afterwards,
+// whatever happened. The old table is held from before its rows are copied
+// until the new one is in place, so that a row another program writes
+// meanwhile is not lost with it. The server is reopened exclusively on the
+// new table, or on the old one after any failure. True when the table has
+// the new layout.
 bool rebuildProfile(MyServer &profile, const QString &path, const FieldList &masterFields)
 {
     using platform::xbase::TableFiles;
-    const QString tmp = Table::resolveTableName(QStringLiteral("tmp.dbf"));
     profile.Close();
     const QString name = platform::fileNamePart(path);
     const QString fresh = platform::joinPath(platform::folderPart(path), name.left(name.size() - 4) + "_New.DBF");
     platform::xbase::eraseTableFiles(fresh);  // left by an update that was cut short
+    QString buildError;
+    const auto failed = [&buildError](const QString &why) {
+        buildError = why;
+        return TableFiles::kBuildFailed;
+    };
     const TableFiles::RebuildResult rebuilt =
         TableFiles(path).rebuild(fresh, kDriver, [&](Table &old) -> std::int64_t {
             if (old.FCount() >= int(masterFields.size()))
                 return TableFiles::kNothingToBuild;  // another workstation rebuilt it meanwhile
-            if (!old.CopyDB(tmp) || !Table::Create(fresh, masterFields, kDriver, nullptr, Table::IfExists::Replace))
-                return TableFiles::kBuildFailed;
+            // Named as the engine names its temporary files: one that a
+            // rebuild cut short left goes with the next claim of the profile.
+            const QString temp = platform::tempNameFor(
+                path, QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+            const auto erase = qScopeGuard([&temp] { platform::xbase::eraseTableFiles(temp); });
+            if (!old.CopyDB(temp))
+                return failed(old.lastError());
+            if (const auto &hook = profileCopiedHook())
+                hook(path);
+            QString error;
+            if (!Table::Create(fresh, masterFields, kDriver, &error, Table::IfExists::Replace))
+                return failed(error);
             MyServer target;
-            const bool built = target.Init(fresh, false, false, kDriver) && target.AppendDB(tmp, kDriver);
+            if (!target.Init(fresh, false, false, kDriver) || !target.AppendDB(temp, kDriver))
+                return failed(target.lastError());
             const std::int64_t rows = target.RecCount();
-            return target.Close() && built ? rows : TableFiles::kBuildFailed;
+            return target.Close() ? rows : failed(target.lastError());
         });
     platform::xbase::eraseTableFiles(fresh);
     const bool upToDate = rebuilt.done() || rebuilt.outcome == TableFiles::Rebuilt::NotNeeded;
     if (!upToDate) {
         // The marker stays, so the next start tries again: the user learns
-        // that the profile is not updated yet, and why when that is known.
-        const QString why = rebuilt.outcome == TableFiles::Rebuilt::Refused ? rebuilt.refusal.message : QString();
+        // that the profile is not updated yet, and why.
+        const QString why = rebuildFailure(rebuilt, path, fresh, buildError);
         platform::warningBox(QStringLiteral("Datenprüfung"),
                              QStringLiteral("Ich konnte die Objektdatenbank ") + name +
                                  QStringLiteral(" nicht aktualisieren! Die Aktualisierung wird bei einem späteren "
@@ -190,6 +239,11 @@ bool updateProfile(MyServer &master, dbCodeUpdate &codes, const QString &file, c
 
 }  // namespace
 
+void setProfileCopiedHook(std::function<void(const QString &profile)> hook)
+{
+    profileCopiedHook() = std::move(hook);
+}
+
 bool UPDATEOBJEKTDBS()
 {
     MyServer master;
@@ -244,6 +298,15 @@ void CHKUPDATEOBJEKTDBS()
     const QString home = platform::xbase::programDirectory();
     const QString marker = platform::resolveIn(home, QStringLiteral("UPDATE.INI"));
     if (home.isEmpty() || !platform::fileExists(marker))
+        return;
+    // The update of a home is done once: the workstation that runs it claims
+    // the marker until it is done. Another one that starts meanwhile waits
+    // for that, as for a table another workstation holds, and then finds the
+    // marker gone, or runs the update itself when the other one left it due.
+    platform::FileClaim claim;
+    if (!tolvadb::openWaitingWhileHeld(
+            marker, [&] { return !platform::fileExists(marker) || claim.add({marker}).ok(); }) ||
+        !platform::fileExists(marker))
         return;
     // The marker goes only with a complete update: otherwise the next start
     // tries again.

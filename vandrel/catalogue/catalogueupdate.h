@@ -9,14 +9,24 @@
 // Runs before the program globals exist: it needs no INI object, log or
 // counter table.
 
+#include <QString>
+
+#include <functional>
+
 namespace vandrel {
 
 // Runs the update when UPDATE.INI exists; after a complete update erases the
 // marker and appends the index patterns to REORG.TXT, so that the next start
-// rebuilds the indexes.
+// rebuilds the indexes. One workstation at a time updates a home: another
+// that starts meanwhile waits for it.
 void CHKUPDATEOBJEKTDBS();
 // The merge itself; true when the master was read and every profile was
 // brought to its layout and written in full.
 bool UPDATEOBJEKTDBS();
+
+// For tests of workstations that update together: called with a profile's
+// path once its rows are copied for its rebuild and before they are read
+// back into the new table. nullptr: none.
+void setProfileCopiedHook(std::function<void(const QString &profile)> hook);
 
 }  // namespace vandrel

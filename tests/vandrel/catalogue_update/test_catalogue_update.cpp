@@ -1,5 +1,6 @@
 // The catalogue update at start-up and the code map.
 #include "tests/platform/gui/guitest.h"
+#include "tests/platform/qtprint.h"
 #include "tests/vandrel/support/dictionary_fixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 
@@ -13,9 +14,11 @@
 #include "tolvadb/dbobjprof.h"
 #include "vandrel/catalogue/catalogueupdate.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <optional>
@@ -61,6 +64,11 @@ protected:
         QString typus, altCode, neu;
         bool userMod;
         bool operator==(const Entry &) const = default;
+        friend void PrintTo(const Entry &e, std::ostream *os)
+        {
+            *os << '{' << e.typus.toStdString() << ", " << e.altCode.toStdString() << ", " << e.neu.toStdString()
+                << (e.userMod ? ", mod}" : "}");
+        }
     };
     // The visible entries of a catalogue by key.
     std::map<QString, Entry> entries(const QString &table)
@@ -314,10 +322,17 @@ TEST_F(CatalogueUpdate, AFullDiskKeepsTheMarkerAndTheOldProfile)
     touch("UPDATE.INI");
     const qint64 oldSize = QFileInfo(file("ZEMT0001.DBF")).size();
     {
-        // Room for the copy to tmp.dbf, not for the wider new table.
+        // Room for the copy of the rows, not for the wider new table.
         const FileSizeLimit full(rlim_t(oldSize + 8 * 1024));
         CHKUPDATEOBJEKTDBS();
     }
+    // The box says why, on a line of its own.
+    ASSERT_EQ(messages.entries().size(), 1);
+    const QStringList lines = messages.entries()[0].text.split("\r\n");
+    ASSERT_EQ(lines.size(), 2) << messages.entries()[0].text.toStdString();
+    EXPECT_EQ(lines[0], "Ich konnte die Objektdatenbank ZEMT0001.DBF nicht aktualisieren! Die Aktualisierung wird bei "
+                        "einem späteren Programmstart nachgeholt.");
+    EXPECT_TRUE(lines[1].contains(file("ZEMT0001_New.DBF"))) << lines[1].toStdString();
     EXPECT_TRUE(exists("UPDATE.INI"));
     EXPECT_FALSE(exists("REORG.TXT"));
     for (const char *partial : {"ZEMT0001_New.DBF", "ZEMT0001.~DB", "ZEMT0001.~SW"})
@@ -349,4 +364,151 @@ TEST_F(CatalogueUpdate, AnUpdateKilledRightAfterAnAppendLeavesNoBlankEntry)
     EXPECT_FALSE(exists("UPDATE.INI"));
     EXPECT_EQ(entries("ZEMTSTD"), (std::map<QString, Entry>{{"01100", {"Wohnen", "", "n1", false}},
                                                            {"02000", {"Gewerbe", "", "n2", false}}}));
+}
+
+namespace {
+// Another workstation's update (update_helper.cpp), started on the fixture's
+// home.
+class OtherWorkstation {
+public:
+    OtherWorkstation(const QString &home, const QString &what)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(UPDATE_HELPER), {home, what});
+    }
+    ~OtherWorkstation()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // Waits until it has ended or says that it waits; true when it waits.
+    bool waitsOrEnds()
+    {
+        for (QDeadlineTimer bound(testtime::ms(60000)); !bound.hasExpired();) {
+            out_ += process_.readAllStandardOutput();
+            if (out_.contains("waiting\n"))
+                return true;
+            if (process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+        }
+        ADD_FAILURE() << "the other workstation neither waits nor ends";
+        return false;
+    }
+    // Its exit code once it has ended (-1: it did not end), with what it said.
+    int finish()
+    {
+        if (!process_.waitForFinished(testtime::ms(60000)) && process_.state() != QProcess::NotRunning)
+            return -1;
+        out_ += process_.readAllStandardOutput();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+    QString boxes() const
+    {
+        QStringList lines;
+        for (const QByteArray &line : out_.split('\n'))
+            if (line.startsWith("box: "))
+                lines << QString::fromUtf8(line.mid(5));
+        return lines.join(u'\n');
+    }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+};
+
+// Three profiles of the older layout whose entries name their own file.
+class WorkstationsUpdate : public CatalogueUpdate {
+protected:
+    void SetUp() override
+    {
+        CatalogueUpdate::SetUp();
+        makeTable("ZEMT", kMaster, {{"09000", "ZEMT", false, "", "n"}});
+        for (int p = 1; p <= 3; ++p) {
+            const QString table = QStringLiteral("ZEMT000%1").arg(p);
+            std::vector<std::vector<Value>> rows;
+            for (int r = 0; r < 10 * p; ++r)
+                rows.push_back({QStringLiteral("%1%2").arg(p).arg(r, 4, 10, QLatin1Char('0')), table, false, ""});
+            makeTable(table, {kMaster.begin(), kMaster.end() - 1}, rows);
+            addProfile(table, table);
+        }
+        touch("UPDATE.INI");
+    }
+    void TearDown() override
+    {
+        setProfileCopiedHook({});
+        CatalogueUpdate::TearDown();
+    }
+    // Each profile holds its own entries and the master's, in the new
+    // layout; nothing of an update is left in the home.
+    void expectEveryProfileWithItsOwnRows()
+    {
+        for (int p = 1; p <= 3; ++p) {
+            const QString table = QStringLiteral("ZEMT000%1").arg(p);
+            SCOPED_TRACE(table.toStdString());
+            std::map<QString, Entry> own{{"09000", {"ZEMT", "", "n", false}}};
+            for (int r = 0; r < 10 * p; ++r)
+                own[QStringLiteral("%1%2").arg(p).arg(r, 4, 10, QLatin1Char('0'))] = {table, "", "", false};
+            EXPECT_EQ(entries(table), own);
+            Table t;
+            ASSERT_TRUE(t.Open(table, true, true, "DBFCDX"));
+            EXPECT_EQ(t.FCount(), 5);
+        }
+        const QStringList left = QDir(dir.path()).entryList(
+            {"tmp.*", "*.~*", "*_New.*"}, QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+};
+}  // namespace
+
+// Another workstation updates the other profiles while the first has copied
+// the rows of its first profile and not yet read them back: the first
+// profile's rebuild reads its own rows, not the ones the other workstation
+// copied last.
+TEST_F(WorkstationsUpdate, EachRebuildReadsBackItsOwnRows)
+{
+    std::optional<int> other;
+    QString otherBoxes;
+    setProfileCopiedHook([&](const QString &profile) {
+        if (other || !profile.endsWith("ZEMT0001.DBF"))
+            return;
+        OtherWorkstation second(dir.path(), "merge");
+        other = second.finish();
+        otherBoxes = second.boxes();
+    });
+    EXPECT_TRUE(UPDATEOBJEKTDBS());
+    ASSERT_TRUE(other);
+    // The profile the first one holds is left to it.
+    EXPECT_EQ(*other, 1) << otherBoxes.toStdString();
+    EXPECT_EQ(otherBoxes, QString());
+    expectEveryProfileWithItsOwnRows();
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+}
+
+// Two workstations start together on a home with the marker: the second
+// waits for the first one's update and finds it done. The marker goes, the
+// indexes are dropped once, and nothing is left in the home.
+TEST_F(WorkstationsUpdate, TwoUpdatesAtOnceUpdateTheHomeOnce)
+{
+    std::optional<OtherWorkstation> second;
+    bool secondWaited = false;
+    setProfileCopiedHook([&](const QString &) {
+        if (second)
+            return;
+        second.emplace(dir.path(), "check");
+        secondWaited = second->waitsOrEnds();
+    });
+    CHKUPDATEOBJEKTDBS();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(secondWaited) << "the second workstation did not wait for the first one's update";
+    EXPECT_EQ(second->finish(), 0);
+    EXPECT_EQ(second->boxes(), QString());
+    EXPECT_TRUE(messages.entries().isEmpty()) << messages.entries().front().text.toStdString();
+    EXPECT_FALSE(exists("UPDATE.INI"));
+    QFile reorg(file("REORG.TXT"));
+    ASSERT_TRUE(reorg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reorg.readAll(), QByteArray("ZOD\\*.NTX\r\nZOD\\*.CDX\r\n"));
+    expectEveryProfileWithItsOwnRows();
 }
