@@ -199,8 +199,18 @@ int openExclusive(const QString &path)
 // open in the moment the lease stands would signal its holder; SIGURG, which
 // nothing here asks for, is ignored unless handled, where SIGIO would end
 // the program.
+std::mutex g_openElsewhereSeamMutex;
+OpenElsewhereSeam g_openElsewhereSeam;
+
 std::optional<bool> openElsewhere(int fd)
 {
+    {
+        std::unique_lock lock(g_openElsewhereSeamMutex);
+        if (const OpenElsewhereSeam seam = g_openElsewhereSeam) {
+            lock.unlock();
+            return seam(fd);
+        }
+    }
     ::fcntl(fd, F_SETSIG, SIGURG);
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
@@ -215,9 +225,12 @@ std::optional<bool> openElsewhere(int fd)
 // open with them while another open file has them (see eraseFile). A thread
 // of their own, started with the first, gives them up once nobody else has
 // them open; not sooner than kSettle after they went, as an open() under way
-// in that moment counts for the lease only once the kernel is done with it.
-// When more than kRoom wait (many erased at once), those of which it cannot
-// be told go as well, and without waiting.
+// in that moment counts for the lease only once the kernel is done with it,
+// and a peer between its open() and its flock() is far past both calls by
+// then. Of a file whose lease cannot be asked (one of another user on a
+// shared folder) it cannot be told when nobody has it any more: such files
+// are kept until more than kRoom wait, and then the oldest of them go first,
+// before those known to be open elsewhere; never one younger than kSettle.
 class GoneFiles {
 public:
     // Never destroyed: its thread may outlive the program's static objects.
@@ -256,6 +269,7 @@ private:
     struct Gone {
         int fd;
         std::chrono::steady_clock::time_point since;
+        std::optional<bool> openElsewhere = true;  // as last asked
     };
     static constexpr std::chrono::seconds kSettle{2};
     static constexpr size_t kRoom = 64;
@@ -274,13 +288,28 @@ private:
     void sweep()
     {
         const auto now = std::chrono::steady_clock::now();
-        const bool crowded = files_.size() > kRoom;
-        std::erase_if(files_, [&now, crowded](const Gone &g) {
-            if ((now - g.since < kSettle && !crowded) || openElsewhere(g.fd).value_or(!crowded))
+        const auto settled = [&now](const Gone &g) { return now - g.since >= kSettle; };
+        for (Gone &g : files_)
+            if (settled(g))
+                g.openElsewhere = openElsewhere(g.fd);
+        std::erase_if(files_, [&settled](const Gone &g) {
+            if (!settled(g) || g.openElsewhere != std::optional<bool>(false))
                 return false;
             ::close(g.fd);
             return true;
         });
+        // Over the room, the oldest settled ones go: first those of which
+        // nothing can be told, then those another open file still has.
+        for (const bool told : {false, true}) {
+            for (auto it = files_.begin(); it != files_.end() && files_.size() > kRoom;) {
+                if (settled(*it) && it->openElsewhere.has_value() == told) {
+                    ::close(it->fd);
+                    it = files_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
     }
 
     // The thread stays for the rest of the run, waiting while nothing is
@@ -852,6 +881,12 @@ FileResult copyFile(const QString &source, const QString &target)
 QString tempNameFor(const QString &target, const QString &tag)
 {
     return target + QStringLiteral(".~") + tag;
+}
+
+void setOpenElsewhereSeam(OpenElsewhereSeam seam)
+{
+    const std::lock_guard lock(g_openElsewhereSeamMutex);
+    g_openElsewhereSeam = std::move(seam);
 }
 
 void eraseLeftoverTemps(const QStringList &paths)

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -87,6 +89,15 @@ QStringList listFiles(const QString &folder, const QString &pattern);
 // such a late mark is refused, and the open tried again finds what stands
 // under the name now.
 FileResult eraseFile(const QString &path);
+// A file that cannot be told free (the kernel grants a lease, by which that is
+// told, only to the owner of a file) is kept until many wait, the oldest going
+// first; its disk space is given back only then.
+//
+// For tests of a user who does not own the files: answers in place of the
+// lease whether another open file has the file of fd open (nullopt: that
+// cannot be told). nullptr: the lease is asked.
+using OpenElsewhereSeam = std::function<std::optional<bool>(int fd)>;
+void setOpenElsewhereSeam(OpenElsewhereSeam seam);
 // Moves source over target (atomic rename); fails when either is in use.
 // The replaced target keeps its marks as an erased file does.
 FileResult replaceFile(const QString &source, const QString &target);

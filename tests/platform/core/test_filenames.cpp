@@ -1,9 +1,11 @@
 #include "platform/core/atomicfile.h"
 #include "platform/core/filenames.h"
 #include "tests/platform/core/flock_peer.h"
+#include "tests/platform/testtime.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -455,6 +457,48 @@ TEST_F(Files, AFileThatWentIsKeptMarkedWhileAnotherHasItOpen)
         EXPECT_TRUE(letGo) << heldGone().join(u' ').toStdString();
         QFile::remove(fresh);
     }
+}
+
+// For a user who does not own the files no lease tells whether another
+// program still has a file that went: the protection holds all the same.
+// However many such files are kept already, the one that goes now keeps its
+// marks, so a program between its open() and its flock() is refused; and
+// the number kept comes back to the room once they settled.
+TEST_F(Files, AFileThatWentKeepsItsMarksForAUserWhoCannotAskWhetherItIsOpen)
+{
+    setOpenElsewhereSeam([](int) { return std::optional<bool>(); });
+    const auto leaseAgain = qScopeGuard([] { setOpenElsewhereSeam({}); });
+    const auto keptHere = [this] {
+        int n = 0;
+        const QString fds = QStringLiteral("/proc/self/fd");
+        for (const QString &fd : QDir(fds).entryList(QDir::Files | QDir::System))
+            if (const QString target = QFile::symLinkTarget(fds + u'/' + fd);
+                target.startsWith(dir()) && target.endsWith(QLatin1String(" (deleted)")))
+                ++n;
+        return n;
+    };
+    constexpr int kRoom = 64;
+    for (int i = 0; i < kRoom; ++i) {
+        const QString name = dir() + QStringLiteral("/F%1.DBF").arg(i);
+        touch(name);
+        ASSERT_TRUE(eraseFile(name).ok());
+    }
+    const QString file = dir() + QStringLiteral("/T.DBF"), fresh = dir() + QStringLiteral("/N.DBF");
+    touch(file, "old");
+    touch(fresh, "new");
+    const int late = ::open(file.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(late, 0);
+    ASSERT_TRUE(replaceFile(fresh, file).ok());
+    EXPECT_NE(::flock(late, LOCK_SH | LOCK_NB), 0) << "the late mark reached the file that went";
+    ::close(late);
+    EXPECT_GT(keptHere(), kRoom);
+    bool bounded = false;
+    for (int i = 0; i < testtime::ms(30000) / 50 && !bounded; ++i) {
+        bounded = keptHere() <= kRoom;
+        if (!bounded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(bounded) << keptHere();
 }
 
 TEST_F(Files, RangeLocksConflictBetweenHandlesOfOneProcess)
