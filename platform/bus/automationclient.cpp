@@ -3,6 +3,7 @@
 #include "buscall.h"
 #include "classes.h"
 #include "names.h"
+#include "startlock.h"
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/registry/registry.h"
@@ -14,9 +15,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -298,16 +301,15 @@ private:
 // service manager does: clients that create the object at once would each
 // find the name unowned and start a program of their own. The lock is a
 // flock() on a file beside the class registrations, so that it goes with a
-// client that ends; the started server does not inherit it.
+// client that ends; the server started under it inherits it and holds it
+// until it owns the class's bus name (startlock.h), so that a client ended
+// in between leaves no free lock to a client that would start another one.
 class StartLock {
 public:
-    explicit StartLock(const ClassId &clsid)
+    explicit StartLock(const ClassId &clsid) : clsid_(clsid)
     {
-        const QString folder = platform::registry::storeFolder();
-        QDir().mkpath(folder);
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.start-") + clsid.toString() +
-                                                  QStringLiteral(".lock"));
-        fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QDir().mkpath(platform::registry::storeFolder());
+        fd_ = ::open(QFile::encodeName(startLockPath(clsid)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
     ~StartLock()
     {
@@ -318,25 +320,50 @@ public:
     StartLock &operator=(const StartLock &) = delete;
 
     // Waits, with the events of the calling program going on, until no other
-    // client is starting the class's server. Without a lock file (a store
-    // that cannot be written) there is nothing to wait for.
-    bool take(std::chrono::milliseconds timeout)
+    // client is starting the class's server (taken() then), or until
+    // served() says that the server started meanwhile serves: one that knows
+    // nothing of the lock keeps it as long as it runs. False when neither
+    // came in time. Without a lock file (a store that cannot be written)
+    // there is nothing to wait for.
+    bool take(std::chrono::milliseconds timeout, const std::function<bool()> &served)
     {
         const Stopwatch watch;
         EventStep step;
         while (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (served())
+                return true;
             if (watch.elapsed() >= timeout)
                 return false;
             step.wait();
         }
+        taken_ = true;
         return true;
+    }
+    bool taken() const { return taken_; }
+
+    // A descriptor of the lock for the server about to be started, with the
+    // variable that names it to the server (startlock.h); -1 without a lock.
+    // The caller closes it once the server is started: the server has its
+    // own copy then. It is open in this process only for that while, since
+    // a process that another thread starts meanwhile would inherit it too.
+    int handOver(QProcessEnvironment &environment) const
+    {
+        if (fd_ < 0)
+            return -1;
+        const int fd = ::fcntl(fd_, F_DUPFD, 3);
+        const QString value = startLockHandOver(fd, clsid_);
+        if (fd >= 0 && !value.isEmpty())
+            environment.insert(QString::fromLatin1(kStartLockVariable), value);
+        return fd;
     }
 
 private:
+    ClassId clsid_;
     int fd_ = -1;
+    bool taken_ = false;
 };
 
-void startServer(const ClassId &clsid, const ClientOptions &options)
+void startServer(const ClassId &clsid, const ClientOptions &options, const StartLock &lock)
 {
     const QString command = localServerCommand(clsid);
     if (command.isEmpty())
@@ -355,8 +382,14 @@ void startServer(const ClassId &clsid, const ClientOptions &options)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const int handed = lock.handOver(environment);
+    process.setProcessEnvironment(environment);
     qint64 pid = 0;
-    if (!process.startDetached(&pid))
+    const bool started = process.startDetached(&pid);
+    if (handed >= 0)
+        ::close(handed);
+    if (!started)
         throw AutomationError::client(QStringLiteral("Server execution failed: %1 cannot be started").arg(program));
 
     const QString busName = clsid.busName();
@@ -402,14 +435,14 @@ RemoteObjectRef createClass(const ClassId &clsid, const ClientOptions &options)
     };
     if (unowned()) {
         StartLock lock(clsid);
-        if (!lock.take(options.startTimeout))
+        if (!lock.take(options.startTimeout, [&] { return !unowned(); }))
             throw AutomationError::client(
                 QStringLiteral("Server execution failed: the server of the class %1 that another client started "
                                "did not serve it in time")
                     .arg(clsid.toString()));
         // The client that held the lock may have started it meanwhile.
-        if (unowned())
-            startServer(clsid, options);
+        if (lock.taken() && unowned())
+            startServer(clsid, options, lock);
     }
     return attachClass(clsid, options);
 }

@@ -4,6 +4,7 @@
 #include "buscall.h"
 #include "endpoint.h"
 #include "names.h"
+#include "startlock.h"
 #include "platform/core/messages.h"
 #include "wire.h"
 
@@ -73,6 +74,9 @@ bool AutomationServer::start()
     paths_.insert(root_.get(), rootPath());
     const auto reply = connection_.interface()->registerService(
         clsid_.busName(), QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    // A client waiting to start the class finds it served now, by us or by
+    // whoever had the name first.
+    releaseStartLock(clsid_);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
         error_ = QStringLiteral("The class %1 is already served").arg(clsid_.toString());
         endpoint->retire();

@@ -16,6 +16,7 @@
 #include "tolvadb/dblintyp.h"
 #include "tolvadb/dbnutzzuord.h"
 #include "tolvadb/dbobjprof.h"
+#include "tolvadb/heldtable.h"
 #include "tolvadb/tolvadb.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/services.h"
@@ -209,6 +210,18 @@ ZEMT_DDESERVER &ZEMT_DDESERVER::UPDATESERVER()
     return *this;
 }
 
+void ZEMT_DDESERVER::reopenClosedCatalogue()
+{
+    if (destroyed_ || !catalogue_ || catalogue_->Used())
+        return;
+    // Refused again at once, with the box the start has shown already.
+    if (tolvadb::heldElsewhere(platform::xbase::Table::resolveTableName(tolvadb::GetCurrentProfile())))
+        return;
+    // A peer's call does not wait for a hold that began just now.
+    const tolvadb::HeldTableNoWait opensAtOnce;
+    UPDATESERVER();
+}
+
 Value ZEMT_DDESERVER::NOTIFY(int code)
 {
     return catalogue_ ? catalogue_->Notify(code) : Value();
@@ -316,6 +329,7 @@ void ZEMT_DDESERVER::executeSystem(const ZemtCommand &c)
 
 bool ZEMT_DDESERVER::executeFestsetzung(const ZemtCommand &c)
 {
+    reopenClosedCatalogue();
     tolvadb::dbFestsetz *catalogue = catalogue_.get();
     if (!catalogue)
         return true;
@@ -734,6 +748,7 @@ QString ZEMT_DDESERVER::DATAREQUEST(const QString &topic, const QString &item)
 
 QString ZEMT_DDESERVER::requestFestsetzung(const QString &item)
 {
+    reopenClosedCatalogue();
     tolvadb::dbFestsetz *catalogue = catalogue_.get();
     const int pos = catalogue ? catalogue->FieldPos(Symbol(item)) : 0;
     if (item.contains(QStringLiteral("LTYP"))) {

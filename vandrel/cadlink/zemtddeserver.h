@@ -112,6 +112,11 @@ public:
     QString logPath() const { return logPath_; }
 
 private:
+    // The catalogue opened again when it is closed: the start gave up on it
+    // while another program held it. A window opens it again when the user
+    // opens the window again; the add-on's next call on FESTSETZUNG does so
+    // here. Not while another program still holds it.
+    void reopenClosedCatalogue();
     void createPopup();
     void writeLog(const QString &line);
 

@@ -373,10 +373,10 @@ TEST(Cli, ManyClientsWaitingForAStartEachKeepTheirTimeout)
 // reach its server.
 class CallMonitor {
 public:
-    CallMonitor()
+    // The calls that match rule; by default those to automation objects.
+    explicit CallMonitor(const QString &rule = QStringLiteral("type='method_call',interface='org.vandrel.Automation'"))
     {
-        monitor_.start(QStringLiteral("dbus-monitor"),
-                       {QStringLiteral("--session"), QStringLiteral("type='method_call',interface='org.vandrel.Automation'")});
+        monitor_.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--session"), rule});
         // It says that it lost its name once it monitors.
         ready_ = seen("member=NameLost");
     }
@@ -475,31 +475,55 @@ TEST(Cli, AClientWhoseTimeRunsOutAsTheStartEndsTellsTheStartFromABox)
     }
 }
 
+// A registry of the test's own with a class whose server notes each start
+// of it (its process id, a line of the file "starts"), runs the shell
+// commands wait, as a program takes a while before it serves, and then
+// becomes the test server.
+class NotedServer {
+public:
+    bool registerAs(const QString &progId, const bus::ClassId &clsid, const QString &wait)
+    {
+        bustest::app();
+        const QString server = file("server");
+        QFile script(server);
+        if (!script.open(QIODevice::WriteOnly) ||
+            script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\n%2\nexec '%3' \"$@\"\n")
+                             .arg(file("starts"), wait, QStringLiteral(BUS_TEST_SERVER))
+                             .toUtf8()) < 0)
+            return false;
+        script.close();
+        return QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+               bustest::writeClassesRoot(progId + QStringLiteral("\\CLSID"), clsid.toString()) &&
+               bustest::writeClassesRoot(QStringLiteral("CLSID\\") + clsid.toString() +
+                                             QStringLiteral("\\LocalServer32"),
+                                         server + QStringLiteral(" --clsid ") + clsid.toString() +
+                                             QStringLiteral(" /Automation"));
+    }
+    QString file(const char *name) const { return dir_.filePath(QLatin1String(name)); }
+    // The process ids of the server's starts.
+    QStringList starts() const
+    {
+        QFile started(file("starts"));
+        if (!started.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(started.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    bustest::TemporaryRegistry registry_;
+    QTemporaryDir dir_;
+};
+
 // Clients that create the object at once while no server runs share the one
 // server the first of them starts, as they would on Windows, instead of each
 // starting a program of its own.
 TEST(Cli, ClientsThatCreateTheObjectAtOnceStartOneServer)
 {
-    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{6F1D2C3B-4A5E-4F70-8B9C-0D1E2F3A4B5C}"));
-    bustest::TemporaryRegistry registry;
-    bustest::app();
-    QTemporaryDir dir;
-    // The server takes a moment to serve, as the program does; each start is noted.
-    const QString starts = dir.filePath(QStringLiteral("starts"));
-    const QString confirmed = dir.filePath(QStringLiteral("confirmed"));
-    const QString server = dir.filePath(QStringLiteral("server"));
-    {
-        QFile script(server);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nsleep 1\nexec '%2' \"$@\"\n")
-                         .arg(starts, QStringLiteral(BUS_TEST_SERVER))
-                         .toUtf8());
-    }
-    ASSERT_TRUE(QFile::setPermissions(server, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("BusTest.Once\\CLSID"), clsid.toString()));
-    ASSERT_TRUE(bustest::writeClassesRoot(QStringLiteral("CLSID\\") + clsid.toString() + QStringLiteral("\\LocalServer32"),
-                                          server + QStringLiteral(" --clsid ") + clsid.toString() +
-                                              QStringLiteral(" /Automation")));
+    NotedServer noted;
+    ASSERT_TRUE(noted.registerAs(QStringLiteral("BusTest.Once"),
+                                 bus::ClassId::fromString(QStringLiteral("{6F1D2C3B-4A5E-4F70-8B9C-0D1E2F3A4B5C}")),
+                                 QStringLiteral("sleep 1")));
+    const QString confirmed = noted.file("confirmed");
 
     CallMonitor monitor;
     ASSERT_TRUE(monitor.ready());
@@ -524,9 +548,43 @@ TEST(Cli, ClientsThatCreateTheObjectAtOnceStartOneServer)
     }
     served.removeDuplicates();
     EXPECT_EQ(served.size(), 1) << served.join(u' ').toStdString();
-    QFile started(starts);
-    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
-    EXPECT_EQ(started.readAll().count('\n'), 1) << "servers started";
+    EXPECT_EQ(noted.starts().size(), 1) << "servers started";
+}
+
+// A client that started the server and ended before the server served
+// (killed, as here, or its time ran out) leaves the start to that server:
+// the next client waits for it instead of starting a second program.
+TEST(Cli, AClientEndedWhileItsServerStartsLeavesTheStartToThatServer)
+{
+    const bus::ClassId clsid = bus::ClassId::fromString(QStringLiteral("{0C4D8E2A-7B19-4E63-9F05-A2B8C6D4E1F7}"));
+    NotedServer noted;
+    const QString go = noted.file("go");
+    ASSERT_TRUE(noted.registerAs(QStringLiteral("BusTest.Orphan"), clsid,
+                                 QStringLiteral("while [ ! -e '%1' ]; do sleep 0.05; done").arg(go)));
+    const auto release = qScopeGuard([&] { QFile(go).open(QIODevice::WriteOnly); });
+    const QStringList call{"BusTest.Orphan", "get", "ProcessId"};
+
+    QProcess first;
+    first.start(QStringLiteral(VANDREL_AUTOMATION_TOOL), call);
+    ASSERT_TRUE(bustest::waitFor([&] { return noted.starts().size() == 1; })) << "the server was not started";
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(testtime::ms(30000)));
+
+    // The next client looks for the server before it takes the lock and once
+    // it has it, and then again as it waits: for the server it started (the
+    // fault) or for the one started before.
+    CallMonitor lookups(QStringLiteral("type='method_call',member='GetNameOwner',arg0='%1'").arg(clsid.busName()));
+    ASSERT_TRUE(lookups.ready());
+    QProcess second;
+    second.start(QStringLiteral(VANDREL_AUTOMATION_TOOL), call);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(lookups.seen(QStringLiteral("member=GetNameOwner"))) << "look " << i << " did not come";
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(bustest::waitFor([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QStringList started = noted.starts();
+    EXPECT_EQ(started.size(), 1) << "servers started: " << started.join(u' ').toStdString();
+    EXPECT_EQ(QString::fromUtf8(second.readAllStandardOutput()).trimmed().toStdString(), started.value(0).toStdString());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The application DDE server's core: executes and requests without a bus.
 #include "zemtfixture.h"
 #include "tests/platform/core/flock_peer.h"
+#include "platform/core/clock.h"
 #include "platform/xbase/indexorder.h"
 
 #include "tests/vandrel/support/dictionary_fixture.h"
+#include "tolvadb/dbobjverw.h"
 #include "tolvadb/tolvadb.h"
 
 #include <QDate>
@@ -366,6 +368,54 @@ TEST_F(ZemtTest, LayerGroupsHeldByAnotherProgramAreNotOpenedAndSaySo)
         EXPECT_EQ(request("LAYERGRUPPEN", "LAYERNAME"), "bf-15050");
         EXPECT_TRUE(messages.entries().isEmpty());
         execute("LAYERGRUPPEN", "CLOSE");
+    }
+}
+
+// The start gave up on a catalogue that another program held for the whole
+// wait. Once that program has let go, the add-on's next call opens it, as a
+// window's later open does, whether or not a window opened it meanwhile; while
+// the other program still holds it, calls answer empty without a box of their
+// own (the start has said why).
+TEST_F(ZemtTest, ACatalogueGivenUpOnAtTheStartIsOpenedByALaterCall)
+{
+    const QString dbf = platform::xbase::Table::resolveTableName(tolvadb::GetCurrentProfile());
+    {
+        // Made from the template at its first open.
+        tolvadb::dbFestsetz made;
+        ASSERT_TRUE(made.Init());
+    }
+    for (const bool windowOpenedIt : {false, true}) {
+        SCOPED_TRACE(windowOpenedIt ? "a window opened it meanwhile" : "nothing opened it meanwhile");
+        messages.clear();
+        {
+            test_support::FlockPeer other({dbf}, true);
+            ASSERT_TRUE(other.holding());
+            {
+                // The wait's minutes pass in a few of its pauses.
+                platform::FakeClock clock;
+                clock.setStepPerRead(std::chrono::seconds(10));
+                const platform::ScopedClock use(clock);
+                start();
+            }
+            ASSERT_FALSE(server->ODBFESTSETZ()->Used());
+            ASSERT_EQ(messages.entries().size(), 1);
+            EXPECT_EQ(messages.entries()[0].caption, "SYSTEMFEHLER");
+            execute("FESTSETZUNG", "FIRST");
+            EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "");
+            EXPECT_EQ(messages.entries().size(), 1) << messages.entries().back().text.toStdString();
+        }
+        if (windowOpenedIt) {
+            tolvadb::dbObjVerw window;
+            ASSERT_TRUE(window.Init());
+        }
+        execute("FESTSETZUNG", "01110");
+        EXPECT_EQ(request("FESTSETZUNG", "CODE_NR"), "01110");
+        EXPECT_EQ(request("FESTSETZUNG", "TYPUS"), "Kleinsiedlungsgebiete (WS)");
+        ASSERT_TRUE(server->ODBFESTSETZ()->Used());
+        // The add-on finds the catalogue's fields among the topic's items again.
+        EXPECT_EQ(server->topics()[1].items().size(), server->ODBFESTSETZ()->FCount() + 3);
+        EXPECT_EQ(messages.entries().size(), 1) << messages.entries().back().text.toStdString();
+        server.reset();
     }
 }
 
