@@ -1,19 +1,17 @@
 # Run by ctest once every test is read: each limit in vandrel_test_limits
 # (pairs of test and seconds, the build's factor applied) times
-# VANDREL_TEST_TIME_FACTOR, a positive number such as 2 or 1.5 (default 1).
-set(factor "$ENV{VANDREL_TEST_TIME_FACTOR}")
-if(factor STREQUAL "")
-  set(factor 1)
-endif()
-# In thousandths, as ctest does integer arithmetic only.
-if(factor MATCHES "^([0-9]+)(\\.([0-9]*))?$")
-  string(SUBSTRING "${CMAKE_MATCH_3}000" 0 3 fraction)
-  math(EXPR permille "${CMAKE_MATCH_1} * 1000 + 1${fraction} - 1000")
-else()
-  set(permille 0)
-endif()
-if(permille LESS_EQUAL 0)
-  message(WARNING "VANDREL_TEST_TIME_FACTOR=${factor} is not a positive number: the limits stay unscaled")
+# VANDREL_TEST_TIME_FACTOR (default 1). The program vandrel_test_time_factor
+# reads it with the parser the tests' own waits use (tests/platform/
+# timefactor.h) and prints it in thousandths, as ctest computes with whole
+# numbers.
+execute_process(COMMAND "${vandrel_test_time_factor}" RESULT_VARIABLE failed OUTPUT_VARIABLE permille
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT EXISTS "${vandrel_test_time_factor}")
+  message(WARNING "${vandrel_test_time_factor} is not built: the limits stay unscaled")
+  set(permille 1000)
+elseif(failed)
+  message(WARNING "VANDREL_TEST_TIME_FACTOR=$ENV{VANDREL_TEST_TIME_FACTOR} is not a positive number: "
+                  "the limits stay unscaled")
   set(permille 1000)
 endif()
 if(NOT permille EQUAL 1000)

@@ -4,11 +4,14 @@
 // busy with other work. Each bound is the plain build's figure times the
 // build's factor (VANDREL_TEST_BUILD_TIME_FACTOR, given by the build:
 // cmake/VandrelTest.cmake) times VANDREL_TEST_TIME_FACTOR from the
-// environment, as ctest's limits are.
+// environment, read as ctest's limits read it (timefactor.h).
+
+#include "tests/platform/timefactor.h"
 
 #include <QString>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #ifndef VANDREL_TEST_BUILD_TIME_FACTOR
@@ -17,16 +20,22 @@
 
 namespace testtime {
 
+// The factor of every bound when VANDREL_TEST_TIME_FACTOR is text: 1 for
+// no factor, as ctest's limits then stay unscaled too.
+inline double factorOf(const char *text)
+{
+    const std::optional<long long> permille = factorPermille(text);
+    return (permille ? double(*permille) / 1000 : 1.0) * VANDREL_TEST_BUILD_TIME_FACTOR;
+}
+
 // The factor every bound is multiplied by.
 inline double factor()
 {
     static const double value = [] {
-        const char *text = std::getenv("VANDREL_TEST_TIME_FACTOR");
-        char *end = nullptr;
-        double user = text && *text ? std::strtod(text, &end) : 1.0;
-        if (!(user > 0) || (end && *end))
-            user = 1.0;
-        return user * VANDREL_TEST_BUILD_TIME_FACTOR;
+        const char *text = std::getenv(kFactorVariable);
+        if (!factorPermille(text))
+            std::fprintf(stderr, "%s=%s is not a positive number: the waits stay unscaled\n", kFactorVariable, text);
+        return factorOf(text);
     }();
     return value;
 }

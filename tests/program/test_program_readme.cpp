@@ -5,6 +5,7 @@
 // program (the client then waits for the user, and every other peer is told
 // "busy") or ends with a failure fails. The project the examples name,
 // "Bebauungsplan Süd", is in the register and opened before they run.
+// The area the balance example writes counts in the installation's schema.
 
 #include "tests/program/programsession.h"
 
@@ -160,6 +161,41 @@ TEST_F(ProgramReadme, EveryClientExampleAnswersAtOnce)
                   << '\n';
     }
     EXPECT_TRUE(session->running());
+}
+
+// The README's example that writes a drawing's area table writes an area
+// that the installation's balance schema counts: the drawing's balance
+// window shows it in the schema's sum.
+TEST_F(ProgramReadme, TheAreaExampleIsCountedByTheInstallationsBalanceSchema)
+{
+    QString example;
+    for (const QString &line : readmeExamples())
+        if (line.contains(QLatin1String(" CREATEDB ")))
+            example = line;
+    static const QRegularExpression form(QStringLiteral(R"( CREATEDB (\S+) .* num:([0-9.]+))"));
+    const QRegularExpressionMatch parts = form.match(example);
+    ASSERT_TRUE(parts.hasMatch()) << "the README has no example that writes an area: " << example.toStdString();
+    QProcessEnvironment env = session->environment();
+    env.insert(QStringLiteral("PATH"), session->binary(QString()) + u':' + env.value(QStringLiteral("PATH")));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), example});
+    ASSERT_TRUE(waitFor([&] { return client.state() == QProcess::NotRunning; })) << "the example did not answer";
+    ASSERT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+
+    const Outcome shown = session->run(QStringLiteral("vandrel-automation"),
+                                       {"--active", "Vandrel2000.Application", "get", "APPLICATIONWINDOW", ":", "get",
+                                        "ACTIVEDOCUMENT", ":", "call", "SHOWFLBIL", parts.captured(1)});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    const Accessible window = session->waitForWindow(QStringLiteral("Bilanz"));
+    ASSERT_TRUE(window) << "SHOWFLBIL opens no balance window";
+    const Accessible tree = session->waitForObject(window, QStringLiteral("tree"), QString());
+    ASSERT_TRUE(tree);
+    const QString sum = QStringLiteral("PLANGEBIET GESAMT    (%1 m²)").arg(parts.captured(2).toDouble(), 0, 'f', 2);
+    EXPECT_TRUE(waitFor([&] { return session->namesUnder(tree).contains(sum); }))
+        << "the schema's sum is not " << sum.toStdString() << ": " << session->namesUnder(tree).join(u'|').toStdString();
+    session->click(session->waitForObject(window, QStringLiteral("push button"), QStringLiteral("Abbrechen")));
+    EXPECT_TRUE(waitFor([&] { return !session->info(window).visible; }));
 }
 
 }  // namespace

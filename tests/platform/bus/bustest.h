@@ -3,6 +3,7 @@
 // conditions with a bound, and extra bus connections so that a server and a
 // client in one test process talk through the bus daemon like two programs.
 
+#include "platform/bus/automationclient.h"
 #include "platform/bus/buscall.h"
 #include "platform/bus/classes.h"
 #include "tests/platform/testtime.h"
@@ -47,6 +48,16 @@ inline bool waitFor(const std::function<bool()> &done, int boundMs = 30000, int 
         loop.exec();
     }
     return true;
+}
+
+// A bus client's options in a test: each call waits at most callTimeoutMs
+// (scaled: testtime.h) for its answer, so a server that never answers ends
+// the call, not the test.
+inline platform::bus::ClientOptions clientOptions(int callTimeoutMs)
+{
+    platform::bus::ClientOptions options;
+    options.callTimeout = std::chrono::milliseconds(testtime::ms(callTimeoutMs));
+    return options;
 }
 
 // A connection of its own to the session bus.

@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/messages.h"
 #include "tests/platform/bus/bustest.h"
+#include "tests/vandrel/cadlink_host/busservices.h"
 #include "tools/cadhost/registration.h"
 #include "vandrel/cadlink/acadstart.h"
 #include "vandrel/cadlink/addoncommands.h"
@@ -33,6 +34,9 @@ QStringList strings(const Value &v)
     return out;
 }
 
+// How long the host functions wait for each answer of the host (scaled).
+constexpr int kHostCallTimeoutMs = 700;
+
 class StandInTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,11 +45,7 @@ protected:
         qunsetenv("DISPLAY");
         qunsetenv("WAYLAND_DISPLAY");
         ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
-        AcadServices s = defaultAcadServices();
-        bus::ClientOptions options;
-        options.callTimeout = std::chrono::milliseconds(700);
-        s.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
-        s.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
+        AcadServices s = hosttest::servicesOverTheBus(kHostCallTimeoutMs);
         s.log = [this](const QString &line) { logLines.append(line); };
         setAcadServices(std::move(s));
         QDir(home.path()).mkpath("ZOD");
@@ -129,7 +129,7 @@ TEST_F(StandInTest, InjectedFailuresAreRetried)
     EXPECT_TRUE(messages.entries().isEmpty());  // guarded calls show nothing
 
     // A call that gets no answer is given up by the client and tried again.
-    control->put("NoReplyMilliseconds", 1500);
+    control->put("NoReplyMilliseconds", 2 * testtime::ms(kHostCallTimeoutMs));
     control->call("InjectFailure", {"Visible", "noreply", 1});
     ACADSETPROPERTY(Symbol("VISIBLE"), true);
     EXPECT_EQ(control->get("Visible"), Value(true));
@@ -204,7 +204,7 @@ TEST_F(StandInTest, MapApplicationStartsTheAddOnAndQueriesTheHost)
 {
     ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("14")));
     MapApplicationOptions options;
-    options.client.callTimeout = std::chrono::milliseconds(2000);
+    options.client = bustest::clientOptions(2000);
     MAPAPPLICATION map(QStringLiteral("AutoCAD.Application"), QStringLiteral("Plandora Vandrel"), {}, options);
     attachControl();
     ASSERT_TRUE(control);

@@ -1,6 +1,7 @@
 // The designation tool window drawing in the stand-in CAD host, with
 // vandrel-dde acting as the CAD-side add-on.
 #include "tests/vandrel/cadlink_zemtdde/addon.h"
+#include "tests/vandrel/cadlink_host/busservices.h"
 #include "toolwindowfixture.h"
 
 #include "platform/bus/automationclient.h"
@@ -26,12 +27,7 @@ TEST_F(ToolWindowBus, ToolWindowDrawsInTheHostAndTheAddOnReadsThatDesignation)
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
-    AcadServices services = defaultAcadServices();
-    bus::ClientOptions options;
-    options.callTimeout = std::chrono::milliseconds(5000);
-    services.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
-    services.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
-    setAcadServices(std::move(services));
+    setAcadServices(hosttest::servicesOverTheBus(5000));
     ACADSTART();
     ASSERT_TRUE(vexaclas::GetGlobal(Symbol("OACAD")).isObject());
     bus::RemoteObjectRef control = bus::attachClass(standInControlClassId());

@@ -5,6 +5,7 @@
 
 #include "addonfixture.h"
 #include "recordcommandsfixture.h"
+#include "tests/vandrel/cadlink_host/busservices.h"
 
 #include "platform/bus/automation.h"
 #include "platform/bus/automationclient.h"
@@ -129,12 +130,7 @@ TEST_F(CommandsOnTheBus, ANewDesignationIsDrawnInTheStandInHostAndReadByTheAddOn
     qunsetenv("DISPLAY");
     qunsetenv("WAYLAND_DISPLAY");
     ASSERT_TRUE(cadhost::registerStandInHost(QStringLiteral(VANDREL_CADHOST), QStringLiteral("15")));
-    vandrel::AcadServices services = vandrel::defaultAcadServices();
-    bus::ClientOptions options;
-    options.callTimeout = std::chrono::milliseconds(5000);
-    services.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
-    services.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
-    vandrel::setAcadServices(std::move(services));
+    vandrel::setAcadServices(hosttest::servicesOverTheBus(5000));
     vandrel::ACADSTART();
     messages.clear();  // the start's own notice of the support path
     bus::RemoteObjectRef control = bus::attachClass(cadhost::standInControlClassId());

@@ -5,6 +5,7 @@
 
 #include "tests/vandrel/projects_window/projectpages.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/vandrel/cadlink_host/busservices.h"
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/bus/automationclient.h"
@@ -58,12 +59,7 @@ protected:
         vexaclas::SetGlobal(Symbol("CDBKPATH"), home);
         vexaclas::SetGlobal(Symbol("OINI"),
                             Value(std::make_shared<outside::vexastd::IniFileSpec>(home + QStringLiteral("Plandora.INI"))));
-        vandrel::AcadServices s = vandrel::defaultAcadServices();
-        bus::ClientOptions options;
-        options.callTimeout = std::chrono::milliseconds(5000);
-        s.getActiveObject = [options](const QString &p) { return Value(bus::GetActiveObject(p, options)); };
-        s.createObject = [options](const QString &p) { return Value(bus::CreateObject(p, options)); };
-        vandrel::setAcadServices(std::move(s));
+        vandrel::setAcadServices(hosttest::servicesOverTheBus(5000));
     }
     void TearDown() override
     {
