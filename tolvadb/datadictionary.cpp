@@ -6,6 +6,7 @@
 #include "tolvadb.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"

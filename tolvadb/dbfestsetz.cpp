@@ -5,6 +5,7 @@
 
 #include "tolvadb.h"
 #include "platform/core/atomicfile.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"

@@ -1,7 +1,7 @@
 #include "heldtable.h"
 
 #include "platform/core/clock.h"
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/xbase/tablefiles.h"
 
 #include <QSet>

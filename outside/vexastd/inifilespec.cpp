@@ -2,6 +2,7 @@
 
 #include "platform/core/atomicfile.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 
 #include <QFile>

@@ -1,5 +1,8 @@
 #include "atomicfile.h"
 
+#include "filelocks.h"
+#include "filenames.h"
+
 #include <QFileInfo>
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 // companion file (".NAME.lock"), because the file itself changes its inode at
 // every rename and so cannot carry the lock.
 
-#include "filenames.h"
+#include "fileclaims.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,6 @@
 #include "platform/xbase/cdx.h"
 
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/cdx_bag.h"
 #include "platform/xbase/fileio.h"

@@ -1,7 +1,7 @@
 #include "platform/xbase/cdx_bag.h"
 
 #include "platform/core/cp1252.h"
-#include "platform/core/filenames.h"
+#include "platform/core/filelocks.h"
 #include "platform/xbase/fileio.h"
 
 namespace platform::xbase {

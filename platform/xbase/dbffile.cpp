@@ -1,6 +1,6 @@
 #include "dbffile.h"
 
-#include "platform/core/filenames.h"
+#include "platform/core/filelocks.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/locks.h"
 

@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include "platform/core/fileclaims.h"
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
 
 #include <algorithm>

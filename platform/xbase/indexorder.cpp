@@ -1,6 +1,7 @@
 #include "indexorder.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 

@@ -40,7 +40,7 @@
 // file and append locks while it has the file open (and on SMB makes reads
 // and writes from other descriptors fail), which no engine can avoid.
 
-#include "platform/core/filenames.h"
+#include "platform/core/filelocks.h"
 
 #include <algorithm>
 #include <atomic>

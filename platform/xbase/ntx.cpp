@@ -1,6 +1,8 @@
 #include "platform/xbase/ntx.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/fileio.h"
 #include "platform/xbase/locks.h"

@@ -3,6 +3,7 @@
 #include "platform/xbase/indexorder.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/xbase/dbffile.h"

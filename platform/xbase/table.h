@@ -36,7 +36,7 @@
 // Field positions are 1-based (FieldPos, FieldGet(n)); the expression
 // interfaces (ExprSchema, ExprRecord) count from 0.
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/symbol.h"
 #include "platform/core/value.h"
 #include "platform/xbase/currentrecord.h"

@@ -1,5 +1,6 @@
 #include "tablefiles.h"
 
+#include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/tableswap.h"
 

@@ -8,7 +8,7 @@
 // (a file that goes for good is not let go: the refusal names the window
 // that has it open).
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/xbase/field.h"
 
 #include <QString>

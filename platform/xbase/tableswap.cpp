@@ -1,5 +1,6 @@
 #include "tableswap.h"
 
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 
 #include <QFile>

@@ -6,6 +6,7 @@
 #include "wdlgneuesprofil.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/core/xbstring.h"

@@ -9,7 +9,7 @@
 // value of each list entry; a profile looked up by name must carry the whole
 // name (trailing blanks aside), as GetCurrentProfile reads it.
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "tolvadb/dbobjprof.h"
 #include "vexaclas/mydatawindow.h"
 

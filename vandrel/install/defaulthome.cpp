@@ -3,6 +3,7 @@
 #include "platform/core/atomicfile.h"
 #include "platform/core/clock.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"

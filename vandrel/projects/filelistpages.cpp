@@ -1,6 +1,7 @@
 #include "vandrel/projects/filelistpages.h"
 
 #include "outside/vexastd/mydir.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "vandrel/base/programglobals.h"

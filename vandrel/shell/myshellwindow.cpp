@@ -1,6 +1,7 @@
 #include "vandrel/shell/myshellwindow.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "outside/tolvaextr/wdlgextras.h"

@@ -1,6 +1,7 @@
 #include "vandrel/shell/startchecks.h"
 
 #include "outside/vexastd/mydir.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "vandrel/base/programfolders.h"
 #include "vandrel/base/programglobals.h"

@@ -1,5 +1,8 @@
 #include "platform/core/atomicfile.h"
+#include "platform/core/fileclaims.h"
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
+#include "platform/core/keptfiles.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/testtime.h"
 

@@ -4,7 +4,7 @@
 #include "child_process.h"
 #include "xbase_test.h"
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 

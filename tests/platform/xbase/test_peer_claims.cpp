@@ -2,7 +2,7 @@
 // flock(LOCK_SH)) is never erased or replaced under it: neither the table,
 // nor its memo, nor an index file of it. Every way the engine erases or
 // replaces such files is refused and leaves them as they were.
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/xbase/dbffile.h"
 #include "platform/xbase/indexorder.h"
 #include "platform/xbase/table.h"

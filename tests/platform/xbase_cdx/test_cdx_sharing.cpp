@@ -1,7 +1,7 @@
 // Several handles and processes on one bag.
 #include "cdx_test_util.h"
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/xbase/cdx.h"
 
 #include <QTemporaryDir>

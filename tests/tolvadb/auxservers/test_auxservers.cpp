@@ -11,6 +11,7 @@
 #include "tolvadb/tolvadb.h"
 
 #include "outside/vexaserv/autoinc.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/indexorder.h"

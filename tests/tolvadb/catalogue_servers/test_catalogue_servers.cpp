@@ -3,6 +3,7 @@
 
 #include "outside/vexastd/inifilespec.h"
 #include "platform/core/clock.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "tests/platform/core/flock_peer.h"

@@ -5,6 +5,7 @@
 #include "tolvadb/dbstructure.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/xbase/fileio.h"

@@ -9,6 +9,7 @@
 #include "platform/bus/automationclient.h"
 #include "platform/bus/buscall.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
 #include "platform/gui/application.h"

@@ -5,6 +5,7 @@
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
 #include "outside/vexastd/inifilespec.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/table.h"
 #include "tolvadb/dbfestsetz.h"

@@ -3,7 +3,7 @@
 #include "tests/platform/bus/bustest.h"
 #include "tests/platform/gui/guitest.h"
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/messages.h"
 #include "platform/gui/treeview.h"
 #include "platform/xbase/table.h"

@@ -2,7 +2,7 @@
 // anew on a profile switch, destroyed with the server.
 #include "toolwindowfixture.h"
 
-#include "platform/core/filenames.h"
+#include "platform/core/fileclaims.h"
 #include "platform/gui/treeview.h"
 #include "platform/xbase/table.h"
 #include "tests/platform/qtprint.h"

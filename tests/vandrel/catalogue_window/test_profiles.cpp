@@ -2,6 +2,7 @@
 // export and import.
 
 #include "profilefixture.h"
+#include "platform/core/filelocks.h"
 #include "tests/platform/core/flock_peer.h"
 #include "tests/platform/qtprint.h"
 #include "tests/platform/testtime.h"

@@ -4,6 +4,7 @@
 
 #include "commandsfixture.h"
 
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
 #include "tolvadb/dbzeichn.h"
 #include "vexaclas/core/registry.h"

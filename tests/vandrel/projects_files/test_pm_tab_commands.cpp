@@ -3,6 +3,7 @@
 
 #include "tests/vandrel/projects_files/filesfixture.h"
 
+#include "platform/core/filelocks.h"
 #include "platform/core/filenames.h"
 #include "tests/platform/testtime.h"
 #include "vandrel/base/services.h"

@@ -5,6 +5,7 @@
 #include "tolvadb/dbzeichn.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/xbase/indexorder.h"
 

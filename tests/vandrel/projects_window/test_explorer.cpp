@@ -7,6 +7,7 @@
 #include "outside/vexanet/computername.h"
 #include "outside/vexaserv/servers.h"
 #include "platform/core/cp1252.h"
+#include "platform/core/filenames.h"
 #include "platform/core/xbstring.h"
 #include "platform/gui/window.h"
 #include "tests/platform/core/flock_peer.h"
