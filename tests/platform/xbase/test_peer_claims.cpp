@@ -363,6 +363,34 @@ private:
     bool holding_ = false;
 };
 
+// Another program in the gap of a conversion to exclusive use: one that has
+// the table open shared as the conversion is asked for goes as it is
+// refused, and this one slips in then (SlippingIn) and does its part.
+class InTheGap {
+public:
+    InTheGap(const QString &dbf, std::function<void(int fd)> part, bool holdOn)
+    {
+        setExclusiveUseSeam([this, dbf, part = std::move(part), holdOn](ExclusiveUseStep step) {
+            if (step == ExclusiveUseStep::Converting) {
+                reader_.emplace(QStringList{dbf});
+                return;
+            }
+            reader_.reset();
+            peer_.emplace(dbf, part, holdOn);
+            ASSERT_TRUE(peer_->holding());
+        });
+    }
+    ~InTheGap() { setExclusiveUseSeam({}); }
+    InTheGap(const InTheGap &) = delete;
+    InTheGap &operator=(const InTheGap &) = delete;
+    // Whether the other program slipped in.
+    bool slippedIn() const { return peer_ && peer_->holding(); }
+
+private:
+    std::optional<test_support::FlockPeer> reader_;
+    std::optional<SlippingIn> peer_;
+};
+
 // Empties a table as a peer's zap does: the count 0, the records cut off.
 void zapFile(int fd)
 {
@@ -404,21 +432,7 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         setExclusiveUseSeam({});
         setLostFileReport({});
     });
-    // A program that has the table open shared as the conversion is asked
-    // for, and goes as it is refused; the other slips in then.
-    std::optional<test_support::FlockPeer> reader;
-    std::optional<SlippingIn> peer;
-    const auto slipIn = [&](std::function<void(int)> part, bool holdOn) {
-        setExclusiveUseSeam([&, part, holdOn](ExclusiveUseStep step) {
-            if (step == ExclusiveUseStep::Converting) {
-                reader.emplace(QStringList{dbf});
-                return;
-            }
-            reader.reset();
-            peer.emplace(dbf, part, holdOn);
-            ASSERT_TRUE(peer->holding());
-        });
-    };
+    std::optional<InTheGap> gap;
     const QString why =
         "Ein anderes Programm hat die Datei " + dbf + " exklusiv geöffnet; sie ist in diesem Programm geschlossen.";
     const std::vector<std::pair<const char *, std::function<bool(Table &)>>> steps{
@@ -438,9 +452,9 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         ASSERT_TRUE(t.GoTo(3) && t.FieldPut("NR", 99));
         const QByteArray before = readFile(dbf), index = readFile(path("T.NTX"));
         window.heard.clear();
-        slipIn([](int) {}, true);
+        gap.emplace(dbf, [](int) {}, true);
         EXPECT_FALSE(step(t));  // returns while the other program still holds the table
-        EXPECT_TRUE(peer->holding());
+        EXPECT_TRUE(gap->slippedIn());
         EXPECT_FALSE(t.Used());
         EXPECT_EQ(t.lastError(), why);
         ASSERT_EQ(reports.size(), 1u);
@@ -448,7 +462,7 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         EXPECT_EQ(reports[0].second, why);
         EXPECT_EQ(window.heard, std::vector<int>{kNotifyClose});
         EXPECT_FALSE(t.SaveRecord());
-        peer.reset();
+        gap.reset();
         EXPECT_EQ(readFile(dbf), before) << "written without the mark";
         EXPECT_EQ(readFile(path("T.NTX")), index) << "index written without the mark";
         t.unbindClient(&window);
@@ -459,7 +473,8 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         QString error;
         ASSERT_EQ(f.open(dbf, false, false, &error), DbfFile::OpenResult::Ok) << error.toStdString();
         ASSERT_EQ(f.count(), 20);
-        slipIn(
+        gap.emplace(
+            dbf,
             [](int fd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 zapFile(fd);
@@ -469,8 +484,7 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         EXPECT_TRUE(f.isOpen());
         EXPECT_TRUE(f.lost().isEmpty());
         EXPECT_EQ(f.count(), 0) << "the count from before the other program's zap";
-        peer.reset();
-        setExclusiveUseSeam({});
+        gap.reset();
         test_support::FlockPeer other({dbf}, true);
         EXPECT_FALSE(other.holding()) << "the handle lost its open mark";
     }
