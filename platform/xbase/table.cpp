@@ -1510,9 +1510,11 @@ bool Table::fileKept()
             takeUpAfterGap();
         return true;
     }
-    // Nothing may be written without the mark: the unsaved change goes.
+    // Nothing may be written without the mark: the unsaved change goes, and
+    // with the file its locks, so the record is held no longer.
     const QString why = file_->lost();
     const QString holder = holderName();
+    rec_.locksChanged(false);
     rec_.dropChanges();
     ++suspended_;
     Close();
