@@ -273,6 +273,18 @@ CdxStatus CdxBag::flush()
     return ok ? CdxStatus::Ok : CdxStatus::Failed;
 }
 
+CdxStatus CdxBag::reread()
+{
+    if (!d->begin())
+        return CdxStatus::Failed;
+    if (d->exclusive)
+        return CdxStatus::Ok;
+    if (!d->acquire(false))
+        return CdxStatus::Failed;
+    const bool read = d->reload();
+    return d->release() && read ? CdxStatus::Ok : CdxStatus::Failed;
+}
+
 CdxStatus CdxBag::verify()
 {
     return d->verify();

@@ -260,6 +260,11 @@ public:
 
     // Writes pending pages (exclusive handles keep them until then).
     CdxStatus flush();
+    // Forgets every page and tag read and reads the bag header and the tag
+    // directory again: for a shared handle whose table another program had
+    // alone for a moment, which may have rebuilt the tags in place without
+    // counting the change. An exclusive handle has nothing to take up.
+    CdxStatus reread();
     // Checks every tag completely: order, separators, levels, sibling links,
     // pages used twice. Damaged on any fault.
     CdxStatus verify();

@@ -102,8 +102,10 @@ bool DbfFile::convertToExclusive()
     if (::flock(file_.fd(), LOCK_EX | LOCK_NB) == 0)
         return true;
     reachSeam(ExclusiveUseStep::Refused);
-    if (holdSharedMark())
+    if (holdSharedMark()) {
         rereadHeader();
+        markRetaken_ = true;
+    }
     return false;
 }
 
@@ -126,6 +128,8 @@ bool DbfFile::holdSharedMark()
 
 void DbfFile::rereadHeader()
 {
+    // Records read ahead under this handle's file lock may have moved.
+    dropWindow();
     // Under the header lock, as at the open: the count and the size belong
     // together.
     char prefix[kDbfPrefixSize];

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace platform::xbase {
@@ -109,6 +110,12 @@ public:
     // use had given up its mark for a moment, and kept it longer than
     // lockWaitMs. Empty otherwise.
     const QString &lost() const { return lost_; }
+    // Whether, since the last call, this handle gave its mark up for a
+    // moment and took it back (a refused conversion to exclusive use):
+    // another program may have had the file alone meanwhile and packed,
+    // zapped or reindexed the table in place. The header is read again
+    // then; what the caller read of the table's other files is stale.
+    bool takeMarkRetaken() { return std::exchange(markRetaken_, false); }
     const QString &path() const { return path_; }
     int descriptor() const { return file_.fd(); }
     const DbfHeader &header() const { return header_; }
@@ -260,6 +267,7 @@ private:
     bool readOnly_ = true;
     QString damage_;
     QString lost_;
+    bool markRetaken_ = false;
     std::int64_t count_ = 0;
     // Shared use: bytes the file is known to hold. Nobody shortens it while
     // it is open here (pack and zap need exclusive use), so a count within

@@ -567,6 +567,11 @@ bool NtxOrder::keyChanged(const QByteArray &oldKey, const QByteArray &newKey, st
     return ok || fail(index_->errorString());
 }
 
+bool NtxOrder::reread()
+{
+    return !index_ || index_->reread() || fail(index_->errorString());
+}
+
 bool NtxOrder::reopenFile()
 {
     NtxOpenOptions reopen;
@@ -739,6 +744,11 @@ bool CdxOrder::rebuild(KeyList keys)
     tag_ = tag;
     cursor_ = CdxCursor(tag_);
     return true;
+}
+
+bool CdxOrder::reread()
+{
+    return !failed(bag_->reread());
 }
 
 bool CdxOrder::flush()

@@ -77,6 +77,7 @@ public:
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;
     bool rebuild(KeyList keys) override;
+    bool reread() override;
     std::int64_t keyCount() override;
 
     NtxIndex &index() { return *index_; }
@@ -111,6 +112,7 @@ public:
     bool keyChanged(const QByteArray &oldKey, const QByteArray &newKey, std::int64_t recNo) override;
     bool keyRemoved(const QByteArray &key, std::int64_t recNo) override;
     bool rebuild(KeyList keys) override;
+    bool reread() override;
     bool flush() override;
     std::int64_t keyCount() override;
 

@@ -319,6 +319,25 @@ bool NtxIndex::check()
     });
 }
 
+bool NtxIndex::reread()
+{
+    if (d->exclusive)
+        return true;
+    if (!d->lockSection(false))
+        return false;
+    bool ok = true;
+    try {
+        std::uint8_t h[kPageSize];
+        d->readHeader(h);
+        d->adoptHeader(h);
+    } catch (const Fault &f) {
+        d->error = f.message;
+        ok = false;
+    }
+    unlock();
+    return ok;
+}
+
 bool NtxIndex::lockShared()
 {
     return d->lockSection(false);

@@ -150,6 +150,11 @@ public:
     // Walks the whole tree and checks it; false with the finding in
     // errorString() when it is damaged.
     bool check();
+    // Forgets every page read and takes the header as the file holds it:
+    // for a shared handle whose table another program had alone for a
+    // moment, which may have rebuilt the file in place without counting the
+    // change. An exclusive handle has nothing to take up.
+    bool reread();
 
     bool hasError() const;
     const QString &errorString() const;

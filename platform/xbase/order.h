@@ -137,6 +137,11 @@ public:
     // Called before the table navigates through the order in shared use:
     // re-read whatever another process may have changed.
     virtual bool refresh() { return true; }
+    // Another program had the table alone for a moment and may have rebuilt
+    // the order's file in place without counting the change (its pack, zap
+    // or reindex): forget everything read of the file, so that the next use
+    // reads it afresh.
+    virtual bool reread() { return true; }
     // Writes pending changes (commit, close).
     virtual bool flush() { return true; }
     // The text of the last failure (German, names the file).

@@ -1490,11 +1490,18 @@ void Table::endExclusiveUse()
 
 bool Table::fileKept()
 {
-    if (!file_ || file_->isOpen())
+    if (!file_)
         return true;
-    // Nothing may be written without the mark: the unsaved change goes.
+    if (file_->isOpen()) {
+        if (file_->takeMarkRetaken())
+            takeUpAfterGap();
+        return true;
+    }
+    // Nothing may be written without the mark: the unsaved change goes, and
+    // with the file its locks, so the record is held no longer.
     const QString why = file_->lost();
     const QString holder = holderName();
+    rec_.locksChanged(false);
     rec_.dropChanges();
     ++suspended_;
     Close();
@@ -1504,6 +1511,18 @@ bool Table::fileKept()
     if (const LostFileReport &report = lostFileReport())
         report(holder, why);
     return false;
+}
+
+void Table::takeUpAfterGap()
+{
+    // The header is read again already. A peer that packed, zapped or
+    // reindexed the table rebuilt its index files in place, perhaps without
+    // counting the change: the orders read them afresh. It ignored this
+    // handle's record locks, too: the record is not known to be as read.
+    for (const auto &o : orders_)
+        if (!o->reread())
+            fail(o->lastError());
+    rec_.locksChanged(false);
 }
 
 bool Table::Zap()

@@ -414,6 +414,9 @@ private:
     // After a step that gave the file's mark up for a moment: false when the
     // file was lost meanwhile, with the table closed as setLostFileReport says.
     bool fileKept();
+    // After the mark was given up for a moment and taken back: another
+    // program may have had the table alone meanwhile.
+    void takeUpAfterGap();
     bool goBottomQuiet();
     bool goEndQuiet(bool top);
     bool stepQuiet(int direction);

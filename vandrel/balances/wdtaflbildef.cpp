@@ -52,6 +52,18 @@ bool deleteRow(outside::vexaserv::MyServer &s, long record, platform::Clock::Dur
     return ok;
 }
 
+// Names a window as the holder of the tables it is told by.
+class TableHolder final : public platform::data::DataClient {
+public:
+    explicit TableHolder(const platform::gui::Window &window) : window_(window) {}
+    void Notify(int, const Value &) override {}
+    void ServerGone(platform::data::DataServer *) override {}
+    QString holderName() const override { return window_.Caption(); }
+
+private:
+    const platform::gui::Window &window_;
+};
+
 }  // namespace
 
 WDTAFLBILDEF_VO::WDTAFLBILDEF_VO(Window *owner) : MyDataWindow(owner)
@@ -79,9 +91,13 @@ WDTAFLBILDEF::WDTAFLBILDEF(Window *owner) : WDTAFLBILDEF_VO(owner)
 {
     SetCaption(QStringLiteral("Flächenbilanzen verwalten"));
     const platform::gui::WaitCursor wait;
+    holder_ = std::make_unique<TableHolder>(*this);
     oFlBil_ = std::make_unique<tolvadb::dbFlBil>();
     oFlBilDef_ = std::make_unique<tolvadb::dbFlBilDef>();
     oFestsetz_ = std::make_unique<tolvadb::dbFestsetz>();
+    for (platform::data::DataServer *table : std::initializer_list<platform::data::DataServer *>{
+             oFlBil_.get(), oFlBilDef_.get(), oFestsetz_.get()})
+        table->RegisterClient(holder_.get());
     // Without one of its tables the editor would show a schema without its
     // groups, or every area as unassigned: it says why (the catalogue's
     // server tells itself) and does not open.
@@ -712,6 +728,13 @@ void WDTAFLBILDEF::DELETEELEM()
     if (oFlBilDef_->FLock()) {
         oFlBilDef_->Pack();
         oFlBilDef_->Unlock();
+    }
+    // A program that took the table alone as the pack asked for it kept it:
+    // the table is closed, a box named the editor and why, and the editor,
+    // with nothing left to show, closes.
+    if (!oFlBilDef_->Used()) {
+        EndWindow();
+        return;
     }
     BUILDTREEVIEWITEMS();
     EXPANDCOLLAPSEALLCHILDS(true);

@@ -111,6 +111,10 @@ private:
     QSet<int> schemaNumbers();
     void removeOrphanRows();
 
+    // Answers for the editor when one of its tables asks what holds it: a
+    // box about a table that another program took names the editor. Made
+    // before the tables, which tell it as they go.
+    std::unique_ptr<platform::data::DataClient> holder_;
     std::unique_ptr<tolvadb::dbFlBil> oFlBil_;
     std::unique_ptr<tolvadb::dbFlBilDef> oFlBilDef_;
     std::unique_ptr<tolvadb::dbFestsetz> oFestsetz_;

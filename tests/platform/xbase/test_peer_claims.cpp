@@ -10,6 +10,7 @@
 #include "platform/xbase/tableswap.h"
 #include "tests/platform/core/flock_peer.h"
 #include "child_process.h"
+#include "index_reader.h"
 #include "xbase_test.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -34,6 +36,9 @@ using namespace platform;
 using namespace platform::xbase;
 
 namespace {
+using xbase_test::IndexEntries;
+using xbase_test::IndexEntry;
+using xbase_test::perlWalk;
 using xbase_test::readFile;
 
 ino_t inodeOf(const QString &path)
@@ -477,6 +482,34 @@ private:
     bool holding_ = false;
 };
 
+// Another program in the gap of a conversion to exclusive use: one that has
+// the table open shared as the conversion is asked for goes as it is
+// refused, and this one slips in then (SlippingIn) and does its part.
+class InTheGap {
+public:
+    InTheGap(const QString &dbf, std::function<void(int fd)> part, bool holdOn)
+    {
+        setExclusiveUseSeam([this, dbf, part = std::move(part), holdOn](ExclusiveUseStep step) {
+            if (step == ExclusiveUseStep::Converting) {
+                reader_.emplace(QStringList{dbf});
+                return;
+            }
+            reader_.reset();
+            peer_.emplace(dbf, part, holdOn);
+            ASSERT_TRUE(peer_->holding());
+        });
+    }
+    ~InTheGap() { setExclusiveUseSeam({}); }
+    InTheGap(const InTheGap &) = delete;
+    InTheGap &operator=(const InTheGap &) = delete;
+    // Whether the other program slipped in.
+    bool slippedIn() const { return peer_ && peer_->holding(); }
+
+private:
+    std::optional<test_support::FlockPeer> reader_;
+    std::optional<SlippingIn> peer_;
+};
+
 // Empties a table as a peer's zap does: the count 0, the records cut off.
 void zapFile(int fd)
 {
@@ -518,21 +551,7 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         setExclusiveUseSeam({});
         setLostFileReport({});
     });
-    // A program that has the table open shared as the conversion is asked
-    // for, and goes as it is refused; the other slips in then.
-    std::optional<test_support::FlockPeer> reader;
-    std::optional<SlippingIn> peer;
-    const auto slipIn = [&](std::function<void(int)> part, bool holdOn) {
-        setExclusiveUseSeam([&, part, holdOn](ExclusiveUseStep step) {
-            if (step == ExclusiveUseStep::Converting) {
-                reader.emplace(QStringList{dbf});
-                return;
-            }
-            reader.reset();
-            peer.emplace(dbf, part, holdOn);
-            ASSERT_TRUE(peer->holding());
-        });
-    };
+    std::optional<InTheGap> gap;
     const QString why =
         "Ein anderes Programm hat die Datei " + dbf + " exklusiv geöffnet; sie ist in diesem Programm geschlossen.";
     const std::vector<std::pair<const char *, std::function<bool(Table &)>>> steps{
@@ -552,9 +571,9 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         ASSERT_TRUE(t.GoTo(3) && t.FieldPut("NR", 99));
         const QByteArray before = readFile(dbf), index = readFile(path("T.NTX"));
         window.heard.clear();
-        slipIn([](int) {}, true);
+        gap.emplace(dbf, [](int) {}, true);
         EXPECT_FALSE(step(t));  // returns while the other program still holds the table
-        EXPECT_TRUE(peer->holding());
+        EXPECT_TRUE(gap->slippedIn());
         EXPECT_FALSE(t.Used());
         EXPECT_EQ(t.lastError(), why);
         ASSERT_EQ(reports.size(), 1u);
@@ -562,7 +581,7 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         EXPECT_EQ(reports[0].second, why);
         EXPECT_EQ(window.heard, std::vector<int>{kNotifyClose});
         EXPECT_FALSE(t.SaveRecord());
-        peer.reset();
+        gap.reset();
         EXPECT_EQ(readFile(dbf), before) << "written without the mark";
         EXPECT_EQ(readFile(path("T.NTX")), index) << "index written without the mark";
         t.unbindClient(&window);
@@ -573,7 +592,8 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         QString error;
         ASSERT_EQ(f.open(dbf, false, false, &error), DbfFile::OpenResult::Ok) << error.toStdString();
         ASSERT_EQ(f.count(), 20);
-        slipIn(
+        gap.emplace(
+            dbf,
             [](int fd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 zapFile(fd);
@@ -583,10 +603,150 @@ TEST_F(PeerClaims, AMarkTakenInTheGapIsWaitedForAsLongAsALock)
         EXPECT_TRUE(f.isOpen());
         EXPECT_TRUE(f.lost().isEmpty());
         EXPECT_EQ(f.count(), 0) << "the count from before the other program's zap";
-        peer.reset();
-        setExclusiveUseSeam({});
+        gap.reset();
         test_support::FlockPeer other({dbf}, true);
         EXPECT_FALSE(other.holding()) << "the handle lost its open mark";
+    }
+}
+
+namespace {
+using Rows = std::vector<std::pair<QString, int>>;
+
+// The table T in folder with rows (NAME, NR), those numbered in deleted
+// marked deleted, and an index on NAME in the driver's kind (T.NTX, or the
+// tag NAME of the structural bag T.CDX) built after them.
+void makeNamed(const QString &folder, const QString &driver, const Rows &rows, const std::set<int> &deleted = {})
+{
+    const QString dbf = folder + QStringLiteral("/T.DBF");
+    ASSERT_TRUE(Table::Create(dbf, {{"NAME", 'C', 10, 0}, {"NR", 'N', 4, 0}}, driver));
+    Table t;
+    ASSERT_TRUE(t.Open(dbf, false, false, driver));
+    for (const auto &[name, nr] : rows) {
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("NAME", name) && t.FieldPut("NR", nr));
+        if (deleted.count(int(t.RecNo()))) {
+            ASSERT_TRUE(t.Delete());
+        }
+    }
+    if (driver == u"DBFNTX")
+        ASSERT_TRUE(CreateIndex(t, folder + QStringLiteral("/T.NTX"), QStringLiteral("NAME")));
+    else
+        ASSERT_TRUE(CreateOrder(t, QStringLiteral("NAME"), {}, QStringLiteral("NAME")));
+    ASSERT_TRUE(t.Close());
+}
+
+// Writes bytes over an open file in place, as a program that packs a table
+// or rebuilds an index without making a new file does.
+void rewriteInPlace(int fd, const QByteArray &bytes)
+{
+    ASSERT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0), ssize_t(bytes.size()));
+    ASSERT_EQ(::ftruncate(fd, bytes.size()), 0);
+}
+}  // namespace
+
+// A program that had the table alone in the gap of a refused conversion may
+// have packed or zapped it and rebuilt its index in place, leaving the
+// index header as it was (as some do: no counted change). The handle takes
+// up its orders from the files again with the header: every key is found at
+// its record, nothing packed away is found, and a key change afterwards,
+// also of a record held under the file lock across the gap, leaves an index
+// that an independent reader finds whole.
+TEST_F(PeerClaims, AnIndexRebuiltInTheGapIsReadAgain)
+{
+    Rows before;
+    for (int i = 1; i <= 20; ++i)
+        before.emplace_back(QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0')), i);
+    const std::set<int> deleted{3, 8, 13};
+    Rows packed;
+    for (const auto &row : before)
+        if (!deleted.count(row.second))
+            packed.push_back(row);
+    Rows zapped;
+    for (int i = 1; i <= 5; ++i)
+        zapped.emplace_back(QStringLiteral("Z%1").arg(i), 100 + i);
+    const int lockWait = lockWaitMs;
+    lockWaitMs = 2000;
+    const auto restore = qScopeGuard([lockWait] { lockWaitMs = lockWait; });
+    struct Case {
+        const char *driver, *index;
+        const char *what;
+        const Rows &after;
+    };
+    const Case cases[] = {
+        {"DBFCDX", "T.CDX", "pack", packed},
+        {"DBFCDX", "T.CDX", "zap and append", zapped},
+        {"DBFNTX", "T.NTX", "pack", packed},
+        {"DBFNTX", "T.NTX", "zap and append", zapped},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + ", " + c.what);
+        const QString driver = QString::fromLatin1(c.driver);
+        for (const char *name : {"T.DBF", "T.NTX", "T.CDX"})
+            QFile::remove(path(name));
+        makeNamed(dir.path(), driver, before, deleted);
+        // What the other program leaves, made beforehand in a folder of its own.
+        QTemporaryDir other;
+        makeNamed(other.path(), driver, c.after);
+        const QByteArray afterDbf = readFile(other.path() + "/T.DBF");
+        const QByteArray afterIndex = readFile(other.path() + "/" + c.index);
+        const QString index = path(QString::fromLatin1(c.index));
+        ASSERT_EQ(afterIndex.left(12), readFile(index).left(12)) << "the rebuilt index must not tell its change";
+
+        Table t;
+        ASSERT_TRUE(t.Open(path("T.DBF"), true, false, driver));
+        t.setDeletedHidden(false);
+        if (driver == u"DBFNTX") {
+            ASSERT_TRUE(SetIndex(t, index));
+        }
+        ASSERT_TRUE(t.SetOrder(1));
+        for (const auto &[name, nr] : before)
+            ASSERT_TRUE(t.Seek(Value(name)));  // the index's pages read and kept
+        // Under the file lock, as a pack is asked for: records are read ahead.
+        ASSERT_TRUE(t.GoTo(2) && t.FLock());
+        {
+            const InTheGap gap(
+                path("T.DBF"),
+                [&](int fd) {
+                    rewriteInPlace(fd, afterDbf);
+                    const int indexFd = ::open(index.toUtf8().constData(), O_RDWR | O_CLOEXEC);
+                    ASSERT_GE(indexFd, 0);
+                    rewriteInPlace(indexFd, afterIndex);
+                    ::close(indexFd);
+                },
+                false);
+            EXPECT_FALSE(t.Pack());
+            EXPECT_TRUE(gap.slippedIn());
+        }
+        ASSERT_TRUE(t.Used()) << t.lastError().toStdString();
+        ASSERT_EQ(t.RecCount(), std::int64_t(c.after.size()));
+        EXPECT_EQ(dynamic_cast<IndexOrder &>(*t.order(1)).keyCount(), t.RecCount());
+        // Record 2, held across the gap, is changed where it stands.
+        ASSERT_TRUE(t.FieldPut("NAME", QStringLiteral("NEU2")));
+        ASSERT_TRUE(t.GoTo(5) && t.FieldPut("NAME", QStringLiteral("NEU5")) && t.Commit());
+        ASSERT_TRUE(t.Unlock());
+        Rows expected = c.after;
+        expected[1].first = QStringLiteral("NEU2");
+        expected[4].first = QStringLiteral("NEU5");
+        for (const auto &[name, nr] : before) {
+            if (std::none_of(expected.begin(), expected.end(), [&](const auto &row) { return row.first == name; })) {
+                EXPECT_FALSE(t.Seek(Value(name))) << name.toStdString() << " found at " << t.RecNo();
+            }
+        }
+        IndexEntries keys;
+        for (std::int64_t r = 1; r <= std::int64_t(expected.size()); ++r) {
+            const auto &[name, nr] = expected[size_t(r - 1)];
+            EXPECT_TRUE(t.Seek(Value(name)) && t.RecNo() == r) << name.toStdString() << " found at " << t.RecNo();
+            ASSERT_TRUE(t.GoTo(r));
+            EXPECT_EQ(t.FieldGetTrim("NAME").toString(), name);
+            EXPECT_EQ(t.FieldGet("NR").toNumber(), nr) << "record " << r << " written over";
+            keys.push_back({name.toLatin1(), r});
+        }
+        t.Close();
+        IndexEntries read = driver == u"DBFNTX" ? perlWalk(index) : perlWalk(index, QStringLiteral("NAME"));
+        for (IndexEntry &e : read)
+            e.key = e.key.trimmed();
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(read, keys) << "the index as another program reads it";
     }
 }
 

@@ -3,12 +3,12 @@
 // engine wrote after appends, key changes that free pages, appends that take
 // them again, and a pack. Its walk must be the engine's own walk, entry by
 // entry, and both must hold exactly the keys of the records.
+#include "index_reader.h"
 #include "tests/platform/testtime.h"
 #include "xbase_test.h"
 
 #include "platform/xbase/indexorder.h"
 
-#include <QProcess>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -18,16 +18,8 @@ using namespace xbase_test;
 
 namespace {
 
-const char *const kPerl = "/usr/bin/perl";
-const QString kScript = QStringLiteral(VANDREL_SOURCE_DIR "/tests/platform/xbase/index_keys.pl");
-
-struct Entry {
-    QByteArray key;
-    std::int64_t recNo;
-    bool operator==(const Entry &) const = default;
-    bool operator<(const Entry &o) const { return key != o.key ? key < o.key : recNo < o.recNo; }
-};
-using Entries = std::vector<Entry>;
+using Entry = IndexEntry;
+using Entries = IndexEntries;
 
 // The three key kinds, each as an NTX file and as a tag of the structural bag.
 struct KeyKind {
@@ -55,40 +47,6 @@ QString cityFor(int k)
 {
     static const char *const cities[] = {"Aachen", "Bonn", "Köln", "Essen", "Ulm"};
     return QString::fromUtf8(cities[(k / 3) % 5]);
-}
-
-// What the Perl reader finds in an NTX file, or in one tag of a bag: record
-// number and key as the script prints them (type: see index_keys.pl).
-Entries perlLines(const QString &file, const QString &tag = {}, const QString &type = {})
-{
-    QProcess p;
-    QStringList args{kScript, file};
-    if (!tag.isEmpty())
-        args << tag;
-    if (!type.isEmpty())
-        args << type;
-    p.start(QString::fromLatin1(kPerl), args);
-    const bool ok = p.waitForFinished(testtime::ms(60000)) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!ok) {
-        ADD_FAILURE() << "XBase::Index cannot read " << file.toStdString() << " " << tag.toStdString() << ": "
-                      << p.readAllStandardError().toStdString();
-        return {};
-    }
-    Entries out;
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        const qsizetype space = line.indexOf(' ');
-        if (space > 0)
-            out.push_back({line.mid(space + 1), line.left(space).toLongLong()});
-    }
-    return out;
-}
-
-Entries perlWalk(const QString &file, const QString &tag = {})
-{
-    Entries out = perlLines(file, tag);
-    for (Entry &e : out)
-        e.key = QByteArray::fromHex(e.key);
-    return out;
 }
 
 Entries engineWalk(Order &order)

@@ -5,6 +5,7 @@
 
 #include "tests/platform/gui/guitest.h"
 #include "tests/platform/qtprint.h"
+#include "tests/platform/core/flock_peer.h"
 #include "tests/platform/testtime.h"
 #include "tests/vandrel/support/mainwindow/mainwindowtest.h"
 
@@ -13,6 +14,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/filenames.h"
 #include "platform/gui/treeview.h"
+#include "platform/xbase/dbffile.h"
+#include "platform/xbase/locks.h"
 #include "platform/xbase/table.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbflbil.h"
@@ -25,11 +28,14 @@
 #include "vexaclas/wdlgeingabe.h"
 #include "vandrel/balances/register.h"
 
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -651,6 +657,62 @@ TEST_F(FlBilDefTest, DeletingAGroupTakesEverythingBelowItAndPacks)
     EXPECT_EQ(tree(), QStringList{"Oben 1*"});
     EXPECT_EQ(rowsOf(3, rows()), QList<DefRow>{fixtureRows(3)[0]});
     EXPECT_EQ(rowsOf(2, rows()), fixtureRows(2));
+}
+
+// Another program that slips in exclusively as the pack's conversion to
+// exclusive use is refused, and keeps the definitions past the lock wait:
+// the table closes with the record it held under its file lock let go and
+// nothing written, the editor is named as what held it, and it closes.
+TEST_F(FlBilDefTest, AnotherProgramKeepingTheTableTakenAsItIsPackedClosesTheEditor)
+{
+    using platform::xbase::ExclusiveUseStep;
+    ASSERT_TRUE(open());
+    choose("Bestand");
+    select("BAUFLÄCHEN");
+    const QString def = platform::resolveIn(home, "FlBilDef.DBF");
+    const auto readBytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const int lockWait = platform::xbase::lockWaitMs;
+    platform::xbase::lockWaitMs = 300;
+    std::vector<std::pair<QString, QString>> reports;
+    platform::xbase::setLostFileReport(
+        [&](const QString &holder, const QString &why) { reports.emplace_back(holder, why); });
+    // One that has the table open as the conversion is asked for goes as it
+    // is refused; the other takes it then and keeps it.
+    std::optional<test_support::FlockPeer> reader, other;
+    QByteArray asked;
+    platform::xbase::setExclusiveUseSeam([&](ExclusiveUseStep step) {
+        if (step == ExclusiveUseStep::Converting) {
+            reader.emplace(QStringList{def});
+            asked = readBytes(def);
+            return;
+        }
+        reader.reset();
+        other.emplace(QStringList{def}, true);
+        ASSERT_TRUE(other->holding());
+    });
+    const auto restore = qScopeGuard([lockWait] {
+        platform::xbase::setExclusiveUseSeam({});
+        platform::xbase::setLostFileReport({});
+        platform::xbase::lockWaitMs = lockWait;
+    });
+    const QPointer<QWidget> window(editor);
+    editor->DELETEELEM();
+    ASSERT_TRUE(other && other->holding());
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(readBytes(def), asked) << "written without the mark";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, QStringLiteral("Flächenbilanzen verwalten"));
+    EXPECT_EQ(reports[0].second, QStringLiteral("Ein anderes Programm hat die Datei ") + def +
+                                     QStringLiteral(" exklusiv geöffnet; sie ist in diesem Programm geschlossen."));
+    settle();
+    EXPECT_TRUE(!window || editor->isDestroyed()) << "the editor shows a tree its table no longer backs";
+    if (!window)
+        editor = nullptr;
+    other.reset();
+    EXPECT_EQ(rowsOf(1, rows()), (QList<DefRow>{fixtureRows(1)[0], fixtureRows(1)[5]}));
 }
 
 TEST_F(FlBilDefTest, DeletingTheSumEmptiesTheSchemaAndAsksForANewSum)
