@@ -32,7 +32,9 @@ QString runDialog(QFileDialog &dialog, const FileOpenRequest &request, const QSt
     dialog.setSupportedSchemes({QStringLiteral("file")});
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!request.pattern.isEmpty()) {
-        dialog.setNameFilter(request.description + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
+        dialog.setNameFilter(request.description.isEmpty()
+                                 ? request.pattern
+                                 : request.description + QStringLiteral(" (") + request.pattern + QLatin1Char(')'));
         // Windows names ignore case: "*.DWT" lists x.dwt too.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     }
@@ -40,7 +42,8 @@ QString runDialog(QFileDialog &dialog, const FileOpenRequest &request, const QSt
     if (!suggested.isEmpty())
         dialog.selectFile(suggested);
     // Set after the mode, which would give the dialog a title of its own.
-    dialog.setWindowTitle(request.caption);
+    if (!request.caption.isEmpty())
+        dialog.setWindowTitle(request.caption);
     const int result = execModal(dialog);
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -60,7 +63,7 @@ QString QtFileDialogs::openFile(const FileOpenRequest &request)
 QString QtFileDialogs::saveFile(const FileSaveRequest &request)
 {
     QFileDialog dialog(request.owner, request.caption, request.folder);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     return runDialog(dialog, request, request.suggested);

@@ -13,14 +13,17 @@ namespace platform::gui {
 
 struct FileOpenRequest {
     QWidget *owner = nullptr;
-    QString caption;
+    QString caption;      // none: the dialog's own title
     QString folder;       // where the dialog starts
-    QString description;  // the filter's text
+    QString description;  // the filter's text; none: the pattern alone
     QString pattern;      // "*.DWT": names match without regard to case
 };
 
 struct FileSaveRequest : FileOpenRequest {
     QString suggested;  // the name (or path) offered first
+    // The dialog itself asks before it takes an existing file, and stays
+    // open for another name on No.
+    bool confirmOverwrite = false;
 };
 
 class FileDialogService {
@@ -28,8 +31,9 @@ public:
     virtual ~FileDialogService() = default;
     // The chosen existing file, empty when the dialog was cancelled.
     virtual QString openFile(const FileOpenRequest &request) = 0;
-    // The file to write, empty when cancelled. It may exist: the caller asks
-    // itself before it replaces a file.
+    // The file to write, empty when cancelled. It may exist: unless the
+    // request has the dialog confirm it, the caller asks itself before it
+    // replaces a file.
     virtual QString saveFile(const FileSaveRequest &request) = 0;
 };
 

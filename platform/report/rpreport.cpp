@@ -2,12 +2,12 @@
 
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/gui/filedialogs.h"
 #include "platform/gui/window.h"
 #include "platform/xbase/table.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -46,12 +46,17 @@ bool previewDialog(const PreviewRequest &request)
             QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             if (folder.isEmpty())
                 folder = QDir::homePath();
-            QFileDialog files(&dialog, request.caption, joinPath(folder, pdfFileName(request.printFile)),
-                              QStringLiteral("PDF (*.pdf)"));
-            files.setAcceptMode(QFileDialog::AcceptSave);
-            if (gui::execModal(files) != QDialog::Accepted || files.selectedFiles().isEmpty())
+            gui::FileSaveRequest save;
+            save.owner = &dialog;
+            save.caption = request.caption;
+            save.folder = folder;
+            save.suggested = pdfFileName(request.printFile);
+            save.description = QStringLiteral("PDF");
+            save.pattern = QStringLiteral("*.pdf");
+            save.confirmOverwrite = true;
+            const QString path = gui::fileDialogs().saveFile(save);
+            if (path.isEmpty())
                 return;
-            const QString path = files.selectedFiles().constFirst();
             if (!renderPdf(request, path))
                 warningBox(request.caption, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(path),
                            &dialog);

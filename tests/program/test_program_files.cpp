@@ -3,7 +3,8 @@
 // window has the old one open; the register's index rebuilt at the start
 // while another program has the register open; and the catalogue's structure
 // upgrade left undone, with a box, while another program has the catalogue
-// open, and done at the next start without it.
+// open, and done at the next start without it; and the profile table cut
+// short under the profile manager, whose "Kopieren..." says so.
 
 #include "tests/platform/testtime.h"
 #include "tests/program/programsession.h"
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -295,6 +297,60 @@ TEST_F(ProgramFiles, TheStandardCatalogueIsMadeAnewWhileItsWindowHasItOpen)
         << "the catalogue window shows \"" << session->text(code).toStdString() << "\"";
     session->click(session->find(catalogue, QStringLiteral("push button"), QStringLiteral("Beenden")));
     EXPECT_TRUE(waitFor([&] { return !session->info(catalogue).visible; }));
+}
+
+// Another program cuts ObjProf.DBF to its header while the profile manager
+// has it open: "Kopieren..." cannot check the new profile's name and says so
+// with the reason, as the other name checks do, and writes nothing.
+TEST_F(ProgramFiles, CopyingAProfileIsRefusedWhileTheProfileTableIsCutShort)
+{
+    QString table;
+    for (const QString &name : QDir(session->home()).entryList(QDir::Files))
+        if (name.toUpper() == QLatin1String("OBJPROF.DBF"))
+            table = session->home() + name;
+    ASSERT_FALSE(table.isEmpty());
+    const QByteArray sound = contents(table);
+    ASSERT_GT(sound.size(), 32);
+    Accessible profiles;
+    const auto restore = qScopeGuard([&] {
+        confirmBoxes(*session);
+        if (profiles && session->info(profiles).visible) {
+            session->click(session->find(profiles, QStringLiteral("push button"), QStringLiteral("Beenden")));
+            waitFor([&] { return !session->info(profiles).visible; });
+        }
+        QFile f(table);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(sound);
+    });
+    profiles = openFromMenu({"alt+o", "o"}, kProfiles);
+    ASSERT_TRUE(profiles);
+    const Accessible standard = session->waitForObject(profiles, QStringLiteral("list item"), QStringLiteral("Standard"));
+    ASSERT_TRUE(standard);
+    session->click(standard);
+    ASSERT_TRUE(waitFor([&] { return session->info(standard).selected; }));
+    {
+        QFile f(table);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(qFromLittleEndian<quint16>(sound.constData() + 8)));
+    }
+    const QByteArray cut = contents(table);
+    session->click(session->waitForObject(profiles, QStringLiteral("push button"), QStringLiteral("Kopieren...")));
+    Accessible box, dialog;
+    ASSERT_TRUE(waitFor([&] {
+        return bool(box = session->findWindow(QStringLiteral("Neues Objektprofil"))) ||
+               bool(dialog = session->findWindow(QStringLiteral("Profil erstellen")));
+    })) << "\"Kopieren...\" does nothing";
+    if (dialog)
+        session->key(QStringLiteral("Escape"));
+    ASSERT_TRUE(box) << "the name dialog opens over a profile table that cannot be read";
+    const QString said = session->namesUnder(box).join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("Die Objektprofile (ObjProf.DBF) können nicht gelesen werden; der Name "
+                                             "kann nicht geprüft werden. Es wurde nichts gespeichert.")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(table)) << said.toStdString();
+    session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("OK")));
+    ASSERT_TRUE(waitFor([&] { return !session->info(box).visible; }));
+    EXPECT_EQ(contents(table), cut);
 }
 
 // A program update adds a field to the catalogue's entry of the data

@@ -630,6 +630,30 @@ TEST_F(ProgramProjects, EveryRefusalIsAnsweredAsOneAfterItsBoxes)
     QFile::remove(session->home() + "KONV.DBF");
 }
 
+// Types a name into the information tab of a project's window and presses
+// the "S&peichern" of name and folders that it enabled; the name's field goes
+// to field.
+void saveTypedName(ProgramSession &session, const Accessible &project, const QString &typed, Accessible *field = nullptr)
+{
+    session.click(session.waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Projektinformationen")));
+    const Accessible name = session.waitForObject(project, QStringLiteral("text"), QStringLiteral("Name:"));
+    ASSERT_TRUE(name) << session.describe(project, 8).toStdString();
+    if (field)
+        *field = name;
+    session.click(name);
+    session.key(QStringLiteral("ctrl+a"));
+    session.type(typed);
+    ASSERT_TRUE(waitFor([&] { return session.text(name) == typed; })) << session.text(name).toStdString();
+    Accessible save;
+    ASSERT_TRUE(waitFor([&] {
+        for (const Accessible &button : session.findAll(project, QStringLiteral("push button"), "Speichern"))
+            if (session.info(button).enabled)
+                save = button;
+        return bool(save);
+    })) << session.describe(project, 8).toStdString();
+    session.click(save);
+}
+
 // Another program added a project to PROJEKTE.DBF without the name index and
 // holds that index, so it cannot be rebuilt: the information tab still
 // refuses that project's name, read from the table itself, and stores
@@ -659,22 +683,8 @@ TEST_F(ProgramProjects, TheInformationTabRefusesANameOnlyTheTableHolds)
             peer.Commit();
         }
     });
-    session->click(session->waitForObject(project, QStringLiteral("page tab"), QStringLiteral("Projektinformationen")));
-    const Accessible name = session->waitForObject(project, QStringLiteral("text"), QStringLiteral("Name:"));
-    ASSERT_TRUE(name) << session->describe(project, 8).toStdString();
-    session->click(name);
-    session->key(QStringLiteral("ctrl+a"));
-    session->type(taken);
-    ASSERT_TRUE(waitFor([&] { return session->text(name) == taken; })) << session->text(name).toStdString();
-    // "S&peichern" of name and folders: the one the typed name enabled.
-    Accessible save;
-    ASSERT_TRUE(waitFor([&] {
-        for (const Accessible &button : session->findAll(project, QStringLiteral("push button"), "Speichern"))
-            if (session->info(button).enabled)
-                save = button;
-        return bool(save);
-    })) << session->describe(project, 8).toStdString();
-    session->click(save);
+    Accessible name;
+    ASSERT_NO_FATAL_FAILURE(saveTypedName(*session, project, taken, &name));
     const Accessible question = session->waitForWindow(QStringLiteral("Projektänderungen"));
     ASSERT_TRUE(question);
     session->click(session->find(question, QStringLiteral("push button"), QStringLiteral("Ja")));
@@ -699,6 +709,35 @@ TEST_F(ProgramProjects, TheInformationTabRefusesANameOnlyTheTableHolds)
     session->type(kExisting);
 }
 
+// The explorer's project entry in its tree pane (the one with the register's
+// top entry).
+Accessible explorerEntry(ProgramSession &session, const Accessible &explorer, const QString &name)
+{
+    for (const Accessible &pane : session.findAll(explorer, QStringLiteral("tree")))
+        if (session.find(pane, QString(), QStringLiteral("Plandora Vandrel-Projekte")))
+            return session.find(pane, QStringLiteral("tree item"), name);
+    return {};
+}
+
+// Chooses the explorer's context menu item at place (1: "Projekt öffnen", 2:
+// "Projekt neu", 3: "Projekt löschen") for project name's entry: a right
+// click, then the keys (a popup is not in the accessibility tree).
+bool chooseInExplorer(ProgramSession &session, const Accessible &explorer, const QString &name, int place)
+{
+    const Accessible entry = explorerEntry(session, explorer, name);
+    if (!entry) {
+        ADD_FAILURE() << "the explorer lists no " << name.toStdString() << '\n'
+                      << session.describe(explorer, 12).toStdString();
+        return false;
+    }
+    session.click(entry);
+    session.click(entry, 3);
+    for (int i = 0; i < place; ++i)
+        session.key(QStringLiteral("Down"));
+    session.key(QStringLiteral("Return"));
+    return true;
+}
+
 // The explorer's context menu in a program of its own: a project deleted from
 // it, after it was opened and closed or never opened, leaves the program
 // running (the command rebuilds the tree and the menu it was chosen from).
@@ -717,32 +756,13 @@ protected:
     static inline const std::pair<QString, int> kProjects[] = {
         {QStringLiteral("Altlast"), 2001}, {QStringLiteral("Brache"), 2002}, {QStringLiteral("Deponie"), 2003}};
 
-    // The explorer's project entry in its tree pane (the one with the
-    // register's top entry).
     static Accessible entryOf(const Accessible &explorer, const QString &name)
     {
-        for (const Accessible &pane : session->findAll(explorer, QStringLiteral("tree")))
-            if (session->find(pane, QString(), QStringLiteral("Plandora Vandrel-Projekte")))
-                return session->find(pane, QStringLiteral("tree item"), name);
-        return {};
+        return explorerEntry(*session, explorer, name);
     }
-    // Chooses the context menu's item at place (1: "Projekt öffnen", 2:
-    // "Projekt neu", 3: "Projekt löschen") for project name's entry: a right
-    // click, then the keys (a popup is not in the accessibility tree).
     static bool choose(const Accessible &explorer, const QString &name, int place)
     {
-        const Accessible entry = entryOf(explorer, name);
-        if (!entry) {
-            ADD_FAILURE() << "the explorer lists no " << name.toStdString() << '\n'
-                          << session->describe(explorer, 12).toStdString();
-            return false;
-        }
-        session->click(entry);
-        session->click(entry, 3);
-        for (int i = 0; i < place; ++i)
-            session->key(QStringLiteral("Down"));
-        session->key(QStringLiteral("Return"));
-        return true;
+        return chooseInExplorer(*session, explorer, name, place);
     }
 };
 
@@ -777,6 +797,50 @@ TEST_F(ProgramExplorerMenu, AProjectDeletedFromTheContextMenuLeavesTheProgramRun
     for (const QVariantMap &row : ProgramSession::readTable(session->home() + QStringLiteral("PROJEKTE.DBF")))
         names << row.value("NAME").toString().trimmed();
     EXPECT_EQ(names.join(u',').toStdString(), "Deponie");
+}
+
+// A project renamed on its information tab ("Speichern", "Ja", "Ja": stored,
+// then its window closed) is listed under its new name in the explorer that
+// stayed open, and that entry's "Projekt öffnen" opens it. A program of its
+// own.
+class ProgramExplorerRename : public ProgramSuite<ProgramExplorerRename> {
+    friend ProgramSuite;
+
+protected:
+    static bool arrange()
+    {
+        const bool ok = addProject(session->home(), kBefore, 2101, session->userHome() + u'/' + kBefore);
+        EXPECT_TRUE(ok);
+        return ok;
+    }
+    static inline const QString kBefore = QStringLiteral("Beta");
+    static inline const QString kAfter = QStringLiteral("Gamma");
+};
+
+TEST_F(ProgramExplorerRename, AProjectRenamedOnItsInformationTabIsListedUnderItsNewName)
+{
+    const Accessible project = openFromExplorer(*session, kBefore);
+    ASSERT_TRUE(project);
+    const Accessible explorer = session->waitForWindow(QStringLiteral("Projekt-Explorer"));
+    ASSERT_TRUE(explorer);
+    ASSERT_NO_FATAL_FAILURE(saveTypedName(*session, project, kAfter));
+    // Stored, then the project's window closed.
+    for (int question = 0; question < 2; ++question) {
+        const Accessible box = session->waitForWindow(QStringLiteral("Projektänderungen"));
+        ASSERT_TRUE(box);
+        session->click(session->find(box, QStringLiteral("push button"), QStringLiteral("Ja")));
+        ASSERT_TRUE(waitFor([&] { return !session->info(box).visible; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return !session->info(project).visible; })) << "the project's window stays";
+
+    Accessible renamed;
+    ASSERT_TRUE(waitFor([&] { return bool(renamed = explorerEntry(*session, explorer, kAfter)); }))
+        << "the explorer's tree does not list " << kAfter.toStdString() << '\n'
+        << session->describe(explorer, 12).toStdString();
+    EXPECT_FALSE(explorerEntry(*session, explorer, kBefore));
+    ASSERT_TRUE(chooseInExplorer(*session, explorer, kAfter, 1));
+    EXPECT_TRUE(session->waitForWindow(kAfter)) << "\"Projekt öffnen\" opens no window";
+    EXPECT_FALSE(session->findWindow(QStringLiteral("Projekt laden"))) << "a box says the project is missing";
 }
 
 }  // namespace

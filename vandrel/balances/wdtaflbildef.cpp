@@ -635,6 +635,8 @@ void WDTAFLBILDEF::NEUEGRUPPE()
 {
     if (!selected_)
         return;
+    // The group goes under the item selected when its name was asked for.
+    const RebuildGate::Hold hold(catalogueGate_);
     if (selected_->ImageIndex() == 1) {
         vexaclas::wdlgEingabe prompt(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
         prompt.Show();

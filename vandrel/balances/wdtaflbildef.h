@@ -9,6 +9,7 @@
 #include "platform/gui/menu.h"
 #include "tolvadb/dbfestsetz.h"
 #include "tolvadb/dbflbil.h"
+#include "vandrel/base/rebuildgate.h"
 #include "vexaclas/mydatawindow.h"
 
 #include <QPointer>
@@ -120,7 +121,10 @@ private:
     std::unique_ptr<tolvadb::dbFestsetz> oFestsetz_;
     platform::gui::TreeViewItem *selected_ = nullptr;
     QPointer<platform::gui::Menu> menu_;
-    platform::data::FileChangeWatch catalogueWatch_{[this] { showSchema(); }};
+    // A catalogue opened again on new files shows anew, but not under a
+    // command that asks a question and then goes on with the selected item.
+    RebuildGate catalogueGate_{[this] { showSchema(); }};
+    platform::data::FileChangeWatch catalogueWatch_{[this] { catalogueGate_.request(); }};
 };
 
 // Registers the editor as the window class "WDTAFLBILDEF", which the main

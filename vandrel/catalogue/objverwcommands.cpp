@@ -210,13 +210,19 @@ void WDTAOBJVERW::PBLOESCHEN()
     if (!hasCurrentRecord() || !SAVERECORD())
         return;
     tolvadb::dbObjVerw *server = catalogueServer();
-    const QString text = lines({QStringLiteral("Wollen Sie das Objekt "), platform::AllTrim(FieldGet(codeField()).toString()),
+    const QString key = platform::AllTrim(FieldGet(codeField()).toString());
+    const QString text = lines({QStringLiteral("Wollen Sie das Objekt "), key,
                                 platform::AllTrim(FieldGet(Symbol("TYPUS")).toString()),
                                 QStringLiteral("wirklich löschen?"),
                                 QStringLiteral("Das Löschen kann nicht rückgängig gemacht werden und hat "),
                                 QStringLiteral("unter Umständen Auswirkungen auf bestehende Zeichnungen!")});
     if (platform::messages().show(platform::MessageKind::ErrorYesNo, kDeleteCaption, text, widget(),
                                   platform::MessageAnswer::No) != platform::MessageAnswer::Yes)
+        return;
+    // A peer's call served while the question stood may have had the
+    // catalogue opened again on new files, the window on the entry of that
+    // key or, where it is gone, on another: only the entry asked about goes.
+    if (platform::upperCp1252(platform::AllTrim(FieldGet(codeField()).toString())) != platform::upperCp1252(key))
         return;
     if (!server->FLock()) {
         platform::warningBox(kDeleteCaption,

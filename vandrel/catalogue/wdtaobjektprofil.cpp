@@ -176,17 +176,46 @@ const platform::gui::Handlers &WDTAOBJEKTPROFIL::handlers() const
     return table;
 }
 
-bool WDTAOBJEKTPROFIL::LOCATENAME(const QString &name, long except)
+namespace {
+
+bool locateName(outside::vexaserv::MyServer &profiles, const QString &name, long except)
 {
     const QString key = nameKey(name);
-    return profiles_.Locate([&key, except](const platform::xbase::Table &t) {
+    return profiles.Locate([&key, except](const platform::xbase::Table &t) {
         return t.RecNo() != except && platform::RTrim(t.FieldGet(QStringLiteral("NAME")).toString()) == key;
     });
 }
 
+}  // namespace
+
+bool WDTAOBJEKTPROFIL::LOCATENAME(const QString &name, long except)
+{
+    return locateName(profiles_, name, except);
+}
+
 outside::vexaserv::CheckedLook WDTAOBJEKTPROFIL::lookUpName(const QString &name, long except)
 {
-    return outside::vexaserv::lookFor(profiles_, [&] { return LOCATENAME(name, except); });
+    // Looked up through a handle opened for the look, which checks the file
+    // as it is now: the window's own handle, opened before another program
+    // cut the file short, would read no name in the rows that are gone.
+    outside::vexaserv::MyServer look;
+    if (!look.Init(QStringLiteral("ObjProf"), true, true)) {
+        const QString why = look.lastError();
+        return {false, why.isEmpty() ? QStringLiteral("Die Datei ObjProf.DBF kann nicht geöffnet werden.") : why};
+    }
+    return outside::vexaserv::lookFor(look, [&] { return locateName(look, name, except); });
+}
+
+bool WDTAOBJEKTPROFIL::locateSelectedFor(const QString &caption)
+{
+    if (locateSelected())
+        return true;
+    // A selected profile that a table which cannot be read does not find is
+    // refused as its name would be, not passed over.
+    if (ui.LSTPROFILE->CurrentItemNo() > 0)
+        if (const auto look = lookUpName(ui.LSTPROFILE->CurrentItem()); !look.unreadable.isEmpty())
+            refuseUnreadable(caption, look.unreadable);
+    return false;
 }
 
 // A name check that could not read the profile table: nothing is stored.
@@ -417,7 +446,7 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(const QString &name, const QString &info
 
 void WDTAOBJEKTPROFIL::PBNEU()
 {
-    if (!locateSelected())
+    if (!locateSelectedFor(QStringLiteral("Neues Objektprofil")))
         return;
     const QString source = platform::RTrim(profiles_.FieldGet(kFile).toString());
     WDLGNEUESPROFIL dialog(this, 1);
@@ -442,7 +471,7 @@ void WDTAOBJEKTPROFIL::PBNEU()
 
 void WDTAOBJEKTPROFIL::PBEINSTELL()
 {
-    if (!locateSelected())
+    if (!locateSelectedFor(QStringLiteral("Objektprofil-Eigenschaften")))
         return;
     const long record = profiles_.RecNo();
     WDLGNEUESPROFIL dialog(this, 2);

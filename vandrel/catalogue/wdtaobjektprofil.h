@@ -77,8 +77,8 @@ public:
     // the stored length), other than the record except; false when there is
     // none.
     bool LOCATENAME(const QString &name, long except = 0);
-    // LOCATENAME for a check: whether the name is taken, or why the profile
-    // table cannot say.
+    // LOCATENAME for a check, in the profile table as it is now: whether the
+    // name is taken, or why the table cannot say.
     outside::vexaserv::CheckedLook lookUpName(const QString &name, long except = 0);
     void refuseUnreadable(const QString &caption, const QString &why);
 
@@ -97,6 +97,9 @@ private:
     void fillList();
     // Positions the server on the profile of the selected entry.
     bool locateSelected();
+    // locateSelected for a command that checks a name: when the profile
+    // table cannot be read, the command is refused under caption.
+    bool locateSelectedFor(const QString &caption);
     void selectRecord();
     void showInfo();
     void applyDeleteRule();

@@ -190,6 +190,7 @@ MainWindow *PROJEKTEXPLORER::mainWindow() const
 void PROJEKTEXPLORER::OPENSERVER()
 {
     // An empty tree is not the register: the user is told why it is missing.
+    const RebuildGate::Hold hold(gate_);
     QString fault;
     server_ = openProjectRegister(&fault);
     if (!server_)
@@ -216,6 +217,8 @@ void PROJEKTEXPLORER::enableProjectItems(bool on)
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS()
 {
+    // The walk through the register goes on after each question.
+    const RebuildGate::Hold hold(gate_);
     tree()->DeleteAll();
     delete menu_;
     menu_ = new MNUPROJEKTEXPLORER(this);
@@ -413,25 +416,23 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN()
     const QString name = current_.trimmed();
     if (name.isEmpty() || !server_)
         return;
-    if (deleteProjectRecord(*server_, mainWindow(), name, QStringLiteral("Projekt löschen"), this)) {
-        rebuilding_ = true;
+    // The deletion goes on with the register it searched before its question.
+    const RebuildGate::Hold hold(gate_);
+    if (deleteProjectRecord(*server_, mainWindow(), name, QStringLiteral("Projekt löschen"), this))
         BUILDTREEVIEWITEMS();
-        rebuilding_ = false;
-    }
 }
 
 void PROJEKTEXPLORER::TIMERTICK()
 {
     MainWindow *main = mainWindow();
-    // The rebuild may ask a question, during which the timer goes on firing.
-    if (rebuilding_ || !main || !main->PROJEKTCHANGED())
+    // A tick during a question of the explorer leaves the flag for a later one.
+    if (gate_.held() || !main || !main->PROJEKTCHANGED())
         return;
     main->setPROJEKTCHANGED(false);
-    rebuilding_ = true;
+    const RebuildGate::Hold hold(gate_);
     closeServer();
     OPENSERVER();
     BUILDTREEVIEWITEMS();
-    rebuilding_ = false;
 }
 
 void PROJEKTEXPLORER::selectProject(TreeViewItem *item, bool autosize)

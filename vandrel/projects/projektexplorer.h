@@ -6,6 +6,7 @@
 
 #include "platform/gui/menu.h"
 #include "platform/gui/treeview.h"
+#include "vandrel/base/rebuildgate.h"
 #include "vexaclas/myexplorer.h"
 #include "vexaclas/mylistview.h"
 
@@ -108,7 +109,9 @@ private:
     platform::gui::ListViewItem *clickedItem_ = nullptr;
     platform::Symbol clickedColumn_;
     QTimer timer_;
-    bool rebuilding_ = false;
+    // Held while the explorer asks (the rebuild's own question, a deletion's)
+    // and while it rebuilds: the timer leaves the register alone meanwhile.
+    RebuildGate gate_;
 };
 
 // Deletes the register record of the project whose trimmed, upper-cased NAME

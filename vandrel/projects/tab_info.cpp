@@ -138,6 +138,10 @@ bool TAB_INFO::store()
         return false;
     }
     server->Unlock();
+    // A new name or folder changes the register as a new project does: the
+    // explorer reloads its tree.
+    if (MainWindow *main = mainWindowOf(this))
+        main->setPROJEKTCHANGED(true);
     return true;
 }
 

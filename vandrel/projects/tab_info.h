@@ -43,9 +43,10 @@ public:
 
 private:
     void chooseFolder(const char *field);
-    // Stores the record under its lock. A name that is empty or that another
-    // register record has is refused first. False (after a warning box)
-    // when nothing was stored.
+    // Stores the record under its lock and tells the main window that the
+    // register changed. A name that is empty or that another register record
+    // has is refused first. False (after a warning box) when nothing was
+    // stored.
     bool store();
     outside::vexaserv::MyServer *registerServer() const;
 };

@@ -4,6 +4,7 @@
 #include "platform/core/fileclaims.h"
 #include "platform/core/filenames.h"
 #include "platform/core/messages.h"
+#include "platform/gui/filedialogs.h"
 #include "outside/tolvaextr/wdlgextras.h"
 #include "outside/vexastd/inifilespec.h"
 #include "outside/vexastd/startextern.h"
@@ -18,7 +19,6 @@
 #include "vexaclas/core/registry.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
@@ -219,11 +219,16 @@ void STANDARDSHELLWINDOW::DOOPENFILE(const QString &file, bool readOnly)
 
 void STANDARDSHELLWINDOW::FILEOPEN()
 {
-    QFileDialog dialog(widget(), QString(), workFolder(), QStringLiteral("*.dbf"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (platform::gui::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    platform::gui::FileOpenRequest request;
+    request.owner = widget();
+    request.folder = workFolder();
+    request.pattern = QStringLiteral("*.dbf");
+    const QString file = platform::gui::fileDialogs().openFile(request);
+    if (file.isEmpty())
         return;
-    DOOPENFILE(dialog.selectedFiles().front(), dialog.testOption(QFileDialog::ReadOnly));
+    // The program's file dialog offers no read-only choice: a table chosen
+    // there opens for writing, as a dropped one does.
+    DOOPENFILE(file, false);
 }
 
 void STANDARDSHELLWINDOW::FILEPRINTERSETUP()

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace platform::gui;
@@ -93,6 +94,81 @@ TEST_F(FileDialogsTest, QtDialogStartsInTheFolderAndListsThePatternInAnyCase)
     listed.sort(Qt::CaseInsensitive);
     EXPECT_EQ(listed, QStringList({"a.dwt", "B.DWT", "c.Dwt", "unter"}));
     EXPECT_EQ(chosen, folder + QStringLiteral("/c.Dwt")) << boxes.join(u'|').toStdString();
+}
+
+// A request without caption and description shows the dialog's own title
+// and the bare pattern. A save that has the dialog confirm asks before it
+// takes an existing file (No keeps the dialog open); one that leaves the
+// question to its caller takes the file at once.
+TEST_F(FileDialogsTest, TheDialogsOwnTitleAndItsQuestionBeforeAFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).absolutePath();
+    {
+        QFile f(folder + QStringLiteral("/da.pdf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Seen {
+        QString title;
+        QStringList filters, boxes;
+    };
+    // Names the file and accepts once; after a box (answered No) cancels.
+    const auto run = [](const std::function<QString()> &ask, Seen &seen) {
+        bool accepted = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seen.boxes << box->text();
+                if (QAbstractButton *no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    QMetaObject::invokeMethod(box, "reject");
+                return;
+            }
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (accepted) {
+                QMetaObject::invokeMethod(dialog, "reject");
+                return;
+            }
+            seen.title = dialog->windowTitle();
+            seen.filters = dialog->nameFilters();
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QStringLiteral("da.pdf"));
+            accepted = true;
+            // Queued: the box the dialog may raise runs its loop outside this tick.
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        timer.start(20);
+        const QString chosen = ask();
+        timer.stop();
+        return chosen;
+    };
+
+    Seen open;
+    FileOpenRequest plain;
+    plain.folder = folder;
+    plain.pattern = QStringLiteral("*.pdf");
+    EXPECT_EQ(run([&] { return QtFileDialogs().openFile(plain); }, open), folder + QStringLiteral("/da.pdf"));
+    EXPECT_EQ(open.title, "Öffnen");
+    EXPECT_EQ(open.filters, QStringList{"*.pdf"});
+
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "left to the caller");
+        Seen save;
+        FileSaveRequest request;
+        request.caption = QStringLiteral("Drucken");
+        request.folder = folder;
+        request.description = QStringLiteral("PDF");
+        request.pattern = QStringLiteral("*.pdf");
+        request.confirmOverwrite = confirm;
+        const QString chosen = run([&] { return QtFileDialogs().saveFile(request); }, save);
+        EXPECT_EQ(save.title, "Drucken");
+        EXPECT_EQ(save.boxes, confirm ? QStringList{"da.pdf ist bereits vorhanden.\nSoll die Datei ersetzt werden?"}
+                                      : QStringList{});
+        EXPECT_EQ(chosen, confirm ? QString() : folder + QStringLiteral("/da.pdf"));
+    }
 }
 
 // Qt's own parts of the program's dialogs and menus speak German.

@@ -3,11 +3,18 @@
 #include "platform/report/rpreport.h"
 
 #include "platform/gui/application.h"
+#include "platform/gui/filedialogs.h"
 #include "platform/xbase/table.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "tests/platform/qtprint.h"
@@ -183,6 +190,58 @@ TEST_F(ReportTest, MissingOrBrokenTemplatesAndTablesAreNotValid)
     EXPECT_FALSE(report.PrintPreview(QStringLiteral("T"), QStringLiteral("t.prn"), QString(), QString()));
     EXPECT_TRUE(report.errorText().contains(QLatin1String("KEINFELD")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.pdf"))));
+}
+
+// The preview's "PDF..." chooses the file through the program's file dialog
+// (here the recorder), from the preview, offering the print file's name and
+// having the dialog confirm a file that exists; the report goes there.
+TEST_F(ReportTest, ThePreviewsPdfButtonChoosesThroughTheFileDialogService)
+{
+    write(QStringLiteral("flbil.rpt"), QString::fromUtf8(kTemplate));
+    const QString data = table(QStringLiteral("FL_PLAN.DBF"), {{"99200", "Wald", 2500}});
+    RpReport report(nullptr, QStringLiteral("FLBIL.RPT"), data, {{QStringLiteral("fl_bi"), data}});
+    ASSERT_TRUE(report.IsValid()) << report.errorText().toStdString();
+    setPreviewService({});
+    platform::gui::RecordingFileDialogs files;
+    const QString chosen = dir.filePath(QStringLiteral("gewählt.pdf"));
+    files.answer(chosen);
+    // Presses "PDF..." once in the preview, then closes it; a file dialog of
+    // its own would wait for input: it is noted and closed.
+    QPointer<QPrintPreviewDialog> preview;
+    const QWidget *shownPreview = nullptr;  // compared only, once it is gone
+    int ownDialogs = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *own = qobject_cast<QFileDialog *>(modal)) {
+            ++ownDialogs;
+            own->reject();
+        } else if (auto *shown = qobject_cast<QPrintPreviewDialog *>(modal); shown && !preview) {
+            preview = shown;
+            shownPreview = shown;
+            for (QAction *a : shown->findChild<QToolBar *>()->actions())
+                if (a->text() == QStringLiteral("PDF..."))
+                    QTimer::singleShot(0, a, &QAction::trigger);
+        } else if (modal && modal == preview) {
+            preview->reject();
+        }
+    });
+    driver.start(10);
+    ASSERT_TRUE(report.PrintPreview(QStringLiteral("Flächenbilanz"), QStringLiteral("Flächenbilanz.prn"),
+                                    QStringLiteral("Drucken"), QStringLiteral("Drucke Flächenbilanz...")));
+    driver.stop();
+    EXPECT_EQ(ownDialogs, 0);
+    ASSERT_EQ(files.saveRequests().size(), 1);
+    const platform::gui::FileSaveRequest &asked = files.saveRequests().front();
+    EXPECT_TRUE(shownPreview && asked.owner == shownPreview);
+    EXPECT_EQ(asked.caption, "Drucken");
+    EXPECT_EQ(asked.suggested, "Flächenbilanz.pdf");
+    EXPECT_EQ(asked.pattern, "*.pdf");
+    EXPECT_TRUE(asked.confirmOverwrite);
+    QStringList lines;
+    for (const QString &line : pdftext::lines(chosen))
+        lines << line.simplified();
+    EXPECT_TRUE(lines.contains(QStringLiteral("99200 Wald 2500.00 0.2500"))) << lines.join('|').toStdString();
 }
 
 TEST(ReportNames, PdfIsNamedAfterThePrintFile)

@@ -38,6 +38,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 using platform::MessageAnswer;
 using platform::MessageKind;
@@ -102,6 +103,8 @@ public:
             if (!d || d->isHidden())
                 return;
             asked << d->ui.TXTINFO->text();
+            if (whileAsked)
+                std::exchange(whileAsked, {})();
             if (answers.empty()) {
                 d->ui.PBABBRUCH->click();
                 return;
@@ -114,6 +117,8 @@ public:
     }
     QStringList asked;
     std::deque<QString> answers;
+    // Runs once while the next dialog stands, before it is answered.
+    std::function<void()> whileAsked;
 
 private:
     QTimer timer_;
@@ -403,6 +408,28 @@ TEST_F(FlBilDefTest, TheAreaListShowsTheAreasOfACatalogueMadeAnew)
     ASSERT_TRUE(open());
     choose("Planung");
     EXPECT_EQ(areaList(), renewed);
+}
+
+// The catalogue made anew while the editor asks for a new group's name: the
+// group goes under the group selected when it asked, and the list shows the
+// new catalogue's areas afterwards.
+TEST_F(FlBilDefTest, ACatalogueMadeAnewWhileAGroupNameIsAskedForWaitsForTheAnswer)
+{
+    ASSERT_TRUE(open());
+    choose("Bestand");
+    select("BAUFLÄCHEN");
+    prompts.whileAsked = [this] {
+        ASSERT_TRUE(QFile::remove(platform::resolveIn(home, "ZEMTSTD.DBF")));
+        tolvadb::dbFestsetz().ChkStdDBF();
+    };
+    prompts.answers = {"Grünflächen"};
+    editor->NEUEGRUPPE();
+    QList<DefRow> expected = fixtureRows(1);
+    expected << DefRow{1, 2, 0, "Grünflächen", "", "", "BAUFLÄCHEN"};
+    EXPECT_EQ(rowsOf(1, rows()), expected);
+    EXPECT_TRUE(tree().contains(QStringLiteral("    Grünflächen 1"))) << tree().join('|').toStdString();
+    EXPECT_TRUE(areaList().contains(QStringLiteral("01130 Allgemeine Wohngebiete (WA)")));
+    EXPECT_TRUE(messages.entries().isEmpty()) << warnings().join('\n').toStdString();
 }
 
 TEST_F(FlBilDefTest, ANewSchemaGetsTheCountersNumberItsNameCutAndASumAskedFor)

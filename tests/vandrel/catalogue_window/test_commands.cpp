@@ -10,6 +10,10 @@
 #include "tools/cadhost/hoststate.h"
 #include "vandrel/cadlink/acadhost.h"
 
+#include <QFile>
+#include <functional>
+#include <utility>
+
 using namespace objverwtest;
 using namespace std::chrono_literals;
 using platform::MessageAnswer;
@@ -303,6 +307,71 @@ TEST_F(RecordCommandsTest, DeleteAsksWithNoAsDefaultAndNeedsTheFileLock)
     window->PBDRAW();
     EXPECT_TRUE(messages.entries().isEmpty());
     EXPECT_TRUE(window->AKOPIE().isNil());
+}
+
+// Runs what a peer's call served during the box does, then answers Yes.
+class ServingMessages final : public platform::MessageService {
+public:
+    explicit ServingMessages(std::function<void()> served) : served_(std::move(served))
+    {
+        platform::setMessageService(this);
+    }
+    ~ServingMessages() override { platform::setMessageService(nullptr); }
+    MessageAnswer show(MessageKind, const QString &, const QString &text, QObject *, MessageAnswer) override
+    {
+        texts << text;
+        if (served_)
+            std::exchange(served_, {})();
+        return MessageAnswer::Yes;
+    }
+    QStringList texts;
+
+private:
+    std::function<void()> served_;
+};
+
+// The standard catalogue made anew from the master catalogue while the
+// delete question stands (as a peer's call served meanwhile makes it when it
+// is gone), from a master in which the entry asked about has another key: the
+// window works on the new files, and "Ja" deletes no other entry in place of
+// the one that is gone.
+TEST_F(RecordCommandsTest, DeleteTakesNoOtherEntryWhenTheCatalogueWasMadeAnewDuringTheQuestion)
+{
+    ASSERT_TRUE(open());
+    choose("05030");
+    ASSERT_EQ(currentKey(), QStringLiteral("05030"));
+    const auto count = [] {
+        outside::vexaserv::MyServer s;
+        s.Init(tolvadb::GetCurrentProfile(), true, true, QStringLiteral("DBFCDX"));
+        return s.RecCount();
+    };
+    const long entries = count();
+    {
+        ServingMessages serving([&] {
+            platform::xbase::Table master;
+            ASSERT_TRUE(master.Open(platform::resolveIn(home, "ZEMT.DBF"), true, false, QStringLiteral("DBFCDX")));
+            ASSERT_TRUE(master.Locate([](const platform::xbase::Table &t) {
+                return platform::AllTrim(t.FieldGet(QStringLiteral("CODE_NR")).toString()) == QLatin1String("05030");
+            }));
+            ASSERT_TRUE(master.RLock() && master.FieldPut(QStringLiteral("CODE_NR"), QStringLiteral("05039")) &&
+                        master.Commit() && master.Close());
+            ASSERT_TRUE(QFile::remove(platform::resolveIn(home, "ZEMTSTD.DBF")));
+            tolvadb::dbFestsetz().ChkStdDBF();
+        });
+        window->PBLOESCHEN();
+        ASSERT_EQ(serving.texts.size(), 1) << serving.texts.join("\n---\n").toStdString();
+        EXPECT_TRUE(serving.texts[0].contains(QStringLiteral("\r\n05030\r\n"))) << serving.texts[0].toStdString();
+    }
+    EXPECT_EQ(storedCount("05039"), 1);
+    EXPECT_EQ(storedCount("05030"), 0);
+    EXPECT_EQ(count(), entries);
+    outside::vexaserv::MyServer s;
+    ASSERT_TRUE(s.Init(tolvadb::GetCurrentProfile(), true, true, QStringLiteral("DBFCDX")));
+    s.SetDeleted(false);
+    long deleted = 0;
+    for (s.GoTop(); !s.EoF(); s.Skip(1))
+        deleted += s.Deleted();
+    EXPECT_EQ(deleted, 0);
 }
 
 TEST_F(RecordCommandsTest, ApplyOfANewEntryRebuildsTheTreeAndSelectsIt)

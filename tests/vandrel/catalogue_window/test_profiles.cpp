@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -832,6 +833,62 @@ TEST_F(ProfileTest, TheProgramsOwnCatalogueWindowLetsGoOrIsNamed)
         window->EndWindow();
         window = nullptr;
         settle();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A profile table damaged under the open window (cut inside its second row,
+// or cut to its header) cannot clear a name: "Kopieren..." and
+// "Einstellungen.." refuse with the reason on the last line of the box, and
+// nothing is written.
+TEST_F(ProfileTest, NamesAreRefusedWhileTheProfileTableCannotBeRead)
+{
+    addProfilesWithFiles({{"Test", "ZEMT0901", "t"}, {"Alt", "ZEMT0903", "a"}});
+    storeInRegistry("Standard");
+    const QString table = platform::resolveIn(home, "OBJPROF.DBF");
+    const QByteArray sound = bytesOf(table);
+    const int header = qFromLittleEndian<quint16>(sound.constData() + 8);
+    const int record = qFromLittleEndian<quint16>(sound.constData() + 10);
+    const QStringList catalogues = QDir(home).entryList({"ZEMT*"}, QDir::Files);
+    const struct {
+        const char *damage;
+        int size;
+        bool asked;  // the name dialog comes before the look
+    } cuts[] = {{"cut inside the second row", header + record + record / 2, true}, {"cut to the header", header, false}};
+    const struct {
+        const char *button;
+        QString caption;
+    } buttons[] = {{"PBNEU", "Neues Objektprofil"}, {"PBEINSTELL", "Objektprofil-Eigenschaften"}};
+    for (const auto &cut : cuts) {
+        for (const auto &button : buttons) {
+            SCOPED_TRACE(std::string(cut.damage) + " " + button.button);
+            mainwindowtest::writeFile(table, sound);
+            ASSERT_NE(openProfiles(), nullptr);
+            chooseFile("ZEMTSTD");  // the first row
+            {
+                QFile f(table);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.resize(cut.size));
+            }
+            const QByteArray damaged = bytesOf(table);
+            messages.clear();
+            if (cut.asked)
+                answerDialog("Kopie", "k", true);
+            profiles->callMethod(Symbol(button.button));
+            const QStringList shown = boxes();
+            ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+            const QStringList lines = shown.front().split("\r\n");
+            EXPECT_EQ(lines.first(), button.caption + "|Die Objektprofile (ObjProf.DBF) können nicht gelesen werden; "
+                                                      "der Name kann nicht geprüft werden. Es wurde nichts "
+                                                      "gespeichert.");
+            EXPECT_TRUE(lines.last().contains("ObjProf.DBF")) << lines.last().toStdString();
+            EXPECT_EQ(bytesOf(table), damaged);
+            EXPECT_EQ(QDir(home).entryList({"ZEMT*"}, QDir::Files), catalogues);
+            profiles->EndWindow();
+            settle();
+        }
     }
 }
 

@@ -165,22 +165,29 @@ TEST_F(ExplorerTest, HeaderClicksSortAndMarkAlternately)
     EXPECT_EQ(captions().front(), QStringLiteral("Name"));
 }
 
-// Answers Yes and lets the timer fire while the question is open.
+// Lets the timer fire while each box is open, then answers it.
 class TickingMessages : public platform::MessageService {
 public:
-    explicit TickingMessages(std::function<void()> tick) : tick_(std::move(tick)) { platform::setMessageService(this); }
+    explicit TickingMessages(std::function<void()> tick, MessageAnswer answer = MessageAnswer::No)
+        : tick_(std::move(tick)), answer_(answer)
+    {
+        platform::setMessageService(this);
+    }
     ~TickingMessages() override { platform::setMessageService(nullptr); }
-    platform::MessageAnswer show(platform::MessageKind, const QString &, const QString &, QObject *,
+    platform::MessageAnswer show(platform::MessageKind, const QString &, const QString &text, QObject *,
                                  platform::MessageAnswer) override
     {
         ++questions;
+        texts << text;
         tick_();
-        return platform::MessageAnswer::No;
+        return answer_;
     }
     int questions = 0;
+    QStringList texts;
 
 private:
     std::function<void()> tick_;
+    MessageAnswer answer_;
 };
 
 TEST_F(ExplorerTest, TimerPicksUpRegisterChangesOnceEvenWhenTickedDuringTheQuestion)
@@ -209,6 +216,29 @@ TEST_F(ExplorerTest, TimerPicksUpRegisterChangesOnceEvenWhenTickedDuringTheQuest
     EXPECT_EQ(tree(), (QStringList{"Alpha: 6", "Beta: 6", "Gone: 6"}));
     // The tick during the question came after the reset and waits for the next one.
     EXPECT_TRUE(shell()->PROJEKTCHANGED());
+}
+
+// The wizard's "Fertig" a moment before the deletion's question: the timer
+// that finds the register changed while the question stands leaves the
+// register that the deletion searched to it, and reloads at a later tick.
+TEST_F(ExplorerTest, ATickDuringTheDeletionsQuestionLeavesTheRegisterToTheDeletion)
+{
+    add({"Alpha", "alpha"});
+    add({"Beta", "beta"});
+    ASSERT_TRUE(explorer());
+    selectProject("Beta");
+    add({"Gamma", "gamma"});
+    shell()->setPROJEKTCHANGED(true);
+    {
+        TickingMessages ticking([&] { explorer()->TIMERTICK(); }, MessageAnswer::Yes);
+        explorer()->PROJEKTLOESCHEN();
+        EXPECT_EQ(ticking.texts, QStringList{"Wollen Sie das Projekt Beta wirklich löschen?"});
+    }
+    EXPECT_EQ(records(), (QStringList{"Alpha", "*Beta", "Gamma"}));
+    EXPECT_TRUE(shell()->PROJEKTCHANGED());
+    explorer()->TIMERTICK();
+    EXPECT_FALSE(shell()->PROJEKTCHANGED());
+    EXPECT_EQ(tree(), (QStringList{"Alpha: 6", "Gamma: 6"}));
 }
 
 TEST_F(ExplorerTest, DeletionTakesOnlyTheChosenRecord)

@@ -129,6 +129,37 @@ TEST_F(InfoTabTest, YesThenNoStoresAndKeepsTheWindowOpen)
     EXPECT_EQ(w->Z_PFAD(), "/neu/cad/");
 }
 
+// A stored record changes the register as a new project does, so the
+// explorer hears of it through the main window's flag; a save that stores
+// nothing tells nobody.
+TEST_F(InfoTabTest, WhatIsStoredIsToldToTheExplorer)
+{
+    const struct {
+        const char *what;
+        const char *name;
+        QAbstractButton *button;
+        QList<MessageAnswer> answers;
+        bool told;
+    } cases[] = {
+        {"No at the first question", "Alpha Neu", info->ui.PB_CHANGE, {MessageAnswer::No}, false},
+        {"a name another project has", "Beta", info->ui.PB_CHANGE, {MessageAnswer::Yes}, false},
+        {"renamed, the window kept", "Alpha Neu", info->ui.PB_CHANGE, {MessageAnswer::Yes, MessageAnswer::No}, true},
+        {"renamed with the description", "Alpha Nord", info->ui.PB_CHANGEINFO, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        shell()->setPROJEKTCHANGED(false);
+        messages.clear();
+        for (MessageAnswer a : c.answers)
+            messages.answer(a);
+        info->ui.NAME->setText(QString::fromUtf8(c.name));
+        c.button->setEnabled(true);
+        c.button->click();
+        EXPECT_EQ(shell()->PROJEKTCHANGED(), c.told);
+        EXPECT_EQ(stored("NAME") == QString::fromUtf8(c.name), c.told);
+    }
+}
+
 TEST_F(InfoTabTest, AStoreUnderAnotherLockSaysNothingWasSaved)
 {
     // Another handle holds the record's lock, as another workstation would.

@@ -3,13 +3,18 @@
 // (record locks are open-file-description locks: another handle conflicts
 // exactly as another process does).
 
+#include "platform/gui/filedialogs.h"
 #include "platform/xbase/table.h"
 #include "shellfixture.h"
 #include "tests/vandrel/support/appendsnapshot.h"
 #include "vandrel/base/stddatawindow.h"
+#include "vandrel/base/utilities.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QFileDialog>
 #include <QTableView>
+#include <QTimer>
 
 using namespace vandrel;
 using platform::MessageAnswer;
@@ -74,6 +79,40 @@ TEST_F(ShellTest, OpenFileAcceptsOnlyDbfNames)
     EXPECT_EQ(first->FieldGet(Symbol("NAME")).toString().trimmed(), "A");
     shell()->CLOSEALL();
     EXPECT_TRUE(shell()->recordWindows().isEmpty());
+}
+
+// The main window's FILEOPEN chooses through the program's file dialog (here
+// the recorder), from the main window in the work folder for *.dbf; the
+// chosen table opens in a record window, a cancel opens none.
+TEST_F(ShellTest, FileOpenChoosesThroughTheFileDialogService)
+{
+    makeTable(home + "klein.dbf", {"A"});
+    platform::gui::RecordingFileDialogs files;
+    // A dialog of its own would wait for input: it is noted and closed.
+    int ownDialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *own = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            ++ownDialogs;
+            own->reject();
+        }
+    });
+    closer.start(10);
+    files.answer(home + "klein.dbf");
+    shell()->FILEOPEN();
+    shell()->FILEOPEN();
+    closer.stop();
+    EXPECT_EQ(ownDialogs, 0);
+    ASSERT_EQ(files.requests().size(), 2);
+    const platform::gui::FileOpenRequest &asked = files.requests().front();
+    EXPECT_EQ(asked.owner, shell()->widget());
+    EXPECT_EQ(asked.folder, vandrel::workFolder());
+    EXPECT_EQ(asked.pattern, "*.dbf");
+    ASSERT_EQ(shell()->recordWindows().size(), 1);
+    STDDATAWINDOW *opened = shell()->recordWindows().front();
+    EXPECT_EQ(opened->Caption(), "Datenbank anzeigen: " + home + "klein.dbf");
+    EXPECT_EQ(opened->FieldGet(Symbol("NAME")).toString().trimmed(), "A");
+    shell()->CLOSEALL();
 }
 
 TEST_F(ShellTest, DroppedFilesOpenInOrderAndSkipMissingOnes)
