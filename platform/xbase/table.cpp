@@ -1702,12 +1702,21 @@ bool Table::RLock(std::int64_t recNo)
     } else if (recNo < 1 || recNo > RecCount()) {
         return fail(QStringLiteral("Den Satz %1 gibt es in der Datei %2 nicht.").arg(recNo).arg(FileSpec()));
     }
+    const bool heldBefore = file_->isLocked(target);
     if (!file_->lockRecord(target))
         return fail(QStringLiteral("Der Satz %1 der Datei %2 ist von einem anderen Benutzer gesperrt.")
                         .arg(target)
                         .arg(FileSpec()));
     rec_.lockTaken(target);
-    return target != rec_.recNo() || reloadLocked();
+    if (target != rec_.recNo() || reloadLocked())
+        return true;
+    // A caller told no does not unlock: a lock taken here for a record that
+    // cannot be read goes back, lest it refuse everybody else until the close.
+    if (!heldBefore) {
+        file_->unlockRecord(target);
+        rec_.locksChanged(stillHeld());
+    }
+    return false;
 }
 
 // Under a new lock the record is read again, so changes are made to what the

@@ -601,6 +601,46 @@ TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
     EXPECT_EQ(reader.count(), first);
 }
 
+// A lock whose record cannot be read under it (the file was cut behind it by
+// another program, which left the header's count) is refused and given back:
+// a caller that is told no does not unlock, and a lock kept would refuse
+// every other handle, an append of that record number included.
+TEST_F(TableTest, ALockRefusedBecauseTheRecordCannotBeReadIsNotKept)
+{
+    ASSERT_NO_FATAL_FAILURE(createPageLongRecords("CUTLOCK"));
+    const QString file = path("CUTLOCK.DBF");
+    Table t;
+    ASSERT_TRUE(t.Open("CUTLOCK", true));
+    for (int r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("T0", QStringLiteral("R%1").arg(r)));
+    }
+    ASSERT_TRUE(t.Commit());
+    ASSERT_TRUE(t.Unlock());
+    QString err;
+    DbfFile other;
+    ASSERT_EQ(other.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    ASSERT_TRUE(t.GoTo(3));
+    ASSERT_TRUE(t.RLock(3));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.resize(f.size() - other.recordLength()));
+    }
+
+    // A lock this handle held before stays held.
+    ASSERT_TRUE(t.GoTo(3));
+    EXPECT_FALSE(t.RLock(3));
+    EXPECT_TRUE(t.isLocked(3));
+    EXPECT_FALSE(other.lockRecord(3));
+    ASSERT_TRUE(t.Unlock(3));
+
+    ASSERT_TRUE(t.GoTo(3));
+    EXPECT_FALSE(t.RLock(3));
+    EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+    EXPECT_FALSE(t.isLocked(3));
+    EXPECT_TRUE(other.lockRecord(3));
+}
+
 // A shared handle reads a record at the first look after the move. When it
 // is gone by then (another handle took back its append), that look reports
 // it and sees a blank record, and a put after it is refused, so nothing is
