@@ -121,8 +121,9 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             // Bounded: a forked child's copy of the condition may count a
-            // waiter that is not there and lose a wake-up to it.
-            wake_.wait_for(lock, std::chrono::seconds(1));
+            // waiter that is not there and lose a wake-up to it. With nothing
+            // kept there is nothing to look at each second.
+            wake_.wait_for(lock, files_.empty() ? std::chrono::seconds(60) : std::chrono::seconds(1));
             sweep();
         }
     }
