@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <cstring>
@@ -904,6 +905,41 @@ bool DbfFile::lockFile()
     if (!exclusive_)
         dropWindow();
     return true;
+}
+
+void DbfFile::giveBackFileLock(const std::vector<std::int64_t> &heldBefore)
+{
+    if (!fileLocked_)
+        return;
+    fileLocked_ = false;
+    locked_.clear();
+    if (exclusive_ || !file_.isOpen()) {
+        for (std::int64_t r : heldBefore)
+            locked_.insert(r);
+        return;
+    }
+    // The range is unlocked around the bytes of the records held before, so
+    // they stay ours throughout; those beyond the range, which lockFile let
+    // go, are taken again if nobody took them meanwhile.
+    std::vector<off_t> kept;
+    for (std::int64_t r : heldBefore)
+        if (const off_t at = scheme_.record(r); at != 0 && scheme_.inFileRange(at))
+            kept.push_back(at);
+    std::sort(kept.begin(), kept.end());
+    off_t from = scheme_.fileOffset;
+    for (off_t at : kept) {
+        if (at > from)
+            unlockRange(file_.fd(), from, at - from);
+        from = std::max(from, at + 1);
+    }
+    if (const off_t end = scheme_.fileOffset + scheme_.fileLength; from < end)
+        unlockRange(file_.fd(), from, end - from);
+    for (std::int64_t r : heldBefore) {
+        const off_t at = scheme_.record(r);
+        if (at != 0 && (scheme_.inFileRange(at) || lockRange(file_.fd(), at, 1, true, false)))
+            locked_.insert(r);
+    }
+    dropWindow();
 }
 
 bool DbfFile::lockedByOthers() const

@@ -186,6 +186,9 @@ public:
     bool lockRecord(std::int64_t recno);
     void unlockRecord(std::int64_t recno);
     bool lockFile();
+    // Gives back the file lock that lockFile has just taken; the record locks
+    // held before it (heldBefore) stay, with no moment in which they are free.
+    void giveBackFileLock(const std::vector<std::int64_t> &heldBefore);
     void unlockAll();
     // Whether another handle holds a record lock or the file lock now.
     bool lockedByOthers() const;

@@ -1756,10 +1756,20 @@ bool Table::FLock()
 {
     if (!Used())
         return false;
+    const bool heldBefore = file_->fileLocked();
+    const std::vector<std::int64_t> recordsBefore = file_->lockedRecords();
     if (!file_->lockFile())
         return fail(QStringLiteral("Die Datei %1 kann nicht gesperrt werden; ein anderer Benutzer hält Sperren darauf.")
                         .arg(FileSpec()));
-    return reloadLocked();
+    if (reloadLocked())
+        return true;
+    // As with a record lock: a caller told no does not unlock, so a file lock
+    // taken here goes back; the record locks held before it stay.
+    if (!heldBefore) {
+        file_->giveBackFileLock(recordsBefore);
+        rec_.locksChanged(stillHeld());
+    }
+    return false;
 }
 
 bool Table::Unlock(std::int64_t recNo)

@@ -601,6 +601,28 @@ TEST_F(TableTest, ARecordCutOffUnderASharedReaderIsAnErrorNotAFault)
     EXPECT_EQ(reader.count(), first);
 }
 
+namespace {
+// t opened on file with three records, record `locked` held by t, another
+// handle on the file, and the file cut inside record 3 by another program,
+// the header's count left.
+void cutBehindALock(Table &t, DbfFile &other, const QString &file, std::int64_t locked)
+{
+    ASSERT_TRUE(t.Open(file, true));
+    for (int r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(t.Append());
+        ASSERT_TRUE(t.FieldPut("T0", QStringLiteral("R%1").arg(r)));
+    }
+    ASSERT_TRUE(t.Commit());
+    ASSERT_TRUE(t.Unlock());
+    QString err;
+    ASSERT_EQ(other.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
+    ASSERT_TRUE(t.GoTo(locked));
+    ASSERT_TRUE(t.RLock(locked));
+    QFile f(file);
+    ASSERT_TRUE(f.resize(f.size() - other.recordLength()));
+}
+}  // namespace
+
 // A lock whose record cannot be read under it (the file was cut behind it by
 // another program, which left the header's count) is refused and given back:
 // a caller that is told no does not unlock, and a lock kept would refuse
@@ -610,22 +632,8 @@ TEST_F(TableTest, ALockRefusedBecauseTheRecordCannotBeReadIsNotKept)
     ASSERT_NO_FATAL_FAILURE(createPageLongRecords("CUTLOCK"));
     const QString file = path("CUTLOCK.DBF");
     Table t;
-    ASSERT_TRUE(t.Open("CUTLOCK", true));
-    for (int r = 1; r <= 3; ++r) {
-        ASSERT_TRUE(t.Append());
-        ASSERT_TRUE(t.FieldPut("T0", QStringLiteral("R%1").arg(r)));
-    }
-    ASSERT_TRUE(t.Commit());
-    ASSERT_TRUE(t.Unlock());
-    QString err;
     DbfFile other;
-    ASSERT_EQ(other.open(file, false, false, &err), DbfFile::OpenResult::Ok) << err.toStdString();
-    ASSERT_TRUE(t.GoTo(3));
-    ASSERT_TRUE(t.RLock(3));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.resize(f.size() - other.recordLength()));
-    }
+    ASSERT_NO_FATAL_FAILURE(cutBehindALock(t, other, file, 3));
 
     // A lock this handle held before stays held.
     ASSERT_TRUE(t.GoTo(3));
@@ -639,6 +647,29 @@ TEST_F(TableTest, ALockRefusedBecauseTheRecordCannotBeReadIsNotKept)
     EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
     EXPECT_FALSE(t.isLocked(3));
     EXPECT_TRUE(other.lockRecord(3));
+}
+
+// The same for the file lock: refused because the current record cannot be
+// read under it, it goes back, and the record locks the handle held before it
+// stay.
+TEST_F(TableTest, AFileLockRefusedBecauseTheRecordCannotBeReadIsNotKept)
+{
+    ASSERT_NO_FATAL_FAILURE(createPageLongRecords("CUTFLOCK"));
+    const QString file = path("CUTFLOCK.DBF");
+    Table t;
+    DbfFile other;
+    ASSERT_NO_FATAL_FAILURE(cutBehindALock(t, other, file, 2));
+
+    ASSERT_TRUE(t.GoTo(3));
+    EXPECT_FALSE(t.FLock());
+    EXPECT_TRUE(t.lastError().contains(file)) << t.lastError().toStdString();
+    EXPECT_FALSE(t.isLocked(1));
+    EXPECT_TRUE(t.isLocked(2));
+    EXPECT_TRUE(other.lockRecord(1));
+    other.unlockRecord(1);
+    EXPECT_FALSE(other.lockRecord(2));
+    ASSERT_TRUE(t.Unlock());
+    EXPECT_TRUE(other.lockFile());
 }
 
 // A shared handle reads a record at the first look after the move. When it
