@@ -913,17 +913,15 @@ void DbfFile::giveBackFileLock(const std::vector<std::int64_t> &heldBefore)
         return;
     fileLocked_ = false;
     locked_.clear();
-    if (exclusive_ || !file_.isOpen()) {
-        for (std::int64_t r : heldBefore)
-            locked_.insert(r);
+    // In exclusive use no system lock was taken, as for records.
+    if (exclusive_ || !file_.isOpen())
         return;
-    }
     // The range is unlocked around the bytes of the records held before, so
     // they stay ours throughout; those beyond the range, which lockFile let
     // go, are taken again if nobody took them meanwhile.
     std::vector<off_t> kept;
     for (std::int64_t r : heldBefore)
-        if (const off_t at = scheme_.record(r); at != 0 && scheme_.inFileRange(at))
+        if (const off_t at = scheme_.record(r); scheme_.inFileRange(at))
             kept.push_back(at);
     std::sort(kept.begin(), kept.end());
     off_t from = scheme_.fileOffset;
@@ -935,9 +933,10 @@ void DbfFile::giveBackFileLock(const std::vector<std::int64_t> &heldBefore)
     if (const off_t end = scheme_.fileOffset + scheme_.fileLength; from < end)
         unlockRange(file_.fd(), from, end - from);
     for (std::int64_t r : heldBefore) {
-        const off_t at = scheme_.record(r);
-        if (at != 0 && (scheme_.inFileRange(at) || lockRange(file_.fd(), at, 1, true, false)))
+        if (scheme_.inFileRange(scheme_.record(r)))
             locked_.insert(r);
+        else
+            lockRecord(r);
     }
     dropWindow();
 }
